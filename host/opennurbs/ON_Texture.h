@@ -1,0 +1,48 @@
+#pragma once
+// A texture of a material: an image file, what it is used for, the mapping channel it is
+// reached through, and how it blends into the colour beneath it:
+//   X' = b0*S.X + K.X + b1*T.X + b2*min(T.X, S.X) + b3*max(T.X, S.X)
+// for red, green, blue and alpha, with S the colour beneath, T the texel, K the
+// constant colour as fractions and b = m_blend_RGB. A new texture replaces (b1 = 1,
+// K = transparent black).
+
+#include "host/opennurbs/ON_Color.h"
+#include "host/opennurbs/ON_Defs.h"
+#include "host/opennurbs/ON_Uuid.h"
+#include "host/opennurbs/ON_wString.h"
+
+class ON_Texture
+{
+public:
+  enum TYPE : int
+  {
+    no_texture_type = 0,
+    bitmap_texture = 1,
+    bump_texture = 2,
+    transparency_texture = 3,
+    emap_texture = 86,
+  };
+  // Blending mode as stored; the bakers blend with the coefficients whatever the mode.
+  enum MODE : int
+  {
+    no_texture_mode = 0,
+    modulate_texture = 1,
+    decal_texture = 2,
+    blend_texture = 3,
+  };
+
+  ON_UUID m_texture_id;
+  // 1: the mesh's own texture coordinates; -2: the object's surface parameters; other
+  // values name a mapping channel of the object's mapping reference (0 reads as 1 where
+  // the bakers say so).
+  int m_mapping_channel_id = 1;
+  ON_wString m_filename; // absolute path once the document is loaded
+  bool m_bOn = true;
+  TYPE m_type = bitmap_texture;
+  MODE m_mode = modulate_texture;
+  ON_Color m_blend_constant = ON_Color(0, 0, 0, 0);
+  double m_blend_RGB[4] = {0.0, 1.0, 0.0, 0.0}; // b0..b3
+
+  // CRC-32 of every field, continued from `current_remainder`.
+  ON__UINT32 DataCRC(ON__UINT32 current_remainder) const;
+};

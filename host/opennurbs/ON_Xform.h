@@ -1,0 +1,38 @@
+#pragma once
+// A 4x4 transformation of homogeneous coordinates, m_xform[row][column], applied to
+// column vectors: p' = M p. Points get the translation and the homogeneous divide,
+// vectors do not.
+
+#include "host/opennurbs/ON_Point.h"
+
+class ON_Xform
+{
+public:
+  double m_xform[4][4];
+
+  ON_Xform(); // the identity
+  static ON_Xform IdentityTransformation();
+  static ON_Xform ZeroTransformation();
+  static ON_Xform TranslationTransformation(const ON_3dVector& delta);
+  static ON_Xform ScaleTransformation(double sx, double sy, double sz);
+  // Rotation by `angle` radians about the axis through `center`.
+  static ON_Xform RotationTransformation(double angle, const ON_3dVector& axis, const ON_3dPoint& center);
+
+  void Identity();
+  bool IsIdentity() const;
+  double Determinant() const;
+  // Inverse in place; false (and unchanged) when the matrix is singular.
+  bool Invert();
+  ON_Xform Inverse() const; // the zero transformation when singular
+  void Transpose();
+
+  ON_Xform operator*(const ON_Xform& rhs) const;
+  ON_3dPoint operator*(const ON_3dPoint& p) const;
+  ON_3dVector operator*(const ON_3dVector& v) const;
+  bool operator==(const ON_Xform& rhs) const;
+
+  // The transforms that map points and normals the way this transform maps the object:
+  // P_xform = this, N_xform = the inverse transpose. Returns the determinant, which is 0
+  // for a singular transform; N_xform is then the zero transformation.
+  double GetMappingXforms(ON_Xform& P_xform, ON_Xform& N_xform) const;
+};

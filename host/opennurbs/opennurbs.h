@@ -1,0 +1,21 @@
+#pragma once
+// The whole geometry library.
+
+#include "host/opennurbs/ON_BinaryArchive.h"
+#include "host/opennurbs/ON_CRC32.h"
+#include "host/opennurbs/ON_ClassArray.h"
+#include "host/opennurbs/ON_Color.h"
+#include "host/opennurbs/ON_Defs.h"
+#include "host/opennurbs/ON_Interval.h"
+#include "host/opennurbs/ON_Material.h"
+#include "host/opennurbs/ON_Memory.h"
+#include "host/opennurbs/ON_Mesh.h"
+#include "host/opennurbs/ON_Object.h"
+#include "host/opennurbs/ON_ObjectAttributes.h"
+#include "host/opennurbs/ON_Point.h"
+#include "host/opennurbs/ON_SimpleArray.h"
+#include "host/opennurbs/ON_Texture.h"
+#include "host/opennurbs/ON_TextureMapping.h"
+#include "host/opennurbs/ON_Uuid.h"
+#include "host/opennurbs/ON_Xform.h"
+#include "host/opennurbs/ON_wString.h"

@@ -1,0 +1,32 @@
+# Shared by scripts/demo and scripts/test: installs the Debian packages that are
+# missing, then configures and builds into the given folder.
+
+velmora_packages=(
+  cmake ninja-build g++ pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
+  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth
+)
+
+velmora_install_packages() {
+  local missing=()
+  for p in "${velmora_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "velmora needs these Debian packages: ${missing[*]}" >&2
+    echo "install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 2
+  fi
+  echo "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# velmora_build DIR [cmake options...]
+velmora_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
