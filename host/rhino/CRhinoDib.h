@@ -1,0 +1,81 @@
+#pragma once
+// Device-independent bitmaps of 24 bits per pixel (R, G, B bytes). Pixel (x, y) has y = 0
+// at the bottom row of the picture as seen; image files store the top row first, and
+// reading and writing keep the picture upright. Channel values are floats 0..1, clamped
+// and rounded to the nearest 8-bit value on set.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+
+class CRhinoUiDib
+{
+public:
+  // The largest image: per side, and bytes of pixel data (1 GiB).
+  static constexpr int MaxSide = 65536;
+  static constexpr std::size_t MaxBytes = std::size_t(1) << 30;
+
+  CRhinoUiDib() = default;
+  // CreateDib(width, height, bits); empty when that fails.
+  CRhinoUiDib(int width, int height, int bits = 24);
+  CRhinoUiDib(const CRhinoUiDib& src);
+  CRhinoUiDib& operator=(const CRhinoUiDib& src);
+  CRhinoUiDib(CRhinoUiDib&& src) noexcept;
+  CRhinoUiDib& operator=(CRhinoUiDib&& src) noexcept;
+  virtual ~CRhinoUiDib();
+
+  // A black image of width x height. False, with the image unchanged and a reason in
+  // LastError(), for a side below 1 or above MaxSide, more than MaxBytes of pixels, other
+  // bits than 24, a palette, or memory that cannot be had.
+  bool CreateDib(int width, int height, int bits = 24, bool bPalette = false);
+  void Destroy();
+  bool IsEmpty() const { return !m_bits; }
+
+  int Width() const { return m_width; }   // 0 when empty
+  int Height() const { return m_height; } // 0 when empty
+  int BitsPerPixel() const { return m_bits ? 24 : 0; }
+
+  // Channels 0..1; alpha is always 1. False (outputs unchanged) outside the image.
+  bool GetPixel(int x, int y, float& red, float& green, float& blue, float& alpha) const;
+  // Clamps each channel to 0..1 and rounds to the nearest 8-bit value; alpha is ignored.
+  // False outside the image.
+  bool SetPixel(int x, int y, float red, float green, float blue, float alpha);
+
+  // Row y (0 = bottom): Width() pixels of 3 bytes R, G, B. y must lie in 0..Height()-1.
+  unsigned char* Row(int y);
+  const unsigned char* Row(int y) const;
+
+  // Why the last failing operation failed, as one line ("cannot write out/a.png:
+  // Permission denied"); empty before any failure.
+  const std::string& LastError() const { return m_error; }
+
+protected:
+  void SetError(std::string error) const { m_error = std::move(error); }
+  // The pixel bytes top row first, as image files hold them.
+  unsigned char* TopDownBits() { return m_bits.get(); }
+  const unsigned char* TopDownBits() const { return m_bits.get(); }
+  // Takes `bits` (width * height * 3 bytes, top row first) as the image.
+  void Adopt(std::unique_ptr<unsigned char[]> bits, int width, int height);
+
+private:
+  std::unique_ptr<unsigned char[]> m_bits;
+  int m_width = 0;
+  int m_height = 0;
+  mutable std::string m_error;
+};
+
+class CRhinoDib : public CRhinoUiDib
+{
+public:
+  using CRhinoUiDib::CRhinoUiDib;
+
+  // Reads a PNG, JPEG, BMP or TGA file (any channel count, made RGB). 1 on success; 0 on
+  // failure with the image unchanged and the reason in LastError().
+  int ReadFromFile(const wchar_t* path);
+  // Writes the image in the format of the file's extension (.png, .jpg/.jpeg, .bmp, .tga;
+  // PNG for any other), through a temporary file in the same folder renamed into place,
+  // so a failed write leaves an earlier file as it was. Non-zero on success; 0 with the
+  // reason in LastError() on failure (also for an empty image).
+  int WriteToFile(const wchar_t* path) const;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Document files: the host's own JSON format (docs/document-format.md). Reading makes a
+// whole new document or nothing; writing is atomic. Paths are UTF-8; relative paths inside
+// the file (mesh files, texture images) are relative to the document's folder.
+
+#include <memory>
+#include <string>
+
+class CRhinoDoc;
+
+class CRhinoDocumentFile
+{
+public:
+  // Reads the document at `path`: objects with their meshes (mesh files through the import
+  // library, built-in surfaces meshed), materials, texture mappings, named views, the
+  // rendering kit's sections and the plug-in records, each of which is handed to the read
+  // hook of the live plug-in with its id (a refused record is noted in the document; the
+  // document still opens). The new document's path is `path` made absolute. Null on any
+  // error, with one line in `error` naming the file, the place (JSON path such as
+  // "objects[2].geometry.radius", or line and column) and what was expected.
+  static std::unique_ptr<CRhinoDoc> Read(const std::string& path, std::string& error);
+  // As Read, from `text`, as if it were the file at `path` (which need not exist).
+  static std::unique_ptr<CRhinoDoc> ReadText(const std::string& text, const std::string& path,
+                                             std::string& error);
+
+  // Writes `doc` to `path` atomically, after calling the write hook of each live plug-in
+  // whose CallWriteDocument agrees and keeping the bytes as its record (a hook that fails
+  // leaves the earlier record). Paths inside the folder of `path` are written relative to
+  // it. On success the document's path becomes `path` made absolute. False with one line
+  // in `error` when the file cannot be written (nothing changed on disk then).
+  static bool Write(CRhinoDoc& doc, const std::string& path, std::string& error);
+  // The text Write would store, for `path`; the plug-ins' write hooks are called.
+  static std::string WriteText(CRhinoDoc& doc, const std::string& path);
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The seam through which the host asks the user: picking objects, the save-image prompt and
+// the progress meter. The program implements it on a terminal, tests script it; the host's
+// default implementation cancels every prompt and shows nothing.
+
+#include "host/opennurbs/ON_SimpleArray.h"
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoGetObject.h"
+
+class CRhinoDoc;
+class CRhinoObject;
+
+class IRhinoUserInterface
+{
+public:
+  virtual ~IRhinoUserInterface() = default;
+
+  // Lets the user pick between `min` and `max` objects of `doc` (max 0: no upper limit).
+  // Returns CRhinoGet::object with the objects appended to `picked` (borrowed from the
+  // document), or cancel / nothing with `picked` unchanged.
+  virtual CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
+                                        ON_SimpleArray<const CRhinoObject*>& picked) = 0;
+  // Asks for an image file and its size in pixels. `path`, `width` and `height` come in
+  // with proposals and are filled when the user confirms (true); unchanged on false.
+  virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height) = 0;
+
+  // The progress meter: positions from `lower` to `upper`; `label` may be null.
+  virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;
+  virtual void ProgressPos(int pos) = 0;
+  virtual void ProgressEnd() = 0;
+};
+
+// The default user interface: cancels every prompt, shows no progress.
+class CRhinoDefaultUserInterface : public IRhinoUserInterface
+{
+public:
+  CRhinoGet::result PickObjects(CRhinoDoc&, const wchar_t*, int, int,
+                                ON_SimpleArray<const CRhinoObject*>&) override
+  {
+    return CRhinoGet::cancel;
+  }
+  bool PromptForSaveImage(ON_wString&, int&, int&) override { return false; }
+  void ProgressStart(int, int, const wchar_t*) override {}
+  void ProgressPos(int) override {}
+  void ProgressEnd() override {}
+};
