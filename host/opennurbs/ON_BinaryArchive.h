@@ -1,7 +1,8 @@
 #pragma once
 // A binary archive over a byte buffer: integers as 4 bytes little-endian, booleans as one
-// byte 0 or 1, doubles as 8 bytes IEEE 754. Reads fail past the end; writes fail past
-// the optional size limit. Each operation returns true on success.
+// byte 0 or 1, doubles as 8 bytes IEEE 754. Reads fail past the end (and a boolean byte
+// other than 0 or 1 fails); writes append and fail past the size limit. A failed
+// operation moves nothing and writes nothing. Each operation returns true on success.
 
 #include <cstddef>
 #include <vector>
@@ -11,7 +12,7 @@ class ON_BinaryArchive
 public:
   // An archive to write into, empty; `max_size` limits how many bytes writes may add.
   explicit ON_BinaryArchive(std::size_t max_size = static_cast<std::size_t>(-1));
-  // An archive to read from these bytes.
+  // An archive to read from these bytes; it accepts no writes.
   explicit ON_BinaryArchive(std::vector<unsigned char> bytes);
 
   bool WriteInt(int value);
@@ -24,7 +25,7 @@ public:
   bool ReadByte(std::size_t count, void* bytes);
 
   const std::vector<unsigned char>& Buffer() const { return m_buffer; }
-  std::size_t Position() const { return m_position; }
+  std::size_t Position() const { return m_position; } // the read position
   bool AtEnd() const { return m_position >= m_buffer.size(); }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 // An 8-bit RGBA colour; alpha 255 is opaque. Fractions are value / 255.
 
+#include "host/opennurbs/ON_CRC32.h"
+
 class ON_Color
 {
 public:
@@ -21,7 +23,16 @@ public:
   double FractionGreen() const { return m_g / 255.0; }
   double FractionBlue() const { return m_b / 255.0; }
   double FractionAlpha() const { return m_a / 255.0; }
-  bool operator==(const ON_Color& c) const { return m_r == c.m_r && m_g == c.m_g && m_b == c.m_b && m_a == c.m_a; }
+  // CRC-32 of red, green, blue and alpha (one byte each), continued from `current_remainder`.
+  ON__UINT32 DataCRC(ON__UINT32 current_remainder) const
+  {
+    const unsigned char rgba[4] = {m_r, m_g, m_b, m_a};
+    return ON_CRC32(current_remainder, sizeof rgba, rgba);
+  }
+  bool operator==(const ON_Color& c) const
+  {
+    return m_r == c.m_r && m_g == c.m_g && m_b == c.m_b && m_a == c.m_a;
+  }
 
 private:
   static unsigned char Clamp(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }

@@ -44,11 +44,19 @@ struct ON_MeshTopologyVertex
   const int* m_vi;
 };
 
-// Vertices at identical 3D positions are merged into one topology vertex; an edge is
-// shared by the faces that use both of its topology vertices in succession.
+// Vertices at identical 3D positions are merged into one topology vertex (numbered in the
+// order of their lowest mesh vertex; m_vi ascending); an edge is shared by the faces that
+// use both of its topology vertices in succession, and each face counts once. Edges come
+// in the order the faces first use them; faces with vertex indices outside m_V and sides
+// whose two ends merge are left out.
 class ON_MeshTopology
 {
 public:
+  ON_MeshTopology() = default;
+  // m_topv[].m_vi point into this object's own storage, so a topology is never copied.
+  ON_MeshTopology(const ON_MeshTopology&) = delete;
+  ON_MeshTopology& operator=(const ON_MeshTopology&) = delete;
+
   ON_SimpleArray<ON_MeshTopologyVertex> m_topv;
   ON_SimpleArray<ON_MeshTopologyEdge> m_tope;
   ON_SimpleArray<int> m_topv_map; // mesh vertex index -> topology vertex index
@@ -62,6 +70,7 @@ class ON_Mesh : public ON_Object
 {
 public:
   ON_Mesh();
+  // A copy keeps the texture coordinates with their tag; the topology is rebuilt on demand.
   ON_Mesh(const ON_Mesh& src);
   ON_Mesh& operator=(const ON_Mesh& src);
   ~ON_Mesh() override;
@@ -81,28 +90,36 @@ public:
   // Both packed-region intervals are increasing and lie within [0, 1].
   bool HasPackedTextureRegion() const;
 
-  // Appends a vertex or face; SetTriangle/SetQuad replace face i (which must exist).
+  // Append a vertex or a face and return its index; a face with a vertex index outside
+  // m_V is refused with -1.
   int AddVertex(const ON_3fPoint& p);
   int AddTriangle(int a, int b, int c);
   int AddQuad(int a, int b, int c, int d);
 
   // Each quad (a, b, c, d) becomes (a, b, c) in its place and (a, c, d) right after it.
-  // Face normals, when present, are duplicated for the new triangle. False when the mesh
-  // has no faces.
+  // Face normals, when present (one per face), are duplicated for the new triangle;
+  // normals of another count are dropped. False when the mesh has no faces.
   bool ConvertQuadsToTriangles();
-  // Unit face normals from the corner points; a degenerate face gets the zero vector.
+  // Unit face normals from the corner points (a quad's from its diagonals); a degenerate
+  // face, or one with a vertex index outside m_V, gets the zero vector. False when the
+  // mesh has no faces or a face has an index outside m_V.
   bool ComputeFaceNormals();
   // Texture coordinates from a mapping: a surface-parameter mapping places each vertex at
   // the packed region's point of its surface parameter normalized over m_srf_domain; the
   // plane, cylinder and sphere mappings evaluate the vertex position (transformed by
-  // `mesh_xform` when given) with the vertex normal or zero. With `bLazy`, coordinates
-  // that this mapping already produced are kept. False when the mapping cannot be applied
-  // (no surface parameters for a surface-parameter mapping, an unknown mapping type).
+  // `mesh_xform` when given) with the vertex normal (m_N, when one per vertex) or zero;
+  // the surface-parameter mapping ignores m_uvw. The coordinates are tagged with the
+  // mapping's id, its DataCRC and the mesh transform; with `bLazy`, coordinates under an
+  // equal tag are kept and true is returned at once. Every change through this class's
+  // operations, and InvalidateCaches, drops the tag. False, and m_T unchanged, when the
+  // mapping cannot be applied (no vertices, no surface parameters for a surface-parameter
+  // mapping, an unknown mapping type).
   bool SetTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform = nullptr,
                              bool bLazy = true);
   // Built on first use and kept until the mesh changes through this class's operations.
   const ON_MeshTopology& Topology() const;
-  // Drops the cached topology and the texture-coordinate tag after direct edits of m_V or m_F.
+  // Drops the cached topology and the texture-coordinate tag; call it after editing the
+  // public arrays or domains directly.
   void InvalidateCaches();
 
   ON_SimpleArray<ON_3fPoint> m_V;
@@ -115,8 +132,10 @@ public:
   ON_Interval m_packed_tex_domain[2] = {ON_Interval(0, 1), ON_Interval(0, 1)};
 
 private:
+  void BuildTopology(ON_MeshTopology& top) const;
+
   mutable std::unique_ptr<ON_MeshTopology> m_topology;
-  ON_UUID m_Ttag_mapping_id;  // mapping that produced m_T, for lazy updates
-  ON__UINT32 m_Ttag_crc = 0;  // that mapping's checksum
+  ON_UUID m_Ttag_mapping_id; // mapping that produced m_T, for lazy updates
+  ON__UINT32 m_Ttag_crc = 0; // that mapping's checksum with the mesh transform
   bool m_Ttag_set = false;
 };

@@ -13,7 +13,7 @@
 // applied to points and normals before the mapping evaluates them.
 struct ON_MappingChannel
 {
-  int m_mapping_channel_id;
+  int m_mapping_channel_id = 1;
   ON_UUID m_mapping_id;
   ON_Xform m_object_xform;
 };
@@ -32,7 +32,8 @@ public:
   // The reference for `plugin_id`, or null when the object has none.
   const ON_MappingRef* MappingRef(const ON_UUID& plugin_id) const;
   ON_MappingRef* MappingRef(const ON_UUID& plugin_id);
-  // The reference for `plugin_id`, made when missing.
+  // The reference for `plugin_id`, made when missing. Pointers to references stay valid
+  // until the next reference is added.
   ON_MappingRef* AddMappingRef(const ON_UUID& plugin_id);
 
   ON_ClassArray<ON_MappingRef> m_mappings;

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 
@@ -21,7 +22,8 @@ public:
   ON_SimpleArray() = default;
   explicit ON_SimpleArray(int initial_capacity) { SetCapacity(initial_capacity); }
   ON_SimpleArray(const ON_SimpleArray& src) { *this = src; }
-  ON_SimpleArray(ON_SimpleArray&& src) noexcept : m_a(src.m_a), m_count(src.m_count), m_capacity(src.m_capacity)
+  ON_SimpleArray(ON_SimpleArray&& src) noexcept
+      : m_a(src.m_a), m_count(src.m_count), m_capacity(src.m_capacity)
   {
     src.m_a = nullptr;
     src.m_count = src.m_capacity = 0;
@@ -95,9 +97,20 @@ public:
     }
     m_a[m_count++] = x;
   }
+  // Appends count values from p; p may point into this array's block.
   void Append(int count, const T* p)
   {
-    for (int i = 0; i < count; i++) Append(p[i]);
+    if (count <= 0 || !p) return;
+    if (std::less_equal<const T*>()(m_a, p) && std::less<const T*>()(p, m_a + m_capacity))
+    {
+      ON_SimpleArray copy(count); // growing would move the source
+      if (copy.m_capacity != count) return;
+      std::memcpy(static_cast<void*>(copy.m_a), p, sizeof(T) * static_cast<std::size_t>(count));
+      Append(count, copy.m_a);
+      return;
+    }
+    for (int i = 0; i < count; i++)
+      Append(p[i]);
   }
   // A new zeroed element at the end; null when the block cannot grow.
   T* AppendNew()

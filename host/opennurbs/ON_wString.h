@@ -2,6 +2,8 @@
 // ON_wString: a wide-character text. File paths cross to the operating system as UTF-8
 // (ToUtf8, and the constructor from UTF-8 text).
 
+#include "host/opennurbs/ON_Defs.h"
+
 #include <string>
 
 class ON_wString
@@ -19,6 +21,8 @@ public:
   operator const wchar_t*() const { return m_s.c_str(); }
   const std::wstring& Str() const { return m_s; }
   std::string ToUtf8() const;
+  // CRC-32 of the length and the characters, continued from `current_remainder`.
+  ON__UINT32 DataCRC(ON__UINT32 current_remainder) const;
 
   void Empty() { m_s.clear(); }
   // printf-style formatting with a wide format; returns false when formatting failed.

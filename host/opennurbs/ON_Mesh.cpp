@@ -1,0 +1,352 @@
+#include "host/opennurbs/ON_Mesh.h"
+
+#include "host/opennurbs/ON_CRC32.h"
+#include "host/opennurbs/ON_TextureMapping.h"
+#include "host/opennurbs/ON_Xform.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+template <class T> ON__UINT32 ArrayCRC(ON__UINT32 crc, const ON_SimpleArray<T>& a)
+{
+  const int count = a.Count();
+  crc = ON_CRC32(crc, sizeof count, &count);
+  return ON_CRC32(crc, sizeof(T) * a.UnsignedCount(), a.Array());
+}
+
+ON__UINT32 IntervalCRC(ON__UINT32 crc, const ON_Interval& i)
+{
+  return ON_CRC32(crc, sizeof i.m_t, i.m_t);
+}
+
+// Position key for merging vertices: the coordinates' bit patterns, with -0 read as +0
+// so that equal positions have equal keys.
+struct PositionKey
+{
+  ON__UINT32 bits[3];
+  explicit PositionKey(const ON_3fPoint& p)
+  {
+    const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    for (int k = 0; k < 3; k++)
+      bits[k] = std::bit_cast<ON__UINT32>(c[k]);
+  }
+  auto operator<=>(const PositionKey&) const = default;
+};
+
+// The corners of a face in order (3 for a triangle, 4 for a quad).
+int CornerCount(const ON_MeshFace& f)
+{
+  return f.IsQuad() ? 4 : 3;
+}
+
+bool HasValidCorners(const ON_MeshFace& f, int vertex_count)
+{
+  for (int k = 0; k < CornerCount(f); k++)
+    if (f.vi[k] < 0 || f.vi[k] >= vertex_count) return false;
+  return true;
+}
+} // namespace
+
+bool ON_2fPointArray::GetBBox(ON_2fPoint& min, ON_2fPoint& max) const
+{
+  if (Count() == 0) return false;
+  min = max = (*this)[0];
+  for (const ON_2fPoint& p : *this)
+  {
+    min.x = std::min(min.x, p.x);
+    min.y = std::min(min.y, p.y);
+    max.x = std::max(max.x, p.x);
+    max.y = std::max(max.y, p.y);
+  }
+  return true;
+}
+
+ON_Mesh::ON_Mesh() = default;
+
+ON_Mesh::ON_Mesh(const ON_Mesh& src) : ON_Object(src)
+{
+  *this = src;
+}
+
+ON_Mesh& ON_Mesh::operator=(const ON_Mesh& src)
+{
+  if (this == &src) return *this;
+  m_V = src.m_V;
+  m_F = src.m_F;
+  m_FN = src.m_FN;
+  m_N = src.m_N;
+  m_T = src.m_T;
+  m_S = src.m_S;
+  for (int k = 0; k < 2; k++)
+  {
+    m_srf_domain[k] = src.m_srf_domain[k];
+    m_packed_tex_domain[k] = src.m_packed_tex_domain[k];
+  }
+  // The texture coordinates travel with their tag; the topology points into its own
+  // storage and is rebuilt on demand.
+  m_topology.reset();
+  m_Ttag_mapping_id = src.m_Ttag_mapping_id;
+  m_Ttag_crc = src.m_Ttag_crc;
+  m_Ttag_set = src.m_Ttag_set;
+  return *this;
+}
+
+ON_Mesh::~ON_Mesh() = default;
+
+ON__UINT32 ON_Mesh::DataCRC(ON__UINT32 current_remainder) const
+{
+  ON__UINT32 crc = ArrayCRC(current_remainder, m_V);
+  crc = ArrayCRC(crc, m_F);
+  crc = ArrayCRC(crc, m_S);
+  for (int k = 0; k < 2; k++)
+    crc = IntervalCRC(crc, m_srf_domain[k]);
+  for (int k = 0; k < 2; k++)
+    crc = IntervalCRC(crc, m_packed_tex_domain[k]);
+  return crc;
+}
+
+int ON_Mesh::QuadCount() const
+{
+  return static_cast<int>(
+      std::count_if(m_F.begin(), m_F.end(), [](const ON_MeshFace& f) { return f.IsQuad(); }));
+}
+
+int ON_Mesh::TriangleCount() const
+{
+  return FaceCount() - QuadCount();
+}
+
+bool ON_Mesh::HasPackedTextureRegion() const
+{
+  for (const ON_Interval& i : m_packed_tex_domain)
+    if (!i.IsIncreasing() || i.Min() < 0.0 || i.Max() > 1.0) return false;
+  return true;
+}
+
+void ON_Mesh::InvalidateCaches()
+{
+  m_topology.reset();
+  m_Ttag_set = false;
+}
+
+int ON_Mesh::AddVertex(const ON_3fPoint& p)
+{
+  InvalidateCaches();
+  m_V.Append(p);
+  return m_V.Count() - 1;
+}
+
+int ON_Mesh::AddTriangle(int a, int b, int c)
+{
+  return AddQuad(a, b, c, c);
+}
+
+int ON_Mesh::AddQuad(int a, int b, int c, int d)
+{
+  const ON_MeshFace f{{a, b, c, d}};
+  if (!HasValidCorners(f, VertexCount())) return -1;
+  InvalidateCaches();
+  m_F.Append(f);
+  return m_F.Count() - 1;
+}
+
+bool ON_Mesh::ConvertQuadsToTriangles()
+{
+  if (m_F.Count() == 0) return false;
+  const int quads = QuadCount();
+  if (quads == 0) return true;
+  const bool keep_normals = m_FN.Count() == m_F.Count();
+  ON_SimpleArray<ON_MeshFace> faces(m_F.Count() + quads);
+  ON_SimpleArray<ON_3fVector> normals(keep_normals ? m_F.Count() + quads : 0);
+  for (int i = 0; i < m_F.Count(); i++)
+  {
+    const ON_MeshFace& f = m_F[i];
+    if (f.IsQuad())
+    {
+      faces.Append(ON_MeshFace{{f.vi[0], f.vi[1], f.vi[2], f.vi[2]}});
+      faces.Append(ON_MeshFace{{f.vi[0], f.vi[2], f.vi[3], f.vi[3]}});
+    }
+    else
+      faces.Append(f);
+    if (keep_normals)
+    {
+      normals.Append(m_FN[i]);
+      if (f.IsQuad()) normals.Append(m_FN[i]);
+    }
+  }
+  m_F = faces;
+  // Normals that did not match the faces cannot follow the split; they are dropped
+  // rather than left to line up with the wrong faces.
+  m_FN = normals;
+  InvalidateCaches();
+  return true;
+}
+
+bool ON_Mesh::ComputeFaceNormals()
+{
+  if (m_F.Count() == 0) return false;
+  bool all_valid = true;
+  m_FN.SetCount(0);
+  m_FN.Reserve(m_F.Count());
+  for (const ON_MeshFace& f : m_F)
+  {
+    ON_3dVector n;
+    if (HasValidCorners(f, VertexCount()))
+    {
+      const ON_3dPoint p[4] = {m_V[f.vi[0]], m_V[f.vi[1]], m_V[f.vi[2]], m_V[f.vi[3]]};
+      // A quad's normal is the cross product of its diagonals.
+      n = f.IsQuad() ? ON_CrossProduct(p[2] - p[0], p[3] - p[1]) : ON_CrossProduct(p[1] - p[0], p[2] - p[0]);
+      if (!n.Unitize()) n = ON_3dVector();
+    }
+    else
+      all_valid = false;
+    m_FN.Append(ON_3fVector(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)));
+  }
+  InvalidateCaches();
+  return all_valid;
+}
+
+bool ON_Mesh::SetTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform, bool bLazy)
+{
+  // The tag names the mapping and the mesh transform that produced m_T.
+  ON__UINT32 crc = mapping.DataCRC(0);
+  const bool has_xform = mesh_xform != nullptr;
+  crc = ON_CRC32(crc, sizeof has_xform, &has_xform);
+  if (mesh_xform) crc = ON_CRC32(crc, sizeof mesh_xform->m_xform, mesh_xform->m_xform);
+  if (bLazy && m_Ttag_set && m_Ttag_mapping_id == mapping.m_mapping_id && m_Ttag_crc == crc &&
+      HasTextureCoordinates())
+    return true;
+
+  const int n = VertexCount();
+  if (n == 0) return false;
+  ON_2fPointArray t;
+  t.SetCount(n);
+  if (mapping.m_type == ON_TextureMapping::srfp_mapping)
+  {
+    if (!HasSurfaceParameters()) return false;
+    for (int i = 0; i < n; i++)
+    {
+      const ON_2dPoint& s = m_S[i];
+      t[i] = ON_2fPoint(
+          static_cast<float>(m_packed_tex_domain[0].ParameterAt(m_srf_domain[0].NormalizedParameterAt(s.x))),
+          static_cast<float>(m_packed_tex_domain[1].ParameterAt(m_srf_domain[1].NormalizedParameterAt(s.y))));
+    }
+  }
+  else
+  {
+    ON_Xform p_xform, n_xform;
+    if (mesh_xform) mesh_xform->GetMappingXforms(p_xform, n_xform);
+    const bool has_normals = m_N.Count() == n;
+    for (int i = 0; i < n; i++)
+    {
+      ON_3dPoint p = m_V[i];
+      ON_3dVector normal = has_normals ? ON_3dVector(m_N[i]) : ON_3dVector();
+      if (mesh_xform)
+      {
+        p = p_xform * p;
+        normal = n_xform * normal;
+      }
+      ON_3dPoint uvw;
+      if (!mapping.Evaluate(p, normal, &uvw)) return false;
+      t[i] = ON_2fPoint(static_cast<float>(uvw.x), static_cast<float>(uvw.y));
+    }
+  }
+  m_T = t;
+  m_Ttag_mapping_id = mapping.m_mapping_id;
+  m_Ttag_crc = crc;
+  m_Ttag_set = true;
+  return true;
+}
+
+const ON_MeshTopology& ON_Mesh::Topology() const
+{
+  if (!m_topology)
+  {
+    m_topology = std::make_unique<ON_MeshTopology>();
+    BuildTopology(*m_topology);
+  }
+  return *m_topology;
+}
+
+void ON_Mesh::BuildTopology(ON_MeshTopology& top) const
+{
+  const int n = VertexCount();
+  // Group the vertices by position; each group's leader is its lowest vertex index.
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return PositionKey(m_V[a]) < PositionKey(m_V[b]); });
+  std::vector<int> leader(static_cast<std::size_t>(n));
+  for (std::size_t run = 0; run < order.size();)
+  {
+    std::size_t end = run + 1;
+    while (end < order.size() && PositionKey(m_V[order[end]]) == PositionKey(m_V[order[run]]))
+      end++;
+    for (std::size_t k = run; k < end; k++)
+      leader[static_cast<std::size_t>(order[k])] = order[run];
+    run = end;
+  }
+
+  // Topology vertices are numbered in the order of their leaders.
+  top.m_topv_map.SetCount(n);
+  std::vector<int> counts;
+  for (int v = 0; v < n; v++)
+  {
+    const int l = leader[static_cast<std::size_t>(v)];
+    if (l == v)
+    {
+      top.m_topv_map[v] = static_cast<int>(counts.size());
+      counts.push_back(0);
+    }
+    else
+      top.m_topv_map[v] = top.m_topv_map[l];
+    counts[static_cast<std::size_t>(top.m_topv_map[v])]++;
+  }
+
+  // Each topology vertex's mesh vertices, ascending, in one shared block.
+  std::vector<int> offsets(counts.size() + 1, 0);
+  std::partial_sum(counts.begin(), counts.end(), offsets.begin() + 1);
+  top.m_vi_storage.SetCount(n);
+  std::vector<int> filled(counts.size(), 0);
+  for (int v = 0; v < n; v++)
+  {
+    const std::size_t t = static_cast<std::size_t>(top.m_topv_map[v]);
+    top.m_vi_storage[offsets[t] + filled[t]++] = v;
+  }
+  top.m_topv.SetCount(static_cast<int>(counts.size()));
+  for (std::size_t t = 0; t < counts.size(); t++)
+    top.m_topv[static_cast<int>(t)] = ON_MeshTopologyVertex{counts[t], top.m_vi_storage.Array() + offsets[t]};
+
+  // Edges in the order the faces first use them; a face counts once per edge.
+  std::unordered_map<ON__UINT64, int> edge_of;
+  std::vector<int> last_face;
+  for (int fi = 0; fi < FaceCount(); fi++)
+  {
+    const ON_MeshFace& f = m_F[fi];
+    if (!HasValidCorners(f, n)) continue;
+    const int corners = CornerCount(f);
+    for (int k = 0; k < corners; k++)
+    {
+      const int a = top.m_topv_map[f.vi[k]];
+      const int b = top.m_topv_map[f.vi[(k + 1) % corners]];
+      if (a == b) continue; // a collapsed side is no edge
+      const ON__UINT64 key =
+          static_cast<ON__UINT64>(std::min(a, b)) << 32 | static_cast<ON__UINT32>(std::max(a, b));
+      const auto [it, added] = edge_of.try_emplace(key, top.m_tope.Count());
+      if (added)
+      {
+        top.m_tope.Append(ON_MeshTopologyEdge{{a, b}, 0});
+        last_face.push_back(-1);
+      }
+      if (last_face[static_cast<std::size_t>(it->second)] == fi) continue;
+      last_face[static_cast<std::size_t>(it->second)] = fi;
+      top.m_tope[it->second].m_topf_count++;
+    }
+  }
+}
