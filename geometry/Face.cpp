@@ -1,0 +1,57 @@
+#include "geometry/Face.h"
+
+#include <cmath>
+
+CFace::CFace(const ON_2fPoint tc[3], const ON_3fPoint pt[3], const ON_3fVector& normal)
+    : m_tc{tc[0], tc[1], tc[2]}, m_pt{pt[0], pt[1], pt[2]}, m_normal(normal), m_inv_det(0), m_inv{0, 0, 0, 0}
+{
+  const ON_2fVector e1 = m_tc[1] - m_tc[0];
+  const ON_2fVector e2 = m_tc[2] - m_tc[0];
+  const float det = e2.y * e1.x - e1.y * e2.x;
+  if (det == 0.0f) return;
+  const float inv_det = 1.0f / det;
+  const float inv[4] = {e2.y * inv_det, -e2.x * inv_det, -e1.y * inv_det, e1.x * inv_det};
+  // A nearly flat triangle whose inverse overflows would accept every point through the
+  // not-a-number rule of Contains; it is kept degenerate instead.
+  for (const float entry : inv)
+    if (!std::isfinite(entry)) return;
+  m_inv_det = inv_det;
+  for (int k = 0; k < 4; k++)
+    m_inv[k] = inv[k];
+}
+
+bool CFace::Contains(const ON_2fVector& X, ON_2fVector& st) const
+{
+  if (m_inv_det == 0.0f) return false;
+  const float du = X.x - m_tc[0].x;
+  const float dv = X.y - m_tc[0].y;
+  const float s = m_inv[0] * du + m_inv[1] * dv;
+  st.x = s;
+  if (s > 1.0f || s < 0.0f) return false;
+  const float t = m_inv[2] * du + m_inv[3] * dv;
+  st.y = t;
+  if (t < 0.0f) return false;
+  if (static_cast<double>(s) + static_cast<double>(t) > 1.0) return false;
+  return true;
+}
+
+void CFace::PointAt(const ON_2fVector& st, ON_3dPoint& point) const
+{
+  ON_3fPoint p = m_pt[0];
+  p += (m_pt[1] - m_pt[0]) * st.x;
+  p += (m_pt[2] - m_pt[0]) * st.y;
+  point = ON_3dPoint(p);
+}
+
+void CFace::GetTextureBBox(ON_2dPoint& min, ON_2dPoint& max) const
+{
+  min = max = ON_2dPoint(m_tc[0].x, m_tc[0].y);
+  for (int k = 1; k < 3; k++)
+  {
+    const ON_2fPoint& c = m_tc[k];
+    if (c.x < min.x) min.x = c.x;
+    if (c.y < min.y) min.y = c.y;
+    if (c.x > max.x) max.x = c.x;
+    if (c.y > max.y) max.y = c.y;
+  }
+}

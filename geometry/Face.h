@@ -1,0 +1,33 @@
+#pragma once
+// CFace: one mesh triangle held twice, in texture space (u, v) and in the mesh's 3D
+// coordinates, with the inverse of its texture-space edge matrix so that the face
+// parameters (s, t) of a texture point cost two multiply-adds each. A texture point X is
+// X = T0 + s (T1 - T0) + t (T2 - T0); the corners P0, P1, P2 weigh (1 - s - t, s, t).
+// Everything is single precision; results are widened to double where the type says so.
+
+#include "host/opennurbs/ON_Point.h"
+
+class CFace
+{
+public:
+  // Copies the corners and the normal (which may be the zero vector). A triangle whose
+  // texture-space determinant is 0, or whose inverse is not finite, is degenerate: it
+  // keeps m_inv_det and m_inv all 0 and contains no point.
+  CFace(const ON_2fPoint tc[3], const ON_3fPoint pt[3], const ON_3fVector& normal);
+
+  // True when X lies in the triangle, edges and corners included (no tolerance); a
+  // parameter that is not a number rejects nothing. On true, st holds (s, t); on false
+  // st.x may hold s and st.y is unchanged, or (degenerate face) st is untouched.
+  bool Contains(const ON_2fVector& X, ON_2fVector& st) const;
+  // The 3D point at face parameters (s, t), computed in single precision.
+  void PointAt(const ON_2fVector& st, ON_3dPoint& point) const;
+  ON_3dVector Normal() const { return m_normal; }
+  // The bounding box of the texture corners, widened to double.
+  void GetTextureBBox(ON_2dPoint& min, ON_2dPoint& max) const;
+
+  ON_2fPoint m_tc[3];   // texture coordinates T0, T1, T2
+  ON_3fPoint m_pt[3];   // 3D corners P0, P1, P2, in the same order
+  ON_3fVector m_normal; // face normal as given
+  float m_inv_det;      // 1 / det, or 0 for a degenerate face
+  float m_inv[4];       // inverse of the matrix with columns E1 = T1 - T0, E2 = T2 - T0
+};

@@ -1,0 +1,110 @@
+#include "geometry/FaceGrid.h"
+
+#include <cmath>
+#include <cstddef>
+#include <new>
+
+namespace
+{
+// The range of cells [first, last] that the offsets lo..hi (in cells) touch: floor of lo
+// raised to 0, ceil of hi lowered to cells - 1. Empty (first > last) when the range lies
+// wholly outside or an offset is not a number. Clamped in double before the conversion
+// so that far-away coordinates cannot overflow an int.
+struct CCellRange
+{
+  int first;
+  int last;
+};
+
+CCellRange CellRange(double lo, double hi, int cells)
+{
+  if (!(lo <= cells) || !(hi > -1)) return {cells, -1};
+  return {lo < 0 ? 0 : static_cast<int>(std::floor(lo)),
+          hi > cells - 1 ? cells - 1 : static_cast<int>(std::ceil(hi))};
+}
+
+// The cell of an offset (in cells) of a point inside the domain; false beyond the last
+// cell or for an offset that is not a number (a domain of zero extent).
+bool CellIndex(double offset, int cells, int& index)
+{
+  if (!(offset >= 0 && offset < cells)) return false;
+  index = static_cast<int>(std::floor(offset));
+  return true;
+}
+} // namespace
+
+CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells)
+    : m_min(min), m_max(max), m_cells(cells > 0 ? cells : 0),
+      m_cells_per_u((1.0 / (max.x - min.x)) * static_cast<float>(m_cells)),
+      m_cells_per_v((1.0 / (max.y - min.y)) * static_cast<float>(m_cells))
+{
+  if (m_cells == 0) return;
+  const std::size_t count = static_cast<std::size_t>(m_cells) * static_cast<std::size_t>(m_cells);
+  m_grid.reset(new (std::nothrow) ON_SimpleArray<const CFace*>[count]);
+  if (!m_grid) m_cells = 0;
+}
+
+CMesh::~CMesh()
+{
+  for (const CFace* face : m_faces)
+    delete face;
+  m_grid.reset();
+}
+
+void CMesh::AddMesh(const ON_Mesh* mesh)
+{
+  if (!mesh) return;
+  const int face_count = mesh->FaceCount();
+  const int vertex_count = mesh->m_V.Count();
+  const int tc_count = mesh->m_T.Count();
+  const bool bNormals = mesh->m_FN.Count() == face_count;
+  for (int f = 0; f < face_count; f++)
+  {
+    const ON_MeshFace& mf = mesh->m_F[f];
+    ON_2fPoint tc[3];
+    ON_3fPoint pt[3];
+    bool bInside = true;
+    for (int k = 0; k < 3 && bInside; k++)
+    {
+      const int n = mf.vi[k];
+      bInside = n >= 0 && n < vertex_count && n < tc_count;
+      if (!bInside) break;
+      pt[k] = mesh->m_V[n];
+      tc[k] = mesh->m_T[n];
+    }
+    if (!bInside) continue;
+    const CFace* face = new CFace(tc, pt, bNormals ? mesh->m_FN[f] : ON_3fVector(0, 0, 0));
+    m_faces.Append(face);
+    AddToCells(face);
+  }
+}
+
+void CMesh::AddToCells(const CFace* face)
+{
+  if (!m_grid) return;
+  ON_2dPoint bmin, bmax;
+  face->GetTextureBBox(bmin, bmax);
+  const CCellRange iu =
+      CellRange((bmin.x - m_min.x) * m_cells_per_u, (bmax.x - m_min.x) * m_cells_per_u, m_cells);
+  const CCellRange jv =
+      CellRange((bmin.y - m_min.y) * m_cells_per_v, (bmax.y - m_min.y) * m_cells_per_v, m_cells);
+  for (int j = jv.first; j <= jv.last; j++)
+    for (int i = iu.first; i <= iu.last; i++)
+      m_grid[i + static_cast<std::size_t>(m_cells) * j].Append(face);
+}
+
+const ON_SimpleArray<const CFace*>& CMesh::Cell(int i, int j) const
+{
+  return m_grid[i + static_cast<std::size_t>(m_cells) * j];
+}
+
+const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
+{
+  if (X.x < m_min.x || X.x > m_max.x || X.y < m_min.y || X.y > m_max.y) return nullptr;
+  int i = 0, j = 0;
+  if (!CellIndex((X.x - m_min.x) * m_cells_per_u, m_cells, i)) return nullptr;
+  if (!CellIndex((X.y - m_min.y) * m_cells_per_v, m_cells, j)) return nullptr;
+  for (const CFace* face : Cell(i, j))
+    if (face && face->Contains(X, st)) return face;
+  return nullptr;
+}
