@@ -32,8 +32,9 @@ public:
   };
 
   // Registers the command with RhinoApp().CommandTable(). `pPlugIn` null means the
-  // plug-in of the module being loaded, once the load has succeeded (else none). A command whose English name
-  // or id is already in the table stays unregistered (IsRegistered() false).
+  // plug-in of the module being loaded, once the load has succeeded (else none). The id
+  // and name cannot be asked in a base constructor, so names are checked for clashes when
+  // a module's load completes (CRhinoPlugInManager::LoadPlugIn).
   CRhinoCommand(bool bTransparent = false, bool bDoNotRepeat = false, const CRhinoPlugIn* pPlugIn = nullptr,
                 bool bTestCommand = false);
   virtual ~CRhinoCommand();
@@ -51,7 +52,6 @@ public:
   bool IsTransparent() const { return m_bTransparent; }
   bool DoNotRepeat() const { return m_bDoNotRepeat; }
   bool IsTestCommand() const { return m_bTestCommand; }
-  bool IsRegistered() const { return m_bRegistered; }
 
 private:
   friend class CRhinoCommandTable;
@@ -60,14 +60,13 @@ private:
   bool m_bTransparent;
   bool m_bDoNotRepeat;
   bool m_bTestCommand;
-  bool m_bRegistered = false;
 };
 
 class CRhinoCommandTable
 {
 public:
-  // Registers `command` (borrowed until Remove). False for a null command or when its id
-  // or English name (compared without regard to ASCII case) is already registered.
+  // Registers `command` (borrowed until Remove). False for a null or already registered
+  // command.
   bool Add(CRhinoCommand* command);
   // Unregisters; absent commands are ignored.
   void Remove(CRhinoCommand* command);
@@ -75,7 +74,7 @@ public:
   int CommandCount() const { return static_cast<int>(m_commands.size()); }
   // In registration order; null outside 0..CommandCount()-1.
   CRhinoCommand* Command(int i) const;
-  // By English name without regard to ASCII case; null when unknown.
+  // By English name without regard to ASCII case, the first registered; null when unknown.
   CRhinoCommand* FindCommand(const wchar_t* english_name) const;
   CRhinoCommand* FindCommand(const ON_UUID& id) const;
 

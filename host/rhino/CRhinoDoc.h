@@ -35,6 +35,7 @@ class CRhinoDoc
 {
 public:
   CRhinoDoc();
+  // Stops being the application's active document, if it was.
   ~CRhinoDoc();
   CRhinoDoc(const CRhinoDoc&) = delete;
   CRhinoDoc& operator=(const CRhinoDoc&) = delete;
@@ -88,6 +89,8 @@ public:
   void SetPlugInRecordRefused(const ON_UUID& plugin_id, bool bRefused);
 
 private:
+  CRhinoPlugInRecord* FindRecord(const ON_UUID& plugin_id);
+
   std::vector<std::unique_ptr<CRhinoObject>> m_objects;
   std::vector<const CRhinoObject*> m_selection;
   std::vector<CRhinoPlugInRecord> m_plugin_records;

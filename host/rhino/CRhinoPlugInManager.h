@@ -17,20 +17,18 @@ class CRhinoPlugIn;
 constexpr int RhinoSdkVersion = 200612060;
 constexpr int RhinoSdkServiceRelease = 200808074;
 
-// One live plug-in. Texts are copied from the plug-in and its exports when it is listed.
+// One live plug-in. Its id, name and version are asked of m_plugin itself.
 class CRhinoPlugInInfo
 {
 public:
   CRhinoPlugIn* m_plugin = nullptr; // borrowed from its module
-  ON_UUID m_id;
-  ON_wString m_name;
-  ON_wString m_version;
-  std::string m_file; // the module file (UTF-8); empty for a plug-in made directly
-  int m_sdk_version = 0;
+  std::string m_file;               // the module file (UTF-8, absolute); empty for a plug-in made directly
+  int m_sdk_version = 0;            // the module's exports; 0 for a plug-in made directly
   int m_sdk_service_release = 0;
   // The developer-information exports; empty when the module lacks one.
   ON_wString m_organization, m_address, m_country, m_phone, m_fax, m_email, m_website, m_update_url;
-  void* m_module = nullptr; // dlopen handle; null for a plug-in made directly
+  void* m_module = nullptr;               // dlopen handle; null for a plug-in made directly
+  std::vector<CRhinoCommand*> m_commands; // the commands its module made, still alive
 };
 
 class CRhinoPlugInManager
@@ -71,6 +69,11 @@ public:
   void CommandDestroyed(CRhinoCommand* command);
 
 private:
+  // Fills `info` from the module just opened; the reason it cannot be loaded, or empty.
+  std::string CheckModule(CRhinoPlugInInfo& info) const;
+  // Unregisters the module's commands and closes it.
+  static void Close(const CRhinoPlugInInfo& info);
+
   bool m_bLoading = false;
   std::vector<CRhinoPlugIn*> m_constructed_while_loading;
   std::vector<CRhinoCommand*> m_commands_while_loading;

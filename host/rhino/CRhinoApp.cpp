@@ -1,0 +1,69 @@
+#include "host/rhino/CRhinoApp.h"
+
+#include "host/rhino/CRhinoCommand.h"
+#include "host/rhino/CRhinoPlugInManager.h"
+#include "host/rhino/IRhinoUserInterface.h"
+
+#include <algorithm>
+
+const ON_UUID uuidRhinoRenderApp = ON_UuidFromLiteral("9047ded0-ea25-49ec-b6c5-270d1c042642");
+
+namespace
+{
+CRhinoDefaultUserInterface g_default_ui;
+}
+
+CRhinoApp& RhinoApp()
+{
+  static CRhinoApp* app = new CRhinoApp; // never destroyed: see the header
+  return *app;
+}
+
+CRhinoApp::CRhinoApp()
+    : m_command_table(std::make_unique<CRhinoCommandTable>()),
+      m_plugins(std::make_unique<CRhinoPlugInManager>())
+{
+}
+
+CRhinoApp::~CRhinoApp() = default;
+
+ON_UUID CRhinoApp::GetDefaultRenderApp() const
+{
+  return uuidRhinoRenderApp;
+}
+
+IRhinoUserInterface& CRhinoApp::UserInterface() const
+{
+  return m_ui ? *m_ui : g_default_ui;
+}
+
+void CRhinoApp::SetUserInterface(IRhinoUserInterface* ui)
+{
+  m_ui = ui;
+}
+
+void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
+{
+  UserInterface().ProgressStart(lower, upper, label);
+}
+
+void CRhinoApp::StatusBarProgressMeterPos(int pos)
+{
+  UserInterface().ProgressPos(pos);
+}
+
+void CRhinoApp::StatusBarProgressMeterEnd()
+{
+  UserInterface().ProgressEnd();
+}
+
+void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)
+{
+  if (conduit && std::find(m_conduits.begin(), m_conduits.end(), conduit) == m_conduits.end())
+    m_conduits.push_back(conduit);
+}
+
+void CRhinoApp::RemoveEnabledConduit(CRhinoDisplayConduit* conduit)
+{
+  std::erase(m_conduits, conduit);
+}
