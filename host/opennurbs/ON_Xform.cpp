@@ -10,7 +10,7 @@ namespace
 {
 // After equilibration (every row and column has its largest entry in [1, 2)), a pivot no
 // larger than this counts as zero: the matrix is singular to working precision.
-constexpr double kSingularTolerance = 16.0 * std::numeric_limits<double>::epsilon();
+constexpr double kSingularTolerance = 256.0 * std::numeric_limits<double>::epsilon();
 
 using Matrix = double[4][4];
 

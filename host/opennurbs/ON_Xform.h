@@ -21,6 +21,9 @@ public:
   void Identity();
   bool IsIdentity() const;
   double Determinant() const;
+  // Singular means singular to working precision: with rows and columns first scaled to
+  // unit size (so units and far translations do not matter), a pivot falls below 256
+  // machine epsilons. Non-finite entries count as singular. Determinant is then 0.
   // Inverse in place; false (and unchanged) when the matrix is singular.
   bool Invert();
   ON_Xform Inverse() const; // the zero transformation when singular
