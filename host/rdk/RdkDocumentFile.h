@@ -22,6 +22,7 @@ void RdkWriteDocumentSection(const CRhinoDoc& doc, const std::string& folder, nl
 
 // `object_json` is the object's JSON object; `path` its JSON path for messages
 // ("objects[3]"). Reads "rdk_material" and "decals" when present.
-bool RdkReadObjectSection(const nlohmann::json& object_json, const std::string& path, const std::string& folder,
-                          CRhinoObject& object, std::string& error);
-void RdkWriteObjectSection(const CRhinoObject& object, const std::string& folder, nlohmann::json& object_json);
+bool RdkReadObjectSection(const nlohmann::json& object_json, const std::string& path,
+                          const std::string& folder, CRhinoObject& object, std::string& error);
+void RdkWriteObjectSection(const CRhinoObject& object, const std::string& folder,
+                           nlohmann::json& object_json);

@@ -1,0 +1,37 @@
+#pragma once
+// An image read once and sampled many times, for image textures and decals. Image
+// coordinates (s, t) run over [0, 1] from the image's bottom-left corner (s across, t up),
+// as texture coordinates do: pixel (x, y) of a W x H image covers [x/W, (x+1)/W) x
+// [y/H, (y+1)/H).
+
+#include "host/opennurbs/ON_wString.h"
+#include "host/rdk/CRhRdkColor.h"
+#include "host/rhino/CRhinoDib.h"
+
+class CRhRdkImageSampler
+{
+public:
+  enum filter_mode : int
+  {
+    nearest = 0,  // the pixel that covers the point
+    bilinear = 1, // the four nearest pixel centres, weighted by distance
+  };
+  enum wrap_mode : int
+  {
+    repeat = 0, // s and t wrap into [0, 1): the image tiles the plane
+    clamp = 1,  // s and t outside [0, 1] take the edge pixels
+  };
+
+  // Reads `path` (CRhinoDib::ReadFromFile). False, leaving the sampler empty, when the file
+  // is missing or not a readable image; the reason is in LastError().
+  bool Load(const ON_wString& path);
+  bool IsLoaded() const { return !m_dib.IsEmpty(); }
+  const std::string& LastError() const { return m_dib.LastError(); }
+
+  // The colour at (s, t), alpha 1. False, `colour` unchanged, when nothing is loaded or s
+  // or t is not a finite number. `filter` other than bilinear samples nearest.
+  bool Sample(double s, double t, int filter, wrap_mode wrap, CRhRdkColor& colour) const;
+
+private:
+  CRhinoDib m_dib;
+};
