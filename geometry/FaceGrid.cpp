@@ -1,5 +1,7 @@
 #include "geometry/FaceGrid.h"
 
+#include "host/opennurbs/ON_TextureMapping.h"
+
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -106,5 +108,36 @@ const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
   if (!CellIndex((X.y - m_min.y) * m_cells_per_v, m_cells, j)) return nullptr;
   for (const CFace* face : Cell(i, j))
     if (face && face->Contains(X, st)) return face;
+  return nullptr;
+}
+
+CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh)
+{
+  ON_Mesh copy(mesh);
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  copy.ConvertQuadsToTriangles();
+  copy.SetTextureCoordinates(mapping, nullptr, true);
+  copy.ComputeFaceNormals();
+
+  // The region is the original's; the copy carries the same.
+  const ON_2dPoint min(mesh.m_packed_tex_domain[0].Min(), mesh.m_packed_tex_domain[1].Min());
+  const ON_2dPoint max(mesh.m_packed_tex_domain[0].Max(), mesh.m_packed_tex_domain[1].Max());
+  const float root = std::sqrt(static_cast<float>(copy.FaceCount()));
+  const int cells = static_cast<int>(std::ceil(3.0 * root));
+  CMesh* grid = new CMesh(min, max, cells);
+  grid->AddMesh(&copy);
+  return grid;
+}
+
+const CFace* FindTextureSpaceFace(const ON_SimpleArray<CMesh*>& grids, const CFace* last, const ON_2fPoint& X,
+                                  ON_2fVector& st)
+{
+  // The last face would be tried again before each grid, with the same answer.
+  if (last && grids.Count() > 0 && last->Contains(X, st)) return last;
+  for (const CMesh* grid : grids)
+  {
+    if (const CFace* face = grid ? grid->FaceAt(X, st) : nullptr) return face;
+  }
   return nullptr;
 }

@@ -53,3 +53,15 @@ private:
   void AddToCells(const CFace* face);
   const ON_SimpleArray<const CFace*>& Cell(int i, int j) const;
 };
+
+// The grid of one of an object's meshes, as the normal map and the bakers build it: over
+// the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
+// filled from a copy of the mesh with quads split, surface-parameter texture coordinates
+// and face normals (their results unchecked; the copy is gone on return). The caller owns
+// the grid. Never null.
+CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh);
+
+// The face under texture point X across `grids` (in list order), trying `last` (the face
+// found last on this row; may be null) first; null when none contains X. st as FaceAt.
+const CFace* FindTextureSpaceFace(const ON_SimpleArray<CMesh*>& grids, const CFace* last, const ON_2fPoint& X,
+                                  ON_2fVector& st);

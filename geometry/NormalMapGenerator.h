@@ -1,0 +1,40 @@
+#pragma once
+// CNormalMapGenerator: writes the flat face normals of an object's default meshes (kind 0)
+// as an image laid out in texture space. Pixel (x, y) of the W x H image samples the
+// texture point (x/W, y/H), corner not centre; a normal (x, y, z), in the coordinates the
+// meshes are given in, is the colour (0.5x + 0.5, 0.5y + 0.5, 0.5z + 0.5); pixels that no
+// triangle covers are (0.5, 0.5, 0.5). Made on the stack for one Generate call.
+
+#include "host/opennurbs/ON_SimpleArray.h"
+#include "host/opennurbs/ON_wString.h"
+
+class CMesh;
+class ON_Mesh;
+class CRhinoDib;
+class CRhinoObject;
+
+class CNormalMapGenerator
+{
+public:
+  // Stores the size in pixels and the object (borrowed; may be null, which has no meshes).
+  CNormalMapGenerator(int width, int height, const CRhinoObject* object);
+
+  // Builds the map and writes it to `filename` (format from the extension, as
+  // CRhinoDib::WriteToFile). True exactly when the file was written. False without
+  // writing when the object has no default meshes; false, leaving an earlier file as it
+  // was, when the image cannot be made (a side below 1) or written. An object whose
+  // meshes are all null gives an all-grey image.
+  bool Generate(const ON_wString& filename) const;
+  // The same for a given mesh list (null entries skipped): the object's default meshes
+  // for Generate, any list for callers that hold meshes of their own.
+  bool Generate(const ON_SimpleArray<const ON_Mesh*>& meshes, const ON_wString& filename) const;
+
+  // The pixel loop of Generate, public so that it can be measured apart from grid
+  // building and file writing: colours every pixel of `image` (m_width x m_height) from
+  // the grids, in list order, trying first the face found last on the same row.
+  void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const;
+
+  int m_width;
+  int m_height;
+  const CRhinoObject* m_object;
+};

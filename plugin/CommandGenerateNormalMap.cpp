@@ -1,0 +1,43 @@
+#include "plugin/CommandGenerateNormalMap.h"
+
+#include "geometry/NormalMapGenerator.h"
+#include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
+#include "host/rhino/CRhinoGetObject.h"
+
+namespace
+{
+// What the save-image prompt proposes.
+constexpr int kProposedSide = 1024;
+} // namespace
+
+CCommandGenerateNormalMap::CCommandGenerateNormalMap() : CRhinoCommand(false, false, nullptr, false) {}
+
+ON_UUID CCommandGenerateNormalMap::CommandUUID()
+{
+  return ON_UuidFromLiteral("467cf23e-66b1-489c-aa49-c883725dc054");
+}
+
+const wchar_t* CCommandGenerateNormalMap::EnglishCommandName()
+{
+  return L"GenerateNormalMap";
+}
+
+CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandContext&)
+{
+  CRhinoGetObject go;
+  go.EnablePreSelect(true, true);
+  go.SetCommandPrompt(L"Select object");
+  go.GetObjects(1, 1);
+  if (go.Result() != CRhinoGet::object) return cancel;
+  if (go.ObjectCount() != 1) return success;
+  const CRhinoObject* object = go.Object(0).Object();
+  if (!object) return failure;
+
+  ON_wString path;
+  int width = kProposedSide, height = kProposedSide, unused = 0;
+  // Without a confirmed answer there is no path or size to generate with.
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
+
+  const CNormalMapGenerator generator(width, height, object);
+  return generator.Generate(path) ? success : failure;
+}
