@@ -25,7 +25,8 @@ public:
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const;
 
   void Empty() { m_s.clear(); }
-  // printf-style formatting with a wide format; returns false when formatting failed.
+  // printf-style formatting with a wide format (%ls for wide text); false, and the text
+  // unchanged, when formatting failed.
   bool Format(const wchar_t* format, ...);
 
   ON_wString& operator+=(const ON_wString& s)
