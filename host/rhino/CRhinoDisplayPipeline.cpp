@@ -1,0 +1,234 @@
+#include "host/rhino/CRhinoDisplayPipeline.h"
+
+#include "host/rhino/CDisplayPipelineAttributes.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDisplayConduit.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoMaterialTable.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/CRhinoRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The viewport's background: a light grey.
+const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
+
+// Texture images read for one frame, by file name; a file that cannot be read is kept as
+// null so that it is tried once.
+class CImageCache
+{
+public:
+  const CRhinoRasterImage* Find(const ON_wString& filename)
+  {
+    if (filename.IsEmpty()) return nullptr;
+    auto [it, bInserted] = m_images.try_emplace(filename.Str());
+    if (bInserted) it->second = Read(filename);
+    return it->second.get();
+  }
+
+private:
+  static std::unique_ptr<CRhinoRasterImage> Read(const ON_wString& filename)
+  {
+    CRhinoDib dib;
+    if (dib.ReadFromFile(filename) != 1) return nullptr;
+    auto image = std::make_unique<CRhinoRasterImage>(dib.Width(), dib.Height());
+    for (int y = 0; y < dib.Height(); y++)
+    {
+      const unsigned char* row = dib.Row(y);
+      for (int x = 0; x < dib.Width(); x++)
+        image->SetTexel(x, y, {row[3 * x] / 255.0f, row[3 * x + 1] / 255.0f, row[3 * x + 2] / 255.0f});
+    }
+    return image;
+  }
+
+  std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
+};
+
+CRhinoRasterColor ColorOf(const ON_Color& c)
+{
+  return {static_cast<float>(c.FractionRed()), static_cast<float>(c.FractionGreen()),
+          static_cast<float>(c.FractionBlue())};
+}
+
+// What the rasterizer shows of a display material.
+CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images)
+{
+  CRhinoRasterMaterial raster;
+  raster.m_diffuse = ColorOf(material.m_diffuse);
+  raster.m_opacity = static_cast<float>(1.0 - std::clamp(material.m_transparency, 0.0, 1.0));
+  for (int i = 0; i < material.m_textures.Count(); i++)
+  {
+    const ON_Texture& texture = material.m_textures[i];
+    if (!texture.m_bOn) continue;
+    if (texture.m_type == ON_Texture::bitmap_texture)
+    {
+      const CRhinoRasterImage* image = images.Find(texture.m_filename);
+      if (!image) continue;
+      CRhinoRasterColorLayer layer;
+      layer.m_image = image;
+      layer.m_constant = ColorOf(texture.m_blend_constant);
+      for (int k = 0; k < 4; k++)
+        layer.m_blend[k] = static_cast<float>(texture.m_blend_RGB[k]);
+      raster.m_color_layers.push_back(layer);
+    }
+    else if (texture.m_type == ON_Texture::transparency_texture)
+    {
+      if (const CRhinoRasterImage* image = images.Find(texture.m_filename))
+        raster.m_coverage_layers.push_back(image);
+    }
+  }
+  return raster;
+}
+
+bool IsSeeThrough(const CRhinoRasterMaterial& material)
+{
+  return material.m_opacity < 1.0f || !material.m_coverage_layers.empty();
+}
+
+// Calls the conduits whose mask has `channel` with the pipeline's records for one object.
+void ExecChannel(const std::vector<CRhinoDisplayConduit*>& conduits, unsigned int channel,
+                 CDisplayPipelineAttributes& display, CChannelAttributes& channel_attrs, CRhinoDoc& doc,
+                 CRhinoDisplayPipeline& pipeline)
+{
+  channel_attrs.m_nChannel = channel;
+  for (CRhinoDisplayConduit* conduit : conduits)
+  {
+    if (!(conduit->ChannelMask() & channel)) continue;
+    conduit->m_pDisplayAttrs = &display;
+    conduit->m_pChannelAttrs = &channel_attrs;
+    conduit->m_pDoc = &doc;
+    bool bTerminate = false;
+    conduit->ExecConduit(pipeline, channel, bTerminate);
+    // The records live only for this object's calls.
+    conduit->m_pDisplayAttrs = nullptr;
+    conduit->m_pChannelAttrs = nullptr;
+    conduit->m_pDoc = nullptr;
+    if (bTerminate) break;
+  }
+}
+
+void DrawRenderMeshes(const CRhinoObject& object, const CRhinoRasterMaterial& material,
+                      CRhinoRasterizer& raster)
+{
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  object.GetMeshes(ON::render_mesh, meshes);
+  for (const ON_Mesh* mesh : meshes)
+    if (mesh) raster.DrawMesh(*mesh, material);
+}
+
+void CopyToDib(const CRhinoRasterizer& raster, CRhinoDib& dib)
+{
+  const auto byte = [](float f)
+  { return static_cast<unsigned char>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+  for (int y = 0; y < raster.Height(); y++)
+  {
+    unsigned char* row = dib.Row(y);
+    for (int x = 0; x < raster.Width(); x++)
+    {
+      const CRhinoRasterColor c = raster.Pixel(x, y);
+      row[3 * x] = byte(c.r);
+      row[3 * x + 1] = byte(c.g);
+      row[3 * x + 2] = byte(c.b);
+    }
+  }
+}
+} // namespace
+
+CRhinoDisplayPipeline::CRhinoDisplayPipeline(CRhinoDoc& doc) : m_doc(doc) {}
+
+bool CRhinoDisplayPipeline::SetupViewport(const CRhinoDoc& doc, const ON_wString& view_name, int width,
+                                          int height, CRhinoViewport& viewport, std::string& error)
+{
+  if (!viewport.SetScreenSize(width, height))
+  {
+    error = "image size " + std::to_string(width) + "x" + std::to_string(height) + " must be at least 1x1";
+    return false;
+  }
+  if (!view_name.IsEmpty())
+  {
+    const auto view = std::find_if(doc.m_named_views.begin(), doc.m_named_views.end(),
+                                   [&](const CRhinoNamedView& v) { return v.m_name == view_name; });
+    if (view == doc.m_named_views.end())
+    {
+      error = "the document has no view named \"" + view_name.ToUtf8() + "\"";
+      return false;
+    }
+    if (!viewport.SetCamera(*view))
+    {
+      error = "view \"" + view_name.ToUtf8() + "\" has an unusable camera";
+      return false;
+    }
+    return true;
+  }
+
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  ON_3dPoint box_min(inf, inf, inf), box_max(-inf, -inf, -inf);
+  for (int i = 0; i < doc.ObjectCount(); i++)
+  {
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    if (const CRhinoObject* object = doc.Object(i)) object->GetMeshes(ON::render_mesh, meshes);
+    for (const ON_Mesh* mesh : meshes)
+      for (int v = 0; mesh && v < mesh->VertexCount(); v++)
+      {
+        const ON_3fPoint& p = mesh->m_V[v];
+        box_min = {std::min<double>(box_min.x, p.x), std::min<double>(box_min.y, p.y),
+                   std::min<double>(box_min.z, p.z)};
+        box_max = {std::max<double>(box_max.x, p.x), std::max<double>(box_max.y, p.y),
+                   std::max<double>(box_max.z, p.z)};
+      }
+  }
+  viewport.ZoomExtents(box_min, box_max); // keeps the default camera for an empty document
+  return true;
+}
+
+bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
+{
+  if (!dib.CreateDib(viewport.Width(), viewport.Height(), 24))
+  {
+    error = dib.LastError();
+    return false;
+  }
+  // A conduit that enables or disables conduits while drawing changes the next frame.
+  const std::vector<CRhinoDisplayConduit*> conduits = RhinoApp().EnabledConduits();
+  for (CRhinoDisplayConduit* conduit : conduits)
+    conduit->NotifyConduit(CRhinoDisplayConduit::pipeline_opened, *this);
+
+  CRhinoRasterizer raster(viewport);
+  raster.Clear(kBackground);
+  CImageCache images;
+  std::vector<std::pair<const CRhinoObject*, CRhinoRasterMaterial>> see_through;
+  for (int i = 0; i < m_doc.ObjectCount(); i++)
+  {
+    const CRhinoObject* object = m_doc.Object(i);
+    if (!object) continue;
+    CDisplayPipelineMaterial material;
+    material.m_FrontMaterial = object->ObjectMaterial();
+    CDisplayPipelineAttributes display;
+    display.m_pMaterial = &material;
+    CChannelAttributes channel;
+    channel.m_pObject = object;
+    ExecChannel(conduits, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, display, channel, m_doc, *this);
+    ExecChannel(conduits, CSupportChannels::SC_DRAWOBJECT, display, channel, m_doc, *this);
+
+    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images);
+    if (IsSeeThrough(raster_material))
+      see_through.emplace_back(object, std::move(raster_material));
+    else
+      DrawRenderMeshes(*object, raster_material, raster);
+  }
+  for (const auto& [object, raster_material] : see_through)
+    DrawRenderMeshes(*object, raster_material, raster);
+
+  for (CRhinoDisplayConduit* conduit : conduits)
+    conduit->NotifyConduit(CRhinoDisplayConduit::pipeline_closed, *this);
+  CopyToDib(raster, dib);
+  return true;
+}

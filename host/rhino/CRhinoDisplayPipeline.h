@@ -1,0 +1,50 @@
+#pragma once
+// The display pipeline: draws a document's objects, as a viewport sees them, into a
+// CRhinoDib, the way a plain shaded display does. For each object, in document order, it
+// builds the display attributes (a display material that starts as a copy of the
+// object's material, display-material flag set, modified flag clear) and the channel
+// attributes (the object), calls every enabled conduit whose mask has the channel, first
+// on SC_SETUPDISPLAYATTRIBUTES and then on SC_DRAWOBJECT, and draws the object's render
+// meshes with the display material as the conduits left it. Conduits that change the
+// render meshes change the object's own render meshes.
+//
+// What a plain display shows of a material: the diffuse colour, the transparency, the
+// switched-on bitmap textures (type 1) blended over the diffuse colour, and switched-on
+// transparency textures (type 3) as coverage, all sampled through the render meshes' own
+// texture coordinates whatever a texture's mapping channel. Decals, rendering-kit
+// textures and texture mappings are not shown. A texture whose file cannot be read is
+// left out. See-through objects are drawn after the opaque ones.
+
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoViewport.h"
+
+#include <string>
+
+class CRhinoDib;
+class CRhinoDoc;
+
+class CRhinoDisplayPipeline
+{
+public:
+  // Draws `doc` (borrowed for the pipeline's life).
+  explicit CRhinoDisplayPipeline(CRhinoDoc& doc);
+  CRhinoDisplayPipeline(const CRhinoDisplayPipeline&) = delete;
+  CRhinoDisplayPipeline& operator=(const CRhinoDisplayPipeline&) = delete;
+
+  CRhinoDoc& Document() const { return m_doc; }
+
+  // The camera of a view of `doc` at width x height pixels: the named view `view_name`
+  // when it is not empty, else a view that frames the render meshes of all objects (an
+  // empty document gets CRhinoViewport's default camera). False with one line in `error`
+  // for a size below 1, an unknown view name or a named view whose camera is unusable.
+  static bool SetupViewport(const CRhinoDoc& doc, const ON_wString& view_name, int width, int height,
+                            CRhinoViewport& viewport, std::string& error);
+
+  // Draws one frame into `dib`, which is made anew at the viewport's size. The enabled
+  // conduits are told when the frame opens and closes. False, with one line in `error`,
+  // when the image cannot be made; nothing is drawn and no conduit is called then.
+  bool DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error);
+
+private:
+  CRhinoDoc& m_doc;
+};

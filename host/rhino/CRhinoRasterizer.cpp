@@ -1,0 +1,315 @@
+#include "host/rhino/CRhinoRasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+// Share of the light that reaches faces turned away from the head light.
+constexpr float kAmbient = 0.2f;
+// Sub-pixel grid of the edge functions: 1/256 pixel.
+constexpr int kSubpixelBits = 8;
+constexpr std::int64_t kSubpixel = std::int64_t{1} << kSubpixelBits;
+// Screen-space clipping box beyond the picture, in pixels; keeps the fixed-point edge
+// functions far from overflow for triangles that reach far out of the picture.
+constexpr float kGuardBand = 16384.0f;
+
+// A triangle corner in camera space with the values it carries.
+struct CameraCorner
+{
+  ON_3dPoint p;
+  float u, v, light;
+};
+
+// Clipped polygons: a triangle cut by the near plane and up to four screen edges.
+constexpr int kMaxCorners = 9;
+template <class T> struct Polygon
+{
+  std::array<T, kMaxCorners> c;
+  int count = 0;
+};
+
+CameraCorner Lerp(const CameraCorner& a, const CameraCorner& b, double t)
+{
+  const float f = static_cast<float>(t);
+  return {a.p + (b.p - a.p) * t, a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f,
+          a.light + (b.light - a.light) * f};
+}
+
+CRhinoRasterizer::Corner Lerp(const CRhinoRasterizer::Corner& a, const CRhinoRasterizer::Corner& b, double td)
+{
+  const float t = static_cast<float>(td);
+  return {a.x + (b.x - a.x) * t,       a.y + (b.y - a.y) * t,       a.inv_z + (b.inv_z - a.inv_z) * t,
+          a.u_z + (b.u_z - a.u_z) * t, a.v_z + (b.v_z - a.v_z) * t, a.light_z + (b.light_z - a.light_z) * t};
+}
+
+// Keeps the part of `in` where distance(corner) >= 0 (one Sutherland-Hodgman step).
+template <class T, class Distance> Polygon<T> ClipPolygon(const Polygon<T>& in, Distance distance)
+{
+  Polygon<T> out;
+  for (int i = 0; i < in.count; i++)
+  {
+    const T& a = in.c[i];
+    const T& b = in.c[(i + 1) % in.count];
+    const double da = distance(a), db = distance(b);
+    if (da >= 0) out.c[out.count++] = a;
+    if ((da >= 0) != (db >= 0)) out.c[out.count++] = Lerp(a, b, da / (da - db));
+  }
+  return out;
+}
+
+float Fraction(double v)
+{
+  return static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
+
+CRhinoRasterColor Blend(const CRhinoRasterColor& s, const CRhinoRasterColor& t,
+                        const CRhinoRasterColorLayer& layer)
+{
+  const float* b = layer.m_blend;
+  const auto one = [b](float sx, float tx, float kx)
+  { return b[0] * sx + kx + b[1] * tx + b[2] * std::min(tx, sx) + b[3] * std::max(tx, sx); };
+  return {one(s.r, t.r, layer.m_constant.r), one(s.g, t.g, layer.m_constant.g),
+          one(s.b, t.b, layer.m_constant.b)};
+}
+
+float Wrap(float t)
+{
+  return std::isfinite(t) ? t - std::floor(t) : 0.0f;
+}
+
+std::int64_t ToFixed(float v)
+{
+  return std::llround(static_cast<double>(v) * kSubpixel);
+}
+} // namespace
+
+CRhinoRasterImage::CRhinoRasterImage(int width, int height)
+{
+  if (width <= 0 || height <= 0) return;
+  m_width = width;
+  m_height = height;
+  m_texels.assign(static_cast<std::size_t>(width) * height, CRhinoRasterColor{});
+}
+
+void CRhinoRasterImage::SetTexel(int x, int y, const CRhinoRasterColor& c)
+{
+  if (x >= 0 && y >= 0 && x < m_width && y < m_height)
+    m_texels[static_cast<std::size_t>(y) * m_width + x] = c;
+}
+
+CRhinoRasterColor CRhinoRasterImage::Texel(int x, int y) const
+{
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {};
+  return m_texels[static_cast<std::size_t>(y) * m_width + x];
+}
+
+CRhinoRasterColor CRhinoRasterImage::Sample(float u, float v) const
+{
+  if (IsEmpty()) return {};
+  // Texel centres sit at (i + 0.5) / width; the neighbours wrap around the edges.
+  const float x = Wrap(u) * m_width - 0.5f;
+  const float y = Wrap(v) * m_height - 0.5f;
+  const float fx0 = std::floor(x), fy0 = std::floor(y);
+  const float fx = x - fx0, fy = y - fy0;
+  const int x0 = (static_cast<int>(fx0) + m_width) % m_width, x1 = (x0 + 1) % m_width;
+  const int y0 = (static_cast<int>(fy0) + m_height) % m_height, y1 = (y0 + 1) % m_height;
+  const CRhinoRasterColor* row0 = &m_texels[static_cast<std::size_t>(y0) * m_width];
+  const CRhinoRasterColor* row1 = &m_texels[static_cast<std::size_t>(y1) * m_width];
+  const auto mix = [fx, fy](float a, float b, float c, float d)
+  { return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy; };
+  return {mix(row0[x0].r, row0[x1].r, row1[x0].r, row1[x1].r),
+          mix(row0[x0].g, row0[x1].g, row1[x0].g, row1[x1].g),
+          mix(row0[x0].b, row0[x1].b, row1[x0].b, row1[x1].b)};
+}
+
+CRhinoRasterizer::CRhinoRasterizer(const CRhinoViewport& viewport)
+    : m_viewport(viewport), m_color(static_cast<std::size_t>(viewport.Width()) * viewport.Height()),
+      m_inv_depth(m_color.size(), 0.0f)
+{
+}
+
+void CRhinoRasterizer::Clear(const CRhinoRasterColor& background)
+{
+  std::fill(m_color.begin(), m_color.end(), background);
+  std::fill(m_inv_depth.begin(), m_inv_depth.end(), 0.0f);
+}
+
+float CRhinoRasterizer::Depth(int x, int y) const
+{
+  const float inv = m_inv_depth[Index(x, y)];
+  return inv > 0 ? 1.0f / inv : std::numeric_limits<float>::infinity();
+}
+
+void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial& material)
+{
+  const int vertex_count = mesh.VertexCount();
+  const bool bTextured = mesh.HasTextureCoordinates();
+  const bool bVertexNormals = mesh.m_N.Count() == vertex_count;
+  std::vector<ON_3dPoint> camera(static_cast<std::size_t>(vertex_count));
+  for (int i = 0; i < vertex_count; i++)
+    camera[i] = m_viewport.WorldToCamera(ON_3dPoint(mesh.m_V[i]));
+  const double near_z = m_viewport.NearDistance();
+  const float width = static_cast<float>(Width()), height = static_cast<float>(Height());
+
+  const auto corner = [&](int vi, const ON_3dVector& face_normal)
+  {
+    const ON_3dPoint& p = camera[vi];
+    ON_3dVector n = bVertexNormals ? m_viewport.WorldToCamera(ON_3dVector(mesh.m_N[vi])) : face_normal;
+    if (!n.Unitize()) n = face_normal;
+    ON_3dVector to_eye = ON_3dPoint(0, 0, 0) - p;
+    const float light = to_eye.Unitize() ? static_cast<float>(std::fabs(n * to_eye)) : 1.0f;
+    const ON_2fPoint t = bTextured ? mesh.m_T[vi] : ON_2fPoint();
+    return CameraCorner{p, t.x, t.y, light};
+  };
+
+  const auto draw_triangle = [&](int a, int b, int c)
+  {
+    if (a < 0 || b < 0 || c < 0 || a >= vertex_count || b >= vertex_count || c >= vertex_count) return;
+    ON_3dVector face_normal = ON_CrossProduct(camera[b] - camera[a], camera[c] - camera[a]);
+    if (!face_normal.Unitize()) return; // degenerate: covers no pixel
+    Polygon<CameraCorner> cam;
+    cam.c[0] = corner(a, face_normal);
+    cam.c[1] = corner(b, face_normal);
+    cam.c[2] = corner(c, face_normal);
+    cam.count = 3;
+    cam = ClipPolygon(cam, [near_z](const CameraCorner& k) { return k.p.z - near_z; });
+    if (cam.count < 3) return;
+
+    Polygon<Corner> screen;
+    bool bInsideGuard = true;
+    for (int i = 0; i < cam.count; i++)
+    {
+      const CameraCorner& k = cam.c[i];
+      const ON_3dPoint s = m_viewport.CameraToScreen(k.p);
+      const float inv_z = static_cast<float>(1.0 / k.p.z);
+      Corner& out = screen.c[screen.count++];
+      out = {static_cast<float>(s.x), static_cast<float>(s.y), inv_z, k.u * inv_z, k.v * inv_z,
+             k.light * inv_z};
+      bInsideGuard = bInsideGuard && out.x > -kGuardBand && out.x < width + kGuardBand &&
+                     out.y > -kGuardBand && out.y < height + kGuardBand;
+    }
+    if (!bInsideGuard)
+    {
+      screen = ClipPolygon(screen, [](const Corner& k) { return k.x + kGuardBand; });
+      screen = ClipPolygon(screen, [width](const Corner& k) { return width + kGuardBand - k.x; });
+      screen = ClipPolygon(screen, [](const Corner& k) { return k.y + kGuardBand; });
+      screen = ClipPolygon(screen, [height](const Corner& k) { return height + kGuardBand - k.y; });
+    }
+    for (int i = 1; i + 1 < screen.count; i++)
+      FillTriangle(screen.c[0], screen.c[i], screen.c[i + 1], material, bTextured);
+  };
+
+  for (const ON_MeshFace& f : mesh.m_F)
+  {
+    draw_triangle(f.vi[0], f.vi[1], f.vi[2]);
+    if (f.IsQuad()) draw_triangle(f.vi[0], f.vi[2], f.vi[3]);
+  }
+}
+
+void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Corner& c0,
+                                    const CRhinoRasterMaterial& material, bool bTextured)
+{
+  struct Fixed
+  {
+    std::int64_t x, y;
+  };
+  Fixed pa{ToFixed(a.x), ToFixed(a.y)}, pb{ToFixed(b0.x), ToFixed(b0.y)}, pc{ToFixed(c0.x), ToFixed(c0.y)};
+  const auto edge_at = [](const Fixed& p, const Fixed& q, std::int64_t x, std::int64_t y)
+  { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+  std::int64_t area = edge_at(pa, pb, pc.x, pc.y);
+  if (area == 0) return;
+  const Corner* b = &b0;
+  const Corner* c = &c0;
+  // Counter-clockwise (y up) from here on, so that the inside is where every edge is >= 0.
+  if (area < 0)
+  {
+    std::swap(pb, pc);
+    std::swap(b, c);
+    area = -area;
+  }
+
+  // Edge k lies opposite corner k; its value at a point, over the area, is corner k's weight.
+  const Fixed from[3] = {pb, pc, pa}, to[3] = {pc, pa, pb};
+  std::int64_t step_x[3], threshold[3];
+  for (int k = 0; k < 3; k++)
+  {
+    const std::int64_t dx = to[k].x - from[k].x, dy = to[k].y - from[k].y;
+    step_x[k] = -dy * kSubpixel;
+    // Top-left rule: a pixel centre exactly on an edge belongs to the triangle only when
+    // the edge is a top edge (horizontal, inside below) or a left edge.
+    const bool bTopLeft = (dy == 0 && dx < 0) || dy < 0;
+    threshold[k] = bTopLeft ? 0 : 1;
+  }
+
+  const auto pixel_of = [](std::int64_t v) { return static_cast<int>(v >> kSubpixelBits); };
+  const int x0 = std::max(0, pixel_of(std::min({pa.x, pb.x, pc.x})));
+  const int x1 = std::min(Width() - 1, pixel_of(std::max({pa.x, pb.x, pc.x})));
+  const int y0 = std::max(0, pixel_of(std::min({pa.y, pb.y, pc.y})));
+  const int y1 = std::min(Height() - 1, pixel_of(std::max({pa.y, pb.y, pc.y})));
+  if (x0 > x1 || y0 > y1) return;
+
+  const float inv_area = 1.0f / static_cast<float>(area);
+  const Corner* corner[3] = {&a, b, c};
+  const std::int64_t centre_x = (std::int64_t{x0} << kSubpixelBits) + kSubpixel / 2;
+  for (int y = y0; y <= y1; y++)
+  {
+    const std::int64_t centre_y = (std::int64_t{y} << kSubpixelBits) + kSubpixel / 2;
+    std::int64_t w[3];
+    for (int k = 0; k < 3; k++)
+      w[k] = edge_at(from[k], to[k], centre_x, centre_y);
+    for (int x = x0; x <= x1; x++)
+    {
+      if (w[0] >= threshold[0] && w[1] >= threshold[1] && w[2] >= threshold[2])
+      {
+        const float l[3] = {w[0] * inv_area, w[1] * inv_area, w[2] * inv_area};
+        const auto at = [&](float Corner::*field)
+        { return l[0] * corner[0]->*field + l[1] * corner[1]->*field + l[2] * corner[2]->*field; };
+        const float inv_z = at(&Corner::inv_z);
+        const int index = Index(x, y);
+        if (inv_z > m_inv_depth[index])
+        {
+          const float z = 1.0f / inv_z;
+          Shade(index, inv_z, at(&Corner::u_z) * z, at(&Corner::v_z) * z, at(&Corner::light_z) * z, material,
+                bTextured);
+        }
+      }
+      for (int k = 0; k < 3; k++)
+        w[k] += step_x[k];
+    }
+  }
+}
+
+void CRhinoRasterizer::Shade(int index, float inv_z, float u, float v, float light,
+                             const CRhinoRasterMaterial& material, bool bTextured)
+{
+  CRhinoRasterColor color = material.m_diffuse;
+  float coverage = material.m_opacity;
+  if (bTextured)
+  {
+    for (const CRhinoRasterColorLayer& layer : material.m_color_layers)
+      if (layer.m_image) color = Blend(color, layer.m_image->Sample(u, v), layer);
+    for (const CRhinoRasterImage* image : material.m_coverage_layers)
+    {
+      if (!image) continue;
+      const CRhinoRasterColor t = image->Sample(u, v);
+      coverage *= (t.r + t.g + t.b) / 3.0f;
+    }
+  }
+  coverage = std::clamp(coverage, 0.0f, 1.0f);
+  if (coverage <= 0.0f) return;
+  const float lit = kAmbient + (1.0f - kAmbient) * std::clamp(light, 0.0f, 1.0f);
+  const CRhinoRasterColor shaded{Fraction(color.r * lit), Fraction(color.g * lit), Fraction(color.b * lit)};
+  CRhinoRasterColor& pixel = m_color[index];
+  if (coverage >= 1.0f)
+  {
+    pixel = shaded;
+    m_inv_depth[index] = inv_z;
+    return;
+  }
+  pixel = {pixel.r + (shaded.r - pixel.r) * coverage, pixel.g + (shaded.g - pixel.g) * coverage,
+           pixel.b + (shaded.b - pixel.b) * coverage};
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The display pipeline's software rasterizer: draws meshes into a colour and depth frame
+// as a CRhinoViewport sees them. Triangles are clipped at the viewport's near distance,
+// filled with a top-left rule on a 1/256-pixel grid (shared edges are neither left open
+// nor drawn twice), depth-tested per pixel and lit by a head light (Lambert, both sides
+// of a face lit alike, with a little ambient light). Texture coordinates, depth and light
+// are interpolated with perspective correction.
+//
+// Colours are linear fractions red, green, blue, 0 to 1. Frame pixel (x, y) has y = 0 at
+// the bottom row, as CRhinoDib does.
+
+#include "host/opennurbs/ON_Mesh.h"
+#include "host/rhino/CRhinoViewport.h"
+
+#include <vector>
+
+struct CRhinoRasterColor
+{
+  float r = 0, g = 0, b = 0;
+};
+
+// A texture image for sampling: rows bottom first, so that texture v = 0 is the bottom
+// row. Sampled bilinearly between texel centres, repeating beyond [0, 1).
+class CRhinoRasterImage
+{
+public:
+  CRhinoRasterImage() = default;
+  // A width x height image, every texel black; an empty image for a size of 0 or less.
+  CRhinoRasterImage(int width, int height);
+
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
+  void SetTexel(int x, int y, const CRhinoRasterColor& c);
+  CRhinoRasterColor Texel(int x, int y) const;
+  // Black for an empty image; coordinates that are not finite read as 0.
+  CRhinoRasterColor Sample(float u, float v) const;
+
+private:
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<CRhinoRasterColor> m_texels;
+};
+
+// A bitmap texture that colours the surface: blended over the colour beneath (S) with the
+// texel (T) as ON_Texture describes: b0*S + K + b1*T + b2*min(T, S) + b3*max(T, S).
+struct CRhinoRasterColorLayer
+{
+  const CRhinoRasterImage* m_image = nullptr; // borrowed; null layers are skipped
+  CRhinoRasterColor m_constant;               // K
+  float m_blend[4] = {0, 1, 0, 0};            // b0..b3
+};
+
+// How the rasterizer fills a mesh. Layers are sampled through the mesh's own texture
+// coordinates; a mesh without them (one per vertex) shows the plain diffuse colour and
+// opacity.
+struct CRhinoRasterMaterial
+{
+  CRhinoRasterColor m_diffuse{0.5f, 0.5f, 0.5f};
+  float m_opacity = 1.0f;                             // 1 opaque, 0 invisible
+  std::vector<CRhinoRasterColorLayer> m_color_layers; // in order, over the diffuse colour
+  // Transparency textures: each multiplies the coverage by the texel's grey value
+  // (white covers, black lets through). Borrowed; nulls are skipped.
+  std::vector<const CRhinoRasterImage*> m_coverage_layers;
+};
+
+class CRhinoRasterizer
+{
+public:
+  // A frame of the viewport's size, cleared to black and infinitely far. The viewport is
+  // copied: later changes to it do not reach this rasterizer.
+  explicit CRhinoRasterizer(const CRhinoViewport& viewport);
+
+  int Width() const { return m_viewport.Width(); }
+  int Height() const { return m_viewport.Height(); }
+
+  void Clear(const CRhinoRasterColor& background);
+  // Draws the mesh's faces (a quad as two triangles); faces with a vertex index outside
+  // the mesh are skipped. A fragment with full coverage replaces the pixel and its depth;
+  // one with partial coverage is blended over the pixel and leaves the depth as it is, so
+  // see-through meshes are best drawn after opaque ones.
+  void DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial& material);
+
+  CRhinoRasterColor Pixel(int x, int y) const { return m_color[Index(x, y)]; }
+  // Camera distance of the nearest surface drawn at the pixel; infinity where none is.
+  float Depth(int x, int y) const;
+
+  // A screen-space corner of a triangle being filled: position in pixels and the values
+  // that interpolate linearly on the screen (1/z and the others divided by z).
+  struct Corner
+  {
+    float x, y;
+    float inv_z, u_z, v_z, light_z;
+  };
+
+private:
+  int Index(int x, int y) const { return y * Width() + x; }
+  void FillTriangle(const Corner& a, const Corner& b, const Corner& c, const CRhinoRasterMaterial& material,
+                    bool bTextured);
+  void Shade(int index, float inv_z, float u, float v, float light, const CRhinoRasterMaterial& material,
+             bool bTextured);
+
+  CRhinoViewport m_viewport;
+  std::vector<CRhinoRasterColor> m_color;
+  std::vector<float> m_inv_depth; // 1 / camera z; 0 where nothing is drawn
+};
