@@ -1,0 +1,37 @@
+#pragma once
+// The four texture channels that can be baked, one row each: the bakers, the need checkers
+// and the display conduit all read their per-channel values from this table.
+
+#include "host/opennurbs/ON_Texture.h"
+
+struct CBakeChannel
+{
+  ON_Texture::TYPE m_type;         // texture type number: the channel's identity
+  const wchar_t* m_rdk_child_slot; // child slot of an RDK basic material holding its texture
+  unsigned int m_key_seed;         // starting remainder of the channel's cache key
+  bool m_bDecals;                  // decals enter the key and the bake
+  int m_rdk_slot_kind;             // kind of CRhRdkBasicMaterial::TextureSlot for the channel
+};
+
+// Diffuse, bump, transparency, environment. Bump and environment share a seed: their keys
+// differ only through the textures of their own type.
+inline constexpr CBakeChannel BakeChannels[] = {
+    {ON_Texture::bitmap_texture, L"bitmap-texture", 0x2B2F49D1u, true, 0},
+    {ON_Texture::bump_texture, L"bump-texture", 0x8B2E49D4u, false, 1},
+    {ON_Texture::transparency_texture, L"transparency-texture", 0x2BE6AE93u, false, 2},
+    {ON_Texture::emap_texture, L"environment-texture", 0x8B2E49D4u, false, 3},
+};
+
+// The row of texture type `type`; null for a type that names no channel.
+constexpr const CBakeChannel* FindBakeChannel(int type)
+{
+  for (const CBakeChannel& channel : BakeChannels)
+    if (channel.m_type == type) return &channel;
+  return nullptr;
+}
+
+// The rows by name, for the classes that have one channel wired in.
+inline constexpr const CBakeChannel& DiffuseChannel = BakeChannels[0];
+inline constexpr const CBakeChannel& BumpChannel = BakeChannels[1];
+inline constexpr const CBakeChannel& TransparencyChannel = BakeChannels[2];
+inline constexpr const CBakeChannel& EmapChannel = BakeChannels[3];

@@ -1,0 +1,240 @@
+#include "baking/TextureBaker.h"
+
+#include "baking/ChannelLookup.h"
+#include "geometry/FaceGrid.h"
+#include "host/rdk/CRhRdkColor.h"
+#include "host/rdk/CRhRdkDecal.h"
+#include "host/rdk/CRhRdkObjectDataAccess.h"
+#include "host/rdk/CRhRdkTexture.h"
+#include "host/rdk/CRhRdkTextureCache.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoMaterialTable.h"
+#include "host/rhino/CRhinoObject.h"
+#include "sources/DecalColorFetcher.h"
+#include "sources/SingleDecalTextureProvider.h"
+#include "sources/SingleONTextureProvider.h"
+#include "sources/SingleRdkTextureProvider.h"
+
+#include <cassert>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The grids of one bake, deleted in list order.
+class CGridList
+{
+public:
+  ~CGridList()
+  {
+    for (CMesh* grid : m_grids)
+      delete grid;
+  }
+  ON_SimpleArray<CMesh*> m_grids;
+};
+
+// The mapping and transform one provider samples with; kept unchanged while it is used.
+struct CMappingPair
+{
+  ON_TextureMapping m_mapping;
+  ON_Xform m_xform;
+};
+
+// The providers of one bake in the order they colour a pixel, with the pairs they borrow.
+// The providers go before their pairs.
+class CProviderList
+{
+public:
+  ~CProviderList() { m_providers.clear(); }
+
+  // A copy of the working pair, for the next provider to borrow.
+  const CMappingPair& KeepPair(const ON_TextureMapping& mapping, const ON_Xform& xform)
+  {
+    return *m_pairs.emplace_back(std::make_unique<CMappingPair>(CMappingPair{mapping, xform}));
+  }
+  void Append(std::unique_ptr<ISingleTextureProvider> provider)
+  {
+    m_providers.push_back(std::move(provider));
+  }
+
+  std::vector<std::unique_ptr<CMappingPair>> m_pairs;
+  std::vector<std::unique_ptr<ISingleTextureProvider>> m_providers;
+};
+
+// The largest segment DrawLine walks, in pixels: far beyond any texture-space edge.
+constexpr double kMaxLinePixels = 1 << 24;
+} // namespace
+
+CTextureBaker::CTextureBaker(const CBakeChannel& channel, int width, int height, bool bDrawSeams,
+                             const CRhinoObject* object)
+    : m_channel(channel), m_width(width), m_height(height), m_object(object), m_doc(RhinoApp().ActiveDoc()),
+      m_attributes(object->Attributes()), m_material(&object->ObjectMaterial()), m_bDrawSeams(bDrawSeams),
+      m_decal_iterator(channel.m_bDecals
+                           ? CRhRdkObjectDataAccess(object).NewDecalIterator(RhinoApp().GetDefaultRenderApp())
+                           : nullptr)
+{
+}
+
+CTextureBaker::~CTextureBaker()
+{
+  delete m_decal_iterator;
+}
+
+IRhRdkTextureEvaluator* CTextureBaker::FindRdkTexture(int type, int& channel, int& projection) const
+{
+  channel = 1;
+  projection = CRhRdkTexture::mapping_channel_projection;
+  const CBakeChannel* row = FindBakeChannel(type);
+  const CRhRdkTexture* texture = row ? FindRdkChannelTexture(*m_object, *row) : nullptr;
+  if (!texture) return nullptr;
+  projection = texture->ProjectionMode();
+  channel = texture->MappingChannel();
+  return texture->NewTextureEvaluator();
+}
+
+ON_wString CTextureBaker::Bake()
+{
+  CRhRdkTextureCache cache(m_width, m_height, ComputeCacheKey(m_channel.m_key_seed));
+  if (cache.HasCachedTexture()) return cache.Filename();
+
+  CRhinoDib bitmap;
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  if (m_object->GetMeshes(ON::default_mesh, meshes) > 0 && bitmap.CreateDib(m_width, m_height, 24, false))
+  {
+    DrawSources(bitmap);
+    if (m_bDrawSeams) DrawSeams(bitmap);
+    cache.AddTexture(bitmap);
+  }
+  return cache.Filename();
+}
+
+void CTextureBaker::DrawSources(CRhinoDib& bitmap) const
+{
+  std::unique_ptr<CRhRdkDecalColorFetcher> fetcher;
+  if (m_channel.m_bDecals) fetcher = std::make_unique<CRhRdkDecalColorFetcher>(m_object);
+  const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
+
+  CGridList grids;
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  m_object->GetMeshes(ON::default_mesh, meshes);
+  for (const ON_Mesh* mesh : meshes)
+    if (mesh) grids.m_grids.Append(NewTextureSpaceGrid(*mesh));
+
+  // The sources: the RDK texture, or else the material's textures each through its own
+  // mapping channel; then the decals. The working pair is not reset between textures.
+  CProviderList providers;
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  ON_Xform xform = ON_Xform::IdentityTransformation();
+  int channel = 1, projection = 0;
+  if (IRhRdkTextureEvaluator* evaluator = FindRdkTexture(m_channel.m_type, channel, projection))
+  {
+    if (projection == CRhRdkTexture::mapping_channel_projection)
+      ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
+    const CMappingPair& pair = providers.KeepPair(mapping, xform);
+    providers.Append(
+        std::make_unique<CSingleRdkTextureProvider>(evaluator, projection, &pair.m_mapping, &pair.m_xform));
+  }
+  else
+  {
+    ON_SimpleArray<const ON_Texture*> textures;
+    GetMaterialChannelTextures(*m_material, m_channel.m_type, textures);
+    for (const ON_Texture* texture : textures)
+    {
+      ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
+      const CMappingPair& pair = providers.KeepPair(mapping, xform);
+      providers.Append(std::make_unique<CSingleONTextureProvider>(texture, &pair.m_mapping, &pair.m_xform));
+    }
+  }
+  if (fetcher)
+  {
+    const CMappingPair& pair = providers.KeepPair(mapping, xform);
+    providers.Append(
+        std::make_unique<CSingleDecalTextureProvider>(fetcher.get(), &pair.m_mapping, &pair.m_xform));
+  }
+
+  // Texture point (x/W, y/H) in single precision; the face found last on a row is tried
+  // first on the next pixel.
+  const float du = 1.0f / static_cast<float>(m_width);
+  const float dv = 1.0f / static_cast<float>(m_height);
+  RhinoApp().StatusBarProgressMeterStart(0, m_height, L"Baking");
+  for (int y = 0; y < m_height; y++)
+  {
+    const CFace* last = nullptr;
+    const float v = static_cast<float>(y) * dv;
+    for (int x = 0; x < m_width; x++)
+    {
+      float r = 0, g = 0, b = 0, a = 1;
+      bitmap.GetPixel(x, y, r, g, b, a);
+      const float u = static_cast<float>(x) * du;
+      ON_2fVector st;
+      if (const CFace* face = FindTextureSpaceFace(grids.m_grids, last, ON_2fPoint(u, v), st))
+      {
+        ON_3dPoint point;
+        face->PointAt(st, point);
+        const ON_3dVector normal = face->Normal();
+        CRhRdkColor colour(r, g, b, a);
+        for (const auto& provider : providers.m_providers)
+        {
+          ON_3dPoint uvw(u, v, 0.0);
+          provider->GetColor(point, normal, uvw, colour);
+        }
+        r = colour.FRed();
+        g = colour.FGreen();
+        b = colour.FBlue();
+        a = colour.FAlpha();
+        last = face;
+      }
+      bitmap.SetPixel(x, y, r, g, b, a);
+    }
+    RhinoApp().StatusBarProgressMeterPos(y + 1);
+  }
+  RhinoApp().StatusBarProgressMeterEnd();
+}
+
+void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
+{
+  // The edges are drawn where the bake laid the triangles out: at the meshes'
+  // surface-parameter texture coordinates.
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  m_object->GetMeshes(ON::default_mesh, meshes);
+  for (const ON_Mesh* mesh : meshes)
+  {
+    if (!mesh) continue;
+    ON_Mesh copy(*mesh);
+    if (!copy.SetTextureCoordinates(mapping, nullptr, true) || !copy.HasTextureCoordinates()) continue;
+    const ON_MeshTopology& top = copy.Topology();
+    for (const ON_MeshTopologyEdge& edge : top.m_tope)
+    {
+      if (edge.m_topf_count >= 2) continue;
+      const ON_MeshTopologyVertex& from = top.m_topv[edge.m_topvi[0]];
+      const ON_MeshTopologyVertex& to = top.m_topv[edge.m_topvi[1]];
+      if (from.m_v_count < 1 || to.m_v_count < 1) continue;
+      const ON_2fPoint& a = copy.m_T[from.m_vi[0]];
+      const ON_2fPoint& b = copy.m_T[to.m_vi[0]];
+      DrawLine(bitmap, ON_2dPoint(a.x, a.y), ON_2dPoint(b.x, b.y), CRhRdkColor::white);
+    }
+  }
+}
+
+void CTextureBaker::DrawLine(CRhinoDib& bitmap, const ON_2dPoint& from, const ON_2dPoint& to,
+                             const CRhRdkColor& colour)
+{
+  const double w = bitmap.Width(), h = bitmap.Height();
+  const double m = std::fmax(std::fabs(std::trunc(w * to.x) - std::trunc(w * from.x)),
+                             std::fabs(std::trunc(h * to.y) - std::trunc(h * from.y)));
+  if (!(m <= kMaxLinePixels)) return;
+  const double step = 1.0 / (2.0 * m); // infinite for a segment within one pixel: one point
+  for (double t = 0.0; t < 1.0; t += step)
+  {
+    const double x = std::trunc(w * (to.x * t + from.x * (1.0 - t)));
+    const double y = std::trunc(h * (to.y * t + from.y * (1.0 - t)));
+    if (x >= 0.0 && x < w && y >= 0.0 && y < h)
+      bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), colour.FRed(), colour.FGreen(),
+                      colour.FBlue(), colour.FAlpha());
+  }
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The bakers: one channel of an object's material (diffuse, bump, transparency or
+// environment) drawn into a bitmap laid out in the texture space of the object's default
+// meshes, kept in the RDK texture cache under the channel's cache key. Pixel (x, y) of the
+// W x H image shows the texture point (x/W, y/H), corner not centre, y = 0 at the bottom;
+// pixels that no triangle covers stay black. The sources are the channel's RDK texture,
+// or else the material's switched-on textures of the channel's type with their own
+// mapping channels, then (diffuse only) the decals on top. Colours are not transformed
+// per channel: a bump texture is baked as the colours its sources give.
+//
+// Made on the stack for one Bake call. The four channel classes only choose their row of
+// the channel table (baking/BakeChannel.h); the algorithm is CTextureBaker's.
+
+#include "baking/BakeChannel.h"
+#include "host/opennurbs/ON_Point.h"
+#include "host/opennurbs/ON_wString.h"
+
+class CRhinoDib;
+class CRhinoDoc;
+class CRhinoMaterial;
+class CRhinoObject;
+class CRhinoObjectAttributes;
+class CRhRdkColor;
+class CRhRdkDecalIterator;
+class IRhRdkTextureEvaluator;
+
+class CTextureBaker
+{
+public:
+  virtual ~CTextureBaker();
+  CTextureBaker(const CTextureBaker&) = delete;
+  CTextureBaker& operator=(const CTextureBaker&) = delete;
+
+  // The cached image's full path for this size and key. A cached image is returned without
+  // drawing; otherwise the channel is drawn (with the host's progress meter, one step per
+  // row) and stored. The path names no image when nothing could be stored: an object
+  // without default meshes, a size below 1 or a bitmap that cannot be made or written.
+  ON_wString Bake();
+
+  // The channel's cache key from `seed`: the object's geometry, the size, the material
+  // with its whole texture list and every texture's image file (name, size, modification
+  // time), each mapping channel reached by a texture of the channel's type (its id, object
+  // transform and whole mapping record), the decals with their images (diffuse), and the
+  // RDK texture with the mapping its channel resolves to. Any change of what the bake
+  // would show changes it; an unchanged object keeps it.
+  unsigned int ComputeCacheKey(unsigned int seed) const;
+
+  // The RDK texture of channel `type`: a new evaluator owned by the caller (DeleteThis),
+  // or null. `channel` and `projection` are the texture's mapping channel and projection
+  // mode, 1 and 0 when no texture is found.
+  IRhRdkTextureEvaluator* FindRdkTexture(int type, int& channel, int& projection) const;
+
+  // Draws the texture-space segment from `from` to `to` (u, v in 0..1) in `colour`,
+  // sampled at two points per pixel of its longer extent; the end point itself is
+  // normally not plotted, a segment within one pixel sets that pixel. Points outside the
+  // bitmap are left out.
+  static void DrawLine(CRhinoDib& bitmap, const ON_2dPoint& from, const ON_2dPoint& to,
+                       const CRhRdkColor& colour);
+
+  const CBakeChannel& Channel() const { return m_channel; }
+
+protected:
+  // `object` is borrowed and never null; the active document, the object's attributes
+  // and its render material are taken now. A channel with decals takes the object's
+  // decal iterator for the key.
+  CTextureBaker(const CBakeChannel& channel, int width, int height, bool bDrawSeams,
+                const CRhinoObject* object);
+
+private:
+  // Steps of a bake that the cache could not serve; the bitmap is m_width x m_height.
+  void DrawSources(CRhinoDib& bitmap) const;
+  void DrawSeams(CRhinoDib& bitmap) const;
+
+  const CBakeChannel& m_channel;
+  int m_width;  // pixels
+  int m_height; // pixels
+  const CRhinoObject* m_object;
+  CRhinoDoc* m_doc; // resolves mapping ids; may be null
+  const CRhinoObjectAttributes& m_attributes;
+  const CRhinoMaterial* m_material;
+  bool m_bDrawSeams;                     // draw the meshes' boundary edges in white
+  CRhRdkDecalIterator* m_decal_iterator; // owned; channels with decals only, else null
+};
+
+class CDiffuseTextureBaker : public CTextureBaker
+{
+public:
+  CDiffuseTextureBaker(int width, int height, bool bDrawSeams, const CRhinoObject* object)
+      : CTextureBaker(DiffuseChannel, width, height, bDrawSeams, object)
+  {
+  }
+};
+
+class CBumpTextureBaker : public CTextureBaker
+{
+public:
+  CBumpTextureBaker(int width, int height, bool bDrawSeams, const CRhinoObject* object)
+      : CTextureBaker(BumpChannel, width, height, bDrawSeams, object)
+  {
+  }
+};
+
+class CTransparencyTextureBaker : public CTextureBaker
+{
+public:
+  CTransparencyTextureBaker(int width, int height, bool bDrawSeams, const CRhinoObject* object)
+      : CTextureBaker(TransparencyChannel, width, height, bDrawSeams, object)
+  {
+  }
+};
+
+class CEmapTextureBaker : public CTextureBaker
+{
+public:
+  CEmapTextureBaker(int width, int height, bool bDrawSeams, const CRhinoObject* object)
+      : CTextureBaker(EmapChannel, width, height, bDrawSeams, object)
+  {
+  }
+};

@@ -1,0 +1,35 @@
+#pragma once
+// CSingleONTextureProvider: one bitmap texture of the object's material. Its image file
+// is read on the first query, sampled at the nearest texel of the wrapped texture
+// coordinate, and blended into the colour with the texture's blend coefficients and
+// constant colour (ON_Texture states the formula), alpha included, whatever the texture's
+// blending mode. Results are not clamped.
+
+#include "host/opennurbs/ON_Texture.h"
+#include "host/rhino/CRhinoDib.h"
+#include "sources/SingleTextureProvider.h"
+
+class CSingleONTextureProvider : public CMappedTextureProvider
+{
+public:
+  // `texture`, `mapping` and `mapping_xform` are borrowed, never null, and must outlive
+  // the provider.
+  CSingleONTextureProvider(const ON_Texture* texture, const ON_TextureMapping* mapping,
+                           const ON_Xform* mapping_xform);
+
+  // False, colour unchanged, when the image file cannot be read (tried once only), the
+  // mapping cannot evaluate the point, or the texel cannot be read. `uvw` is overwritten
+  // by a mapping that is not a surface-parameter mapping.
+  bool GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
+                CRhRdkColor& colour) override;
+
+private:
+  // Reads the image at the first call; later calls answer from that first attempt, so a
+  // missing file costs one failed read per provider, not one per pixel.
+  bool Load();
+
+  const ON_Texture* m_texture;
+  bool m_bLoaded = false; // the image has been read
+  bool m_bTried = false;  // the read has been attempted
+  CRhinoDib m_dib;
+};

@@ -1,0 +1,26 @@
+#include "sources/SingleRdkTextureProvider.h"
+
+#include "host/rdk/CRhRdkTexture.h"
+
+CSingleRdkTextureProvider::CSingleRdkTextureProvider(IRhRdkTextureEvaluator* evaluator, int projection,
+                                                     const ON_TextureMapping* mapping,
+                                                     const ON_Xform* mapping_xform)
+    : CMappedTextureProvider(mapping, mapping_xform), m_evaluator(evaluator), m_projection(projection)
+{
+}
+
+CSingleRdkTextureProvider::~CSingleRdkTextureProvider()
+{
+  if (m_evaluator) m_evaluator->DeleteThis();
+}
+
+bool CSingleRdkTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
+                                         CRhRdkColor& colour)
+{
+  if (!m_evaluator) return false;
+  if (m_projection == CRhRdkTexture::mapping_channel_projection && !EvaluateMapping(point, normal, uvw))
+    return false;
+  if (m_projection == CRhRdkTexture::world_projection) uvw = point;
+  const ON_3dVector zero(0, 0, 0);
+  return m_evaluator->GetColor(uvw, zero, zero, colour, nullptr);
+}

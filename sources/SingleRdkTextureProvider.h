@@ -1,0 +1,32 @@
+#pragma once
+// CSingleRdkTextureProvider: one rendering-kit texture, evaluated where its projection
+// mode says and replacing the colour so far (no blending):
+//   0 (through the mapping channel): at the coordinate the mapping gives, or at the
+//     pixel's own coordinate for a surface-parameter mapping;
+//   2 (world): at the untransformed surface point;
+//   any other mode: at the pixel's own texture coordinate.
+
+#include "sources/SingleTextureProvider.h"
+
+class IRhRdkTextureEvaluator;
+
+class CSingleRdkTextureProvider : public CMappedTextureProvider
+{
+public:
+  // Takes ownership of `evaluator` (may be null: the provider then never contributes).
+  // `mapping` and `mapping_xform` are borrowed as in CMappedTextureProvider.
+  CSingleRdkTextureProvider(IRhRdkTextureEvaluator* evaluator, int projection,
+                            const ON_TextureMapping* mapping, const ON_Xform* mapping_xform);
+  ~CSingleRdkTextureProvider() override;
+  CSingleRdkTextureProvider(const CSingleRdkTextureProvider&) = delete;
+  CSingleRdkTextureProvider& operator=(const CSingleRdkTextureProvider&) = delete;
+
+  // The evaluator's answer; false, colour unchanged, without an evaluator or when the
+  // mapping cannot evaluate the point. `uvw` is left as the coordinate evaluated at.
+  bool GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
+                CRhRdkColor& colour) override;
+
+private:
+  IRhRdkTextureEvaluator* m_evaluator;
+  int m_projection;
+};

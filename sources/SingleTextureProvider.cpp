@@ -1,0 +1,28 @@
+#include "sources/SingleTextureProvider.h"
+
+#include <cassert>
+
+CMappedTextureProvider::CMappedTextureProvider(const ON_TextureMapping* mapping,
+                                               const ON_Xform* mapping_xform)
+    : m_mapping(mapping), m_mapping_xform(mapping_xform)
+{
+  assert(m_mapping && m_mapping_xform);
+  m_bSingular = m_mapping_xform->GetMappingXforms(m_point_xform, m_normal_xform) == 0.0;
+}
+
+bool CMappedTextureProvider::ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const
+{
+  point = m_point_xform * point;
+  normal = m_normal_xform * normal;
+  return !m_bSingular;
+}
+
+bool CMappedTextureProvider::EvaluateMapping(const ON_3dPoint& point, const ON_3dVector& normal,
+                                             ON_3dPoint& uvw) const
+{
+  if (m_mapping->m_type == ON_TextureMapping::srfp_mapping) return true;
+  ON_3dPoint mapped_point = point;
+  ON_3dVector mapped_normal = normal;
+  ApplyMappingXforms(mapped_point, mapped_normal);
+  return m_mapping->Evaluate(mapped_point, mapped_normal, &uvw) != 0;
+}

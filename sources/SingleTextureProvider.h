@@ -1,0 +1,52 @@
+#pragma once
+// ISingleTextureProvider: one texture source of a bake, asked once per covered pixel to
+// change the pixel's colour in place. CMappedTextureProvider holds what every source has:
+// the texture mapping and the mapping channel's object transform it samples with.
+
+#include "host/opennurbs/ON_Point.h"
+#include "host/opennurbs/ON_TextureMapping.h"
+#include "host/opennurbs/ON_Xform.h"
+#include "host/rdk/CRhRdkColor.h"
+
+class ISingleTextureProvider
+{
+public:
+  virtual ~ISingleTextureProvider() = default;
+
+  // `point` and `normal` are the surface point under the pixel and the face normal there,
+  // in the object's 3D coordinates; `uvw` comes in as the pixel's texture coordinate
+  // (u, v, 0) and may be overwritten with a coordinate the source computed; `colour` comes
+  // in as the colour so far and leaves as the colour after this source. False when the
+  // source did not contribute; `colour` is then unchanged.
+  virtual bool GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
+                        CRhRdkColor& colour) = 0;
+  // Transforms `point` and `normal` in place by the mapping channel's object transform;
+  // false when that transform is singular (the normal then becomes the zero vector).
+  virtual bool ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const = 0;
+};
+
+class CMappedTextureProvider : public ISingleTextureProvider
+{
+public:
+  // Both borrowed, never null: the baker keeps them alive and unchanged while the provider
+  // is used.
+  CMappedTextureProvider(const ON_TextureMapping* mapping, const ON_Xform* mapping_xform);
+
+  bool ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const override;
+
+protected:
+  // The texture coordinate of `point` and `normal` through the object transform and the
+  // mapping, into `uvw`. A surface-parameter mapping leaves `uvw` as it came (the pixel's
+  // own coordinate is the answer); false when the mapping cannot evaluate the point.
+  bool EvaluateMapping(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw) const;
+
+  const ON_TextureMapping* m_mapping;
+  const ON_Xform* m_mapping_xform;
+
+private:
+  // m_mapping_xform's point and normal transforms, taken once: it does not change while
+  // the provider is used.
+  ON_Xform m_point_xform;
+  ON_Xform m_normal_xform;
+  bool m_bSingular;
+};

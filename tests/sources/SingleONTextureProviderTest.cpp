@@ -1,0 +1,199 @@
+#include "sources/SingleONTextureProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A folder of its own per test, removed afterwards.
+class SingleONTextureProviderTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_folder = fs::temp_directory_path() /
+               ("velmora-on-provider-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+    m_mapping.SetSurfaceParameterMapping();
+  }
+  void TearDown() override { fs::remove_all(m_folder); }
+
+  // Writes a width x height image whose texel (x, y) has red x/10, green y/10, blue 0.5.
+  std::string WriteRamp(int width, int height, const char* name = "ramp.png")
+  {
+    CRhinoDib dib(width, height);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++)
+        dib.SetPixel(x, y, x / 10.0f, y / 10.0f, 0.5f, 1.0f);
+    const std::string path = (m_folder / name).string();
+    EXPECT_NE(dib.WriteToFile(ON_wString(path.c_str())), 0);
+    return path;
+  }
+
+  // The colour the provider gives at texture coordinate (u, v) over `start`.
+  bool Sample(CSingleONTextureProvider& provider, double u, double v, CRhRdkColor& colour)
+  {
+    ON_3dPoint uvw(u, v, 0);
+    return provider.GetColor(ON_3dPoint(7, 8, 9), ON_3dVector(0, 0, 1), uvw, colour);
+  }
+
+  fs::path m_folder;
+  ON_TextureMapping m_mapping;
+  ON_Xform m_xform;
+  ON_Texture m_texture; // replaces: b1 = 1, transparent black constant
+};
+
+constexpr float kByte = 1.0f / 255.0f;
+
+TEST_F(SingleONTextureProviderTest, WrapsAndTakesTheNearestTexel)
+{
+  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    double m_t;
+    int m_texel;
+  } const cases[] = {{0.0, 0},    {1.0, 0},  {2.0, 0},  {-0.25, 3}, {1.5, 2}, {0.999, 3},
+                     {0.2499, 0}, {0.25, 1}, {-1.0, 0}, {nan, 0},   {inf, 0}};
+  for (const Case& c : cases)
+  {
+    CRhRdkColor colour;
+    ASSERT_TRUE(Sample(provider, c.m_t, 0.0, colour)) << "u = " << c.m_t;
+    EXPECT_NEAR(colour.FRed(), c.m_texel / 10.0f, kByte) << "u = " << c.m_t;
+    ASSERT_TRUE(Sample(provider, 0.0, c.m_t, colour)) << "v = " << c.m_t;
+    EXPECT_NEAR(colour.FGreen(), c.m_texel / 10.0f, kByte) << "v = " << c.m_t;
+  }
+}
+
+TEST_F(SingleONTextureProviderTest, BlendsWithTheCoefficientsAndTheConstantColour)
+{
+  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  // The texel at (0.6, 0.3) is T = (0.2, 0.1, 0.5, 1); the colour beneath S = (0.4, 0.05, 0.9, 0.5).
+  const float t[4] = {0.2f, 0.1f, 0.5f, 1.0f};
+  const float s[4] = {0.4f, 0.05f, 0.9f, 0.5f};
+  struct Case
+  {
+    const char* m_what;
+    double m_b[4];
+    ON_Color m_k;
+    float m_expected[4];
+  } const cases[] = {
+      {"replace", {0, 1, 0, 0}, ON_Color(0, 0, 0, 0), {t[0], t[1], t[2], t[3]}},
+      {"constant only", {0, 0, 0, 0}, ON_Color(51, 102, 153, 204), {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"keep beneath", {1, 0, 0, 0}, ON_Color(0, 0, 0, 0), {s[0], s[1], s[2], s[3]}},
+      {"darker of the two", {0, 0, 1, 0}, ON_Color(0, 0, 0, 0), {0.2f, 0.05f, 0.5f, 0.5f}},
+      {"lighter of the two", {0, 0, 0, 1}, ON_Color(0, 0, 0, 0), {0.4f, 0.1f, 0.9f, 1.0f}},
+      {"half and half, lifted", {0.5, 0.5, 0, 0}, ON_Color(51, 0, 0, 0), {0.5f, 0.075f, 0.7f, 0.75f}},
+  };
+  for (const Case& c : cases)
+  {
+    std::copy(std::begin(c.m_b), std::end(c.m_b), m_texture.m_blend_RGB);
+    m_texture.m_blend_constant = c.m_k;
+    CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+    CRhRdkColor colour(s[0], s[1], s[2], s[3]);
+    ASSERT_TRUE(Sample(provider, 0.6, 0.3, colour)) << c.m_what;
+    EXPECT_NEAR(colour.FRed(), c.m_expected[0], kByte) << c.m_what;
+    EXPECT_NEAR(colour.FGreen(), c.m_expected[1], kByte) << c.m_what;
+    EXPECT_NEAR(colour.FBlue(), c.m_expected[2], kByte) << c.m_what;
+    EXPECT_NEAR(colour.FAlpha(), c.m_expected[3], kByte) << c.m_what;
+  }
+}
+
+TEST_F(SingleONTextureProviderTest, ResultsAreNotClamped)
+{
+  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  const double b[4] = {1, 1, 0, 0};
+  std::copy(std::begin(b), std::end(b), m_texture.m_blend_RGB);
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  CRhRdkColor colour(0.9f, 0.9f, 0.9f, 1.0f);
+  ASSERT_TRUE(Sample(provider, 0.0, 0.0, colour));
+  EXPECT_NEAR(colour.FBlue(), 1.4f, kByte);
+  EXPECT_NEAR(colour.FAlpha(), 2.0f, kByte);
+}
+
+TEST_F(SingleONTextureProviderTest, AMissingImageIsTriedOnceAndLeavesTheColour)
+{
+  const std::string path = (m_folder / "later.png").string();
+  m_texture.m_filename = ON_wString(path.c_str());
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  CRhRdkColor colour(0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_FALSE(Sample(provider, 0.5, 0.5, colour));
+  EXPECT_EQ(colour, CRhRdkColor(0.1f, 0.2f, 0.3f, 0.4f));
+
+  // The file appearing later does not make this provider read it again.
+  WriteRamp(4, 4, "later.png");
+  EXPECT_FALSE(Sample(provider, 0.5, 0.5, colour));
+  EXPECT_EQ(colour, CRhRdkColor(0.1f, 0.2f, 0.3f, 0.4f));
+  CSingleONTextureProvider fresh(&m_texture, &m_mapping, &m_xform);
+  EXPECT_TRUE(Sample(fresh, 0.5, 0.5, colour));
+}
+
+TEST_F(SingleONTextureProviderTest, AProjectedMappingEvaluatesTheTransformedPoint)
+{
+  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  // Plane mapping of the world's xy unit square; the object transform moves points by (0.5, 0.25, 0).
+  m_mapping.SetPlaneMapping(ON_3dPoint(0, 0, 0), ON_3dVector(1, 0, 0), ON_3dVector(0, 1, 0),
+                            ON_3dVector(0, 0, 1));
+  m_xform = ON_Xform::TranslationTransformation(ON_3dVector(0.5, 0.25, 0));
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  ON_3dPoint uvw(0.9, 0.9, 0);
+  CRhRdkColor colour;
+  ASSERT_TRUE(provider.GetColor(ON_3dPoint(0.0, 0.25, 3), ON_3dVector(0, 0, 1), uvw, colour));
+  EXPECT_NEAR(uvw.x, 0.5, 1e-12);
+  EXPECT_NEAR(uvw.y, 0.5, 1e-12);
+  EXPECT_NEAR(colour.FRed(), 0.2f, kByte);
+  EXPECT_NEAR(colour.FGreen(), 0.2f, kByte);
+}
+
+TEST_F(SingleONTextureProviderTest, ASurfaceParameterMappingKeepsThePixelsCoordinate)
+{
+  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_xform = ON_Xform::TranslationTransformation(ON_3dVector(0.5, 0.25, 0));
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  ON_3dPoint uvw(0.75, 0.5, 0);
+  CRhRdkColor colour;
+  ASSERT_TRUE(provider.GetColor(ON_3dPoint(0, 0, 0), ON_3dVector(0, 0, 1), uvw, colour));
+  EXPECT_EQ(uvw, ON_3dPoint(0.75, 0.5, 0));
+  EXPECT_NEAR(colour.FRed(), 0.3f, kByte);
+}
+
+TEST_F(SingleONTextureProviderTest, AMappingThatCannotEvaluateContributesNothing)
+{
+  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_mapping.m_type = ON_TextureMapping::no_mapping;
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  CRhRdkColor colour(0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_FALSE(Sample(provider, 0.5, 0.5, colour));
+  EXPECT_EQ(colour, CRhRdkColor(0.1f, 0.2f, 0.3f, 0.4f));
+}
+
+TEST(MappedTextureProvider, ApplyMappingXformsReportsASingularTransform)
+{
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  ON_Texture texture;
+  ON_Xform scale = ON_Xform::ScaleTransformation(2, 2, 2);
+  CSingleONTextureProvider scaled(&texture, &mapping, &scale);
+  ON_3dPoint point(1, 2, 3);
+  ON_3dVector normal(0, 0, 1);
+  EXPECT_TRUE(scaled.ApplyMappingXforms(point, normal));
+  EXPECT_EQ(point, ON_3dPoint(2, 4, 6));
+  EXPECT_NEAR(normal.z, 0.5, 1e-12);
+
+  ON_Xform flat = ON_Xform::ScaleTransformation(1, 1, 0);
+  CSingleONTextureProvider singular(&texture, &mapping, &flat);
+  point = ON_3dPoint(1, 2, 3);
+  EXPECT_FALSE(singular.ApplyMappingXforms(point, normal));
+  EXPECT_EQ(point, ON_3dPoint(1, 2, 0));
+}
+} // namespace
