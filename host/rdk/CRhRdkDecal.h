@@ -63,6 +63,10 @@ public:
     spherical = 2,
     texture_coordinates = 3,
   };
+  static constexpr int MappingCount = 4;
+  // "planar", "cylindrical", "spherical" or "texture-coordinates" by mapping (documents and
+  // listings); null for another number.
+  static const char* MappingName(int mapping);
 
   virtual ~IRhRdkDecal() = default;
 

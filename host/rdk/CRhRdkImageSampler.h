@@ -8,6 +8,9 @@
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rhino/CRhinoDib.h"
 
+// The filter names documents and listings use, by filter_mode.
+inline constexpr const char* RhRdkFilterNames[] = {"nearest", "bilinear"};
+
 class CRhRdkImageSampler
 {
 public:

@@ -6,6 +6,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkColor.h"
 
+#include <string>
 #include <variant>
 
 class CRhRdkParameter
@@ -41,4 +42,6 @@ public:
   static CRhRdkParameter File(const char* name, ON_wString& v);
 
   bool IsChoice() const { return m_choices != nullptr; }
+  // The value as listings show it: "0.5", "3", "(1, 0, 0, 1)", "bilinear", "\"/a/b.png\"".
+  std::string Text() const;
 };

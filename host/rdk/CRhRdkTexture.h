@@ -48,6 +48,9 @@ public:
   // One of `projection_mode`; the kind's default unless set.
   int ProjectionMode() const { return m_projection; }
   void SetProjectionMode(int mode) { m_projection = mode; }
+  // "mapping-channel", "texture-coordinate" or "world" by mode (documents and listings);
+  // null for another number.
+  static const char* ProjectionName(int mode);
 
   // CRC-32 of everything that decides the texture's colours where it is baked: its type,
   // mapping channel, projection mode and parameters, and for each file parameter the

@@ -1,0 +1,22 @@
+#include "host/rdk/RdkFileStamp.h"
+
+#include "host/opennurbs/ON_CRC32.h"
+
+#include <sys/stat.h>
+
+ON__UINT32 RhRdkFileStampCRC(ON__UINT32 current_remainder, const ON_wString& path)
+{
+  const std::string name = path.ToUtf8();
+  ON__UINT32 crc = ON_CRC32(current_remainder, name.size(), name.data());
+  ON__UINT64 size = ~ON__UINT64(0);
+  ON__UINT64 time = ~ON__UINT64(0);
+  struct stat st;
+  if (!name.empty() && ::stat(name.c_str(), &st) == 0)
+  {
+    size = static_cast<ON__UINT64>(st.st_size);
+    time = static_cast<ON__UINT64>(st.st_mtim.tv_sec) * 1000000000u +
+           static_cast<ON__UINT64>(st.st_mtim.tv_nsec);
+  }
+  crc = ON_CRC32Of(crc, size);
+  return ON_CRC32Of(crc, time);
+}
