@@ -1,0 +1,260 @@
+#include "geometry/NormalMapGenerator.h"
+
+#include "host/opennurbs/ON_Mesh.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoObject.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using CRgb = std::array<int, 3>;
+
+const CRgb kGrey = {128, 128, 128};
+const CRgb kUp = {128, 128, 255}; // +z
+const CRgb kLeft = {0, 128, 128}; // -x
+const CRgb kDown = {128, 128, 0}; // -z
+
+// A vertex: surface parameter (u, v) over [0,1]^2, which the surface-parameter mapping
+// turns into the same texture coordinate, and its 3D position.
+struct CVertex
+{
+  double u, v;
+  ON_3fPoint p;
+};
+
+ON_Mesh MakeMesh(const std::vector<CVertex>& vertices, const std::vector<std::vector<int>>& faces)
+{
+  ON_Mesh mesh;
+  for (const CVertex& c : vertices)
+  {
+    mesh.AddVertex(c.p);
+    mesh.m_S.Append(ON_2dPoint(c.u, c.v));
+  }
+  for (const std::vector<int>& f : faces)
+  {
+    if (f.size() == 4)
+      mesh.AddQuad(f[0], f[1], f[2], f[3]);
+    else
+      mesh.AddTriangle(f[0], f[1], f[2]);
+  }
+  return mesh;
+}
+
+// The texture rectangle [u0,u1] x [v0,v1] as one quad (split by the generator), lying in
+// the plane z = 0 (normal +z), or in the plane x = 0 facing -x.
+enum class EFacing
+{
+  up,
+  left,
+};
+ON_Mesh Rectangle(double u0, double v0, double u1, double v1, EFacing facing)
+{
+  auto at = [facing](double u, double v)
+  {
+    const float a = static_cast<float>(u), b = static_cast<float>(v);
+    return facing == EFacing::up ? ON_3fPoint(a, b, 0) : ON_3fPoint(0, b, a);
+  };
+  return MakeMesh({{u0, v0, at(u0, v0)}, {u1, v0, at(u1, v0)}, {u1, v1, at(u1, v1)}, {u0, v1, at(u0, v1)}},
+                  {{0, 1, 2, 3}});
+}
+
+class NormalMapGeneratorTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_dir = fs::path(VELMORA_BIN_DIR) / ".." / "tests" / "geometry" /
+            ("normalmap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  ON_wString Path(const char* name) const { return ON_wString((m_dir / name).string().c_str()); }
+
+  // Generates a W x H map of `meshes` as a surface object and reads the file back.
+  CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height)
+  {
+    const auto object = CRhinoObject::CreateSurfaceObject(std::move(meshes));
+    const ON_wString path = Path("map.png");
+    EXPECT_TRUE(CNormalMapGenerator(width, height, object.get()).Generate(path));
+    CRhinoDib image;
+    EXPECT_EQ(image.ReadFromFile(path), 1);
+    return image;
+  }
+
+  static CRgb Pixel(const CRhinoDib& image, int x, int y)
+  {
+    const unsigned char* p = image.Row(y) + 3 * x;
+    return {p[0], p[1], p[2]};
+  }
+
+  fs::path m_dir;
+};
+} // namespace
+
+TEST_F(NormalMapGeneratorTest, FaceNormalsBecomeColoursAndUncoveredPixelsGrey)
+{
+  // A +z rectangle on the left half, a -x one on the upper right quarter; the lower right
+  // quarter is uncovered.
+  const CRhinoDib image =
+      Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8);
+  ASSERT_EQ(image.Width(), 8);
+  ASSERT_EQ(image.Height(), 8);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+    {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      const CRgb expected = x <= 4 ? kUp : (y >= 4 ? kLeft : kGrey);
+      EXPECT_EQ(Pixel(image, x, y), expected);
+    }
+}
+
+TEST_F(NormalMapGeneratorTest, PixelsSampleTheirLowerCornerWithoutHalfPixelOffset)
+{
+  // Column 3 of 4 samples u = 0.75 and never u = 1; row 3 samples v = 0.75.
+  struct Case
+  {
+    double u0, v0;
+    CRgb last_column, last_row;
+  };
+  const Case cases[] = {
+      {0.75, 0.75, kUp, kUp},   // the region starts exactly at the sampled corner
+      {0.8, 0.8, kGrey, kGrey}, // a half-pixel offset would have found it
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.u0);
+    const CRhinoDib columns = Map({Rectangle(c.u0, 0, 1, 1, EFacing::up)}, 4, 4);
+    EXPECT_EQ(Pixel(columns, 3, 0), c.last_column);
+    EXPECT_EQ(Pixel(columns, 2, 0), kGrey);
+    const CRhinoDib rows = Map({Rectangle(0, c.v0, 1, 1, EFacing::up)}, 4, 4);
+    EXPECT_EQ(Pixel(rows, 0, 3), c.last_row);
+    EXPECT_EQ(Pixel(rows, 0, 2), kGrey);
+  }
+}
+
+TEST_F(NormalMapGeneratorTest, DiagonalGoesToTheRememberedFaceElseTheFirstFace)
+{
+  // The unit square split along its diagonal: face 0 (u >= v) faces +z, face 1 (u <= v),
+  // turned over in 3D, faces -z.
+  const ON_Mesh folded = MakeMesh(
+      {{0, 0, {0, 0, 0}}, {1, 0, {1, 0, 0}}, {1, 1, {1, 1, 0}}, {0, 1, {2, 1, 0}}}, {{0, 1, 2}, {0, 2, 3}});
+  const CRhinoDib image = Map({folded}, 8, 8);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+    {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      // On the diagonal the row's remembered face (above it) wins; pixel (0, 0) starts its
+      // row, so the first face in the mesh's order takes it.
+      const bool lower = x > y || (x == 0 && y == 0);
+      EXPECT_EQ(Pixel(image, x, y), lower ? kUp : kDown);
+    }
+}
+
+TEST_F(NormalMapGeneratorTest, OverlappingMeshesFirstMeshUnlessTheRememberedFaceContainsThePixel)
+{
+  // The whole square facing -x comes second in the mesh list, a +z half first.
+  // Left half first: rows start in it; it keeps the pixels up to u = 0.5 inclusive.
+  const CRhinoDib left =
+      Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0, 0, 1, 1, EFacing::left)}, 8, 8);
+  // Right half first: rows start on the whole square, whose face is remembered across the
+  // overlap while it contains the pixels.
+  const CRhinoDib right =
+      Map({Rectangle(0.5, 0, 1, 1, EFacing::up), Rectangle(0, 0, 1, 1, EFacing::left)}, 8, 8);
+  for (int x = 0; x < 8; x++)
+  {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(Pixel(left, x, 0), x <= 4 ? kUp : kLeft);
+  }
+  // Row 0 lies on the lower triangle (0,0)-(1,0)-(1,1) of the square, which contains it
+  // throughout. In row 6 (v = 0.75) the square's lower triangle starts at u = 0.75: the
+  // upper triangle is remembered up to it, then the first mesh wins.
+  for (int x = 0; x < 8; x++)
+  {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(Pixel(right, x, 0), kLeft);
+    EXPECT_EQ(Pixel(right, x, 6), x <= 6 ? kLeft : kUp);
+  }
+}
+
+TEST_F(NormalMapGeneratorTest, DegenerateNormalGivesGrey)
+{
+  // Texture space is covered, but the 3D corners are collinear: the face normal is zero.
+  const ON_Mesh flat = MakeMesh({{0, 0, {0, 0, 0}}, {1, 0, {1, 0, 0}}, {1, 1, {2, 0, 0}}, {0, 1, {3, 0, 0}}},
+                                {{0, 1, 2}, {0, 2, 3}});
+  const CRhinoDib image = Map({flat}, 4, 4);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++)
+      EXPECT_EQ(Pixel(image, x, y), kGrey);
+}
+
+TEST_F(NormalMapGeneratorTest, MeshesWithoutFacesOrSurfaceParametersCoverNothing)
+{
+  ON_Mesh no_parameters = Rectangle(0, 0, 1, 1, EFacing::up);
+  no_parameters.m_S.Destroy();
+  const CRhinoDib image = Map({ON_Mesh(), no_parameters, Rectangle(0, 0, 0.5, 0.5, EFacing::up)}, 4, 4);
+  EXPECT_EQ(Pixel(image, 0, 0), kUp);
+  EXPECT_EQ(Pixel(image, 3, 3), kGrey);
+}
+
+TEST_F(NormalMapGeneratorTest, OnlyNullMeshesWriteAGreyImage)
+{
+  ON_SimpleArray<const ON_Mesh*> nulls;
+  nulls.Append(nullptr);
+  nulls.Append(nullptr);
+  const ON_wString path = Path("grey.bmp");
+  ASSERT_TRUE(CNormalMapGenerator(3, 2, nullptr).Generate(nulls, path));
+  CRhinoDib image;
+  ASSERT_EQ(image.ReadFromFile(path), 1);
+  ASSERT_EQ(image.Width(), 3);
+  ASSERT_EQ(image.Height(), 2);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 3; x++)
+      EXPECT_EQ(Pixel(image, x, y), kGrey);
+}
+
+TEST_F(NormalMapGeneratorTest, NothingIsWrittenWithoutMeshesOrAnImage)
+{
+  const auto meshless = CRhinoObject::CreateSurfaceObject({});
+  const auto square = CRhinoObject::CreateSurfaceObject({Rectangle(0, 0, 1, 1, EFacing::up)});
+  const ON_wString path = Path("none.png");
+  EXPECT_FALSE(CNormalMapGenerator(4, 4, meshless.get()).Generate(path));
+  EXPECT_FALSE(CNormalMapGenerator(4, 4, nullptr).Generate(path));
+  EXPECT_FALSE(CNormalMapGenerator(0, 4, square.get()).Generate(path));
+  EXPECT_FALSE(CNormalMapGenerator(4, -1, square.get()).Generate(path));
+  EXPECT_FALSE(fs::exists(m_dir / "none.png"));
+  EXPECT_FALSE(CNormalMapGenerator(4, 4, square.get()).Generate(Path("missing/folder/map.png")));
+}
+
+TEST_F(NormalMapGeneratorTest, FailedWriteLeavesTheEarlierFile)
+{
+  // A folder in the file's place cannot be replaced by the image.
+  fs::create_directories(m_dir / "taken.png" / "inside");
+  const auto square = CRhinoObject::CreateSurfaceObject({Rectangle(0, 0, 1, 1, EFacing::up)});
+  EXPECT_FALSE(CNormalMapGenerator(4, 4, square.get()).Generate(Path("taken.png")));
+  EXPECT_TRUE(fs::is_directory(m_dir / "taken.png" / "inside"));
+}
+
+TEST_F(NormalMapGeneratorTest, ObjectMeshesAreLeftAsTheyWere)
+{
+  const auto object = CRhinoObject::CreateMeshObject(Rectangle(0, 0, 1, 1, EFacing::left));
+  const ON__UINT32 crc = object->DataCRC(0);
+  ASSERT_TRUE(CNormalMapGenerator(4, 4, object.get()).Generate(Path("map.png")));
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  object->GetMeshes(ON::default_mesh, meshes);
+  ASSERT_EQ(meshes.Count(), 1);
+  EXPECT_EQ(object->DataCRC(0), crc);
+  EXPECT_EQ(meshes[0]->QuadCount(), 1);
+  EXPECT_EQ(meshes[0]->m_T.Count(), 0);
+  EXPECT_EQ(meshes[0]->m_FN.Count(), 0);
+}
