@@ -1,5 +1,6 @@
 #include "baking/BakingNeedChecker.h"
 
+#include "baking/ChannelLookup.h"
 #include "host/opennurbs/ON_Material.h"
 #include "host/opennurbs/ON_ObjectAttributes.h"
 #include "host/opennurbs/ON_TextureMapping.h"
@@ -23,44 +24,16 @@ namespace
 constexpr ON_TextureMapping::TYPE kProjectedMappings[] = {
     ON_TextureMapping::plane_mapping, ON_TextureMapping::cylinder_mapping, ON_TextureMapping::sphere_mapping};
 
-// The basic material's texture kind of the channel with texture type `type`; kind 0
-// (bitmap) for a type that names no channel.
-int RdkTextureKind(int type)
+// The texture of the object's basic material that the projected-mapping test reads for
+// `channel`, when that path applies: the channel's slot of the basic material is on and
+// its child slot holds a texture. Null otherwise.
+const CRhRdkTexture* RdkSlotTexture(const CRhinoObject& object, const CBakeChannel& channel)
 {
-  const CBakeChannel* channel = FindBakeChannel(type);
-  return channel ? channel->m_rdk_slot_kind : CRhRdkBasicMaterial::bitmap;
-}
-
-const ON_MappingRef* MappingRefOf(const CRhinoObject& object)
-{
-  return object.Attributes().m_rendering_attributes.MappingRef(RhinoApp().GetDefaultRenderApp());
-}
-
-// The object's rendering-kit material, or null.
-const CRhRdkContent* RdkMaterialOf(const CRhinoObject& object)
-{
-  return RhRdkFindContentInstance(CRhRdkObjectDataAccess(&object).ObjectMaterial());
-}
-
-// The texture in `material`'s child slot `child_slot`, or null when the slot is empty or
-// holds no texture.
-const CRhRdkTexture* RdkTextureIn(const CRhRdkContent& material, const wchar_t* child_slot)
-{
-  const CRhRdkContent* child = material.ChildSlotContent(child_slot);
-  if (!child || !child->IsKind(L"texture")) return nullptr;
-  return dynamic_cast<const CRhRdkTexture*>(child);
-}
-
-// The texture of the object's basic material that the projected-mapping test reads for a
-// channel, when that path applies: the material is a basic material, its slot for the
-// channel is on and the child slot holds a texture. Null otherwise.
-const CRhRdkTexture* RdkChannelTexture(const CRhinoObject& object, int type, const wchar_t* child_slot)
-{
-  const CRhRdkContent* content = RdkMaterialOf(object);
-  if (!content || content->TypeId() != uuidBasicMaterialType) return nullptr;
-  const auto* basic = dynamic_cast<const CRhRdkBasicMaterial*>(content);
-  if (!basic || !basic->TextureSlot(RdkTextureKind(type)).m_bOn) return nullptr;
-  return RdkTextureIn(*content, child_slot);
+  const CRhRdkTexture* texture = FindRdkChannelTexture(object, channel);
+  if (!texture) return nullptr;
+  const auto* basic = dynamic_cast<const CRhRdkBasicMaterial*>(
+      RhRdkFindContentInstance(CRhRdkObjectDataAccess(&object).ObjectMaterial()));
+  return basic && basic->TextureSlot(channel.m_rdk_slot_kind).m_bOn ? texture : nullptr;
 }
 } // namespace
 
@@ -83,8 +56,8 @@ bool CBakingNeedChecker::ChannelNeedsBaking(const CBakeChannel& channel) const
   if (!m_display_attrs || !m_display_attrs->m_bDisplayMaterial) return false;
   if (channel.m_bDecals && HasDecals()) return true;
   if (HasSeveralMappingChannels(channel.m_type)) return true;
-  if (HasProjectedMapping(channel.m_type, channel.m_rdk_child_slot)) return true;
-  return UsesRdkWorldProjection(uuidBasicMaterialType, channel.m_rdk_child_slot);
+  if (HasProjectedMapping(channel)) return true;
+  return UsesRdkWorldProjection(channel);
 }
 
 bool CBakingNeedChecker::HasDecals() const
@@ -129,31 +102,25 @@ bool CBakingNeedChecker::IsProjectedChannel(const ON_MappingRef& ref, int channe
   return false;
 }
 
-bool CBakingNeedChecker::HasProjectedMapping(int type, const wchar_t* child_slot) const
+bool CBakingNeedChecker::HasProjectedMapping(const CBakeChannel& channel) const
 {
   const CRhinoObject* object = Object();
   if (!object) return false;
-  const ON_MappingRef* ref = MappingRefOf(*object);
-  if (const CRhRdkTexture* texture = RdkChannelTexture(*object, type, child_slot))
+  const ON_MappingRef* ref = CurrentMappingRef(object->Attributes());
+  if (const CRhRdkTexture* texture = RdkSlotTexture(*object, channel))
     return ref && IsProjectedChannel(*ref, texture->MappingChannel());
   if (!ref) return false;
-  const ON_ClassArray<ON_Texture>& textures = object->ObjectMaterial().m_textures;
-  for (int i = 0; i < textures.Count(); i++)
-  {
-    const ON_Texture& texture = textures[i];
-    if (texture.m_type != type || !texture.m_bOn) continue;
-    const int channel_id = texture.m_mapping_channel_id == 0 ? 1 : texture.m_mapping_channel_id;
-    if (IsProjectedChannel(*ref, channel_id)) return true;
-  }
+  ON_SimpleArray<const ON_Texture*> textures;
+  GetMaterialChannelTextures(object->ObjectMaterial(), channel.m_type, textures);
+  for (const ON_Texture* texture : textures)
+    if (IsProjectedChannel(*ref, TextureMappingChannel(*texture))) return true;
   return false;
 }
 
-bool CBakingNeedChecker::UsesRdkWorldProjection(const ON_UUID& material_type, const wchar_t* child_slot) const
+bool CBakingNeedChecker::UsesRdkWorldProjection(const CBakeChannel& channel) const
 {
   const CRhinoObject* object = Object();
   if (!object) return false;
-  const CRhRdkContent* content = RdkMaterialOf(*object);
-  if (!content || content->TypeId() != material_type) return false;
-  const CRhRdkTexture* texture = RdkTextureIn(*content, child_slot);
+  const CRhRdkTexture* texture = FindRdkChannelTexture(*object, channel);
   return texture && texture->ProjectionMode() == CRhRdkTexture::world_projection;
 }

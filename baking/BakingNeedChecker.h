@@ -11,7 +11,6 @@
 // "Current render application" below is the one RhinoApp().GetDefaultRenderApp() names.
 
 #include "baking/BakeChannel.h"
-#include "host/opennurbs/ON_Uuid.h"
 
 class CChannelAttributes;
 class CDisplayPipelineAttributes;
@@ -34,15 +33,15 @@ public:
   // The material's textures of `type`, switched on or not, carry more than one distinct
   // mapping channel id as stored (0 and 1 count as two).
   bool HasSeveralMappingChannels(int type) const;
-  // A texture of the channel reaches the object through a plane, cylinder or sphere
+  // A texture of `channel` reaches the object through a plane, cylinder or sphere
   // mapping of the document. When the object's rendering-kit material is a basic material
-  // whose slot for the channel is on and whose child in `child_slot` is a texture, only
-  // that texture's mapping channel is looked at; otherwise the material's switched-on
-  // textures of `type` (mapping channel 0 read as 1).
-  bool HasProjectedMapping(int type, const wchar_t* child_slot) const;
-  // The object's rendering-kit material has type `material_type` and a texture in
-  // `child_slot` that is evaluated at the world point (projection mode 2).
-  bool UsesRdkWorldProjection(const ON_UUID& material_type, const wchar_t* child_slot) const;
+  // whose slot for the channel is on and whose child in the channel's child slot is a
+  // texture, only that texture's mapping channel is looked at; otherwise the material's
+  // switched-on textures of the channel's type (mapping channel 0 read as 1).
+  bool HasProjectedMapping(const CBakeChannel& channel) const;
+  // The object's rendering-kit material is a basic material with a texture in the
+  // channel's child slot that is evaluated at the world point (projection mode 2).
+  bool UsesRdkWorldProjection(const CBakeChannel& channel) const;
 
 protected:
   // The rules in order, for the channel `channel`: no object or a mesh object, display

@@ -196,6 +196,14 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
     error = dib.LastError();
     return false;
   }
+  // The document drawn is the active one while the conduits run: the rendering kit and
+  // the bakers they call look things up in the active document.
+  struct CActiveDocument
+  {
+    CRhinoDoc* m_previous = RhinoApp().ActiveDoc();
+    ~CActiveDocument() { RhinoApp().SetActiveDoc(m_previous); }
+  } const restore;
+  RhinoApp().SetActiveDoc(&m_doc);
   // A conduit that enables or disables conduits while drawing changes the next frame.
   const std::vector<CRhinoDisplayConduit*> conduits = RhinoApp().EnabledConduits();
   for (CRhinoDisplayConduit* conduit : conduits)

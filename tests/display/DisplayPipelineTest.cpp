@@ -262,12 +262,13 @@ public:
     CDisplayPipelineMaterial material;
     bool bDisplayMaterial;
     CRhinoDoc* doc;
+    CRhinoDoc* active;
   };
   explicit CRecordingConduit(ON__UINT64 mask) : CRhinoDisplayConduit(mask) {}
   bool ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel, bool&) override
   {
     calls.push_back({nChannel, m_pChannelAttrs->m_pObject, *m_pDisplayAttrs->m_pMaterial,
-                     m_pDisplayAttrs->m_bDisplayMaterial, m_pDoc});
+                     m_pDisplayAttrs->m_bDisplayMaterial, m_pDoc, RhinoApp().ActiveDoc()});
     if (nChannel == CSupportChannels::SC_SETUPDISPLAYATTRIBUTES && recolor)
     {
       m_pDisplayAttrs->m_pMaterial->m_FrontMaterial.m_diffuse = ON_Color(255, 0, 0);
@@ -352,6 +353,7 @@ TEST_F(DisplayPipelineTest, CallsConduitsPerObjectWithTheBaseState)
     EXPECT_EQ(call.channel, i % 2 == 0 ? 0x4000u : 0x0200u);
     EXPECT_EQ(call.object, objects[i / 2]);
     EXPECT_EQ(call.doc, &doc);
+    EXPECT_EQ(call.active, &doc);
     EXPECT_TRUE(call.bDisplayMaterial);
     EXPECT_FALSE(call.material.m_bModified);
     EXPECT_EQ(call.material.m_FrontMaterial.m_material_name, ON_wString(L"blue"));
@@ -365,6 +367,7 @@ TEST_F(DisplayPipelineTest, CallsConduitsPerObjectWithTheBaseState)
   EXPECT_EQ(both.m_pDisplayAttrs, nullptr);
   EXPECT_EQ(both.m_pChannelAttrs, nullptr);
   EXPECT_EQ(both.m_pDoc, nullptr);
+  EXPECT_EQ(RhinoApp().ActiveDoc(), nullptr);
 }
 
 TEST_F(DisplayPipelineTest, DrawsTheDisplayMaterialAndLeavesTheObjectsOwn)

@@ -1,0 +1,38 @@
+#pragma once
+// The display conduit of display-time baking. While the host draws an object, it bakes
+// each channel that needs it (diffuse, transparency, bump, environment, in that order; the
+// need checkers decide) at the settings' texture size, replaces the channel's textures in
+// the display material by one texture of the baked file on mapping channel 1, and gives
+// the object's render meshes surface-parameter texture coordinates, in which the bakers
+// lay out their images. Only the display material and the render meshes change; the
+// object's own material and attributes stay as they are. Unchanged objects find their
+// images in the texture cache, so a redraw costs the checks and the cache keys.
+//
+// The plug-in object makes, enables, disables and deletes the one conduit. It keeps
+// nothing between calls.
+
+#include "host/opennurbs/ON_Texture.h"
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoDisplayConduit.h"
+
+class CRhinoObject;
+
+class CVelmoraConduit : public CRhinoDisplayConduit
+{
+public:
+  // Channels SC_SETUPDISPLAYATTRIBUTES and SC_DRAWOBJECT (0x4200); not enabled yet.
+  CVelmoraConduit();
+
+  // Acts on SC_SETUPDISPLAYATTRIBUTES only; true without doing anything on other
+  // channels. False when the display attributes, the channel attributes, the object or
+  // the display material is missing (nothing changed), or when a render mesh refuses the
+  // texture coordinates (textures already swapped stay swapped; the flags stay as they
+  // were). Sets the display material's modified flag and clears the display-material
+  // flag once something was baked.
+  bool ExecConduit(CRhinoDisplayPipeline& dp, unsigned int nChannel, bool& bTerminate) override;
+
+  // Appends to `material` a texture of `filename` with `type` on mapping channel 1. False,
+  // adding nothing, when `material` or `object` is null or `filename` is empty.
+  bool ApplyBakedFile(const ON_wString& filename, ON_Texture::TYPE type, CDisplayPipelineMaterial* material,
+                      const CRhinoObject* object) const;
+};
