@@ -1,41 +1,25 @@
 #include "sources/SingleONTextureProvider.h"
 
+#include "tests/sources/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string>
 
 namespace
 {
-namespace fs = std::filesystem;
-
-// A folder of its own per test, removed afterwards.
 class SingleONTextureProviderTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_folder = fs::temp_directory_path() /
-               ("velmora-on-provider-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(m_folder);
-    fs::create_directories(m_folder);
-    m_mapping.SetSurfaceParameterMapping();
-  }
-  void TearDown() override { fs::remove_all(m_folder); }
+  void SetUp() override { m_mapping.SetSurfaceParameterMapping(); }
 
-  // Writes a width x height image whose texel (x, y) has red x/10, green y/10, blue 0.5.
-  std::string WriteRamp(int width, int height, const char* name = "ramp.png")
+  // A width x height image whose texel (x, y) has red x/10, green y/10, blue 0.5.
+  ON_wString WriteRamp(int width, int height, const char* name = "ramp.png")
   {
-    CRhinoDib dib(width, height);
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++)
-        dib.SetPixel(x, y, x / 10.0f, y / 10.0f, 0.5f, 1.0f);
-    const std::string path = (m_folder / name).string();
-    EXPECT_NE(dib.WriteToFile(ON_wString(path.c_str())), 0);
-    return path;
+    return m_folder.Image(name, width, height,
+                          [](int x, int y) { return CRhRdkColor(x / 10.0f, y / 10.0f, 0.5f); });
   }
 
   // The colour the provider gives at texture coordinate (u, v) over `start`.
@@ -45,17 +29,17 @@ protected:
     return provider.GetColor(ON_3dPoint(7, 8, 9), ON_3dVector(0, 0, 1), uvw, colour);
   }
 
-  fs::path m_folder;
+  CTestFolder m_folder;
   ON_TextureMapping m_mapping;
   ON_Xform m_xform;
   ON_Texture m_texture; // replaces: b1 = 1, transparent black constant
 };
 
-constexpr float kByte = 1.0f / 255.0f;
+constexpr float kByte = kByteStep;
 
 TEST_F(SingleONTextureProviderTest, WrapsAndTakesTheNearestTexel)
 {
-  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_texture.m_filename = WriteRamp(4, 4);
   CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -77,7 +61,7 @@ TEST_F(SingleONTextureProviderTest, WrapsAndTakesTheNearestTexel)
 
 TEST_F(SingleONTextureProviderTest, BlendsWithTheCoefficientsAndTheConstantColour)
 {
-  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_texture.m_filename = WriteRamp(4, 4);
   // The texel at (0.6, 0.3) is T = (0.2, 0.1, 0.5, 1); the colour beneath S = (0.4, 0.05, 0.9, 0.5).
   const float t[4] = {0.2f, 0.1f, 0.5f, 1.0f};
   const float s[4] = {0.4f, 0.05f, 0.9f, 0.5f};
@@ -111,7 +95,7 @@ TEST_F(SingleONTextureProviderTest, BlendsWithTheCoefficientsAndTheConstantColou
 
 TEST_F(SingleONTextureProviderTest, ResultsAreNotClamped)
 {
-  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_texture.m_filename = WriteRamp(4, 4);
   const double b[4] = {1, 1, 0, 0};
   std::copy(std::begin(b), std::end(b), m_texture.m_blend_RGB);
   CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
@@ -123,8 +107,7 @@ TEST_F(SingleONTextureProviderTest, ResultsAreNotClamped)
 
 TEST_F(SingleONTextureProviderTest, AMissingImageIsTriedOnceAndLeavesTheColour)
 {
-  const std::string path = (m_folder / "later.png").string();
-  m_texture.m_filename = ON_wString(path.c_str());
+  m_texture.m_filename = ON_wString(m_folder.File("later.png").c_str());
   CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
   CRhRdkColor colour(0.1f, 0.2f, 0.3f, 0.4f);
   EXPECT_FALSE(Sample(provider, 0.5, 0.5, colour));
@@ -140,7 +123,7 @@ TEST_F(SingleONTextureProviderTest, AMissingImageIsTriedOnceAndLeavesTheColour)
 
 TEST_F(SingleONTextureProviderTest, AProjectedMappingEvaluatesTheTransformedPoint)
 {
-  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_texture.m_filename = WriteRamp(4, 4);
   // Plane mapping of the world's xy unit square; the object transform moves points by (0.5, 0.25, 0).
   m_mapping.SetPlaneMapping(ON_3dPoint(0, 0, 0), ON_3dVector(1, 0, 0), ON_3dVector(0, 1, 0),
                             ON_3dVector(0, 0, 1));
@@ -157,7 +140,7 @@ TEST_F(SingleONTextureProviderTest, AProjectedMappingEvaluatesTheTransformedPoin
 
 TEST_F(SingleONTextureProviderTest, ASurfaceParameterMappingKeepsThePixelsCoordinate)
 {
-  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_texture.m_filename = WriteRamp(4, 4);
   m_xform = ON_Xform::TranslationTransformation(ON_3dVector(0.5, 0.25, 0));
   CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
   ON_3dPoint uvw(0.75, 0.5, 0);
@@ -169,7 +152,7 @@ TEST_F(SingleONTextureProviderTest, ASurfaceParameterMappingKeepsThePixelsCoordi
 
 TEST_F(SingleONTextureProviderTest, AMappingThatCannotEvaluateContributesNothing)
 {
-  m_texture.m_filename = ON_wString(WriteRamp(4, 4).c_str());
+  m_texture.m_filename = WriteRamp(4, 4);
   m_mapping.m_type = ON_TextureMapping::no_mapping;
   CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
   CRhRdkColor colour(0.1f, 0.2f, 0.3f, 0.4f);
