@@ -1,14 +1,8 @@
 #include "host/rhino/CRhinoDoc.h"
 
+#include "host/rdk/RdkDocumentData.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoObject.h"
-#if __has_include("host/rdk/RdkDocumentData.h")
-#include "host/rdk/RdkDocumentData.h"
-#else
-class CRhRdkDocumentData // until the rendering kit defines it
-{
-};
-#endif
 
 #include <algorithm>
 

@@ -27,8 +27,11 @@ public:
   // whose CallWriteDocument agrees and keeping the bytes as its record (a hook that fails
   // leaves the earlier record). Paths inside the folder of `path` are written relative to
   // it. On success the document's path becomes `path` made absolute. False with one line
-  // in `error` when the file cannot be written (nothing changed on disk then).
+  // in `error` when the document cannot be stored (see WriteText) or the file cannot be
+  // written; nothing changed on disk then.
   static bool Write(CRhinoDoc& doc, const std::string& path, std::string& error);
-  // The text Write would store, for `path`; the plug-ins' write hooks are called.
-  static std::string WriteText(CRhinoDoc& doc, const std::string& path);
+  // The text Write would store at `path`, after the plug-ins' write hooks. False with one
+  // line in `error` when the document cannot be stored (an object whose geometry has no
+  // source in a file or a built-in surface).
+  static bool WriteText(CRhinoDoc& doc, const std::string& path, std::string& text, std::string& error);
 };

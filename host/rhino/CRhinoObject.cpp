@@ -1,14 +1,8 @@
 #include "host/rhino/CRhinoObject.h"
 
+#include "host/rdk/RdkObjectData.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoMaterialTable.h"
-#if __has_include("host/rdk/RdkObjectData.h")
-#include "host/rdk/RdkObjectData.h"
-#else
-class CRhRdkObjectData // until the rendering kit defines it
-{
-};
-#endif
 
 namespace
 {

@@ -9,13 +9,35 @@
 #include "host/rhino/CRhinoGeometrySource.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class CRhinoObject;
 
+// A size of a built-in surface, under its name in document files.
+struct CRhinoSurfaceParameter
+{
+  const char* m_name;
+  double CRhinoGeometrySource::*m_field;
+};
+
+// One built-in surface: its kind, its name in document files and the sizes it uses (each
+// must be positive).
+struct CRhinoBuiltInSurfaceKind
+{
+  CRhinoGeometrySource::kind m_kind;
+  const char* m_name;
+  std::span<const CRhinoSurfaceParameter> m_parameters;
+};
+
+// Every built-in surface, in a fixed order.
+std::span<const CRhinoBuiltInSurfaceKind> RhinoBuiltInSurfaceKinds();
+// The row of `kind`, or null when it is not a built-in surface.
+const CRhinoBuiltInSurfaceKind* RhinoFindBuiltInSurfaceKind(CRhinoGeometrySource::kind kind);
+
 // The meshes of `source`. False with a reason ("radius must be positive") for bad
-// parameters (non-positive sizes, segments below 1 or above 1024 per side) or a source that
+// parameters (a size that is not positive and finite, segments below 1 or above 1024) or a source that
 // is not a built-in surface; `meshes` is then unchanged.
 bool RhinoMeshBuiltInSurface(const CRhinoGeometrySource& source, std::vector<ON_Mesh>& meshes,
                              std::string& error);

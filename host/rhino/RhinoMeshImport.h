@@ -3,8 +3,10 @@
 // Each mesh of the file becomes an ON_Mesh in world coordinates (the file's node
 // transforms applied) with triangles and quads as stored, vertex normals when present,
 // and the file's first UV set as surface parameters over [0,1]^2, packed region [0,1]^2,
-// also copied as texture coordinates. Formats whose v runs downwards (glTF) get v flipped,
-// so that v = 0 is the bottom of an image. A mesh without UVs has no surface parameters.
+// also copied as texture coordinates. UVs are delivered with v = 0 at the bottom of an
+// image: the import library already flips the v of formats whose v runs downwards (glTF).
+// Polygons of more than four corners are split into triangle fans; points and lines are
+// dropped. A mesh without UVs has no surface parameters.
 
 #include "host/opennurbs/ON_Mesh.h"
 
@@ -16,6 +18,9 @@
 // or holds no mesh; `meshes` is then unchanged.
 bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& error);
 
-// One mesh holding all of `meshes` (vertices renumbered); surface parameters are kept
-// only when every part has them.
+// One mesh holding all of `meshes` (vertices renumbered). When every part has surface
+// parameters, each vertex's parameter becomes its point in its part's packed region, over
+// the domain [0,1]^2 and packed region [0,1]^2, so the surface-parameter texture
+// coordinates stay as they were; otherwise the result has none. Vertex normals and
+// texture coordinates are kept when every part has them.
 ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes);

@@ -1,0 +1,753 @@
+#include "host/rhino/CRhinoDocumentFile.h"
+
+#include "host/rdk/RdkDocumentFile.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoJsonReader.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/CRhinoPlugIn.h"
+#include "host/rhino/CRhinoPlugInManager.h"
+#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoBuiltInSurfaces.h"
+#include "host/rhino/RhinoMeshImport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace
+{
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+using Path = std::string; // a JSON path such as "objects[2].geometry"
+
+constexpr const char* kFormatName = "velmora";
+constexpr int kFormatVersion = 1;
+constexpr int kTextureTypes[] = {1, 2, 3, 86};
+constexpr int kTextureModes[] = {0, 1, 2, 3};
+constexpr int kMappingTypes[] = {1, 2, 3, 4};
+constexpr int kMaterialSources[] = {0, 1, 3};
+constexpr const char* kCurrentRenderer = "current";
+
+struct ObjectKind
+{
+  const char* m_name;
+  unsigned int m_type;
+};
+constexpr ObjectKind kObjectKinds[] = {{"surface", ON::surface_object}, {"mesh", ON::mesh_object}};
+
+std::string Member(const Path& path, const char* key)
+{
+  return CRhinoJsonReader::Member(path, key);
+}
+
+// Paths -------------------------------------------------------------------------------
+
+std::string AbsolutePath(const std::string& path)
+{
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& absolute_path)
+{
+  return fs::path(absolute_path).parent_path().string();
+}
+
+std::string Resolve(const std::string& folder, const std::string& file)
+{
+  if (file.empty()) return file;
+  const fs::path p(file);
+  return (p.is_absolute() ? p : fs::path(folder) / p).lexically_normal().string();
+}
+
+// Relative to `folder` when the file lies inside it, else as it stands.
+std::string Relative(const std::string& folder, const std::string& file)
+{
+  if (file.empty()) return file;
+  const fs::path relative = fs::path(file).lexically_relative(folder);
+  if (relative.empty() || *relative.begin() == "..") return file;
+  return relative.generic_string();
+}
+
+// Base64 ------------------------------------------------------------------------------
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64Encode(const std::vector<unsigned char>& bytes)
+{
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3)
+  {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned value = unsigned(bytes[i]) << 16;
+    if (n > 1) value |= unsigned(bytes[i + 1]) << 8;
+    if (n > 2) value |= bytes[i + 2];
+    for (std::size_t k = 0; k < 4; k++)
+      out += k <= n ? kBase64[(value >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+bool Base64Decode(const std::string& text, std::vector<unsigned char>& bytes)
+{
+  if (text.size() % 4 != 0) return false;
+  std::vector<unsigned char> out;
+  for (std::size_t i = 0; i < text.size(); i += 4)
+  {
+    unsigned value = 0;
+    int padding = 0;
+    for (std::size_t k = 0; k < 4; k++)
+    {
+      const char c = text[i + k];
+      const char* at = std::strchr(kBase64, c);
+      const bool bPad = c == '=' && i + 4 == text.size() && k >= 2;
+      if (bPad || padding > 0)
+      {
+        if (!bPad) return false;
+        padding++;
+        value <<= 6;
+        continue;
+      }
+      if (!at || c == '\0') return false;
+      value = (value << 6) | unsigned(at - kBase64);
+    }
+    out.push_back(static_cast<unsigned char>(value >> 16));
+    if (padding < 2) out.push_back(static_cast<unsigned char>(value >> 8));
+    if (padding < 1) out.push_back(static_cast<unsigned char>(value));
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+// Reading -----------------------------------------------------------------------------
+
+// One document read: the reader of typed values, the document's folder and the steps.
+class CDocumentReader
+{
+public:
+  explicit CDocumentReader(std::string folder) : m_folder(std::move(folder)) {}
+
+  bool ReadDocument(const json& root, CRhinoDoc& doc);
+  const std::string& Error() const { return m_r.Error(); }
+
+private:
+  // Calls `read` for each element of the array `parent[key]` (absent: none).
+  bool ForEach(const json& parent, const Path& path, const char* key,
+               const std::function<bool(const json&, const Path&)>& read);
+
+  bool ReadMaterial(const json& value, const Path& path, CRhinoDoc& doc);
+  bool ReadTexture(const json& value, const Path& path, ON_Material& material);
+  bool ReadMapping(const json& value, const Path& path, CRhinoDoc& doc);
+  bool ReadMappingFrame(const json& frame, const Path& path, ON_TextureMapping& mapping);
+  bool ReadMappingTransforms(const json& transforms, const Path& path, ON_TextureMapping& mapping);
+  bool ReadView(const json& value, const Path& path, CRhinoDoc& doc);
+  bool ReadObject(const json& value, const Path& path, CRhinoDoc& doc);
+  bool ReadGeometry(const json& value, const Path& path, unsigned int type,
+                    std::unique_ptr<CRhinoObject>& object);
+  bool ReadSurfaceSource(const json& value, const Path& path, CRhinoGeometrySource& source);
+  bool ReadAttributes(const json& value, const Path& path, const CRhinoDoc& doc, ON_3dmObjectAttributes& a);
+  bool ReadMappingRef(const json& value, const Path& path, ON_3dmObjectAttributes& a);
+  bool ReadPlugInRecord(const json& value, const Path& path, CRhinoDoc& doc);
+
+  CRhinoJsonReader m_r;
+  std::string m_folder;
+};
+
+bool CDocumentReader::ForEach(const json& parent, const Path& path, const char* key,
+                              const std::function<bool(const json&, const Path&)>& read)
+{
+  const json* array = nullptr;
+  if (!m_r.Array(parent, path, key, array)) return false;
+  if (!array) return true;
+  for (std::size_t i = 0; i < array->size(); i++)
+    if (!read((*array)[i], CRhinoJsonReader::Element(Member(path, key), i))) return false;
+  return true;
+}
+
+bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
+{
+  if (!m_r.Object(
+          root, "",
+          {"format", "version", "materials", "texture_mappings", "objects", "views", "plugin_data", "rdk"}))
+    return false;
+  std::string format;
+  int version = 0;
+  if (!m_r.String(root, "", "format", format, true) || !m_r.Integer(root, "", "version", version, true))
+    return false;
+  if (format != kFormatName) return m_r.Fail("format", "expected \"velmora\"");
+  if (version < 1 || version > kFormatVersion)
+    return m_r.Fail("version",
+                    "expected 1 (version " + std::to_string(version) + " is not known to this program)");
+
+  auto with_doc = [&](bool (CDocumentReader::*read)(const json&, const Path&, CRhinoDoc&))
+  { return [this, read, &doc](const json& v, const Path& p) { return (this->*read)(v, p, doc); }; };
+  if (!ForEach(root, "", "materials", with_doc(&CDocumentReader::ReadMaterial)) ||
+      !ForEach(root, "", "texture_mappings", with_doc(&CDocumentReader::ReadMapping)) ||
+      !ForEach(root, "", "views", with_doc(&CDocumentReader::ReadView)) ||
+      !ForEach(root, "", "plugin_data", with_doc(&CDocumentReader::ReadPlugInRecord)))
+    return false;
+
+  // The rendering kit's contents come before the objects that refer to them.
+  std::string error;
+  const auto rdk = root.find("rdk");
+  if (!RdkReadDocumentSection(rdk == root.end() ? json() : *rdk, m_folder, doc, error))
+    return m_r.Fail("", error);
+  return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
+}
+
+bool CDocumentReader::ReadMaterial(const json& value, const Path& path, CRhinoDoc& doc)
+{
+  ON_Material m;
+  const bool ok =
+      m_r.Object(value, path,
+                 {"id", "name", "ambient", "diffuse", "emission", "specular", "reflectivity", "shine",
+                  "transparency", "textures"}) &&
+      m_r.Uuid(value, path, "id", m.m_material_id) && m_r.String(value, path, "name", m.m_material_name) &&
+      m_r.Color(value, path, "ambient", m.m_ambient) && m_r.Color(value, path, "diffuse", m.m_diffuse) &&
+      m_r.Color(value, path, "emission", m.m_emission) && m_r.Color(value, path, "specular", m.m_specular) &&
+      m_r.Number(value, path, "reflectivity", m.m_reflectivity, 0.0, 1.0) &&
+      m_r.Number(value, path, "shine", m.m_shine, 0.0, 255.0) &&
+      m_r.Number(value, path, "transparency", m.m_transparency, 0.0, 1.0) &&
+      ForEach(value, path, "textures", [&](const json& t, const Path& p) { return ReadTexture(t, p, m); });
+  if (ok) doc.m_material_table.AddMaterial(m);
+  return ok;
+}
+
+bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Material& material)
+{
+  ON_Texture t;
+  std::string file;
+  int type = t.m_type, mode = t.m_mode;
+  double blend[4] = {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]};
+  const bool ok =
+      m_r.Object(value, path,
+                 {"id", "file", "type", "on", "mode", "mapping_channel", "blend_constant", "blend_rgb"}) &&
+      m_r.Uuid(value, path, "id", t.m_texture_id) && m_r.String(value, path, "file", file) &&
+      m_r.Enumerated(value, path, "type", kTextureTypes, type) && m_r.Bool(value, path, "on", t.m_bOn) &&
+      m_r.Enumerated(value, path, "mode", kTextureModes, mode) &&
+      m_r.Integer(value, path, "mapping_channel", t.m_mapping_channel_id) &&
+      m_r.Color(value, path, "blend_constant", t.m_blend_constant) &&
+      m_r.Numbers(value, path, "blend_rgb", blend);
+  if (!ok) return false;
+  t.m_filename = ON_wString(Resolve(m_folder, file).c_str());
+  t.m_type = static_cast<ON_Texture::TYPE>(type);
+  t.m_mode = static_cast<ON_Texture::MODE>(mode);
+  std::copy(std::begin(blend), std::end(blend), t.m_blend_RGB);
+  material.m_textures.Append(t);
+  return true;
+}
+
+bool CDocumentReader::ReadMapping(const json& value, const Path& path, CRhinoDoc& doc)
+{
+  ON_TextureMapping mapping;
+  int type = 0;
+  if (!m_r.Object(value, path, {"id", "name", "type", "capped", "frame", "transforms"}) ||
+      !m_r.Uuid(value, path, "id", mapping.m_mapping_id, true) ||
+      !m_r.String(value, path, "name", mapping.m_mapping_name) ||
+      !m_r.Enumerated(value, path, "type", kMappingTypes, type, true) ||
+      !m_r.Bool(value, path, "capped", mapping.m_bCapped))
+    return false;
+  mapping.m_type = static_cast<ON_TextureMapping::TYPE>(type);
+  const auto frame = value.find("frame");
+  const auto transforms = value.find("transforms");
+  if (frame != value.end() && transforms != value.end())
+    return m_r.Fail(path, "expected either \"frame\" or \"transforms\", not both");
+  if (frame != value.end() && !ReadMappingFrame(*frame, Member(path, "frame"), mapping)) return false;
+  if (transforms != value.end() && !ReadMappingTransforms(*transforms, Member(path, "transforms"), mapping))
+    return false;
+  if (doc.m_texture_mapping_table.AddMapping(mapping) < 0)
+    return m_r.Fail(Member(path, "id"), "a duplicate id");
+  return true;
+}
+
+bool CDocumentReader::ReadMappingFrame(const json& frame, const Path& path, ON_TextureMapping& mapping)
+{
+  ON_3dPoint origin;
+  ON_3dVector x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  double radius = 1.0;
+  const bool bCapped = mapping.m_bCapped;
+  const ON_UUID id = mapping.m_mapping_id;
+  const ON_wString name = mapping.m_mapping_name;
+  bool ok = false;
+  switch (mapping.m_type)
+  {
+  case ON_TextureMapping::plane_mapping:
+    ok = m_r.Object(frame, path, {"origin", "x", "y", "z"}) && m_r.Point(frame, path, "origin", origin) &&
+         m_r.Vector(frame, path, "x", x) && m_r.Vector(frame, path, "y", y) &&
+         m_r.Vector(frame, path, "z", z);
+    if (ok && !mapping.SetPlaneMapping(origin, x, y, z))
+      return m_r.Fail(path, "expected three independent axes");
+    break;
+  case ON_TextureMapping::cylinder_mapping:
+    ok = m_r.Object(frame, path, {"origin", "axis", "radius"}) && m_r.Point(frame, path, "origin", origin) &&
+         m_r.Vector(frame, path, "axis", z) && m_r.Number(frame, path, "radius", radius, 1e-300, 1e300);
+    if (ok && !mapping.SetCylinderMapping(origin, z, radius, bCapped))
+      return m_r.Fail(path, "expected a non-zero axis and a positive radius");
+    break;
+  case ON_TextureMapping::sphere_mapping:
+    ok = m_r.Object(frame, path, {"center", "radius"}) && m_r.Point(frame, path, "center", origin) &&
+         m_r.Number(frame, path, "radius", radius, 1e-300, 1e300);
+    if (ok && !mapping.SetSphereMapping(origin, radius)) return m_r.Fail(path, "expected a positive radius");
+    break;
+  default:
+    return m_r.Fail(path, "a surface-parameter mapping has no frame");
+  }
+  mapping.m_mapping_id = id;
+  mapping.m_mapping_name = name;
+  mapping.m_bCapped = bCapped;
+  return ok;
+}
+
+bool CDocumentReader::ReadMappingTransforms(const json& transforms, const Path& path,
+                                            ON_TextureMapping& mapping)
+{
+  return m_r.Object(transforms, path, {"point", "normal", "uvw"}) &&
+         m_r.Xform(transforms, path, "point", mapping.m_Pxyz) &&
+         m_r.Xform(transforms, path, "normal", mapping.m_Nxyz) &&
+         m_r.Xform(transforms, path, "uvw", mapping.m_uvw);
+}
+
+bool CDocumentReader::ReadView(const json& value, const Path& path, CRhinoDoc& doc)
+{
+  CRhinoNamedView view;
+  const bool ok =
+      m_r.Object(value, path, {"name", "location", "target", "up", "lens_angle"}) &&
+      m_r.String(value, path, "name", view.m_name) && m_r.Point(value, path, "location", view.m_location) &&
+      m_r.Point(value, path, "target", view.m_target) && m_r.Vector(value, path, "up", view.m_up) &&
+      m_r.Number(value, path, "lens_angle", view.m_lens_angle, 0.01, 179.0);
+  if (!ok) return false;
+  if (view.m_name.IsEmpty()) return m_r.Fail(Member(path, "name"), "expected a name");
+  if (view.m_location == view.m_target)
+    return m_r.Fail(Member(path, "target"), "expected a point other than location");
+  doc.m_named_views.push_back(view);
+  return true;
+}
+
+bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc& doc)
+{
+  std::string kind_name;
+  if (!m_r.Object(value, path, {"id", "name", "kind", "geometry", "attributes", "rdk_material", "decals"}) ||
+      !m_r.String(value, path, "kind", kind_name, true))
+    return false;
+  const ObjectKind* kind = nullptr;
+  for (const ObjectKind& k : kObjectKinds)
+    if (kind_name == k.m_name) kind = &k;
+  if (!kind) return m_r.Fail(Member(path, "kind"), "expected \"surface\" or \"mesh\"");
+
+  CRhinoObjectAttributes attributes;
+  std::unique_ptr<CRhinoObject> object;
+  const auto geometry = value.find("geometry");
+  if (geometry == value.end()) return m_r.Fail(Member(path, "geometry"), "expected an object");
+  if (!m_r.Uuid(value, path, "id", attributes.m_uuid) ||
+      !m_r.String(value, path, "name", attributes.m_name) ||
+      !ReadGeometry(*geometry, Member(path, "geometry"), kind->m_type, object))
+    return false;
+  const auto attributes_json = value.find("attributes");
+  if (attributes_json != value.end() &&
+      !ReadAttributes(*attributes_json, Member(path, "attributes"), doc, attributes))
+    return false;
+  if (!ON_UuidIsNil(attributes.m_uuid) && doc.LookupObject(attributes.m_uuid))
+    return m_r.Fail(Member(path, "id"), "a duplicate id");
+
+  object->SetAttributes(attributes);
+  std::string error;
+  if (!RdkReadObjectSection(value, path, m_folder, *object, error)) return m_r.Fail("", error);
+  doc.AddObject(std::move(object));
+  return true;
+}
+
+bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned int type,
+                                   std::unique_ptr<CRhinoObject>& object)
+{
+  if (!m_r.Object(
+          value, path,
+          {"file", "surface", "origin", "segments", "radius", "minor_radius", "width", "height", "depth"}))
+    return false;
+  CRhinoGeometrySource source;
+  std::vector<ON_Mesh> meshes;
+  std::string error;
+  if (value.contains("file"))
+  {
+    std::string file;
+    if (value.size() != 1) return m_r.Fail(path, "expected only \"file\" for a mesh file");
+    if (!m_r.String(value, path, "file", file, true)) return false;
+    source.m_kind = CRhinoGeometrySource::kind::mesh_file;
+    source.m_file = Resolve(m_folder, file);
+    if (!RhinoImportMeshFile(source.m_file, meshes, error)) return m_r.Fail(Member(path, "file"), error);
+  }
+  else
+  {
+    if (!ReadSurfaceSource(value, path, source)) return false;
+    if (!RhinoMeshBuiltInSurface(source, meshes, error)) return m_r.Fail(path, error);
+  }
+  object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
+                                   : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
+  return true;
+}
+
+bool CDocumentReader::ReadSurfaceSource(const json& value, const Path& path, CRhinoGeometrySource& source)
+{
+  std::string name;
+  if (!m_r.String(value, path, "surface", name, true)) return false;
+  const CRhinoBuiltInSurfaceKind* row = nullptr;
+  std::string names;
+  for (const CRhinoBuiltInSurfaceKind& k : RhinoBuiltInSurfaceKinds())
+  {
+    if (name == k.m_name) row = &k;
+    names += std::string(names.empty() ? "" : ", ") + k.m_name;
+  }
+  if (!row) return m_r.Fail(Member(path, "surface"), "expected \"file\" or a surface: " + names);
+  source.m_kind = row->m_kind;
+  for (const auto& item : value.items())
+  {
+    const std::string& key = item.key();
+    const bool bKnown = key == "surface" || key == "origin" || key == "segments" ||
+                        std::any_of(row->m_parameters.begin(), row->m_parameters.end(),
+                                    [&](const CRhinoSurfaceParameter& p) { return key == p.m_name; });
+    if (!bKnown) return m_r.Fail(Member(path, key.c_str()), std::string("not a size of a ") + row->m_name);
+  }
+  for (const CRhinoSurfaceParameter& p : row->m_parameters)
+    if (!m_r.Number(value, path, p.m_name, source.*p.m_field, 1e-12, 1e12)) return false;
+  double segments[2] = {double(source.m_u_segments), double(source.m_v_segments)};
+  if (!m_r.Point(value, path, "origin", source.m_origin) || !m_r.Numbers(value, path, "segments", segments))
+    return false;
+  for (double n : segments)
+    if (n != std::floor(n) || n < 1 || n > 1024)
+      return m_r.Fail(Member(path, "segments"), "expected two integers from 1 to 1024");
+  source.m_u_segments = int(segments[0]);
+  source.m_v_segments = int(segments[1]);
+  return true;
+}
+
+bool CDocumentReader::ReadAttributes(const json& value, const Path& path, const CRhinoDoc& doc,
+                                     ON_3dmObjectAttributes& a)
+{
+  int source = a.MaterialSource();
+  if (!m_r.Object(value, path, {"material_index", "material_source", "mappings"}) ||
+      !m_r.Integer(value, path, "material_index", a.m_material_index) ||
+      !m_r.Enumerated(value, path, "material_source", kMaterialSources, source))
+    return false;
+  const int count = doc.m_material_table.MaterialCount();
+  if (a.m_material_index < -1 || a.m_material_index >= count)
+    return m_r.Fail(Member(path, "material_index"),
+                    "expected -1 (the default material) or a material index below " + std::to_string(count));
+  a.SetMaterialSource(source);
+  return ForEach(value, path, "mappings",
+                 [&](const json& v, const Path& p) { return ReadMappingRef(v, p, a); });
+}
+
+bool CDocumentReader::ReadMappingRef(const json& value, const Path& path, ON_3dmObjectAttributes& a)
+{
+  std::string renderer;
+  if (!m_r.Object(value, path, {"renderer", "channels"}) ||
+      !m_r.String(value, path, "renderer", renderer, true))
+    return false;
+  ON_UUID renderer_id = uuidRhinoRenderApp;
+  if (renderer != kCurrentRenderer && !m_r.Uuid(value, path, "renderer", renderer_id, true)) return false;
+  if (a.m_rendering_attributes.MappingRef(renderer_id))
+    return m_r.Fail(Member(path, "renderer"), "a renderer listed twice");
+  ON_MappingRef* ref = a.m_rendering_attributes.AddMappingRef(renderer_id);
+  return ForEach(value, path, "channels",
+                 [&](const json& v, const Path& p)
+                 {
+                   ON_MappingChannel channel{1, ON_nil_uuid, ON_Xform()};
+                   if (!m_r.Object(v, p, {"channel", "mapping", "transform"}) ||
+                       !m_r.Integer(v, p, "channel", channel.m_mapping_channel_id, true) ||
+                       !m_r.Uuid(v, p, "mapping", channel.m_mapping_id, true) ||
+                       !m_r.Xform(v, p, "transform", channel.m_object_xform))
+                     return false;
+                   ref->m_mapping_channels.Append(channel);
+                   return true;
+                 });
+}
+
+bool CDocumentReader::ReadPlugInRecord(const json& value, const Path& path, CRhinoDoc& doc)
+{
+  ON_UUID id;
+  std::string data;
+  std::vector<unsigned char> bytes;
+  if (!m_r.Object(value, path, {"plugin", "data"}) || !m_r.Uuid(value, path, "plugin", id, true) ||
+      !m_r.String(value, path, "data", data, true))
+    return false;
+  if (!Base64Decode(data, bytes)) return m_r.Fail(Member(path, "data"), "expected base64 text");
+  if (doc.PlugInRecord(id)) return m_r.Fail(Member(path, "plugin"), "a plug-in listed twice");
+  doc.SetPlugInRecord(id, std::move(bytes));
+  return true;
+}
+
+// "line L, column C: what" for a syntax error at byte offset `byte` (1-based) of `text`.
+std::string SyntaxError(const std::string& text, std::size_t byte, const std::string& what)
+{
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i + 1 < byte && i < text.size(); i++)
+  {
+    if (text[i] == '\n')
+    {
+      line++;
+      column = 1;
+    }
+    else
+      column++;
+  }
+  // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
+  const std::size_t at = what.find(": ", what.find("column"));
+  const std::string detail = at == std::string::npos ? what : what.substr(at + 2);
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
+}
+
+// Hands each live plug-in that has a record in `doc` its bytes; notes refusals.
+void CallReadHooks(CRhinoDoc& doc, const std::string& path)
+{
+  CRhinoFileReadOptions options;
+  options.m_path = path;
+  CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
+  for (int i = 0; i < plugins.PlugInCount(); i++)
+  {
+    CRhinoPlugIn* plugin = plugins.PlugInInfo(i).m_plugin;
+    const CRhinoPlugInRecord* record = doc.PlugInRecord(plugin->PlugInID());
+    if (!record) continue;
+    ON_BinaryArchive archive(record->m_bytes);
+    doc.SetPlugInRecordRefused(plugin->PlugInID(), !plugin->ReadDocument(doc, archive, options));
+  }
+}
+
+// Writing -----------------------------------------------------------------------------
+
+json TextureJson(const ON_Texture& t, const std::string& folder)
+{
+  json j = {{"file", Relative(folder, t.m_filename.ToUtf8())},
+            {"type", int(t.m_type)},
+            {"on", t.m_bOn},
+            {"mode", int(t.m_mode)},
+            {"mapping_channel", t.m_mapping_channel_id},
+            {"blend_constant", RhinoJsonColor(t.m_blend_constant)},
+            {"blend_rgb", {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]}}};
+  if (!ON_UuidIsNil(t.m_texture_id)) j["id"] = ON_UuidToString(t.m_texture_id);
+  return j;
+}
+
+json MaterialJson(const ON_Material& m, const std::string& folder)
+{
+  json j = {{"name", m.m_material_name.ToUtf8()},
+            {"ambient", RhinoJsonColor(m.m_ambient)},
+            {"diffuse", RhinoJsonColor(m.m_diffuse)},
+            {"emission", RhinoJsonColor(m.m_emission)},
+            {"specular", RhinoJsonColor(m.m_specular)},
+            {"reflectivity", m.m_reflectivity},
+            {"shine", m.m_shine},
+            {"transparency", m.m_transparency},
+            {"textures", json::array()}};
+  if (!ON_UuidIsNil(m.m_material_id)) j["id"] = ON_UuidToString(m.m_material_id);
+  for (const ON_Texture& t : m.m_textures)
+    j["textures"].push_back(TextureJson(t, folder));
+  return j;
+}
+
+json MappingJson(const ON_TextureMapping& m)
+{
+  return {{"id", ON_UuidToString(m.m_mapping_id)},
+          {"name", m.m_mapping_name.ToUtf8()},
+          {"type", int(m.m_type)},
+          {"capped", m.m_bCapped},
+          {"transforms",
+           {{"point", RhinoJsonXform(m.m_Pxyz)},
+            {"normal", RhinoJsonXform(m.m_Nxyz)},
+            {"uvw", RhinoJsonXform(m.m_uvw)}}}};
+}
+
+json ViewJson(const CRhinoNamedView& v)
+{
+  return {{"name", v.m_name.ToUtf8()},
+          {"location", RhinoJsonPoint(v.m_location)},
+          {"target", RhinoJsonPoint(v.m_target)},
+          {"up", RhinoJsonVector(v.m_up)},
+          {"lens_angle", v.m_lens_angle}};
+}
+
+json AttributesJson(const ON_3dmObjectAttributes& a)
+{
+  json mappings = json::array();
+  for (const ON_MappingRef& ref : a.m_rendering_attributes.m_mappings)
+  {
+    json channels = json::array();
+    for (const ON_MappingChannel& c : ref.m_mapping_channels)
+      channels.push_back({{"channel", c.m_mapping_channel_id},
+                          {"mapping", ON_UuidToString(c.m_mapping_id)},
+                          {"transform", RhinoJsonXform(c.m_object_xform)}});
+    const bool bCurrent = ref.m_plugin_id == uuidRhinoRenderApp;
+    mappings.push_back(
+        {{"renderer", bCurrent ? std::string(kCurrentRenderer) : ON_UuidToString(ref.m_plugin_id)},
+         {"channels", channels}});
+  }
+  return {{"material_index", a.m_material_index},
+          {"material_source", int(a.MaterialSource())},
+          {"mappings", mappings}};
+}
+
+bool GeometryJson(const CRhinoGeometrySource& source, const std::string& folder, json& out)
+{
+  if (source.m_kind == CRhinoGeometrySource::kind::mesh_file)
+  {
+    out = {{"file", Relative(folder, source.m_file)}};
+    return true;
+  }
+  const CRhinoBuiltInSurfaceKind* row = RhinoFindBuiltInSurfaceKind(source.m_kind);
+  if (!row) return false;
+  out = {{"surface", row->m_name},
+         {"origin", RhinoJsonPoint(source.m_origin)},
+         {"segments", {source.m_u_segments, source.m_v_segments}}};
+  for (const CRhinoSurfaceParameter& p : row->m_parameters)
+    out[p.m_name] = source.*p.m_field;
+  return true;
+}
+
+bool ObjectJson(const CRhinoObject& object, const std::string& folder, json& out, std::string& error)
+{
+  const CRhinoObjectAttributes& a = object.Attributes();
+  json geometry;
+  if (!GeometryJson(object.GeometrySource(), folder, geometry))
+  {
+    error =
+        "object " + ON_UuidToString(a.m_uuid) + " has geometry made in code, which a document cannot hold";
+    return false;
+  }
+  out = {{"id", ON_UuidToString(a.m_uuid)},
+         {"name", a.m_name.ToUtf8()},
+         {"kind", object.ObjectType() == ON::mesh_object ? "mesh" : "surface"},
+         {"geometry", geometry},
+         {"attributes", AttributesJson(a)}};
+  RdkWriteObjectSection(object, folder, out);
+  return true;
+}
+
+// Lets each live plug-in whose CallWriteDocument agrees write its record into `doc`.
+void CallWriteHooks(CRhinoDoc& doc, const std::string& path)
+{
+  CRhinoFileWriteOptions options;
+  options.m_path = path;
+  CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
+  for (int i = 0; i < plugins.PlugInCount(); i++)
+  {
+    CRhinoPlugIn* plugin = plugins.PlugInInfo(i).m_plugin;
+    if (!plugin->CallWriteDocument(options)) continue;
+    ON_BinaryArchive archive;
+    if (plugin->WriteDocument(doc, archive, options))
+      doc.SetPlugInRecord(plugin->PlugInID(), archive.Buffer());
+  }
+}
+
+bool ReadFile(const std::string& path, std::string& text, std::string& error)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+  {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  if (file.bad())
+  {
+    error = std::strerror(errno);
+    return false;
+  }
+  text = buffer.str();
+  return true;
+}
+} // namespace
+
+std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::Read(const std::string& path, std::string& error)
+{
+  std::string text, reason;
+  if (std::error_code ec; fs::is_directory(path, ec))
+  {
+    error = "cannot read " + path + ": Is a directory";
+    return nullptr;
+  }
+  if (!ReadFile(path, text, reason))
+  {
+    error = "cannot read " + path + ": " + reason;
+    return nullptr;
+  }
+  return ReadText(text, path, error);
+}
+
+std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text, const std::string& path,
+                                                        std::string& error)
+{
+  json root;
+  try
+  {
+    root = json::parse(text);
+  }
+  catch (const json::parse_error& e)
+  {
+    error = "cannot read " + path + ": " + SyntaxError(text, e.byte, e.what());
+    return nullptr;
+  }
+
+  const std::string absolute = AbsolutePath(path);
+  auto doc = std::make_unique<CRhinoDoc>();
+  CDocumentReader reader(FolderOf(absolute));
+  if (!reader.ReadDocument(root, *doc))
+  {
+    error = "cannot read " + path + ": " + reader.Error();
+    return nullptr;
+  }
+  doc->SetPath(absolute);
+  CallReadHooks(*doc, absolute);
+  return doc;
+}
+
+bool CRhinoDocumentFile::WriteText(CRhinoDoc& doc, const std::string& path, std::string& text,
+                                   std::string& error)
+{
+  const std::string absolute = AbsolutePath(path);
+  const std::string folder = FolderOf(absolute);
+  CallWriteHooks(doc, absolute);
+
+  json root = {{"format", kFormatName},       {"version", kFormatVersion},
+               {"materials", json::array()},  {"texture_mappings", json::array()},
+               {"objects", json::array()},    {"views", json::array()},
+               {"plugin_data", json::array()}};
+  for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
+    root["materials"].push_back(MaterialJson(doc.m_material_table[i], folder));
+  for (int i = 0; i < doc.m_texture_mapping_table.MappingCount(); i++)
+    root["texture_mappings"].push_back(MappingJson(doc.m_texture_mapping_table[i]));
+  for (int i = 0; i < doc.ObjectCount(); i++)
+  {
+    json object;
+    if (!ObjectJson(*doc.Object(i), folder, object, error))
+    {
+      error = "cannot write " + path + ": " + error;
+      return false;
+    }
+    root["objects"].push_back(object);
+  }
+  for (const CRhinoNamedView& view : doc.m_named_views)
+    root["views"].push_back(ViewJson(view));
+  for (const CRhinoPlugInRecord& record : doc.PlugInRecords())
+    root["plugin_data"].push_back(
+        {{"plugin", ON_UuidToString(record.m_plugin_id)}, {"data", Base64Encode(record.m_bytes)}});
+  json rdk = json::object();
+  RdkWriteDocumentSection(doc, folder, rdk);
+  if (!rdk.empty()) root["rdk"] = rdk;
+  text = root.dump(2) + "\n";
+  return true;
+}
+
+bool CRhinoDocumentFile::Write(CRhinoDoc& doc, const std::string& path, std::string& error)
+{
+  std::string text;
+  if (!WriteText(doc, path, text, error)) return false;
+  if (!RhinoWriteFileAtomic(path, text.data(), text.size(), error)) return false;
+  doc.SetPath(AbsolutePath(path));
+  return true;
+}

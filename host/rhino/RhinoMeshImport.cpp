@@ -1,0 +1,117 @@
+#include "host/rhino/RhinoMeshImport.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace
+{
+ON_Mesh ConvertMesh(const aiMesh& in)
+{
+  ON_Mesh mesh;
+  for (unsigned i = 0; i < in.mNumVertices; i++)
+    mesh.AddVertex(ON_3fPoint(in.mVertices[i].x, in.mVertices[i].y, in.mVertices[i].z));
+  if (in.HasNormals())
+    for (unsigned i = 0; i < in.mNumVertices; i++)
+      mesh.m_N.Append(ON_3fVector(in.mNormals[i].x, in.mNormals[i].y, in.mNormals[i].z));
+  if (in.HasTextureCoords(0))
+    for (unsigned i = 0; i < in.mNumVertices; i++)
+    {
+      const aiVector3D& uv = in.mTextureCoords[0][i];
+      mesh.m_S.Append(ON_2dPoint(uv.x, uv.y));
+      mesh.m_T.Append(ON_2fPoint(uv.x, uv.y));
+    }
+  for (unsigned f = 0; f < in.mNumFaces; f++)
+  {
+    const aiFace& face = in.mFaces[f];
+    const unsigned* v = face.mIndices;
+    const int n = static_cast<int>(face.mNumIndices);
+    if (n == 4)
+      mesh.AddQuad(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+    else
+      for (int k = 1; k + 1 < n; k++)
+        mesh.AddTriangle(int(v[0]), int(v[k]), int(v[k + 1]));
+  }
+  return mesh;
+}
+
+bool Readable(const std::string& path, std::string& reason)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (file) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+} // namespace
+
+bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& error)
+{
+  auto fail = [&](const std::string& reason)
+  {
+    error = "cannot read mesh file " + path + ": " + reason;
+    return false;
+  };
+  std::string reason;
+  if (!Readable(path, reason)) return fail(reason);
+
+  Assimp::Importer importer;
+  const aiScene* scene =
+      importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices);
+  if (!scene) return fail(importer.GetErrorString());
+
+  std::vector<ON_Mesh> found;
+  for (unsigned i = 0; i < scene->mNumMeshes; i++)
+  {
+    ON_Mesh mesh = ConvertMesh(*scene->mMeshes[i]);
+    if (mesh.FaceCount() > 0) found.push_back(std::move(mesh));
+  }
+  if (found.empty()) return fail("the file holds no mesh with faces");
+  for (ON_Mesh& mesh : found)
+    meshes.push_back(std::move(mesh));
+  return true;
+}
+
+ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
+{
+  bool bSurfaceParameters = !meshes.empty();
+  for (const ON_Mesh& part : meshes)
+    bSurfaceParameters = bSurfaceParameters && part.HasSurfaceParameters();
+  bool bNormals = !meshes.empty();
+  for (const ON_Mesh& part : meshes)
+    bNormals = bNormals && part.m_N.Count() == part.VertexCount();
+  bool bTextureCoordinates = !meshes.empty();
+  for (const ON_Mesh& part : meshes)
+    bTextureCoordinates = bTextureCoordinates && part.HasTextureCoordinates();
+
+  ON_Mesh joined;
+  for (const ON_Mesh& part : meshes)
+  {
+    const int base = joined.VertexCount();
+    for (int i = 0; i < part.VertexCount(); i++)
+    {
+      joined.AddVertex(part.m_V[i]);
+      if (bNormals) joined.m_N.Append(part.m_N[i]);
+      if (bTextureCoordinates) joined.m_T.Append(part.m_T[i]);
+      if (!bSurfaceParameters) continue;
+      // The vertex's point in the part's packed region.
+      const ON_2dPoint& s = part.m_S[i];
+      const double u =
+          part.m_packed_tex_domain[0].ParameterAt(part.m_srf_domain[0].NormalizedParameterAt(s.x));
+      const double v =
+          part.m_packed_tex_domain[1].ParameterAt(part.m_srf_domain[1].NormalizedParameterAt(s.y));
+      joined.m_S.Append(ON_2dPoint(u, v));
+    }
+    for (const ON_MeshFace& f : part.m_F)
+    {
+      if (f.IsQuad())
+        joined.AddQuad(base + f.vi[0], base + f.vi[1], base + f.vi[2], base + f.vi[3]);
+      else
+        joined.AddTriangle(base + f.vi[0], base + f.vi[1], base + f.vi[2]);
+    }
+  }
+  return joined;
+}
