@@ -1,0 +1,176 @@
+// The texture cache: names and folder, a store and a lookup, concurrent stores of one
+// entry, and a folder that cannot be made.
+
+#include "host/rdk/CRhRdkTextureCache.h"
+#include "tests/rdk/RdkTestSupport.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace
+{
+// Sets (or, for null, unsets) an environment variable while it lives.
+class CScopedEnv
+{
+public:
+  CScopedEnv(const char* name, const char* value) : m_name(name)
+  {
+    if (const char* old = std::getenv(name)) m_old = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~CScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+CRhinoDib Uniform(float r, float g, float b)
+{
+  CRhinoDib dib(16, 8);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 16; x++)
+      dib.SetPixel(x, y, r, g, b, 1);
+  return dib;
+}
+} // namespace
+
+TEST(TextureCache, NamesEntriesBySizeAndKeyInTheEnvironmentsFolder)
+{
+  CRdkTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
+  const struct
+  {
+    int w, h;
+    unsigned int key;
+    const char* name;
+  } cases[] = {
+      {256, 256, 0x2b2f49d1u, "256x256-2b2f49d1.png"},
+      {8, 4096, 0u, "8x4096-00000000.png"},
+      {1, 1, 0xffffffffu, "1x1-ffffffff.png"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CRhRdkTextureCache(c.w, c.h, c.key).Filename().ToUtf8(),
+              folder / (std::string("cache/") + c.name));
+  EXPECT_FALSE(std::filesystem::exists(folder / "cache")); // naming makes no folder
+}
+
+TEST(TextureCache, FolderFallsBackFromCacheDirToXdgToHome)
+{
+  CRdkTestFolder folder;
+  const CScopedEnv home("HOME", folder.Path().c_str());
+  {
+    const CScopedEnv cache("VELMORA_CACHE_DIR", "");
+    const CScopedEnv xdg("XDG_CACHE_HOME", (folder / "xdg").c_str());
+    EXPECT_EQ(CRhRdkTextureCache::Folder(), folder / "xdg/velmora/textures");
+  }
+  {
+    const CScopedEnv cache("VELMORA_CACHE_DIR", nullptr);
+    const CScopedEnv xdg("XDG_CACHE_HOME", nullptr);
+    EXPECT_EQ(CRhRdkTextureCache::Folder(), folder / ".cache/velmora/textures");
+  }
+  const CScopedEnv cache("VELMORA_CACHE_DIR", "relative/cache");
+  EXPECT_EQ(CRhRdkTextureCache::Folder(), (std::filesystem::current_path() / "relative/cache").string());
+}
+
+TEST(TextureCache, StoresAnImageThatALaterEntryFinds)
+{
+  CRdkTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "a/b/cache").c_str());
+  CRhRdkTextureCache entry(16, 8, 0x1234abcdu);
+  EXPECT_FALSE(entry.HasCachedTexture());
+  ASSERT_TRUE(entry.AddTexture(Uniform(1, 0, 0))) << entry.LastError();
+
+  EXPECT_TRUE(CRhRdkTextureCache(16, 8, 0x1234abcdu).HasCachedTexture());
+  EXPECT_FALSE(CRhRdkTextureCache(16, 8, 0x1234abceu).HasCachedTexture());
+  EXPECT_FALSE(CRhRdkTextureCache(8, 16, 0x1234abcdu).HasCachedTexture());
+
+  CRhinoDib read;
+  ASSERT_EQ(read.ReadFromFile(entry.Filename()), 1);
+  float r = 0, g = 0, b = 0, a = 0;
+  ASSERT_TRUE(read.GetPixel(15, 7, r, g, b, a));
+  EXPECT_EQ(read.Width(), 16);
+  EXPECT_EQ(r, 1.0f);
+  EXPECT_EQ(g, 0.0f);
+
+  // The folders it made are private; nothing but the entry is left in the folder.
+  for (const char* made : {"a", "a/b", "a/b/cache"})
+  {
+    struct stat st;
+    ASSERT_EQ(stat((folder / made).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a/b/cache"), {}), 1);
+
+  // A second store replaces the image.
+  ASSERT_TRUE(entry.AddTexture(Uniform(0, 0, 1)));
+  ASSERT_EQ(read.ReadFromFile(entry.Filename()), 1);
+  read.GetPixel(0, 0, r, g, b, a);
+  EXPECT_EQ(b, 1.0f);
+}
+
+TEST(TextureCache, TwoProcessesStoringOneEntryLeaveOneWholeImage)
+{
+  CRdkTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
+  const CRhRdkTextureCache entry(16, 8, 7u);
+  pid_t children[2];
+  for (int i = 0; i < 2; i++)
+  {
+    children[i] = fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0)
+    {
+      CRhRdkTextureCache mine(16, 8, 7u);
+      const CRhinoDib dib = Uniform(i, 1 - i, 0);
+      bool ok = true;
+      for (int n = 0; n < 25; n++)
+        ok = mine.AddTexture(dib) && ok;
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children)
+  {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  CRhinoDib read;
+  ASSERT_EQ(read.ReadFromFile(entry.Filename()), 1);
+  float r0, g0, b0, a0, r, g, b, a;
+  read.GetPixel(0, 0, r0, g0, b0, a0);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 16; x++)
+    {
+      read.GetPixel(x, y, r, g, b, a);
+      EXPECT_TRUE(r == r0 && g == g0) << x << ", " << y;
+    }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "cache"), {}), 1); // no temporary left
+}
+
+TEST(TextureCache, AFolderThatCannotBeMadeFailsQuietly)
+{
+  CRdkTestFolder folder;
+  std::ofstream(folder / "file") << "a regular file where a folder should be";
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "file/cache").c_str());
+  CRhRdkTextureCache entry(16, 8, 1u);
+  EXPECT_EQ(entry.Filename().ToUtf8(), folder / "file/cache/16x8-00000001.png");
+  EXPECT_FALSE(entry.AddTexture(Uniform(1, 1, 1)));
+  EXPECT_NE(entry.LastError().find("file/cache"), std::string::npos) << entry.LastError();
+  EXPECT_FALSE(entry.HasCachedTexture());
+}
+
+TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresAnEmptyEntryFile)
+{
+  CRdkTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
+  CRhRdkTextureCache entry(16, 8, 2u);
+  EXPECT_FALSE(entry.AddTexture(CRhinoDib()));
+  EXPECT_FALSE(entry.LastError().empty());
+  std::ofstream(entry.Filename().ToUtf8()).close();
+  EXPECT_FALSE(entry.HasCachedTexture());
+}
