@@ -1,0 +1,137 @@
+#include "app/ConsoleUserInterface.h"
+
+#include "app/ImageSize.h"
+#include "host/opennurbs/ON_Uuid.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+
+#include <charconv>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+std::string ObjectLabel(const CRhinoObject& object)
+{
+  const ON_3dmObjectAttributes& attributes = object.Attributes();
+  std::string label = ON_UuidToString(attributes.m_uuid);
+  if (!attributes.m_name.IsEmpty()) label = attributes.m_name.ToUtf8() + " (" + label + ")";
+  return label;
+}
+
+// A picked object by its number in the listing (1-based), its id or its name; null if none.
+const CRhinoObject* FindPickedObject(const CRhinoDoc& doc, const std::string& token)
+{
+  int number = 0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), number);
+  if (ec == std::errc() && end == token.data() + token.size()) return doc.Object(number - 1);
+  return doc.FindObject(ON_wString(token.c_str()));
+}
+
+bool CountFits(int count, int min, int max)
+{
+  return count >= min && (max <= 0 || count <= max);
+}
+} // namespace
+
+CConsoleUserInterface::CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts,
+                                             std::FILE* progress)
+    : m_answers(std::move(answers)), m_in(in), m_prompts(prompts),
+      m_progress(progress ? std::make_unique<CProgressBar>(progress) : nullptr)
+{
+}
+
+CConsoleUserInterface::~CConsoleUserInterface() = default;
+
+std::optional<std::string> CConsoleUserInterface::Ask(const std::string& question)
+{
+  m_prompts << question << std::flush;
+  std::string line;
+  if (!std::getline(*m_in, line))
+  {
+    m_prompts << '\n';
+    return std::nullopt;
+  }
+  return line;
+}
+
+CRhinoGet::result CConsoleUserInterface::PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
+                                                     ON_SimpleArray<const CRhinoObject*>& picked)
+{
+  if (!m_in || doc.ObjectCount() == 0) return CRhinoGet::cancel;
+  for (int i = 0; i < doc.ObjectCount(); i++)
+    m_prompts << "  " << i + 1 << "  " << ObjectLabel(*doc.Object(i)) << '\n';
+  const std::string question = ON_wString(prompt).ToUtf8() + " (numbers, names or ids; empty line cancels): ";
+  while (const std::optional<std::string> line = Ask(question))
+  {
+    std::istringstream tokens(*line);
+    std::vector<const CRhinoObject*> objects;
+    std::string token, unknown;
+    while (tokens >> token)
+    {
+      const CRhinoObject* object = FindPickedObject(doc, token);
+      if (!object) unknown = token;
+      objects.push_back(object);
+    }
+    if (objects.empty()) return CRhinoGet::cancel;
+    if (!unknown.empty())
+      m_prompts << "no object " << unknown << '\n';
+    else if (!CountFits(static_cast<int>(objects.size()), min, max))
+      m_prompts << "pick " << (max == min ? std::to_string(min) : "at least " + std::to_string(min))
+                << (max > min ? " and at most " + std::to_string(max) : "") << '\n';
+    else
+    {
+      for (const CRhinoObject* object : objects)
+        picked.Append(object);
+      return CRhinoGet::object;
+    }
+  }
+  return CRhinoGet::cancel;
+}
+
+bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int& height)
+{
+  std::optional<std::string> file = m_answers.m_image_path;
+  if (!file && m_in) file = Ask("Image file: ");
+  if (!file || file->empty()) return false;
+
+  int w = width, h = height;
+  if (m_answers.m_width && m_answers.m_height)
+  {
+    w = *m_answers.m_width;
+    h = *m_answers.m_height;
+  }
+  else
+  {
+    if (!m_in) return false;
+    const std::string proposal = std::to_string(width) + "x" + std::to_string(height);
+    for (;;)
+    {
+      const std::optional<std::string> size = Ask("Image size WxH [" + proposal + "]: ");
+      if (!size) return false;
+      if (size->empty() ? width > 0 && height > 0 : ParseImageSize(*size, w, h)) break;
+      m_prompts << "expected WxH, two whole numbers of pixels from 1 to 65536\n";
+    }
+  }
+  path = ON_wString(file->c_str());
+  width = w;
+  height = h;
+  return true;
+}
+
+void CConsoleUserInterface::ProgressStart(int lower, int upper, const wchar_t* label)
+{
+  if (m_progress) m_progress->Start(lower, upper, label);
+}
+
+void CConsoleUserInterface::ProgressPos(int pos)
+{
+  if (m_progress) m_progress->Pos(pos);
+}
+
+void CConsoleUserInterface::ProgressEnd()
+{
+  if (m_progress) m_progress->End();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The host's user interface on a console. Answers given on the command line (--image,
+// --size) answer the save-image prompt; what is missing is asked on `in` when there is
+// someone to ask, else the prompt is cancelled. Picking asks the same way (objects
+// pre-selected with --select never reach it: the picker takes them first). Questions go
+// to `prompts`, so that standard output keeps only reports.
+
+#include "app/ProgressBar.h"
+#include "host/rhino/IRhinoUserInterface.h"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CConsoleUserInterface : public IRhinoUserInterface
+{
+public:
+  struct CAnswers
+  {
+    std::optional<std::string> m_image_path; // UTF-8
+    std::optional<int> m_width;              // pixels, set together with m_height
+    std::optional<int> m_height;
+  };
+
+  // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
+  // is drawn on. All borrowed; they must outlive this object.
+  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress);
+  ~CConsoleUserInterface() override;
+
+  CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
+                                ON_SimpleArray<const CRhinoObject*>& picked) override;
+  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override;
+
+  void ProgressStart(int lower, int upper, const wchar_t* label) override;
+  void ProgressPos(int pos) override;
+  void ProgressEnd() override;
+
+private:
+  // One line of input after showing `question`; nullopt at the end of input.
+  std::optional<std::string> Ask(const std::string& question);
+
+  CAnswers m_answers;
+  std::istream* m_in;
+  std::ostream& m_prompts;
+  std::unique_ptr<CProgressBar> m_progress;
+};

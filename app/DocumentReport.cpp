@@ -1,0 +1,171 @@
+#include "app/DocumentReport.h"
+
+#include "host/opennurbs/ON_BinaryArchive.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/CRhinoPlugIn.h"
+#include "host/rhino/CRhinoPlugInManager.h"
+#include "plugin/PlugInId.h"
+#include "plugin/SettingsChunk.h"
+
+#include <ostream>
+#include <string>
+
+namespace
+{
+template <typename T> struct CNameRow
+{
+  T m_value;
+  const char* m_name;
+};
+
+template <typename T, std::size_t N> const char* NameOf(const CNameRow<T> (&rows)[N], T value)
+{
+  for (const CNameRow<T>& row : rows)
+    if (row.m_value == value) return row.m_name;
+  return "unknown";
+}
+
+const CNameRow<CRhinoGeometrySource::kind> geometry_names[] = {
+    {CRhinoGeometrySource::kind::none, "made in code"}, {CRhinoGeometrySource::kind::mesh_file, "mesh file"},
+    {CRhinoGeometrySource::kind::plane, "plane"},       {CRhinoGeometrySource::kind::sphere, "sphere"},
+    {CRhinoGeometrySource::kind::cylinder, "cylinder"}, {CRhinoGeometrySource::kind::torus, "torus"},
+    {CRhinoGeometrySource::kind::box, "box"},
+};
+
+const CNameRow<ON_Texture::TYPE> texture_type_names[] = {
+    {ON_Texture::no_texture_type, "none"},     {ON_Texture::bitmap_texture, "bitmap"},
+    {ON_Texture::bump_texture, "bump"},        {ON_Texture::transparency_texture, "transparency"},
+    {ON_Texture::emap_texture, "environment"},
+};
+
+const CNameRow<ON_TextureMapping::TYPE> mapping_type_names[] = {
+    {ON_TextureMapping::no_mapping, "none"},       {ON_TextureMapping::srfp_mapping, "surface parameters"},
+    {ON_TextureMapping::plane_mapping, "plane"},   {ON_TextureMapping::cylinder_mapping, "cylinder"},
+    {ON_TextureMapping::sphere_mapping, "sphere"},
+};
+
+std::string Counted(int count, const char* one, const char* many)
+{
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Quoted(const ON_wString& text)
+{
+  return "\"" + text.ToUtf8() + "\"";
+}
+
+std::string ColorText(const ON_Color& c)
+{
+  return std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue());
+}
+
+void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
+{
+  out << "objects: " << doc.ObjectCount() << "\n";
+  for (int i = 0; i < doc.ObjectCount(); i++)
+  {
+    const CRhinoObject& object = *doc.Object(i);
+    const ON_3dmObjectAttributes& attributes = object.Attributes();
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    object.GetMeshes(ON::default_mesh, meshes);
+    int faces = 0;
+    for (const ON_Mesh* mesh : meshes)
+      faces += mesh->FaceCount();
+    const CRhinoMaterial& material = object.ObjectMaterial();
+    out << "  " << Quoted(attributes.m_name) << "  " << ON_UuidToString(attributes.m_uuid) << "  "
+        << (object.ObjectType() == ON::mesh_object ? "mesh" : "surface") << " ("
+        << NameOf(geometry_names, object.GeometrySource().m_kind) << "), "
+        << Counted(meshes.Count(), "mesh", "meshes") << ", " << Counted(faces, "face", "faces")
+        << ", material ";
+    if (material.MaterialIndex() < 0)
+      out << "default\n";
+    else
+      out << material.MaterialIndex() << " " << Quoted(material.m_material_name) << "\n";
+    for (const ON_MappingRef& ref : attributes.m_rendering_attributes.m_mappings)
+      for (const ON_MappingChannel& channel : ref.m_mapping_channels)
+        out << "    mapping channel " << channel.m_mapping_channel_id << " -> "
+            << ON_UuidToString(channel.m_mapping_id) << " (renderer " << ON_UuidToString(ref.m_plugin_id)
+            << ")\n";
+  }
+}
+
+void WriteMaterials(const CRhinoDoc& doc, std::ostream& out)
+{
+  const CRhinoMaterialTable& table = doc.m_material_table;
+  out << "materials: " << table.MaterialCount() << "\n";
+  for (int i = 0; i < table.MaterialCount(); i++)
+  {
+    const CRhinoMaterial& material = table[i];
+    out << "  " << i << " " << Quoted(material.m_material_name) << "  diffuse "
+        << ColorText(material.m_diffuse) << ", transparency " << material.m_transparency << ", textures "
+        << material.m_textures.Count() << "\n";
+    for (const ON_Texture& texture : material.m_textures)
+      out << "    " << NameOf(texture_type_names, texture.m_type) << (texture.m_bOn ? " on" : " off")
+          << ", channel " << texture.m_mapping_channel_id << ", " << texture.m_filename.ToUtf8() << "\n";
+  }
+}
+
+void WriteMappings(const CRhinoDoc& doc, std::ostream& out)
+{
+  const CRhinoTextureMappingTable& table = doc.m_texture_mapping_table;
+  out << "mappings: " << table.MappingCount() << "\n";
+  for (int i = 0; i < table.MappingCount(); i++)
+  {
+    const ON_TextureMapping& mapping = table[i];
+    out << "  " << ON_UuidToString(mapping.m_mapping_id) << "  " << Quoted(mapping.m_mapping_name) << "  "
+        << NameOf(mapping_type_names, mapping.m_type) << (mapping.m_bCapped ? ", capped" : "") << "\n";
+  }
+}
+
+// Velmora's record as its read hook sees it.
+std::string SettingsText(const CRhinoPlugInRecord& record)
+{
+  ON_BinaryArchive archive(record.m_bytes);
+  CSettingsChunk chunk;
+  if (!record.m_bRefused && CSettingsChunk::Read(archive, chunk))
+    return "version " + std::to_string(CSettingsChunk::current_version) + ", display baking " +
+           (chunk.m_bDisplayBaking ? "on" : "off") + ", " + std::to_string(chunk.m_width) + " x " +
+           std::to_string(chunk.m_height);
+  ON_BinaryArchive header(record.m_bytes);
+  int version = 0;
+  const std::string version_text = header.ReadInt(&version) ? ", version " + std::to_string(version) : "";
+  return "record refused (" + std::to_string(record.m_bytes.size()) + " bytes" + version_text +
+         "); the settings in force were kept";
+}
+
+std::string RecordText(const CRhinoPlugInRecord& record)
+{
+  if (record.m_plugin_id == VelmoraPlugInId()) return SettingsText(record);
+  return std::to_string(record.m_bytes.size()) + " bytes" + (record.m_bRefused ? ", refused" : "");
+}
+
+void WritePlugIns(const CRhinoDoc& doc, std::ostream& out)
+{
+  const CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
+  out << "plug-ins: " << plugins.PlugInCount() << "\n";
+  for (int i = 0; i < plugins.PlugInCount(); i++)
+  {
+    const CRhinoPlugInInfo& info = plugins.PlugInInfo(i);
+    const CRhinoPlugIn& plugin = *info.m_plugin;
+    const CRhinoPlugInRecord* record = doc.PlugInRecord(plugin.PlugInID());
+    out << "  " << Quoted(plugin.PlugInName()) << "  " << ON_UuidToString(plugin.PlugInID()) << "  version "
+        << Quoted(plugin.PlugInVersion()) << (info.m_file.empty() ? "" : "  " + info.m_file) << "\n"
+        << "    settings: " << (record ? RecordText(*record) : "no record in the document") << "\n";
+  }
+  for (const CRhinoPlugInRecord& record : doc.PlugInRecords())
+    if (!plugins.FindPlugIn(record.m_plugin_id))
+      out << "  record of a plug-in that is not loaded: " << ON_UuidToString(record.m_plugin_id) << ", "
+          << record.m_bytes.size() << " bytes\n";
+}
+} // namespace
+
+void WriteDocumentReport(const CRhinoDoc& doc, std::ostream& out)
+{
+  out << "document: " << doc.Path() << "\n";
+  WriteObjects(doc, out);
+  WriteMaterials(doc, out);
+  WriteMappings(doc, out);
+  WritePlugIns(doc, out);
+}

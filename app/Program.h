@@ -1,0 +1,26 @@
+#pragma once
+// What every verb shares: the --quiet and --verbose choice and the program's messages.
+// Errors are one line on standard error ("velmora: cannot open a.velmora: ..."); notes go
+// to standard error only with --verbose; reports go to standard output.
+
+#include <cstdio>
+#include <string>
+
+class CProgram
+{
+public:
+  bool m_bQuiet = false;
+  bool m_bVerbose = false;
+
+  // Writes the error line and returns `exit_code`, so that verbs can `return Fail(...)`.
+  int Fail(int exit_code, const std::string& message) const;
+  // A note for --verbose.
+  void Note(const std::string& message) const;
+  // A short result for the user, left out with --quiet.
+  void Say(const std::string& message) const;
+
+  // Whether prompts can be answered: standard input is a terminal.
+  bool CanAsk() const;
+  // Whether progress is drawn: standard error is a terminal and --quiet is off.
+  bool ShowsProgress() const;
+};

@@ -1,0 +1,129 @@
+// velmora run DOC COMMAND: runs a command that a loaded plug-in registered, by its English
+// name, answering its prompts from the command line or the terminal, and saves the changed
+// document when asked.
+
+#include "app/ConsoleUserInterface.h"
+#include "app/ExitCode.h"
+#include "app/HostSession.h"
+#include "app/ImageSize.h"
+#include "app/Program.h"
+#include "app/Verbs.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoCommand.h"
+#include "host/rhino/CRhinoDoc.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+namespace
+{
+struct CRunArguments
+{
+  std::string m_document;
+  std::string m_command;
+  std::vector<std::string> m_select;
+  std::string m_image;
+  std::string m_size;
+  std::string m_save_path;
+  const CLI::Option* m_image_option = nullptr;
+  const CLI::Option* m_size_option = nullptr;
+  const CLI::Option* m_save_option = nullptr;
+};
+
+// Exit code for each command result.
+struct CResultRow
+{
+  CRhinoCommand::result m_result;
+  int m_exit_code;
+  const char* m_outcome; // null: success, nothing to say
+};
+const CResultRow result_rows[] = {
+    {CRhinoCommand::success, exit_success, nullptr},
+    {CRhinoCommand::cancel, exit_cancelled, "was cancelled or picked nothing"},
+    {CRhinoCommand::nothing, exit_cancelled, "had nothing to do"},
+    {CRhinoCommand::failure, exit_failed, "failed"},
+};
+
+const CResultRow& ResultRow(CRhinoCommand::result result)
+{
+  for (const CResultRow& row : result_rows)
+    if (row.m_result == result) return row;
+  return result_rows[3];
+}
+
+std::string KnownCommands()
+{
+  const CRhinoCommandTable& table = RhinoApp().CommandTable();
+  std::string names;
+  for (int i = 0; i < table.CommandCount(); i++)
+    names += (names.empty() ? "" : ", ") + ON_wString(table.Command(i)->EnglishCommandName()).ToUtf8();
+  return names.empty() ? "none" : names;
+}
+
+int Run(const CProgram& program, const CRunArguments& args)
+{
+  CConsoleUserInterface::CAnswers answers;
+  if (args.m_image_option->count() > 0) answers.m_image_path = args.m_image;
+  if (args.m_size_option->count() > 0)
+  {
+    int width = 0, height = 0;
+    if (!ParseImageSize(args.m_size, width, height))
+      return program.Fail(exit_bad_input, "bad --size " + args.m_size +
+                                              ": expected WxH, whole numbers of pixels from 1 to 65536");
+    answers.m_width = width;
+    answers.m_height = height;
+  }
+  CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
+                           program.ShowsProgress() ? stderr : nullptr);
+  CHostSession session(&ui);
+
+  std::string error;
+  if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
+    return program.Fail(exit_bad_input, error);
+  CRhinoDoc& doc = session.Document();
+  for (const std::string& name : args.m_select)
+  {
+    const CRhinoObject* object = doc.FindObject(ON_wString(name.c_str()));
+    if (!object) return program.Fail(exit_bad_input, "no object named " + name + " in " + args.m_document);
+    doc.Select(object);
+  }
+  const ON_wString command(args.m_command.c_str());
+  if (!RhinoApp().CommandTable().FindCommand(command))
+    return program.Fail(exit_bad_input,
+                        "unknown command " + args.m_command + " (known: " + KnownCommands() + ")");
+
+  program.Note("running " + args.m_command + " on " + doc.Path());
+  const CResultRow& row = ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  if (row.m_outcome) return program.Fail(row.m_exit_code, args.m_command + " " + row.m_outcome);
+
+  if (args.m_save_option->count() > 0)
+  {
+    const std::string path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
+    if (!session.SaveDocument(path, error)) return program.Fail(exit_failed, error);
+    program.Say("saved " + path);
+  }
+  return exit_success;
+}
+} // namespace
+
+CVerbRunner DefineRunVerb(CLI::App& verb)
+{
+  auto args = std::make_shared<CRunArguments>();
+  verb.add_option("DOC", args->m_document, "The document file")->required();
+  verb.add_option("COMMAND", args->m_command, "The command's English name, e.g. BakeTextures")->required();
+  verb.add_option("--select", args->m_select, "Pre-select the object with this name or id (repeatable)")
+      ->type_name("NAME|ID")
+      ->allow_extra_args(false);
+  args->m_image_option =
+      verb.add_option("--image", args->m_image, "Answer the save-image prompt with this file")
+          ->type_name("PATH");
+  args->m_size_option = verb.add_option("--size", args->m_size, "Answer the save-image prompt with this size")
+                            ->type_name("WxH");
+  args->m_save_option =
+      verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
+          ->expected(0, 1)
+          ->type_name("[PATH]");
+  return [args](const CProgram& program) { return Run(program, *args); };
+}

@@ -1,0 +1,14 @@
+#include "app/Verbs.h"
+
+namespace
+{
+const CVerb verbs[] = {
+    {"info", "List a document's objects, materials, mappings, contents, decals and plug-ins", DefineInfoVerb},
+    {"run", "Run a command of a loaded plug-in on a document, by its English name", DefineRunVerb},
+};
+} // namespace
+
+std::span<const CVerb> ProgramVerbs()
+{
+  return verbs;
+}

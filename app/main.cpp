@@ -1,0 +1,53 @@
+// velmora: the host's front. Loads the plug-in module, opens documents and runs what the
+// verbs ask; see `velmora --help` and the README for verbs, flags and exit codes.
+
+#include "app/ExitCode.h"
+#include "app/Program.h"
+#include "app/Verbs.h"
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+  CLI::App app("velmora: bakes render materials into bitmaps through the Velmora plug-in", "velmora");
+  app.require_subcommand(1);
+  app.footer("Exit codes: 0 success, 1 cancelled or nothing picked, 2 bad arguments or unreadable input, "
+             "3 the command failed.");
+  CProgram program;
+  CLI::Option* quiet = app.add_flag("-q,--quiet", program.m_bQuiet, "Show no progress and no notes");
+  app.add_flag("-v,--verbose", program.m_bVerbose, "Say what is being done")->excludes(quiet);
+
+  std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
+  for (const CVerb& verb : ProgramVerbs())
+  {
+    CLI::App* sub = app.add_subcommand(verb.m_name, verb.m_summary);
+    sub->fallthrough();
+    runners.emplace_back(sub, verb.m_define(*sub));
+  }
+
+  try
+  {
+    app.parse(argc, argv);
+  }
+  catch (const CLI::ParseError& e)
+  {
+    if (e.get_exit_code() == 0) // --help
+      return app.exit(e);
+    return program.Fail(exit_bad_input, std::string(e.what()) + " (see velmora --help)");
+  }
+
+  try
+  {
+    for (const auto& [sub, run] : runners)
+      if (sub->parsed()) return run(program);
+  }
+  catch (const std::exception& e)
+  {
+    return program.Fail(exit_failed, e.what());
+  }
+  return exit_bad_input;
+}

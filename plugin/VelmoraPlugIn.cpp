@@ -1,0 +1,42 @@
+#include "plugin/VelmoraPlugIn.h"
+
+#include "plugin/PlugInId.h"
+#include "plugin/SettingsChunk.h"
+
+// __DATE__ is "Mmm dd yyyy" with the day padded by a blank, __TIME__ "hh:mm:ss".
+CVelmoraPlugIn::CVelmoraPlugIn() : m_version(__DATE__ "  " __TIME__) {}
+
+CVelmoraPlugIn::~CVelmoraPlugIn() = default;
+
+ON_UUID CVelmoraPlugIn::PlugInID() const
+{
+  return VelmoraPlugInId();
+}
+
+const wchar_t* CVelmoraPlugIn::PlugInName() const
+{
+  return L"Velmora";
+}
+
+const wchar_t* CVelmoraPlugIn::PlugInVersion() const
+{
+  return m_version;
+}
+
+bool CVelmoraPlugIn::CallWriteDocument(const CRhinoFileWriteOptions&)
+{
+  return true;
+}
+
+bool CVelmoraPlugIn::WriteDocument(CRhinoDoc&, ON_BinaryArchive& archive, const CRhinoFileWriteOptions&)
+{
+  return CSettingsChunk::FromSettings().Write(archive);
+}
+
+bool CVelmoraPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, const CRhinoFileReadOptions&)
+{
+  CSettingsChunk chunk;
+  if (!CSettingsChunk::Read(archive, chunk)) return false;
+  chunk.ApplyToSettings();
+  return true;
+}

@@ -1,0 +1,177 @@
+// The console user interface: answers from the command line, questions on a terminal,
+// cancellation when nobody can answer; and the progress line.
+
+#include "app/ConsoleUserInterface.h"
+#include "app/ImageSize.h"
+#include "app/ProgressBar.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+using testing::HasSubstr;
+
+namespace
+{
+using CAnswers = CConsoleUserInterface::CAnswers;
+
+struct CPromptCase
+{
+  const char* m_what;
+  CAnswers m_answers;
+  bool m_bTerminal;
+  const char* m_typed;
+  bool m_bConfirmed;
+  const char* m_path;
+  int m_width, m_height;
+};
+
+class SaveImagePrompt : public testing::TestWithParam<CPromptCase>
+{
+};
+
+TEST_P(SaveImagePrompt, UsesTheAnswersAndAsksOnlyForWhatIsMissing)
+{
+  const CPromptCase& c = GetParam();
+  std::istringstream in(c.m_typed);
+  std::ostringstream prompts;
+  CConsoleUserInterface ui(c.m_answers, c.m_bTerminal ? &in : nullptr, prompts, nullptr);
+  ON_wString path(L"proposed.png");
+  int width = 64, height = 32;
+  ASSERT_EQ(ui.PromptForSaveImage(path, width, height), c.m_bConfirmed) << prompts.str();
+  EXPECT_EQ(path.ToUtf8(), c.m_path);
+  EXPECT_EQ(width, c.m_width);
+  EXPECT_EQ(height, c.m_height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveImagePrompt,
+    testing::Values(
+        CPromptCase{"allGiven", {"a.png", 128, 256}, false, "", true, "a.png", 128, 256},
+        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}}, false, "", false, "proposed.png", 64, 32},
+        CPromptCase{"nothingInAPipe", {}, false, "", false, "proposed.png", 64, 32},
+        CPromptCase{"askedForAll", {}, true, "b.png\n16x8\n", true, "b.png", 16, 8},
+        CPromptCase{"proposedSizeKept", {"a.png", {}, {}}, true, "\n", true, "a.png", 64, 32},
+        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
+        CPromptCase{"emptyFileCancels", {}, true, "\n16x8\n", false, "proposed.png", 64, 32},
+        CPromptCase{"endOfInputCancels", {"a.png", {}, {}}, true, "", false, "proposed.png", 64, 32}),
+    [](const testing::TestParamInfo<CPromptCase>& param) { return std::string(param.param.m_what); });
+
+class ObjectPicking : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    for (const wchar_t* name : {L"Panel", L"Ball"})
+    {
+      CRhinoObject* object = m_doc.AddObject(CRhinoObject::CreateMeshObject(ON_Mesh()));
+      CRhinoObjectAttributes attributes = object->Attributes();
+      attributes.m_name = name;
+      object->SetAttributes(attributes);
+    }
+  }
+
+  CRhinoGet::result Pick(std::istream* in, int min, int max, ON_SimpleArray<const CRhinoObject*>& picked)
+  {
+    CConsoleUserInterface ui({}, in, m_prompts, nullptr);
+    return ui.PickObjects(m_doc, L"Select object", min, max, picked);
+  }
+
+  CRhinoDoc m_doc;
+  std::ostringstream m_prompts;
+};
+
+TEST_F(ObjectPicking, TakesNumbersNamesAndIds)
+{
+  std::istringstream in("2\n");
+  ON_SimpleArray<const CRhinoObject*> picked;
+  ASSERT_EQ(Pick(&in, 1, 1, picked), CRhinoGet::object);
+  ASSERT_EQ(picked.Count(), 1);
+  EXPECT_EQ(picked[0], m_doc.Object(1));
+  EXPECT_THAT(m_prompts.str(), HasSubstr("Ball"));
+
+  std::istringstream by_name_and_id("Panel " + ON_UuidToString(m_doc.Object(1)->Attributes().m_uuid) + "\n");
+  ON_SimpleArray<const CRhinoObject*> two;
+  ASSERT_EQ(Pick(&by_name_and_id, 1, 0, two), CRhinoGet::object);
+  ASSERT_EQ(two.Count(), 2);
+  EXPECT_EQ(two[0], m_doc.Object(0));
+  EXPECT_EQ(two[1], m_doc.Object(1));
+}
+
+TEST_F(ObjectPicking, AsksAgainAfterAnUnknownObjectOrTooMany)
+{
+  std::istringstream in("Nobody\nPanel Ball\n1\n");
+  ON_SimpleArray<const CRhinoObject*> picked;
+  ASSERT_EQ(Pick(&in, 1, 1, picked), CRhinoGet::object);
+  EXPECT_EQ(picked.Count(), 1);
+  EXPECT_THAT(m_prompts.str(), HasSubstr("no object Nobody"));
+  EXPECT_THAT(m_prompts.str(), HasSubstr("pick 1"));
+}
+
+TEST_F(ObjectPicking, CancelsWithNobodyToAskAnEmptyLineOrTheEndOfInput)
+{
+  for (const char* typed : {"\n", ""})
+  {
+    std::istringstream in(typed);
+    ON_SimpleArray<const CRhinoObject*> picked;
+    EXPECT_EQ(Pick(&in, 1, 1, picked), CRhinoGet::cancel);
+    EXPECT_EQ(picked.Count(), 0);
+  }
+  ON_SimpleArray<const CRhinoObject*> picked;
+  EXPECT_EQ(Pick(nullptr, 1, 1, picked), CRhinoGet::cancel);
+}
+
+TEST(ImageSize, ParsesWidthByHeight)
+{
+  int w = 0, h = 0;
+  EXPECT_TRUE(ParseImageSize("256x128", w, h));
+  EXPECT_EQ(w, 256);
+  EXPECT_EQ(h, 128);
+  EXPECT_TRUE(ParseImageSize("1X65536", w, h));
+  EXPECT_EQ(h, 65536);
+  for (const char* bad : {"", "x", "256", "256x", "x128", "0x5", "-4x4", "4x65537", "4 x 4", "4x4x4", "+4x4"})
+  {
+    w = h = 7;
+    EXPECT_FALSE(ParseImageSize(bad, w, h)) << bad;
+    EXPECT_EQ(w + h, 14) << bad;
+  }
+}
+
+TEST(ProgressBar, LineShowsBarPercentageAndTimeLeft)
+{
+  EXPECT_EQ(CProgressBar::FormatLine("Baking", 0.0, 3.0), "Baking [..............................]   0%");
+  EXPECT_EQ(CProgressBar::FormatLine("Baking", 0.5, 10.0),
+            "Baking [###############...............]  50%  0:10 left");
+  EXPECT_EQ(CProgressBar::FormatLine("Baking", 0.25, 1800.0),
+            "Baking [#######.......................]  25%  1:30:00 left");
+  EXPECT_EQ(CProgressBar::FormatLine("Baking", 2.0, 5.0),
+            "Baking [##############################] 100%  0:00 left");
+}
+
+TEST(ProgressBar, RedrawsInPlaceOnlyWhenThePercentageChangesAndErasesAtTheEnd)
+{
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  double now = 100.0;
+  {
+    CProgressBar bar(out, [&now] { return now; });
+    bar.Start(0, 200, L"Baking");
+    now = 101.0;
+    bar.Pos(100);
+    bar.Pos(101); // still 50 %
+    bar.End();
+    bar.Pos(150); // after the end: nothing
+  }
+  std::fclose(out);
+  const std::string drawn(text, size);
+  std::free(text);
+  EXPECT_EQ(drawn, "\rBaking [..............................]   0%\033[K"
+                   "\rBaking [###############...............]  50%  0:01 left\033[K"
+                   "\r\033[K");
+}
+} // namespace

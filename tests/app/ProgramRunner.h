@@ -1,0 +1,21 @@
+#pragma once
+// Runs the built `velmora` program as a user would, with standard input from /dev/null
+// (so never a terminal), and collects what it printed and its exit code.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CProgramRun
+{
+  int m_exit_code = -1;
+  std::string m_out;
+  std::string m_err;
+};
+
+// `env` adds (or, with an empty value, removes) variables of the test's environment.
+CProgramRun RunVelmora(const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The lines of `text`, without their line breaks.
+std::vector<std::string> Lines(const std::string& text);

@@ -1,0 +1,256 @@
+// The `velmora` program run as a user runs it: verbs, flags, exit codes, one-line errors,
+// and the plug-in's settings record through documents it opens and saves.
+
+#include "tests/app/ProgramRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+const char* const plugin_id = "34ef4274-e82b-4dc1-b6ce-11642fe700a8";
+
+// Records in base64: version, flag, width, height.
+const char* const record_off_1000_64 = "AQAAAADoAwAAQAAAAA=="; // 1, off, 1000, 64
+const char* const record_on_256_256 = "AQAAAAEAAQAAAAEAAA==";  // 1, on, 256, 256: the start values
+const char* const record_version_2 = "AgAAAADoAwAAQAAAAA==";   // 2, off, 1000, 64
+const char* const record_5_bytes = "AQAAAAA=";                 // 1, off, nothing more
+
+std::string Document(const std::string& record_base64)
+{
+  nlohmann::json doc = {
+      {"format", "velmora"},
+      {"version", 1},
+      {"materials", {{{"name", "Red paint"}, {"diffuse", {200, 30, 30}}}}},
+      {"texture_mappings", {{{"id", "a1c5e1f0-0000-4000-8000-000000000001"}, {"name", "Top"}, {"type", 2}}}},
+      {"objects",
+       {{{"id", "0b8f2a44-1d4c-4e0a-9a57-5c2d1f7e9b01"},
+         {"name", "Panel"},
+         {"kind", "surface"},
+         {"geometry", {{"surface", "plane"}, {"width", 2.0}, {"height", 1.0}, {"segments", {4, 2}}}},
+         {"attributes", {{"material_index", 0}, {"material_source", 1}}}},
+        {{"name", "Ball"}, {"kind", "mesh"}, {"geometry", {{"surface", "sphere"}, {"radius", 0.5}}}}}},
+  };
+  if (!record_base64.empty()) doc["plugin_data"] = {{{"plugin", plugin_id}, {"data", record_base64}}};
+  return doc.dump(2);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The base64 record that a saved document holds for the plug-in, or "" when none.
+std::string SavedRecord(const fs::path& path)
+{
+  const nlohmann::json doc = nlohmann::json::parse(ReadFile(path));
+  for (const nlohmann::json& record : doc.value("plugin_data", nlohmann::json::array()))
+    if (record.at("plugin") == plugin_id) return record.at("data");
+  return "";
+}
+
+void ExpectOneErrorLine(const CProgramRun& run, int exit_code, const std::string& part)
+{
+  EXPECT_EQ(run.m_exit_code, exit_code) << run.m_err;
+  const std::vector<std::string> lines = Lines(run.m_err);
+  ASSERT_EQ(lines.size(), 1u) << run.m_err;
+  EXPECT_THAT(lines[0], testing::StartsWith("velmora: "));
+  EXPECT_THAT(lines[0], HasSubstr(part));
+}
+
+class VelmoraProgramTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_dir = fs::temp_directory_path() /
+            ("velmora-app-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::string Write(const std::string& name, const std::string& text) const
+  {
+    std::ofstream(m_dir / name, std::ios::binary) << text;
+    return (m_dir / name).string();
+  }
+  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+
+  fs::path m_dir;
+};
+} // namespace
+
+TEST_F(VelmoraProgramTest, HelpListsTheVerbsAndTheirFlags)
+{
+  const CProgramRun help = RunVelmora({"--help"});
+  EXPECT_EQ(help.m_exit_code, 0);
+  EXPECT_THAT(help.m_out, HasSubstr("info"));
+  EXPECT_THAT(help.m_out, HasSubstr("run"));
+  EXPECT_THAT(help.m_out, HasSubstr("--quiet"));
+  const CProgramRun run_help = RunVelmora({"run", "--help"});
+  EXPECT_EQ(run_help.m_exit_code, 0);
+  for (const char* flag : {"--select", "--image", "--size", "--save"})
+    EXPECT_THAT(run_help.m_out, HasSubstr(flag));
+}
+
+TEST_F(VelmoraProgramTest, BadArgumentsGiveOneLineAndExitCode2)
+{
+  const std::string doc = Write("a.velmora", Document(""));
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"info"},
+      {"info", doc, "--no-such-flag"},
+      {"run", doc},
+      {"--quiet", "--verbose", "info", doc},
+      {"run", doc, "GenerateNormalMap", "--size", "12"},
+      {"run", doc, "GenerateNormalMap", "--size", "0x5"},
+      {"run", doc, "NoSuchCommand"},
+      {"run", doc, "GenerateNormalMap", "--select", "Nobody"},
+  };
+  for (const std::vector<std::string>& args : cases)
+  {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectOneErrorLine(RunVelmora(args), 2, "");
+  }
+  EXPECT_THAT(RunVelmora({"run", doc, "NoSuchCommand"}).m_err, HasSubstr("BakeTextures"));
+}
+
+TEST_F(VelmoraProgramTest, InfoListsObjectsMaterialsMappingsAndThePlugIn)
+{
+  const CProgramRun run = RunVelmora({"info", Write("a.velmora", Document(record_off_1000_64))});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(run.m_err, "");
+  for (const char* part :
+       {"\"Panel\"", "0b8f2a44-1d4c-4e0a-9a57-5c2d1f7e9b01", "surface (plane)", "8 faces",
+        "material 0 \"Red paint\"", "\"Ball\"", "mesh (sphere)", "a1c5e1f0-0000-4000-8000-000000000001",
+        "\"Top\"", "\"Velmora\"", plugin_id, "display baking off, 1000 x 64"})
+    EXPECT_THAT(run.m_out, HasSubstr(part));
+  EXPECT_THAT(run.m_out, testing::ContainsRegex("version \"[A-Z][a-z]{2} [ 0-9]{2} [0-9]{4}  [0-9:]{8}\""));
+}
+
+TEST_F(VelmoraProgramTest, InfoSaysWhenTheRecordWasRefused)
+{
+  for (const char* record : {record_version_2, record_5_bytes})
+  {
+    const CProgramRun run = RunVelmora({"info", Write("a.velmora", Document(record))});
+    EXPECT_EQ(run.m_exit_code, 0) << run.m_err;
+    EXPECT_THAT(run.m_out, HasSubstr("record refused"));
+  }
+  EXPECT_THAT(RunVelmora({"info", Write("b.velmora", Document(""))}).m_out,
+              HasSubstr("no record in the document"));
+}
+
+TEST_F(VelmoraProgramTest, UnreadableInputGivesOneLineNamingTheFileAndThePlace)
+{
+  std::string unknown_kind = Document("");
+  unknown_kind.replace(unknown_kind.find("\"surface\","), 10, "\"blob\",");
+  const std::string missing_mesh =
+      R"({"format": "velmora", "version": 1, "objects": [{"kind": "mesh", "geometry": {"file": "gone.obj"}}]})";
+  struct CBadInput
+  {
+    std::string m_name, m_text, m_place;
+  } cases[] = {
+      {"truncated.velmora", Document("").substr(0, 120), "line"},
+      {"kind.velmora", unknown_kind, "objects[0].kind"},
+      {"mesh.velmora", missing_mesh, "gone.obj"},
+      {"record.velmora", Document("not base64!"), "plugin_data[0].data"},
+  };
+  for (const CBadInput& c : cases)
+  {
+    SCOPED_TRACE(c.m_name);
+    const std::string path = Write(c.m_name, c.m_text);
+    ExpectOneErrorLine(RunVelmora({"info", path}), 2, c.m_name);
+    ExpectOneErrorLine(RunVelmora({"info", path}), 2, c.m_place);
+    EXPECT_EQ(ReadFile(path), c.m_text);
+  }
+  ExpectOneErrorLine(RunVelmora({"info", Path("absent.velmora")}), 2, "absent.velmora");
+}
+
+TEST_F(VelmoraProgramTest, AMissingOrWrongPlugInModuleGivesOneLineAndExitCode2)
+{
+  const std::string doc = Write("a.velmora", Document(""));
+  ExpectOneErrorLine(RunVelmora({"info", doc}, {{"VELMORA_PLUGIN", Path("none.rhp")}}), 2, "none.rhp");
+  ExpectOneErrorLine(RunVelmora({"info", doc}, {{"VELMORA_PLUGIN", VELMORA_WRONG_SDK_MODULE}}), 2,
+                     "wrong SDK version");
+}
+
+TEST_F(VelmoraProgramTest, RunWritesTheImageAndSavesTheSettingsRecord)
+{
+  const std::string doc = Write("a.velmora", Document(""));
+  const CProgramRun run =
+      RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image", Path("normals.png"),
+                  "--size", "32x16", "--save", Path("saved.velmora")});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_TRUE(fs::exists(Path("normals.png")));
+  EXPECT_EQ(SavedRecord(Path("saved.velmora")), record_on_256_256);
+  EXPECT_THAT(run.m_out, HasSubstr("saved"));
+  EXPECT_THAT(run.m_err, Not(HasSubstr("\r"))) << "no progress bar in a pipe";
+}
+
+TEST_F(VelmoraProgramTest, SavingWritesBackTheRecordInForce)
+{
+  struct CCase
+  {
+    const char* m_read;
+    const char* m_saved;
+  } cases[] = {
+      {record_off_1000_64, record_off_1000_64},
+      {record_version_2, record_on_256_256},
+      {record_5_bytes, record_on_256_256},
+  };
+  for (const CCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_read);
+    const std::string doc = Write("a.velmora", Document(c.m_read));
+    const CProgramRun run = RunVelmora({"--quiet", "run", doc, "GenerateNormalMap", "--select",
+                                        "0b8f2a44-1d4c-4e0a-9a57-5c2d1f7e9b01", "--image", Path("n.png"),
+                                        "--size", "8x8", "--save"});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+    EXPECT_EQ(run.m_out, "") << "--quiet";
+    EXPECT_EQ(SavedRecord(doc), c.m_saved);
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+    EXPECT_THAT(entry.path().filename().string(), testing::AnyOf("a.velmora", "n.png"));
+}
+
+TEST_F(VelmoraProgramTest, CancelledOrFailedCommandsExitWith1Or3AndSaveNothing)
+{
+  const std::string text = Document(record_off_1000_64);
+  const std::string doc = Write("a.velmora", text);
+  // Nobody to pick and nobody to answer the image prompt: cancelled.
+  ExpectOneErrorLine(
+      RunVelmora({"run", doc, "GenerateNormalMap", "--image", Path("n.png"), "--size", "8x8", "--save"}), 1,
+      "GenerateNormalMap");
+  ExpectOneErrorLine(RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--save"}), 1,
+                     "GenerateNormalMap");
+  // The image cannot be written: failed.
+  ExpectOneErrorLine(RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image",
+                                 Path("no/such/folder/n.png"), "--size", "8x8", "--save"}),
+                     3, "GenerateNormalMap failed");
+  EXPECT_EQ(ReadFile(doc), text);
+  EXPECT_FALSE(fs::exists(Path("n.png")));
+}
+
+TEST_F(VelmoraProgramTest, VerboseSaysWhatIsDone)
+{
+  const std::string doc = Write("a.velmora", Document(""));
+  const CProgramRun run = RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image",
+                                      Path("n.png"), "--size", "8x8", "--verbose"});
+  EXPECT_EQ(run.m_exit_code, 0);
+  EXPECT_THAT(run.m_err, HasSubstr("running GenerateNormalMap"));
+}
