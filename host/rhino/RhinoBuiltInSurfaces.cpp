@@ -1,5 +1,6 @@
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 
+#include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CRhinoObject.h"
 
 #include <cmath>
@@ -199,6 +200,8 @@ bool RhinoMeshBuiltInSurface(const CRhinoGeometrySource& source, std::vector<ON_
   const std::vector<Patch> patches = Patches(source);
   const int columns = patches.size() > 1 ? 3 : 1;
   const int rows = patches.size() > 1 ? 2 : 1;
+  ON_TextureMapping srfp;
+  srfp.SetSurfaceParameterMapping();
   for (std::size_t k = 0; k < patches.size(); k++)
   {
     ON_Mesh mesh = GridMesh(source, patches[k], source.m_u_segments, source.m_v_segments);
@@ -206,6 +209,7 @@ bool RhinoMeshBuiltInSurface(const CRhinoGeometrySource& source, std::vector<ON_
     const double col = double(int(k) % columns), row_index = double(int(k) / columns);
     mesh.m_packed_tex_domain[0] = ON_Interval(col / columns, (col + 1) / columns);
     mesh.m_packed_tex_domain[1] = ON_Interval(row_index / rows, (row_index + 1) / rows);
+    mesh.SetTextureCoordinates(srfp, nullptr, false);
     meshes.push_back(std::move(mesh));
   }
   return true;

@@ -3,7 +3,9 @@
 // CRhinoGeometrySource for their placement and domains). Each mesh is a grid of quads over
 // the surface's natural parameter domain with per-vertex surface parameters, vertex
 // normals and packed region [0,1]^2; a box gives six plane meshes, one per face, packed
-// into six cells (three columns, two rows) of texture space.
+// into six cells (three columns, two rows) of texture space: front, right, back in the
+// bottom row, left, top, bottom in the top row. Each mesh's texture coordinates start as
+// those of the surface-parameter mapping.
 
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/rhino/CRhinoGeometrySource.h"

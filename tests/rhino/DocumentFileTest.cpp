@@ -1,4 +1,5 @@
 #include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
@@ -406,4 +407,19 @@ TEST(MeshImport, UnreadableFilesSayWhy)
   EXPECT_EQ(error.rfind("cannot read mesh file " + kData + "/every-field.velmora: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_TRUE(meshes.empty());
+}
+
+TEST(DocumentFile, ShowcaseExampleOpens)
+{
+  auto doc = ReadOrFail(std::string(VELMORA_SOURCE_DIR) + "/examples/showcase.velmora");
+  ASSERT_TRUE(doc);
+  const CRhinoObject* sphere = doc->FindObject(L"Sphere");
+  const CRhinoObject* vase = doc->FindObject(L"Vase");
+  ASSERT_TRUE(sphere && vase);
+  EXPECT_EQ(sphere->ObjectType(), 8u);
+  EXPECT_EQ(vase->ObjectType(), 32u);
+  const ON_Material& material = sphere->ObjectMaterial();
+  ASSERT_GE(material.m_textures.Count(), 1);
+  CRhinoDib checker;
+  EXPECT_EQ(checker.ReadFromFile(material.m_textures[0].m_filename), 1) << checker.LastError();
 }

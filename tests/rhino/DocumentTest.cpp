@@ -303,6 +303,14 @@ TEST(BuiltInSurface, BoxPacksSixFacesIntoSixCells)
     EXPECT_NEAR(p[0].Length(), 1.0 / 3, 1e-12);
     EXPECT_NEAR(p[1].Length(), 0.5, 1e-12);
     area += p[0].Length() * p[1].Length();
+    ASSERT_TRUE(faces[i].HasTextureCoordinates());
+    for (const ON_2fPoint& t : faces[i].m_T)
+    {
+      EXPECT_GE(t.x, p[0].Min() - 1e-6);
+      EXPECT_LE(t.x, p[0].Max() + 1e-6);
+      EXPECT_GE(t.y, p[1].Min() - 1e-6);
+      EXPECT_LE(t.y, p[1].Max() + 1e-6);
+    }
     for (std::size_t k = 0; k < i; k++)
       EXPECT_FALSE(faces[k].m_packed_tex_domain[0] == p[0] && faces[k].m_packed_tex_domain[1] == p[1]);
   }
