@@ -70,18 +70,18 @@ unsigned int CTextureBaker::ComputeCacheKey(unsigned int seed) const
   for (const ON_Texture& texture : m_material->m_textures)
     h = RhRdkFileStampCRC(h, texture.m_filename);
 
-  // The mapping channels that textures of this channel are reached through, switched off
-  // or not.
+  // The textures of this channel's type, switched off or not, with the mapping channels
+  // they are reached through. The textures themselves make the keys of channels that share
+  // a seed differ also where the object has no mapping channels.
   const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
-  if (ref)
+  for (const ON_Texture& texture : m_material->m_textures)
   {
-    for (const ON_Texture& texture : m_material->m_textures)
-    {
-      if (texture.m_type != m_channel.m_type) continue;
-      const int channel = TextureMappingChannel(texture);
-      h = ON_CRC32Of(h, static_cast<ON__INT32>(channel));
-      h = MappingChannelCRC(h, channel, *ref, m_doc);
-    }
+    if (texture.m_type != m_channel.m_type) continue;
+    h = texture.DataCRC(h);
+    if (!ref) continue;
+    const int channel = TextureMappingChannel(texture);
+    h = ON_CRC32Of(h, static_cast<ON__INT32>(channel));
+    h = MappingChannelCRC(h, channel, *ref, m_doc);
   }
 
   if (m_decal_iterator)
@@ -99,5 +99,8 @@ unsigned int CTextureBaker::ComputeCacheKey(unsigned int seed) const
     if (ref && texture->ProjectionMode() == CRhRdkTexture::mapping_channel_projection)
       h = MappingChannelCRC(h, texture->MappingChannel(), *ref, m_doc);
   }
+
+  // An image with seam lines is another image than the one without.
+  if (m_bDrawSeams) h = ON_CRC32Of(h, m_bDrawSeams);
   return h;
 }

@@ -39,10 +39,11 @@ public:
 
   // The channel's cache key from `seed`: the object's geometry, the size, the material
   // with its whole texture list and every texture's image file (name, size, modification
-  // time), each mapping channel reached by a texture of the channel's type (its id, object
-  // transform and whole mapping record), the decals with their images (diffuse), and the
-  // RDK texture with the mapping its channel resolves to. Any change of what the bake
-  // would show changes it; an unchanged object keeps it.
+  // time), the textures of the channel's type with each mapping channel they are reached
+  // through (its id, object transform and whole mapping record), the decals with their
+  // images (diffuse), the RDK texture with the mapping its channel resolves to, and the
+  // seam-line flag when it is on. Any change of what the bake would show changes it; an
+  // unchanged object keeps it.
   unsigned int ComputeCacheKey(unsigned int seed) const;
 
   // The RDK texture of channel `type`: a new evaluator owned by the caller (DeleteThis),

@@ -1,0 +1,201 @@
+#pragma once
+// Test scenes for the bakers and the BakeTextures command: a document made active, with one
+// object whose material, mapping channels, decals and rendering-kit material a test
+// describes. The default object is a unit plane in the world's xy plane with its lower-left
+// corner at the origin, so that texture point (u, v) lies at world point (u, v, 0).
+
+#include "host/opennurbs/ON_Material.h"
+#include "host/opennurbs/ON_ObjectAttributes.h"
+#include "host/opennurbs/ON_TextureMapping.h"
+#include "host/rdk/CRhRdkBasicMaterial.h"
+#include "host/rdk/CRhRdkCheckerTexture.h"
+#include "host/rdk/CRhRdkDecal.h"
+#include "host/rdk/RdkDocumentData.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/IRhinoUserInterface.h"
+#include "host/rhino/RhinoBuiltInSurfaces.h"
+#include "tests/sources/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What a scene holds; every field has a plain default, so a test states only what matters.
+struct CSceneSpec
+{
+  // The geometry: the unit plane unless a test gives meshes of its own (a mesh object then).
+  double m_plane_width = 1.0;
+  std::vector<ON_Mesh> m_meshes;
+  ON_Material m_material;
+  std::vector<ON_TextureMapping> m_mappings; // the document's mapping table
+  std::vector<ON_MappingChannel> m_channels; // the object's, for the current renderer
+  std::vector<CRhRdkDecal> m_decals;         // the object's, for the current renderer
+  // The texture in the RDK basic material's bitmap slot; none when not set.
+  std::function<std::unique_ptr<CRhRdkTexture>()> m_rdk_texture;
+  const wchar_t* m_rdk_slot = L"bitmap-texture";
+};
+
+// A fixed id per mapping number, so that two scenes made from equal specs are equal.
+inline ON_UUID SceneMappingId(int n)
+{
+  ON_UUID id = ON_UuidFromLiteral("7e1e0000-0000-4000-8000-000000000000");
+  id.Data1 += static_cast<ON__UINT32>(n);
+  return id;
+}
+
+// A plane mapping of the world's xy unit square, with a fixed id.
+inline ON_TextureMapping PlaneMapping(int n)
+{
+  ON_TextureMapping mapping;
+  mapping.SetPlaneMapping(ON_3dPoint(0, 0, 0), ON_3dVector(1, 0, 0), ON_3dVector(0, 1, 0),
+                          ON_3dVector(0, 0, 1));
+  mapping.m_mapping_id = SceneMappingId(n);
+  return mapping;
+}
+
+inline ON_MappingChannel MappingChannel(int channel, int mapping, const ON_Xform& xform = ON_Xform())
+{
+  ON_MappingChannel mc;
+  mc.m_mapping_channel_id = channel;
+  mc.m_mapping_id = SceneMappingId(mapping);
+  mc.m_object_xform = xform;
+  return mc;
+}
+
+inline ON_Texture BitmapTexture(const ON_wString& file, int channel = -2)
+{
+  ON_Texture texture;
+  texture.m_filename = file;
+  texture.m_mapping_channel_id = channel;
+  return texture;
+}
+
+// A planar decal facing +z over the world rectangle [x0, x0 + w] x [y0, y0 + h].
+inline CRhRdkDecal PlanarDecal(const ON_wString& file, double x0, double y0, double w, double h)
+{
+  CRhRdkDecal decal;
+  decal.m_id = ON_UuidFromLiteral("de0a1000-0000-4000-8000-000000000001");
+  decal.m_mapping = IRhRdkDecal::planar;
+  decal.m_origin = ON_3dPoint(x0, y0, 0);
+  decal.m_vector_across = ON_3dVector(w, 0, 0);
+  decal.m_vector_up = ON_3dVector(0, h, 0);
+  decal.m_image_file = file;
+  return decal;
+}
+
+// A document made from a spec and active while the scene lives, with the texture cache in
+// a folder of the test's own.
+class CBakeScene
+{
+public:
+  CBakeScene(const CSceneSpec& spec, const std::string& cache_folder)
+  {
+    setenv("VELMORA_CACHE_DIR", cache_folder.c_str(), 1);
+    std::unique_ptr<CRhinoObject> object;
+    if (spec.m_meshes.empty())
+    {
+      CRhinoGeometrySource plane;
+      plane.m_kind = CRhinoGeometrySource::kind::plane;
+      plane.m_width = spec.m_plane_width;
+      plane.m_height = 1.0;
+      plane.m_u_segments = plane.m_v_segments = 2;
+      object = RhinoCreateBuiltInSurfaceObject(plane);
+    }
+    else
+      object = CRhinoObject::CreateSurfaceObject(spec.m_meshes);
+
+    ON_Material material = spec.m_material;
+    material.m_material_id = ON_UuidFromLiteral("3a7e0000-0000-4000-8000-000000000001");
+    CRhinoObjectAttributes attributes = object->Attributes();
+    attributes.m_uuid = ON_UuidFromLiteral("0b1ec700-0000-4000-8000-000000000001");
+    attributes.m_material_index = m_doc.m_material_table.AddMaterial(material);
+    for (const ON_TextureMapping& mapping : spec.m_mappings)
+      m_doc.m_texture_mapping_table.AddMapping(mapping);
+    if (!spec.m_channels.empty())
+    {
+      ON_MappingRef* ref = attributes.m_rendering_attributes.AddMappingRef(RhinoApp().GetDefaultRenderApp());
+      for (const ON_MappingChannel& mc : spec.m_channels)
+        ref->m_mapping_channels.Append(mc);
+    }
+    object->SetAttributes(attributes);
+    m_object = m_doc.AddObject(std::move(object));
+
+    if (!spec.m_decals.empty())
+      RhRdkObjectData(*m_object).Decals(RhinoApp().GetDefaultRenderApp()) = spec.m_decals;
+    if (spec.m_rdk_texture)
+    {
+      auto basic = std::make_unique<CRhRdkBasicMaterial>();
+      basic->SetChild(spec.m_rdk_slot, spec.m_rdk_texture());
+      RhRdkObjectData(*m_object).m_material_id = RhRdkDocumentData(m_doc).AddContent(std::move(basic))->Id();
+    }
+    RhinoApp().SetActiveDoc(&m_doc);
+  }
+  ~CBakeScene() { RhinoApp().SetActiveDoc(nullptr); }
+  CBakeScene(const CBakeScene&) = delete;
+  CBakeScene& operator=(const CBakeScene&) = delete;
+
+  CRhinoDoc m_doc;
+  CRhinoObject* m_object = nullptr;
+};
+
+// Reads a baked image; fails the test when it cannot.
+inline CRhinoDib ReadImage(const ON_wString& path)
+{
+  CRhinoDib image;
+  EXPECT_EQ(image.ReadFromFile(path), 1) << image.LastError();
+  return image;
+}
+
+inline CRhRdkColor PixelOf(const CRhinoDib& image, int x, int y)
+{
+  float r = -1, g = -1, b = -1, a = -1;
+  EXPECT_TRUE(image.GetPixel(x, y, r, g, b, a)) << x << ", " << y;
+  return CRhRdkColor(r, g, b, a);
+}
+
+// Picks and answers the save-image prompt as a test says, and records the progress meter.
+class CScriptedUserInterface : public IRhinoUserInterface
+{
+public:
+  CScriptedUserInterface() { RhinoApp().SetUserInterface(this); }
+  ~CScriptedUserInterface() override { RhinoApp().SetUserInterface(nullptr); }
+
+  CRhinoGet::result m_pick_result = CRhinoGet::cancel;
+  std::vector<const CRhinoObject*> m_pick;
+  bool m_bConfirm = false;
+  ON_wString m_path;
+  int m_width = 0, m_height = 0;
+  int m_prompts = 0;
+  std::vector<int> m_progress; // -1 start, positions, -2 end
+
+  CRhinoGet::result PickObjects(CRhinoDoc&, const wchar_t*, int, int,
+                                ON_SimpleArray<const CRhinoObject*>& picked) override
+  {
+    for (const CRhinoObject* object : m_pick)
+      picked.Append(object);
+    return m_pick_result;
+  }
+  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override
+  {
+    m_prompts++;
+    if (!m_bConfirm) return false;
+    path = m_path;
+    width = m_width;
+    height = m_height;
+    return true;
+  }
+  void ProgressStart(int lower, int upper, const wchar_t*) override
+  {
+    m_progress.push_back(-1);
+    m_progress.push_back(lower);
+    m_progress.push_back(upper);
+  }
+  void ProgressPos(int pos) override { m_progress.push_back(pos); }
+  void ProgressEnd() override { m_progress.push_back(-2); }
+};

@@ -1,0 +1,240 @@
+#include "baking/TextureBaker.h"
+
+#include "host/rdk/CRhRdkTexture.h"
+#include "tests/baking/BakeScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace
+{
+constexpr int kSide = 8;
+const CRhRdkColor kBlack(0, 0, 0), kWhite(1, 1, 1), kRed(1, 0, 0), kBlue(0, 0, 1);
+
+class TextureBakerTest : public ::testing::Test
+{
+protected:
+  // Bakes the scene's diffuse channel at kSide x kSide and reads the image back.
+  CRhinoDib BakeDiffuse(const CSceneSpec& spec, bool bDrawSeams = false)
+  {
+    CBakeScene scene(spec, m_folder.File("cache"));
+    CDiffuseTextureBaker baker(kSide, kSide, bDrawSeams, scene.m_object);
+    return ReadImage(baker.Bake());
+  }
+
+  // Every pixel of `image` against `expected(x, y)`.
+  static void ExpectPixels(const CRhinoDib& image, const std::function<CRhRdkColor(int x, int y)>& expected)
+  {
+    ASSERT_EQ(image.Width(), kSide);
+    ASSERT_EQ(image.Height(), kSide);
+    for (int y = 0; y < kSide; y++)
+      for (int x = 0; x < kSide; x++)
+      {
+        const CRhRdkColor actual = PixelOf(image, x, y), want = expected(x, y);
+        EXPECT_NEAR(actual.FRed(), want.FRed(), kByteStep) << "pixel " << x << ", " << y;
+        EXPECT_NEAR(actual.FGreen(), want.FGreen(), kByteStep) << "pixel " << x << ", " << y;
+        EXPECT_NEAR(actual.FBlue(), want.FBlue(), kByteStep) << "pixel " << x << ", " << y;
+      }
+  }
+
+  // A width x height image whose texel (x, y) is `texel(x, y)`.
+  ON_wString Image(const char* name, int width, int height, const std::function<CRhRdkColor(int, int)>& texel)
+  {
+    return m_folder.Image(name, width, height, texel);
+  }
+
+  CTestFolder m_folder;
+};
+
+// The rendering kit's checker in `projection` on `channel`, white and black, 2.2 cells per unit.
+std::function<std::unique_ptr<CRhRdkTexture>()> Checker(int projection, int channel = 1)
+{
+  return [=]
+  {
+    auto checker = std::make_unique<CRhRdkCheckerTexture>();
+    checker->SetProjectionMode(projection);
+    checker->SetMappingChannel(channel);
+    checker->m_params.m_repeat_u = checker->m_params.m_repeat_v = 2.2;
+    return checker;
+  };
+}
+CRhRdkColor CheckerAt(double u, double v)
+{
+  return (static_cast<int>(std::floor(2.2 * u)) + static_cast<int>(std::floor(2.2 * v))) % 2 == 0 ? kWhite
+                                                                                                  : kBlack;
+}
+
+TEST_F(TextureBakerTest, ABitmapThroughSurfaceParametersFillsTextureSpace)
+{
+  CSceneSpec spec;
+  spec.m_material.AddTexture(BitmapTexture(
+      Image("ramp.png", 4, 4, [](int x, int y) { return CRhRdkColor(x * 0.25f, y * 0.25f, 0.5f); })));
+  // Pixel (x, y) samples texture point (x/8, y/8): texel (x/2, y/2).
+  ExpectPixels(BakeDiffuse(spec),
+               [](int x, int y) { return CRhRdkColor((x / 2) * 0.25f, (y / 2) * 0.25f, 0.5f); });
+}
+
+TEST_F(TextureBakerTest, EachTextureSamplesThroughItsOwnMappingChannel)
+{
+  CSceneSpec spec;
+  // A replaces with a red ramp across u, through a plane mapping moved by +0.3 in x.
+  spec.m_material.AddTexture(
+      BitmapTexture(Image("a.png", 4, 1, [](int x, int) { return CRhRdkColor(x * 0.25f, 0, 0); }), 2));
+  // B adds a green ramp across u, through a plane mapping whose u runs along world y, moved by +0.05 in y.
+  ON_Texture b =
+      BitmapTexture(Image("b.png", 4, 1, [](int x, int) { return CRhRdkColor(0, x * 0.25f, 0); }), 3);
+  b.m_blend_RGB[0] = 1.0;
+  spec.m_material.AddTexture(b);
+  // C adds a blue ramp up v through a surface-parameter mapping: it must see the pixel's own
+  // coordinate, not the one B computed.
+  ON_Texture c =
+      BitmapTexture(Image("c.png", 1, 4, [](int, int y) { return CRhRdkColor(0, 0, y * 0.25f); }), 4);
+  c.m_blend_RGB[0] = 1.0;
+  spec.m_material.AddTexture(c);
+
+  ON_TextureMapping swapped;
+  swapped.SetPlaneMapping(ON_3dPoint(0, 0, 0), ON_3dVector(0, 1, 0), ON_3dVector(1, 0, 0),
+                          ON_3dVector(0, 0, 1));
+  swapped.m_mapping_id = SceneMappingId(2);
+  ON_TextureMapping surface;
+  surface.SetSurfaceParameterMapping();
+  surface.m_mapping_id = SceneMappingId(3);
+  spec.m_mappings = {PlaneMapping(1), swapped, surface};
+  spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0))),
+                     MappingChannel(3, 2, ON_Xform::TranslationTransformation(ON_3dVector(0, 0.05, 0))),
+                     MappingChannel(4, 3, ON_Xform::TranslationTransformation(ON_3dVector(-0.1, 0, 0)))};
+  // The decals go through the transform of the last texture's channel: this one covers
+  // world x in [0, 0.2], so after C's move by -0.1 it shows at x/8 in [0.1, 0.3].
+  spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.2, 1)};
+
+  ExpectPixels(BakeDiffuse(spec),
+               [](int x, int y)
+               {
+                 if (x == 1 || x == 2) return kBlue;
+                 const double ua = x / 8.0 + 0.3, ub = y / 8.0 + 0.05;
+                 return CRhRdkColor(0.25f * std::floor(4 * (ua - std::floor(ua))), 0.25f * std::floor(4 * ub),
+                                    0.25f * (y / 2));
+               });
+}
+
+TEST_F(TextureBakerTest, AnRdkTextureShutsOutTheMaterialsTexturesAndUsesItsMappingChannel)
+{
+  CSceneSpec spec;
+  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  spec.m_rdk_texture = Checker(CRhRdkTexture::mapping_channel_projection, 2);
+  spec.m_mappings = {PlaneMapping(1)};
+  spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
+  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return CheckerAt(x / 8.0 + 0.3, y / 8.0); });
+}
+
+TEST_F(TextureBakerTest, AWorldProjectedRdkTextureIsEvaluatedAtTheSurfacePointWithNoChannelResolved)
+{
+  CSceneSpec spec;
+  spec.m_plane_width = 2.0; // world x = 2u
+  spec.m_rdk_texture = Checker(CRhRdkTexture::world_projection, 1);
+  spec.m_mappings = {PlaneMapping(1)};
+  // Were channel 1 resolved, the decals would move with its transform and show nowhere.
+  spec.m_channels = {MappingChannel(1, 1, ON_Xform::TranslationTransformation(ON_3dVector(1, 0, 0)))};
+  spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.3, 1)};
+  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x <= 1 ? kBlue : CheckerAt(x / 4.0, y / 8.0); });
+}
+
+TEST_F(TextureBakerTest, DecalsWithoutTexturesLieOverBlack)
+{
+  CSceneSpec spec;
+  spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0.2, 0.2, 0.5, 0.5)};
+  ExpectPixels(BakeDiffuse(spec),
+               [](int x, int y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 ? kBlue : kBlack; });
+}
+
+TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBlack)
+{
+  // One quad over the texture square [0, 0.5]^2.
+  ON_Mesh quad;
+  quad.AddVertex(ON_3fPoint(0, 0, 0));
+  quad.AddVertex(ON_3fPoint(1, 0, 0));
+  quad.AddVertex(ON_3fPoint(1, 1, 0));
+  quad.AddVertex(ON_3fPoint(0, 1, 0));
+  quad.AddQuad(0, 1, 2, 3);
+  for (const ON_2dPoint& s : {ON_2dPoint(0, 0), ON_2dPoint(0.5, 0), ON_2dPoint(0.5, 0.5), ON_2dPoint(0, 0.5)})
+    quad.m_S.Append(s);
+  CSceneSpec spec;
+  spec.m_meshes = {quad};
+  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
+}
+
+TEST_F(TextureBakerTest, TheSeamPassDrawsBoundaryEdgesInWhite)
+{
+  CSceneSpec
+      spec; // the unit plane: its boundary runs along u = 0, v = 0 (and u = 1, v = 1, beyond the image)
+  ExpectPixels(BakeDiffuse(spec, true), [](int x, int y) { return x == 0 || y == 0 ? kWhite : kBlack; });
+  ExpectPixels(BakeDiffuse(spec, false), [](int, int) { return kBlack; });
+}
+
+TEST(TextureBakerDrawLine, SamplesTwicePerPixelAndLeavesTheEndOut)
+{
+  CRhinoDib bitmap(8, 8);
+  CTextureBaker::DrawLine(bitmap, ON_2dPoint(0, 0), ON_2dPoint(1, 0.5), kWhite);
+  CTextureBaker::DrawLine(bitmap, ON_2dPoint(0.51, 0.8), ON_2dPoint(0.52, 0.81),
+                          kWhite);                                                 // within pixel (4, 6)
+  CTextureBaker::DrawLine(bitmap, ON_2dPoint(-3, -3), ON_2dPoint(-2, -2), kWhite); // outside: nothing
+  const std::set<std::pair<int, int>> lit = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
+                                             {5, 2}, {6, 3}, {7, 3}, {4, 6}};
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(PixelOf(bitmap, x, y), lit.count({x, y}) ? kWhite : kBlack) << x << ", " << y;
+}
+
+TEST_F(TextureBakerTest, ASecondBakeOfAnUnchangedObjectComesFromTheCacheWithoutDrawing)
+{
+  CScriptedUserInterface ui;
+  CSceneSpec spec;
+  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  CBakeScene scene(spec, m_folder.File("cache"));
+
+  const ON_wString first = CDiffuseTextureBaker(kSide, 4, false, scene.m_object).Bake();
+  EXPECT_EQ(ui.m_progress, (std::vector<int>{-1, 0, 4, 1, 2, 3, 4, -2})) << "one step per row";
+  const auto written = std::filesystem::last_write_time(first.ToUtf8());
+
+  ui.m_progress.clear();
+  EXPECT_EQ(CDiffuseTextureBaker(kSide, 4, false, scene.m_object).Bake(), first);
+  EXPECT_TRUE(ui.m_progress.empty());
+  EXPECT_EQ(std::filesystem::last_write_time(first.ToUtf8()), written);
+}
+
+TEST_F(TextureBakerTest, NothingIsStoredForAnEmptySizeOrAnObjectWithoutMeshes)
+{
+  CSceneSpec spec;
+  CBakeScene scene(spec, m_folder.File("cache"));
+  for (const auto& [width, height] : {std::pair{0, 8}, std::pair{8, -1}})
+    EXPECT_FALSE(
+        std::filesystem::exists(CDiffuseTextureBaker(width, height, true, scene.m_object).Bake().ToUtf8()));
+
+  CRhinoObject* bare = scene.m_doc.AddObject(CRhinoObject::CreateSurfaceObject({}));
+  EXPECT_FALSE(std::filesystem::exists(CDiffuseTextureBaker(kSide, kSide, true, bare).Bake().ToUtf8()));
+}
+
+TEST_F(TextureBakerTest, EachChannelBakesTheTexturesOfItsOwnType)
+{
+  CSceneSpec spec;
+  ON_Texture bump = BitmapTexture(m_folder.SolidImage("red.png", kRed));
+  bump.m_type = ON_Texture::bump_texture;
+  spec.m_material.AddTexture(bump);
+  ON_Texture emap = BitmapTexture(m_folder.SolidImage("blue.png", kBlue));
+  emap.m_type = ON_Texture::emap_texture;
+  spec.m_material.AddTexture(emap);
+  spec.m_decals = {PlanarDecal(m_folder.SolidImage("white.png", kWhite), 0, 0, 1, 1)};
+  CBakeScene scene(spec, m_folder.File("cache"));
+
+  const auto only = [](const CRhRdkColor& colour) { return [=](int, int) { return colour; }; };
+  ExpectPixels(ReadImage(CBumpTextureBaker(kSide, kSide, false, scene.m_object).Bake()), only(kRed));
+  ExpectPixels(ReadImage(CEmapTextureBaker(kSide, kSide, false, scene.m_object).Bake()), only(kBlue));
+  ExpectPixels(ReadImage(CTransparencyTextureBaker(kSide, kSide, false, scene.m_object).Bake()),
+               only(kBlack));
+  ExpectPixels(ReadImage(CDiffuseTextureBaker(kSide, kSide, false, scene.m_object).Bake()), only(kWhite));
+}
+} // namespace
