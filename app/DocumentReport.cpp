@@ -1,6 +1,8 @@
 #include "app/DocumentReport.h"
 
 #include "host/opennurbs/ON_BinaryArchive.h"
+#include "host/rdk/RdkDocumentData.h"
+#include "host/rdk/RdkObjectData.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
@@ -83,6 +85,11 @@ void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
       out << "default\n";
     else
       out << material.MaterialIndex() << " " << Quoted(material.m_material_name) << "\n";
+    if (object.m_rdk_data && !ON_UuidIsNil(object.m_rdk_data->m_material_id))
+      out << "    rendering-kit material " << ON_UuidToString(object.m_rdk_data->m_material_id) << "\n";
+    if (object.m_rdk_data)
+      for (const std::string& decal : object.m_rdk_data->DescribeDecals())
+        out << "    " << decal << "\n";
     for (const ON_MappingRef& ref : attributes.m_rendering_attributes.m_mappings)
       for (const ON_MappingChannel& channel : ref.m_mapping_channels)
         out << "    mapping channel " << channel.m_mapping_channel_id << " -> "
@@ -117,6 +124,15 @@ void WriteMappings(const CRhinoDoc& doc, std::ostream& out)
     out << "  " << ON_UuidToString(mapping.m_mapping_id) << "  " << Quoted(mapping.m_mapping_name) << "  "
         << NameOf(mapping_type_names, mapping.m_type) << (mapping.m_bCapped ? ", capped" : "") << "\n";
   }
+}
+
+void WriteContents(const CRhinoDoc& doc, std::ostream& out)
+{
+  const std::vector<std::string> lines =
+      doc.m_rdk_data ? doc.m_rdk_data->DescribeContents() : std::vector<std::string>();
+  out << "contents: " << (doc.m_rdk_data ? doc.m_rdk_data->ContentCount() : 0) << "\n";
+  for (const std::string& line : lines)
+    out << "  " << line << "\n";
 }
 
 // Velmora's record as its read hook sees it.
@@ -167,5 +183,6 @@ void WriteDocumentReport(const CRhinoDoc& doc, std::ostream& out)
   WriteObjects(doc, out);
   WriteMaterials(doc, out);
   WriteMappings(doc, out);
+  WriteContents(doc, out);
   WritePlugIns(doc, out);
 }

@@ -31,13 +31,19 @@ std::string Document(const std::string& record_base64)
       {"format", "velmora"},
       {"version", 1},
       {"materials", {{{"name", "Red paint"}, {"diffuse", {200, 30, 30}}}}},
+      {"rdk",
+       {{"contents",
+         {{{"id", "c3d4e5f6-0000-4000-8000-000000000003"}, {"type", "basic-material"}, {"name", "Tiled"}}}}}},
       {"texture_mappings", {{{"id", "a1c5e1f0-0000-4000-8000-000000000001"}, {"name", "Top"}, {"type", 2}}}},
       {"objects",
        {{{"id", "0b8f2a44-1d4c-4e0a-9a57-5c2d1f7e9b01"},
          {"name", "Panel"},
          {"kind", "surface"},
          {"geometry", {{"surface", "plane"}, {"width", 2.0}, {"height", 1.0}, {"segments", {4, 2}}}},
-         {"attributes", {{"material_index", 0}, {"material_source", 1}}}},
+         {"attributes", {{"material_index", 0}, {"material_source", 1}}},
+         {"rdk_material", "c3d4e5f6-0000-4000-8000-000000000003"},
+         {"decals",
+          {{{"renderer", "current"}, {"decals", {{{"mapping", "planar"}, {"image", "logo.png"}}}}}}}},
         {{"name", "Ball"}, {"kind", "mesh"}, {"geometry", {{"surface", "sphere"}, {"radius", 0.5}}}}}},
   };
   if (!record_base64.empty()) doc["plugin_data"] = {{{"plugin", plugin_id}, {"data", record_base64}}};
@@ -135,10 +141,10 @@ TEST_F(VelmoraProgramTest, InfoListsObjectsMaterialsMappingsAndThePlugIn)
   const CProgramRun run = RunVelmora({"info", Write("a.velmora", Document(record_off_1000_64))});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   EXPECT_EQ(run.m_err, "");
-  for (const char* part :
-       {"\"Panel\"", "0b8f2a44-1d4c-4e0a-9a57-5c2d1f7e9b01", "surface (plane)", "8 faces",
-        "material 0 \"Red paint\"", "\"Ball\"", "mesh (sphere)", "a1c5e1f0-0000-4000-8000-000000000001",
-        "\"Top\"", "\"Velmora\"", plugin_id, "display baking off, 1000 x 64"})
+  for (const char* part : {"\"Panel\"", "0b8f2a44-1d4c-4e0a-9a57-5c2d1f7e9b01", "surface (plane)", "8 faces",
+                           "material 0 \"Red paint\"", "\"Ball\"", "mesh (sphere)",
+                           "a1c5e1f0-0000-4000-8000-000000000001", "\"Top\"", "Tiled", "planar decal",
+                           "logo.png", "\"Velmora\"", plugin_id, "display baking off, 1000 x 64"})
     EXPECT_THAT(run.m_out, HasSubstr(part));
   EXPECT_THAT(run.m_out, testing::ContainsRegex("version \"[A-Z][a-z]{2} [ 0-9]{2} [0-9]{4}  [0-9:]{8}\""));
 }
