@@ -20,21 +20,6 @@ CFace::CFace(const ON_2fPoint tc[3], const ON_3fPoint pt[3], const ON_3fVector& 
     m_inv[k] = inv[k];
 }
 
-bool CFace::Contains(const ON_2fVector& X, ON_2fVector& st) const
-{
-  if (m_inv_det == 0.0f) return false;
-  const float du = X.x - m_tc[0].x;
-  const float dv = X.y - m_tc[0].y;
-  const float s = m_inv[0] * du + m_inv[1] * dv;
-  st.x = s;
-  if (s > 1.0f || s < 0.0f) return false;
-  const float t = m_inv[2] * du + m_inv[3] * dv;
-  st.y = t;
-  if (t < 0.0f) return false;
-  if (static_cast<double>(s) + static_cast<double>(t) > 1.0) return false;
-  return true;
-}
-
 void CFace::PointAt(const ON_2fVector& st, ON_3dPoint& point) const
 {
   ON_3fPoint p = m_pt[0];

@@ -31,3 +31,19 @@ public:
   float m_inv_det;      // 1 / det, or 0 for a degenerate face
   float m_inv[4];       // inverse of the matrix with columns E1 = T1 - T0, E2 = T2 - T0
 };
+
+// Inline: it runs once or more per output pixel.
+inline bool CFace::Contains(const ON_2fVector& X, ON_2fVector& st) const
+{
+  if (m_inv_det == 0.0f) return false;
+  const float du = X.x - m_tc[0].x;
+  const float dv = X.y - m_tc[0].y;
+  const float s = m_inv[0] * du + m_inv[1] * dv;
+  st.x = s;
+  if (s > 1.0f || s < 0.0f) return false;
+  const float t = m_inv[2] * du + m_inv[3] * dv;
+  st.y = t;
+  if (t < 0.0f) return false;
+  if (static_cast<double>(s) + static_cast<double>(t) > 1.0) return false;
+  return true;
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -30,7 +31,7 @@ CCellRange CellRange(double lo, double hi, int cells)
 bool CellIndex(double offset, int cells, int& index)
 {
   if (!(offset >= 0 && offset < cells)) return false;
-  index = static_cast<int>(std::floor(offset));
+  index = static_cast<int>(offset); // truncation is floor for offset >= 0
   return true;
 }
 } // namespace
@@ -56,6 +57,7 @@ CMesh::~CMesh()
 void CMesh::AddMesh(const ON_Mesh* mesh)
 {
   if (!mesh) return;
+  const int first = m_faces.Count();
   const int face_count = mesh->FaceCount();
   const int vertex_count = mesh->m_V.Count();
   const int tc_count = mesh->m_T.Count();
@@ -74,16 +76,13 @@ void CMesh::AddMesh(const ON_Mesh* mesh)
       pt[k] = mesh->m_V[n];
       tc[k] = mesh->m_T[n];
     }
-    if (!bInside) continue;
-    const CFace* face = new CFace(tc, pt, bNormals ? mesh->m_FN[f] : ON_3fVector(0, 0, 0));
-    m_faces.Append(face);
-    AddToCells(face);
+    if (bInside) m_faces.Append(new CFace(tc, pt, bNormals ? mesh->m_FN[f] : ON_3fVector(0, 0, 0)));
   }
+  ListInCells(first);
 }
 
-void CMesh::AddToCells(const CFace* face)
+template <class F> void CMesh::ForEachCell(const CFace* face, F&& visit) const
 {
-  if (!m_grid) return;
   ON_2dPoint bmin, bmax;
   face->GetTextureBBox(bmin, bmax);
   const CCellRange iu =
@@ -92,7 +91,22 @@ void CMesh::AddToCells(const CFace* face)
       CellRange((bmin.y - m_min.y) * m_cells_per_v, (bmax.y - m_min.y) * m_cells_per_v, m_cells);
   for (int j = jv.first; j <= jv.last; j++)
     for (int i = iu.first; i <= iu.last; i++)
-      m_grid[i + static_cast<std::size_t>(m_cells) * j].Append(face);
+      visit(i + static_cast<std::size_t>(m_cells) * j);
+}
+
+void CMesh::ListInCells(int first)
+{
+  if (!m_grid) return;
+  // Each cell's block is sized once, in cell order, before the faces are listed: no block
+  // is moved by growth, and the blocks of neighbouring cells lie side by side.
+  const std::size_t cell_count = static_cast<std::size_t>(m_cells) * static_cast<std::size_t>(m_cells);
+  std::vector<int> added(cell_count, 0);
+  for (int f = first; f < m_faces.Count(); f++)
+    ForEachCell(m_faces[f], [&](std::size_t k) { added[k]++; });
+  for (std::size_t k = 0; k < cell_count; k++)
+    if (added[k] > 0) m_grid[k].Reserve(m_grid[k].Count() + added[k]);
+  for (int f = first; f < m_faces.Count(); f++)
+    ForEachCell(m_faces[f], [&](std::size_t k) { m_grid[k].Append(m_faces[f]); });
 }
 
 const ON_SimpleArray<const CFace*>& CMesh::Cell(int i, int j) const

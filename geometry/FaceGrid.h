@@ -50,7 +50,10 @@ public:
   double m_cells_per_v;                                   // m_cells / (m_max.v - m_min.v)
 
 private:
-  void AddToCells(const CFace* face);
+  // Lists the faces from m_faces[first] on in every cell of their ranges.
+  void ListInCells(int first);
+  // Calls visit(cell index) for every cell of the face's range.
+  template <class F> void ForEachCell(const CFace* face, F&& visit) const;
   const ON_SimpleArray<const CFace*>& Cell(int i, int j) const;
 };
 
