@@ -93,8 +93,11 @@ void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
     for (const ON_MappingRef& ref : attributes.m_rendering_attributes.m_mappings)
       for (const ON_MappingChannel& channel : ref.m_mapping_channels)
         out << "    mapping channel " << channel.m_mapping_channel_id << " -> "
-            << ON_UuidToString(channel.m_mapping_id) << " (renderer " << ON_UuidToString(ref.m_plugin_id)
-            << ")\n";
+            << ON_UuidToString(channel.m_mapping_id)
+            << (ref.m_plugin_id == uuidRhinoRenderApp
+                    ? " (current renderer)"
+                    : " (renderer " + ON_UuidToString(ref.m_plugin_id) + ")")
+            << "\n";
   }
 }
 
