@@ -196,26 +196,20 @@ void CTextureBaker::DrawSources(CRhinoDib& bitmap) const
 
 void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
 {
-  // The edges are drawn where the bake laid the triangles out: at the meshes'
-  // surface-parameter texture coordinates.
-  ON_TextureMapping mapping;
-  mapping.SetSurfaceParameterMapping();
   ON_SimpleArray<const ON_Mesh*> meshes;
   m_object->GetMeshes(ON::default_mesh, meshes);
   for (const ON_Mesh* mesh : meshes)
   {
-    if (!mesh) continue;
-    ON_Mesh copy(*mesh);
-    if (!copy.SetTextureCoordinates(mapping, nullptr, true) || !copy.HasTextureCoordinates()) continue;
-    const ON_MeshTopology& top = copy.Topology();
+    if (!mesh || !mesh->HasTextureCoordinates()) continue;
+    const ON_MeshTopology& top = mesh->Topology();
     for (const ON_MeshTopologyEdge& edge : top.m_tope)
     {
       if (edge.m_topf_count >= 2) continue;
       const ON_MeshTopologyVertex& from = top.m_topv[edge.m_topvi[0]];
       const ON_MeshTopologyVertex& to = top.m_topv[edge.m_topvi[1]];
       if (from.m_v_count < 1 || to.m_v_count < 1) continue;
-      const ON_2fPoint& a = copy.m_T[from.m_vi[0]];
-      const ON_2fPoint& b = copy.m_T[to.m_vi[0]];
+      const ON_2fPoint& a = mesh->m_T[from.m_vi[0]];
+      const ON_2fPoint& b = mesh->m_T[to.m_vi[0]];
       DrawLine(bitmap, ON_2dPoint(a.x, a.y), ON_2dPoint(b.x, b.y), CRhRdkColor::white);
     }
   }

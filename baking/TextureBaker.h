@@ -79,7 +79,7 @@ private:
   CRhinoDoc* m_doc; // resolves mapping ids; may be null
   const CRhinoObjectAttributes& m_attributes;
   const CRhinoMaterial* m_material;
-  bool m_bDrawSeams;                     // draw the meshes' boundary edges in white
+  bool m_bDrawSeams; // draw the boundary edges of the meshes at their own texture coordinates, in white
   CRhRdkDecalIterator* m_decal_iterator; // owned; channels with decals only, else null
 };
 

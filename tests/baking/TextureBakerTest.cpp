@@ -150,9 +150,10 @@ TEST_F(TextureBakerTest, DecalsWithoutTexturesLieOverBlack)
                [](int x, int y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 ? kBlue : kBlack; });
 }
 
-TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBlack)
+// One quad over the texture square [0, 0.5]^2, with surface parameters and no texture
+// coordinates of its own.
+ON_Mesh QuarterQuad()
 {
-  // One quad over the texture square [0, 0.5]^2.
   ON_Mesh quad;
   quad.AddVertex(ON_3fPoint(0, 0, 0));
   quad.AddVertex(ON_3fPoint(1, 0, 0));
@@ -161,8 +162,13 @@ TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBla
   quad.AddQuad(0, 1, 2, 3);
   for (const ON_2dPoint& s : {ON_2dPoint(0, 0), ON_2dPoint(0.5, 0), ON_2dPoint(0.5, 0.5), ON_2dPoint(0, 0.5)})
     quad.m_S.Append(s);
+  return quad;
+}
+
+TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBlack)
+{
   CSceneSpec spec;
-  spec.m_meshes = {quad};
+  spec.m_meshes = {QuarterQuad()};
   spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
   ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
 }
@@ -173,6 +179,10 @@ TEST_F(TextureBakerTest, TheSeamPassDrawsBoundaryEdgesInWhite)
       spec; // the unit plane: its boundary runs along u = 0, v = 0 (and u = 1, v = 1, beyond the image)
   ExpectPixels(BakeDiffuse(spec, true), [](int x, int y) { return x == 0 || y == 0 ? kWhite : kBlack; });
   ExpectPixels(BakeDiffuse(spec, false), [](int, int) { return kBlack; });
+
+  CSceneSpec uncovered; // a mesh without texture coordinates of its own is left out
+  uncovered.m_meshes = {QuarterQuad()};
+  ExpectPixels(BakeDiffuse(uncovered, true), [](int, int) { return kBlack; });
 }
 
 TEST(TextureBakerDrawLine, SamplesTwicePerPixelAndLeavesTheEndOut)
