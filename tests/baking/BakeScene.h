@@ -171,12 +171,13 @@ public:
   bool m_bConfirm = false;
   ON_wString m_path;
   int m_width = 0, m_height = 0;
-  int m_prompts = 0;
+  int m_picks = 0, m_prompts = 0;
   std::vector<int> m_progress; // -1 start, positions, -2 end
 
   CRhinoGet::result PickObjects(CRhinoDoc&, const wchar_t*, int, int,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override
   {
+    m_picks++;
     for (const CRhinoObject* object : m_pick)
       picked.Append(object);
     return m_pick_result;
