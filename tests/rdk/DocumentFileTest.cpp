@@ -17,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
+
 using json = nlohmann::json;
 
 namespace
@@ -369,4 +372,26 @@ TEST(DocumentFile, ADocumentCarriesContentsAndDecalsToTheKit)
   ASSERT_NE(again, nullptr) << error;
   EXPECT_EQ(again->m_rdk_data->DescribeContents(), doc->m_rdk_data->DescribeContents());
   EXPECT_EQ(again->Object(0)->m_rdk_data->DescribeDecals(), plate->m_rdk_data->DescribeDecals());
+}
+
+TEST(DocumentFormatPage, TheKitsExamplesRead)
+{
+  std::ifstream page(std::string(VELMORA_SOURCE_DIR) + "/docs/document-format.md");
+  std::stringstream text;
+  text << page.rdbuf();
+  const std::string s = text.str();
+  std::vector<json> examples;
+  for (std::size_t at = s.find("## Rendering-kit contents");
+       (at = s.find("```json\n", at)) != std::string::npos;)
+  {
+    const std::size_t end = s.find("```", at + 8);
+    examples.push_back(json::parse("{" + s.substr(at + 8, end - at - 8) + "}"));
+    at = end + 3;
+  }
+  ASSERT_EQ(examples.size(), 2u);
+  CRhinoDoc doc;
+  std::unique_ptr<CRhinoObject> object = CRhinoObject::CreateMeshObject(ON_Mesh());
+  std::string error;
+  EXPECT_TRUE(RdkReadDocumentSection(examples[0]["rdk"], "/docs", doc, error)) << error;
+  EXPECT_TRUE(RdkReadObjectSection(examples[1], "objects[0]", "/docs", *object, error)) << error;
 }
