@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -155,6 +156,7 @@ void CRhinoUiDib::Adopt(std::unique_ptr<unsigned char[]> bits, int width, int he
 
 unsigned char* CRhinoUiDib::Row(int y)
 {
+  assert(m_bits && y >= 0 && y < m_height);
   return m_bits.get() +
          static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_width) * kChannels;
 }

@@ -42,8 +42,9 @@ public:
   // Texture coordinates do not enter it, so a conduit that sets them leaves it unchanged.
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const override;
 
-  // The attributes; replaced only through CRhinoDoc::ModifyObjectAttributes (or, before
-  // the object is added to a document, SetAttributes).
+  // The attributes. Code that works on a document's objects replaces them through
+  // CRhinoDoc::ModifyObjectAttributes; SetAttributes is for building an object (document
+  // reader, tests) and takes the id as given, so it must stay unique in the document.
   const CRhinoObjectAttributes& Attributes() const { return m_attributes; }
   void SetAttributes(const ON_3dmObjectAttributes& attributes);
 
