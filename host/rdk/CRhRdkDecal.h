@@ -5,26 +5,25 @@
 //
 // The settings, in the order the interface declares them, with the names a bake key uses
 // for them (model units and world coordinates; angles in radians):
-//
-// | Accessor           | Key | Planar (0)          | Cylindrical (1)       | Spherical (2)        | Texture
-// coords (3) |
-// |--------------------|-----|---------------------|-----------------------|----------------------|--------------------|
-// | Id                 | id  | the decal's id      | same                  | same                 | same | |
-// Mapping            |     | 0                   | 1                     | 2                    | 3 | |
-// Filter             | 2nd | image sampling: 0 nearest, 1 bilinear, for every mapping | | IsMirrored | bool|
-// the image is flipped across (s -> 1 - s), for every mapping                             | | Transparency |
-// | 0 opaque .. 1 invisible; the compositing applies it, Color does not                     | | Origin | V1
-// | image's lower-left  | centre of the base    | centre               | -                  | | VectorUp | V2
-// | image's up edge     | axis direction        | pole direction       | -                  | | VectorAcross
-// | V3  | image's across edge | direction of angle 0  | direction of angle 0 | -                  | | Height
-// | S1  | -                   | extent along the axis | -                    | -                  | | Radius
-// | S2  | -                   | reach from the axis   | reach from the centre| -                  | |
-// HorzSweepStart     | S3  | -                   | first angle           | first longitude      | - | |
-// HorzSweepEnd       | S4  | -                   | last angle            | last longitude       | - | |
-// VertSweepStart     | S5  | -                   | -                     | lowest latitude      | - | |
-// VertSweepEnd       | S6  | -                   | -                     | highest latitude     | - | |
-// Bounds (4 doubles) | B   | -                   | -                     | -                    | min u, min
-// v, max u, max v |
+// - Id (id): the decal's id.
+// - Mapping: 0 planar, 1 cylindrical, 2 spherical, 3 texture coordinates.
+// - Filter (the second kind): image sampling, 0 nearest, 1 bilinear; every mapping.
+// - IsMirrored (the boolean): the image is flipped across (s -> 1 - s); every mapping.
+// - Transparency: 0 opaque .. 1 invisible; whoever composites applies it, Color does not.
+// - Origin (V1): planar: the image's lower-left corner; cylindrical: the centre of the
+//   base; spherical: the centre.
+// - VectorUp (V2): planar: the image's up edge; cylindrical: the axis; spherical: the
+//   pole direction.
+// - VectorAcross (V3): planar: the image's across edge; cylindrical and spherical: the
+//   direction of angle 0.
+// - Height (S1): cylindrical: the extent along the axis.
+// - Radius (S2): cylindrical and spherical: the reach from the axis or the centre.
+// - HorzSweepStart, HorzSweepEnd (S3, S4): cylindrical and spherical: the angles about
+//   the axis (longitudes) that the image spans.
+// - VertSweepStart, VertSweepEnd (S5, S6): spherical: the latitudes the image spans.
+// - Bounds (B: min u, min v, max u, max v): texture coordinates: the image's rectangle in
+//   texture space.
+// A mapping ignores the settings it is not named for.
 //
 // Where each mapping puts the image (s across, t up, both 0..1 over the image):
 // - planar: P = Origin + s VectorAcross + t VectorUp. Only points on the side the decal
