@@ -287,13 +287,13 @@ bool CDocumentReader::ReadMappingFrame(const json& frame, const Path& path, ON_T
     break;
   case ON_TextureMapping::cylinder_mapping:
     ok = m_r.Object(frame, path, {"origin", "axis", "radius"}) && m_r.Point(frame, path, "origin", origin) &&
-         m_r.Vector(frame, path, "axis", z) && m_r.Number(frame, path, "radius", radius, 1e-300, 1e300);
+         m_r.Vector(frame, path, "axis", z) && m_r.Positive(frame, path, "radius", radius);
     if (ok && !mapping.SetCylinderMapping(origin, z, radius, bCapped))
       return m_r.Fail(path, "expected a non-zero axis and a positive radius");
     break;
   case ON_TextureMapping::sphere_mapping:
     ok = m_r.Object(frame, path, {"center", "radius"}) && m_r.Point(frame, path, "center", origin) &&
-         m_r.Number(frame, path, "radius", radius, 1e-300, 1e300);
+         m_r.Positive(frame, path, "radius", radius);
     if (ok && !mapping.SetSphereMapping(origin, radius)) return m_r.Fail(path, "expected a positive radius");
     break;
   default:
@@ -414,7 +414,7 @@ bool CDocumentReader::ReadSurfaceSource(const json& value, const Path& path, CRh
     if (!bKnown) return m_r.Fail(Member(path, key.c_str()), std::string("not a size of a ") + row->m_name);
   }
   for (const CRhinoSurfaceParameter& p : row->m_parameters)
-    if (!m_r.Number(value, path, p.m_name, source.*p.m_field, 1e-12, 1e12)) return false;
+    if (!m_r.Positive(value, path, p.m_name, source.*p.m_field)) return false;
   double segments[2] = {double(source.m_u_segments), double(source.m_v_segments)};
   if (!m_r.Point(value, path, "origin", source.m_origin) || !m_r.Numbers(value, path, "segments", segments))
     return false;

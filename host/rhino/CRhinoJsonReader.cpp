@@ -80,6 +80,15 @@ bool CRhinoJsonReader::Number(const json& parent, const std::string& path, const
   return true;
 }
 
+bool CRhinoJsonReader::Positive(const json& parent, const std::string& path, const char* key, double& out)
+{
+  double value = out;
+  if (!Number(parent, path, key, value)) return false;
+  if (!(value > 0)) return Fail(Member(path, key), "expected a positive number");
+  out = value;
+  return true;
+}
+
 bool CRhinoJsonReader::Integer(const json& parent, const std::string& path, const char* key, int& out,
                                bool bRequired)
 {

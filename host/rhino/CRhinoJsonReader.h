@@ -36,6 +36,8 @@ public:
   // A number within [min, max].
   bool Number(const json& parent, const std::string& path, const char* key, double& out, double min,
               double max);
+  // A number above 0.
+  bool Positive(const json& parent, const std::string& path, const char* key, double& out);
   bool Integer(const json& parent, const std::string& path, const char* key, int& out,
                bool bRequired = false);
   // An integer that is one of `allowed`.

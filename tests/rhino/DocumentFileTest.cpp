@@ -206,7 +206,7 @@ TEST(DocumentFile, MalformedDocumentsAreRefusedWithOneLine)
       {head + R"("objects": [{"kind": "surface", "geometry": {"surface": "sphere", "radius": "big"}}]})",
        "objects[0].geometry.radius: expected a number"},
       {head + R"("objects": [{"kind": "surface", "geometry": {"surface": "sphere", "radius": -1}}]})",
-       "objects[0].geometry.radius: expected a number from 1e-12 to 1e+12"},
+       "objects[0].geometry.radius: expected a positive number"},
       {head + R"("objects": [{"kind": "surface", "geometry": {"surface": "sphere", "width": 1}}]})",
        "objects[0].geometry.width: not a size of a sphere"},
       {head + R"("objects": [{"kind": "solid", "geometry": {}}]})",
