@@ -116,3 +116,19 @@ TEST(PlugInManager, ModuleFileComesFromTheEnvironmentOrBesideTheProgram)
   EXPECT_EQ(std::filesystem::path(beside).parent_path(),
             std::filesystem::canonical("/proc/self/exe").parent_path());
 }
+
+TEST(PlugInManager, CommandNameClashRefusesTheModule)
+{
+  struct CClash : CRhinoCommand
+  {
+    ON_UUID CommandUUID() override { return m_id; }
+    const wchar_t* EnglishCommandName() override { return L"fakecommand"; }
+    result RunCommand(const CRhinoCommandContext&) override { return success; }
+    ON_UUID m_id = ON_CreateUuid();
+  } clash;
+  std::string error;
+  EXPECT_FALSE(Manager().LoadPlugIn(Module("FakePlugIn.rhp"), error));
+  EXPECT_EQ(error, "cannot load " + Module("FakePlugIn.rhp") + ": command FakeCommand is already registered");
+  EXPECT_EQ(Manager().FindPlugIn(kFakeId), nullptr);
+  EXPECT_EQ(RhinoApp().CommandTable().FindCommand(L"FakeCommand"), &clash);
+}
