@@ -163,6 +163,12 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
   return t ? CreateFromTemplate(*t, instance, parent, proc, param) : nullptr;
 }
 
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const CWinDialogTemplate* t, HWND parent, DLGPROC proc,
+                                LPARAM param)
+{
+  return t ? CreateFromTemplate(*t, instance, parent, proc, param) : nullptr;
+}
+
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param)
 {
   const CWinDialogTemplate* t = WinFindDialogTemplate(instance, templateName);

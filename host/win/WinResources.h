@@ -59,3 +59,6 @@ struct CWinResourceTable
 const CWinResourceTable* WinFindResources(HMODULE module);
 // The template with that number in the module, or null.
 const CWinDialogTemplate* WinFindDialogTemplate(HMODULE module, LPCWSTR name);
+// Makes a dialog from a template held by the caller (see CreateDialogParamW).
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const CWinDialogTemplate* t, HWND parent, DLGPROC proc,
+                                LPARAM param);
