@@ -81,9 +81,12 @@ float Wrap(float t)
   return std::isfinite(t) ? t - std::floor(t) : 0.0f;
 }
 
+// To the sub-pixel grid, rounded to the nearest point.
 std::int64_t ToFixed(float v)
 {
-  return std::llround(static_cast<double>(v) * kSubpixel);
+  const double t = static_cast<double>(v) * kSubpixel + 0.5;
+  const auto i = static_cast<std::int64_t>(t);
+  return i > t ? i - 1 : i;
 }
 } // namespace
 
@@ -115,8 +118,12 @@ CRhinoRasterColor CRhinoRasterImage::Sample(float u, float v) const
   const float y = Wrap(v) * m_height - 0.5f;
   const float fx0 = std::floor(x), fy0 = std::floor(y);
   const float fx = x - fx0, fy = y - fy0;
-  const int x0 = (static_cast<int>(fx0) + m_width) % m_width, x1 = (x0 + 1) % m_width;
-  const int y0 = (static_cast<int>(fy0) + m_height) % m_height, y1 = (y0 + 1) % m_height;
+  // x lies in [-0.5, width - 0.5), so the left neighbour is at least -1.
+  int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+  if (x0 < 0) x0 += m_width;
+  if (y0 < 0) y0 += m_height;
+  const int x1 = x0 + 1 == m_width ? 0 : x0 + 1;
+  const int y1 = y0 + 1 == m_height ? 0 : y0 + 1;
   const CRhinoRasterColor* row0 = &m_texels[static_cast<std::size_t>(y0) * m_width];
   const CRhinoRasterColor* row1 = &m_texels[static_cast<std::size_t>(y1) * m_width];
   const auto mix = [fx, fy](float a, float b, float c, float d)
@@ -149,55 +156,98 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
   const int vertex_count = mesh.VertexCount();
   const bool bTextured = mesh.HasTextureCoordinates();
   const bool bVertexNormals = mesh.m_N.Count() == vertex_count;
-  std::vector<ON_3dPoint> camera(static_cast<std::size_t>(vertex_count));
-  for (int i = 0; i < vertex_count; i++)
-    camera[i] = m_viewport.WorldToCamera(ON_3dPoint(mesh.m_V[i]));
   const double near_z = m_viewport.NearDistance();
   const float width = static_cast<float>(Width()), height = static_cast<float>(Height());
+  const auto in_guard = [width, height](float x, float y)
+  { return x > -kGuardBand && x < width + kGuardBand && y > -kGuardBand && y < height + kGuardBand; };
 
+  // Per vertex, once: the camera-space point, the head light's share where the vertex has
+  // a usable normal of its own (else -1: the face's normal decides), and the projection
+  // when the vertex lies in front of the near distance and projects into the guard band.
+  struct CVertex
+  {
+    ON_3dPoint p;
+    double inv_distance; // 1 / distance from the eye; 0 at the eye
+    float light;
+    float x, y, inv_z;
+    bool bOnScreen;
+  };
+  std::vector<CVertex> vertices(static_cast<std::size_t>(vertex_count));
+  for (int i = 0; i < vertex_count; i++)
+  {
+    CVertex& v = vertices[i];
+    v.p = m_viewport.WorldToCamera(ON_3dPoint(mesh.m_V[i]));
+    const double distance = (v.p - ON_3dPoint(0, 0, 0)).Length();
+    v.inv_distance = distance > 0 ? 1.0 / distance : 0.0;
+    v.light = -1.0f;
+    ON_3dVector n = bVertexNormals ? m_viewport.WorldToCamera(ON_3dVector(mesh.m_N[i])) : ON_3dVector();
+    if (n.Unitize())
+      v.light = static_cast<float>(std::fabs(n * (v.p - ON_3dPoint(0, 0, 0))) * v.inv_distance);
+    v.bOnScreen = v.p.z >= near_z;
+    if (!v.bOnScreen) continue;
+    const ON_3dPoint s = m_viewport.CameraToScreen(v.p);
+    v.x = static_cast<float>(s.x);
+    v.y = static_cast<float>(s.y);
+    v.inv_z = static_cast<float>(1.0 / v.p.z);
+    v.bOnScreen = in_guard(v.x, v.y);
+  }
+
+  // Lambert with a head light: the cosine between the normal and the way to the eye.
   const auto corner = [&](int vi, const ON_3dVector& face_normal)
   {
-    const ON_3dPoint& p = camera[vi];
-    ON_3dVector n = bVertexNormals ? m_viewport.WorldToCamera(ON_3dVector(mesh.m_N[vi])) : face_normal;
-    if (!n.Unitize()) n = face_normal;
-    ON_3dVector to_eye = ON_3dPoint(0, 0, 0) - p;
-    const float light = to_eye.Unitize() ? static_cast<float>(std::fabs(n * to_eye)) : 1.0f;
+    const CVertex& v = vertices[vi];
+    const float light =
+        v.light >= 0
+            ? v.light
+            : static_cast<float>(std::fabs(face_normal * (v.p - ON_3dPoint(0, 0, 0))) * v.inv_distance);
     const ON_2fPoint t = bTextured ? mesh.m_T[vi] : ON_2fPoint();
-    return CameraCorner{p, t.x, t.y, light};
+    return CameraCorner{v.p, t.x, t.y, v.inv_distance > 0 ? light : 1.0f};
   };
 
   const auto draw_triangle = [&](int a, int b, int c)
   {
     if (a < 0 || b < 0 || c < 0 || a >= vertex_count || b >= vertex_count || c >= vertex_count) return;
-    ON_3dVector face_normal = ON_CrossProduct(camera[b] - camera[a], camera[c] - camera[a]);
+    ON_3dVector face_normal = ON_CrossProduct(vertices[b].p - vertices[a].p, vertices[c].p - vertices[a].p);
     if (!face_normal.Unitize()) return; // degenerate: covers no pixel
-    Polygon<CameraCorner> cam;
-    cam.c[0] = corner(a, face_normal);
-    cam.c[1] = corner(b, face_normal);
-    cam.c[2] = corner(c, face_normal);
-    cam.count = 3;
-    cam = ClipPolygon(cam, [near_z](const CameraCorner& k) { return k.p.z - near_z; });
-    if (cam.count < 3) return;
+    const CameraCorner k[3] = {corner(a, face_normal), corner(b, face_normal), corner(c, face_normal)};
+    const CVertex* v[3] = {&vertices[a], &vertices[b], &vertices[c]};
+    if (v[0]->bOnScreen && v[1]->bOnScreen && v[2]->bOnScreen)
+    {
+      // Most triangles need no clipping: their corners' projections are at hand.
+      Corner s[3];
+      for (int i = 0; i < 3; i++)
+        s[i] = {v[i]->x,
+                v[i]->y,
+                v[i]->inv_z,
+                k[i].u * v[i]->inv_z,
+                k[i].v * v[i]->inv_z,
+                k[i].light * v[i]->inv_z};
+      FillTriangle(s[0], s[1], s[2], material, bTextured);
+      return;
+    }
 
+    Polygon<CameraCorner> cam;
+    cam.c = {k[0], k[1], k[2]};
+    cam.count = 3;
+    cam = ClipPolygon(cam, [near_z](const CameraCorner& q) { return q.p.z - near_z; });
     Polygon<Corner> screen;
     bool bInsideGuard = true;
     for (int i = 0; i < cam.count; i++)
     {
-      const CameraCorner& k = cam.c[i];
-      const ON_3dPoint s = m_viewport.CameraToScreen(k.p);
-      const float inv_z = static_cast<float>(1.0 / k.p.z);
+      const CameraCorner& q = cam.c[i];
+      const ON_3dPoint p = m_viewport.CameraToScreen(q.p);
+      const float inv_z = static_cast<float>(1.0 / q.p.z);
       Corner& out = screen.c[screen.count++];
-      out = {static_cast<float>(s.x), static_cast<float>(s.y), inv_z, k.u * inv_z, k.v * inv_z,
-             k.light * inv_z};
-      bInsideGuard = bInsideGuard && out.x > -kGuardBand && out.x < width + kGuardBand &&
-                     out.y > -kGuardBand && out.y < height + kGuardBand;
+      out = {static_cast<float>(p.x), static_cast<float>(p.y), inv_z, q.u * inv_z, q.v * inv_z,
+             q.light * inv_z};
+      bInsideGuard = bInsideGuard && in_guard(out.x, out.y);
     }
     if (!bInsideGuard)
     {
-      screen = ClipPolygon(screen, [](const Corner& k) { return k.x + kGuardBand; });
-      screen = ClipPolygon(screen, [width](const Corner& k) { return width + kGuardBand - k.x; });
-      screen = ClipPolygon(screen, [](const Corner& k) { return k.y + kGuardBand; });
-      screen = ClipPolygon(screen, [height](const Corner& k) { return height + kGuardBand - k.y; });
+      screen = ClipPolygon(screen, [](const Corner& q) { return q.x + kGuardBand; });
+      screen = ClipPolygon(screen, [width](const Corner& q) { return width + kGuardBand - q.x; });
+      screen = ClipPolygon(screen, [](const Corner& q) { return q.y + kGuardBand; });
+      screen = ClipPolygon(screen, [height](const Corner& q) { return height + kGuardBand - q.y; });
     }
     for (int i = 1; i + 1 < screen.count; i++)
       FillTriangle(screen.c[0], screen.c[i], screen.c[i + 1], material, bTextured);

@@ -84,22 +84,6 @@ bool CRhinoViewport::ZoomExtents(const ON_3dPoint& box_min, const ON_3dPoint& bo
   return SetCamera(centre + back * distance, centre, ON_3dVector(0, 0, 1), m_lens_angle);
 }
 
-ON_3dPoint CRhinoViewport::WorldToCamera(const ON_3dPoint& p) const
-{
-  const ON_3dVector d = p - m_location;
-  return {d * m_x, d * m_y, d * m_z};
-}
-
-ON_3dVector CRhinoViewport::WorldToCamera(const ON_3dVector& v) const
-{
-  return {v * m_x, v * m_y, v * m_z};
-}
-
-ON_3dPoint CRhinoViewport::CameraToScreen(const ON_3dPoint& c) const
-{
-  return {0.5 * m_width + m_focal * c.x / c.z, 0.5 * m_height + m_focal * c.y / c.z, c.z};
-}
-
 void CRhinoViewport::UpdateProjection()
 {
   m_focal = 0.5 * std::min(m_width, m_height) / std::tan(Radians(m_lens_angle) / 2.0);

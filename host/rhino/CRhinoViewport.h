@@ -36,10 +36,17 @@ public:
   const ON_3dPoint& CameraTarget() const { return m_target; }
   double LensAngle() const { return m_lens_angle; }
 
-  ON_3dPoint WorldToCamera(const ON_3dPoint& p) const;
-  ON_3dVector WorldToCamera(const ON_3dVector& v) const;
+  ON_3dPoint WorldToCamera(const ON_3dPoint& p) const
+  {
+    const ON_3dVector d = p - m_location;
+    return {d * m_x, d * m_y, d * m_z};
+  }
+  ON_3dVector WorldToCamera(const ON_3dVector& v) const { return {v * m_x, v * m_y, v * m_z}; }
   // Camera point with z > 0 to screen pixels; the z stays the depth.
-  ON_3dPoint CameraToScreen(const ON_3dPoint& c) const;
+  ON_3dPoint CameraToScreen(const ON_3dPoint& c) const
+  {
+    return {0.5 * m_width + m_focal * c.x / c.z, 0.5 * m_height + m_focal * c.y / c.z, c.z};
+  }
   // Points closer to the eye than this are clipped away (camera z).
   double NearDistance() const { return m_near; }
 

@@ -1,0 +1,165 @@
+// Display-time costs: the conduit's work for a redraw of objects whose images are cached
+// (need checks, cache keys, cache lookups, texture swaps; no drawing), and the display
+// pipeline's rasterizer on a large textured mesh (frames per second on one core).
+
+#include "display/VelmoraConduit.h"
+#include "host/opennurbs/ON_TextureMapping.h"
+#include "host/rhino/CDisplayPipelineAttributes.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDisplayPipeline.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/CRhinoRasterizer.h"
+#include "plugin/BakingSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <string>
+
+namespace
+{
+// A wavy square sheet of nu x nv quads over [x0, x0 + 1] x [0, 1], with surface parameters
+// and the same texture coordinates, over the unit domain.
+ON_Mesh Sheet(int nu, int nv, double x0 = 0.0)
+{
+  ON_Mesh mesh;
+  for (int j = 0; j <= nv; j++)
+    for (int i = 0; i <= nu; i++)
+    {
+      const double u = double(i) / nu, v = double(j) / nv;
+      const double z = 0.05 * std::sin(2 * std::numbers::pi * u) * std::cos(2 * std::numbers::pi * v);
+      mesh.AddVertex({static_cast<float>(x0 + u), static_cast<float>(v), static_cast<float>(z)});
+      mesh.m_S.Append({u, v});
+      mesh.m_T.Append({static_cast<float>(u), static_cast<float>(v)});
+    }
+  for (int j = 0; j < nv; j++)
+    for (int i = 0; i < nu; i++)
+    {
+      const int a = j * (nu + 1) + i;
+      mesh.AddQuad(a, a + 1, a + nu + 2, a + nu + 1);
+    }
+  return mesh;
+}
+
+// A document of `count` surface objects of nu x nu/2 quads whose diffuse channel needs
+// baking (a texture on a plane-mapped channel), with every image baked once, so that
+// redraws find them cached.
+class CCachedDocument
+{
+public:
+  CCachedDocument(int count, int nu)
+  {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmora-display-bench";
+    std::filesystem::create_directories(dir);
+    if (!std::getenv("VELMORA_CACHE_DIR")) setenv("VELMORA_CACHE_DIR", (dir / "cache").c_str(), 1);
+    CRhinoDib image(64, 64);
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++)
+        image.SetPixel(x, y, (x / 8 + y / 8) % 2, 0.5f, 0.2f, 1);
+    const std::string file = (dir / "checker.png").string();
+    image.WriteToFile(ON_wString(file.c_str()));
+
+    RhinoApp().SetActiveDoc(&m_doc);
+    ON_TextureMapping plane;
+    plane.SetPlaneMapping({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const ON_UUID mapping =
+        m_doc.m_texture_mapping_table[m_doc.m_texture_mapping_table.AddMapping(plane)].m_mapping_id;
+    ON_Material material;
+    ON_Texture texture;
+    texture.m_filename = ON_wString(file.c_str());
+    material.m_textures.Append(texture);
+    const int index = m_doc.m_material_table.AddMaterial(material);
+    for (int i = 0; i < count; i++)
+    {
+      auto object = CRhinoObject::CreateSurfaceObject({Sheet(nu, nu / 2, 1.5 * i)});
+      ON_3dmObjectAttributes attributes;
+      attributes.m_material_index = index;
+      attributes.m_rendering_attributes.AddMappingRef(RhinoApp().GetDefaultRenderApp())
+          ->m_mapping_channels.Append({1, mapping, ON_Xform()});
+      object->SetAttributes(attributes);
+      m_doc.AddObject(std::move(object));
+    }
+    Redraw(); // bakes every image once
+  }
+  ~CCachedDocument() { RhinoApp().SetActiveDoc(nullptr); }
+
+  // The conduit's channel operation for every object, with fresh records as the pipeline
+  // makes them; returns how many objects ended with a swapped display material.
+  int Redraw()
+  {
+    CRhinoDisplayPipeline pipeline(m_doc);
+    int swapped = 0;
+    for (int i = 0; i < m_doc.ObjectCount(); i++)
+    {
+      CDisplayPipelineMaterial material;
+      material.m_FrontMaterial = m_doc.Object(i)->ObjectMaterial();
+      CDisplayPipelineAttributes display;
+      display.m_pMaterial = &material;
+      CChannelAttributes channel;
+      channel.m_pObject = m_doc.Object(i);
+      m_conduit.m_pDisplayAttrs = &display;
+      m_conduit.m_pChannelAttrs = &channel;
+      m_conduit.m_pDoc = &m_doc;
+      bool bTerminate = false;
+      m_conduit.ExecConduit(pipeline, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, bTerminate);
+      swapped += material.m_bModified;
+    }
+    return swapped;
+  }
+
+  CRhinoDoc m_doc;
+  CVelmoraConduit m_conduit;
+};
+
+void BM_ConduitRedrawOfCachedObjects(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  CCachedDocument document(count, static_cast<int>(state.range(1)));
+  int swapped = 0;
+  for (auto _ : state)
+    swapped = document.Redraw();
+  if (swapped != count) state.SkipWithError("not every object was swapped");
+  state.counters["objects"] = count;
+  state.counters["vertices_per_object"] =
+      static_cast<double>((state.range(1) + 1) * (state.range(1) / 2 + 1));
+  state.counters["us_per_object"] = benchmark::Counter(
+      static_cast<double>(count) * state.iterations(),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+// 100 objects of the built-in surfaces' default density (32 x 16 quads), and of a coarse
+// one (8 x 4), which shows how much of a redraw is the checksum of the object's meshes.
+BENCHMARK(BM_ConduitRedrawOfCachedObjects)->Args({100, 32})->Args({100, 8})->Unit(benchmark::kMillisecond);
+
+void BM_RasterizeTexturedMesh(benchmark::State& state)
+{
+  const ON_Mesh mesh = Sheet(181, 180); // 65,160 triangles
+  CRhinoRasterImage texture(256, 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++)
+      texture.SetTexel(x, y, {float(x) / 255, float(y) / 255, 0.5f});
+  CRhinoRasterMaterial material;
+  material.m_color_layers.push_back({&texture, {}, {0, 1, 0, 0}});
+  CRhinoViewport viewport;
+  viewport.SetScreenSize(1280, 720);
+  viewport.ZoomExtents({0, 0, -0.05}, {1, 1, 0.05});
+  CRhinoRasterizer raster(viewport);
+  for (auto _ : state)
+  {
+    raster.Clear({0.6f, 0.6f, 0.6f});
+    raster.DrawMesh(mesh, material);
+    benchmark::DoNotOptimize(raster.Pixel(640, 360));
+  }
+  state.counters["triangles"] = mesh.TriangleCount() + 2 * mesh.QuadCount();
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RasterizeTexturedMesh)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1 @@
+velmora_bench(display_bench DisplayBench.cpp LIBS velmora_system)
