@@ -4,6 +4,7 @@
 
 #include "plugin/CommandBakeTextures.h"
 #include "plugin/CommandGenerateNormalMap.h"
+#include "plugin/VelmoraApp.h"
 #include "plugin/VelmoraPlugIn.h"
 
 namespace
@@ -11,4 +12,5 @@ namespace
 CVelmoraPlugIn thePlugIn;
 CCommandGenerateNormalMap theGenerateNormalMapCommand;
 CCommandVelmora theBakeTexturesCommand;
+CVelmoraApp theApp;
 } // namespace

@@ -7,6 +7,8 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
+#include "host/win/CWinApp.h"
+#include "host/win/WinModules.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -128,11 +130,24 @@ TEST_F(PlugInModuleTest, MakesThePlugInThenTheCommandsInOrder)
   EXPECT_EQ(ON_UuidToString(bake->CommandUUID()), "6bbae7a0-379f-467e-b5d5-13453debb8ba");
 }
 
+TEST_F(PlugInModuleTest, MakesAnApplicationObjectWithoutANameThatStarts)
+{
+  const HMODULE module = GetModuleHandleW(ON_wString(Info().m_file.c_str()));
+  ASSERT_TRUE(module);
+  CWinApp* app = AfxFindApp(module);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->m_pszAppName, nullptr);
+  EXPECT_EQ(app->m_hInstance, module);
+  EXPECT_EQ(app->InitInstance(), TRUE);
+}
+
 TEST_F(PlugInModuleTest, UnloadingDestroysEverythingItMade)
 {
+  const HMODULE module = GetModuleHandleW(ON_wString(Info().m_file.c_str()));
   ASSERT_TRUE(RhinoApp().PlugIns().UnloadPlugIn(Info().m_plugin->PlugInID()));
   EXPECT_EQ(RhinoApp().PlugIns().PlugInCount(), 0);
   EXPECT_EQ(RhinoApp().CommandTable().CommandCount(), 0);
+  EXPECT_EQ(AfxFindApp(module), nullptr);
   EXPECT_EQ(dlopen(module_path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed resident";
 }
 
