@@ -11,6 +11,7 @@
 #include "plugin/PlugInId.h"
 #include "plugin/SettingsChunk.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -58,6 +59,15 @@ std::string Quoted(const ON_wString& text)
   return "\"" + text.ToUtf8() + "\"";
 }
 
+// "plane", or "mesh file vase.obj".
+std::string GeometryText(const CRhinoGeometrySource& source)
+{
+  const std::string kind = NameOf(geometry_names, source.m_kind);
+  return source.m_kind == CRhinoGeometrySource::kind::mesh_file
+             ? kind + " " + std::filesystem::path(source.m_file).filename().string()
+             : kind;
+}
+
 std::string ColorText(const ON_Color& c)
 {
   return std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue());
@@ -78,9 +88,8 @@ void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
     const CRhinoMaterial& material = object.ObjectMaterial();
     out << "  " << Quoted(attributes.m_name) << "  " << ON_UuidToString(attributes.m_uuid) << "  "
         << (object.ObjectType() == ON::mesh_object ? "mesh" : "surface") << " ("
-        << NameOf(geometry_names, object.GeometrySource().m_kind) << "), "
-        << Counted(meshes.Count(), "mesh", "meshes") << ", " << Counted(faces, "face", "faces")
-        << ", material ";
+        << GeometryText(object.GeometrySource()) << "), " << Counted(meshes.Count(), "mesh", "meshes") << ", "
+        << Counted(faces, "face", "faces") << ", material ";
     if (material.MaterialIndex() < 0)
       out << "default\n";
     else
