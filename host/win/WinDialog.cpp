@@ -60,10 +60,11 @@ void Controls(HWND parent, std::vector<HWND>& out)
   }
 }
 
+// Visible and enabled by its own style: the dialog itself may still be hidden.
 bool Reachable(HWND hwnd)
 {
   const CWinWindow* w = WinWindowOf(hwnd);
-  return IsWindowVisible(hwnd) && !(w->style & WS_DISABLED);
+  return (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
 }
 
 // The control of the list that holds `hwnd` (hwnd itself or an ancestor).

@@ -128,5 +128,22 @@ inline int CountColor(const CWinPixels& p, const RECT& r, COLORREF c)
   return n;
 }
 
+// Number of pixels in a rectangle whose red, green and blue all lie in [low, high].
+inline int CountShade(const CWinPixels& p, const RECT& r, int low, int high)
+{
+  int n = 0;
+  for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(p.height, static_cast<int>(r.bottom)); ++y)
+    for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(p.width, static_cast<int>(r.right)); ++x)
+    {
+      const COLORREF c = p.At(x, y);
+      const int channels[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+      bool inside = true;
+      for (int v : channels)
+        inside = inside && v >= low && v <= high;
+      n += inside;
+    }
+  return n;
+}
+
 // Writes the pixels as a PNG file; false when the file cannot be written.
 bool WriteTestPng(const CWinPixels& pixels, const std::string& path);
