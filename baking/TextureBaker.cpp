@@ -1,7 +1,7 @@
 #include "baking/TextureBaker.h"
 
+#include "baking/BakeDrawing.h"
 #include "baking/ChannelLookup.h"
-#include "geometry/FaceGrid.h"
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rdk/CRhRdkDecal.h"
 #include "host/rdk/CRhRdkObjectDataAccess.h"
@@ -16,53 +16,11 @@
 #include "sources/SingleONTextureProvider.h"
 #include "sources/SingleRdkTextureProvider.h"
 
-#include <cassert>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 namespace
 {
-// The grids of one bake, deleted in list order.
-class CGridList
-{
-public:
-  ~CGridList()
-  {
-    for (CMesh* grid : m_grids)
-      delete grid;
-  }
-  ON_SimpleArray<CMesh*> m_grids;
-};
-
-// The mapping and transform one provider samples with; kept unchanged while it is used.
-struct CMappingPair
-{
-  ON_TextureMapping m_mapping;
-  ON_Xform m_xform;
-};
-
-// The providers of one bake in the order they colour a pixel, with the pairs they borrow.
-// The providers go before their pairs.
-class CProviderList
-{
-public:
-  ~CProviderList() { m_providers.clear(); }
-
-  // A copy of the working pair, for the next provider to borrow.
-  const CMappingPair& KeepPair(const ON_TextureMapping& mapping, const ON_Xform& xform)
-  {
-    return *m_pairs.emplace_back(std::make_unique<CMappingPair>(CMappingPair{mapping, xform}));
-  }
-  void Append(std::unique_ptr<ISingleTextureProvider> provider)
-  {
-    m_providers.push_back(std::move(provider));
-  }
-
-  std::vector<std::unique_ptr<CMappingPair>> m_pairs;
-  std::vector<std::unique_ptr<ISingleTextureProvider>> m_providers;
-};
-
 // The largest segment DrawLine walks, in pixels: far beyond any texture-space edge.
 constexpr double kMaxLinePixels = 1 << 24;
 } // namespace
@@ -100,31 +58,29 @@ ON_wString CTextureBaker::Bake()
   if (cache.HasCachedTexture()) return cache.Filename();
 
   CRhinoDib bitmap;
-  ON_SimpleArray<const ON_Mesh*> meshes;
-  if (m_object->GetMeshes(ON::default_mesh, meshes) > 0 && bitmap.CreateDib(m_width, m_height, 24, false))
-  {
-    DrawSources(bitmap);
-    if (m_bDrawSeams) DrawSeams(bitmap);
-    cache.AddTexture(bitmap);
-  }
+  if (bitmap.CreateDib(m_width, m_height, 24, false) && Draw(bitmap)) cache.AddTexture(bitmap);
   return cache.Filename();
 }
 
-void CTextureBaker::DrawSources(CRhinoDib& bitmap) const
+bool CTextureBaker::Draw(CRhinoDib& bitmap) const
 {
-  std::unique_ptr<CRhRdkDecalColorFetcher> fetcher;
-  if (m_channel.m_bDecals) fetcher = std::make_unique<CRhRdkDecalColorFetcher>(m_object);
-  const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
+  const std::unique_ptr<CBakeDrawing> drawing = PrepareDrawing();
+  if (!drawing) return false;
+  drawing->DrawPixels(bitmap);
+  if (m_bDrawSeams) DrawSeams(bitmap);
+  return true;
+}
 
-  CGridList grids;
+std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
+{
   ON_SimpleArray<const ON_Mesh*> meshes;
-  m_object->GetMeshes(ON::default_mesh, meshes);
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) grids.m_grids.Append(NewTextureSpaceGrid(*mesh));
+  if (m_object->GetMeshes(ON::default_mesh, meshes) == 0) return nullptr;
+  auto drawing = std::make_unique<CBakeDrawing>(
+      meshes, m_channel.m_bDecals ? std::make_unique<CRhRdkDecalColorFetcher>(m_object) : nullptr);
 
-  // The sources: the RDK texture, or else the material's textures each through its own
-  // mapping channel; then the decals. The working pair is not reset between textures.
-  CProviderList providers;
+  // The RDK texture, or else the material's textures each through its own mapping
+  // channel; then the decals. The working pair is not reset between textures.
+  const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
   ON_Xform xform = ON_Xform::IdentityTransformation();
@@ -133,9 +89,9 @@ void CTextureBaker::DrawSources(CRhinoDib& bitmap) const
   {
     if (projection == CRhRdkTexture::mapping_channel_projection)
       ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
-    const CMappingPair& pair = providers.KeepPair(mapping, xform);
-    providers.Append(
-        std::make_unique<CSingleRdkTextureProvider>(evaluator, projection, &pair.m_mapping, &pair.m_xform));
+    drawing->AddSource(mapping, xform,
+                       [&](const ON_TextureMapping* m, const ON_Xform* x)
+                       { return std::make_unique<CSingleRdkTextureProvider>(evaluator, projection, m, x); });
   }
   else
   {
@@ -144,54 +100,16 @@ void CTextureBaker::DrawSources(CRhinoDib& bitmap) const
     for (const ON_Texture* texture : textures)
     {
       ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
-      const CMappingPair& pair = providers.KeepPair(mapping, xform);
-      providers.Append(std::make_unique<CSingleONTextureProvider>(texture, &pair.m_mapping, &pair.m_xform));
+      drawing->AddSource(mapping, xform,
+                         [&](const ON_TextureMapping* m, const ON_Xform* x)
+                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x); });
     }
   }
-  if (fetcher)
-  {
-    const CMappingPair& pair = providers.KeepPair(mapping, xform);
-    providers.Append(
-        std::make_unique<CSingleDecalTextureProvider>(fetcher.get(), &pair.m_mapping, &pair.m_xform));
-  }
-
-  // Texture point (x/W, y/H) in single precision; the face found last on a row is tried
-  // first on the next pixel.
-  const float du = 1.0f / static_cast<float>(m_width);
-  const float dv = 1.0f / static_cast<float>(m_height);
-  RhinoApp().StatusBarProgressMeterStart(0, m_height, L"Baking");
-  for (int y = 0; y < m_height; y++)
-  {
-    const CFace* last = nullptr;
-    const float v = static_cast<float>(y) * dv;
-    for (int x = 0; x < m_width; x++)
-    {
-      float r = 0, g = 0, b = 0, a = 1;
-      bitmap.GetPixel(x, y, r, g, b, a);
-      const float u = static_cast<float>(x) * du;
-      ON_2fVector st;
-      if (const CFace* face = FindTextureSpaceFace(grids.m_grids, last, ON_2fPoint(u, v), st))
-      {
-        ON_3dPoint point;
-        face->PointAt(st, point);
-        const ON_3dVector normal = face->Normal();
-        CRhRdkColor colour(r, g, b, a);
-        for (const auto& provider : providers.m_providers)
-        {
-          ON_3dPoint uvw(u, v, 0.0);
-          provider->GetColor(point, normal, uvw, colour);
-        }
-        r = colour.FRed();
-        g = colour.FGreen();
-        b = colour.FBlue();
-        a = colour.FAlpha();
-        last = face;
-      }
-      bitmap.SetPixel(x, y, r, g, b, a);
-    }
-    RhinoApp().StatusBarProgressMeterPos(y + 1);
-  }
-  RhinoApp().StatusBarProgressMeterEnd();
+  if (CRhRdkDecalColorFetcher* fetcher = drawing->Fetcher())
+    drawing->AddSource(mapping, xform,
+                       [&](const ON_TextureMapping* m, const ON_Xform* x)
+                       { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
+  return drawing;
 }
 
 void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const

@@ -15,6 +15,9 @@
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
 
+#include <memory>
+
+class CBakeDrawing;
 class CRhinoDib;
 class CRhinoDoc;
 class CRhinoMaterial;
@@ -58,6 +61,15 @@ public:
   static void DrawLine(CRhinoDib& bitmap, const ON_2dPoint& from, const ON_2dPoint& to,
                        const CRhRdkColor& colour);
 
+  // The drawing part of Bake, public so that it can be measured apart from the key and the
+  // cache: the channel's sources over black at every covered pixel, then the seam lines
+  // when they are on, into `bitmap` (m_width x m_height; uncovered pixels are left as they
+  // are, black in a new bitmap). False, nothing drawn, for an object without default meshes.
+  bool Draw(CRhinoDib& bitmap) const;
+  // The grids and sources of Draw, made ready for its pixel loop; null for an object
+  // without default meshes.
+  std::unique_ptr<CBakeDrawing> PrepareDrawing() const;
+
   const CBakeChannel& Channel() const { return m_channel; }
 
 protected:
@@ -68,8 +80,6 @@ protected:
                 const CRhinoObject* object);
 
 private:
-  // Steps of a bake that the cache could not serve; the bitmap is m_width x m_height.
-  void DrawSources(CRhinoDib& bitmap) const;
   void DrawSeams(CRhinoDib& bitmap) const;
 
   const CBakeChannel& m_channel;

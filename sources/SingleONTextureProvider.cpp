@@ -1,5 +1,6 @@
 #include "sources/SingleONTextureProvider.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -20,6 +21,15 @@ int TexelIndex(double t, int size)
   return scaled >= size - 1 ? size - 1 : static_cast<int>(scaled);
 }
 
+// b / 255 for every byte b, as the image's pixel read gives it.
+constexpr std::array<float, 256> kByteFraction = []
+{
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; i++)
+    t[i] = static_cast<float>(i) / 255.0f;
+  return t;
+}();
+
 // One channel of the blend: b0*S + K + b1*T + b2*min(T, S) + b3*max(T, S), summed in double.
 float Blend(const float b[4], float k, float s, float t)
 {
@@ -35,6 +45,13 @@ CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
                                                    const ON_Xform* mapping_xform)
     : CMappedTextureProvider(mapping, mapping_xform), m_texture(texture)
 {
+  const ON_Color& k = texture->m_blend_constant;
+  const double constant[4] = {k.FractionRed(), k.FractionGreen(), k.FractionBlue(), k.FractionAlpha()};
+  for (int i = 0; i < 4; i++)
+  {
+    m_blend[i] = static_cast<float>(texture->m_blend_RGB[i]);
+    m_constant[i] = static_cast<float>(constant[i]);
+  }
 }
 
 bool CSingleONTextureProvider::Load()
@@ -54,16 +71,13 @@ bool CSingleONTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVect
 
   const int column = TexelIndex(Wrap(uvw.x), m_dib.Width());
   const int row = TexelIndex(Wrap(uvw.y), m_dib.Height());
-  float tr = 0, tg = 0, tb = 0, ta = 0;
-  if (!m_dib.GetPixel(column, row, tr, tg, tb, ta)) return false;
+  // The texel as CRhinoUiDib::GetPixel gives it (alpha 1), without its per-call divisions.
+  const unsigned char* texel = m_dib.Row(row) + 3 * column;
+  const float tr = kByteFraction[texel[0]], tg = kByteFraction[texel[1]], tb = kByteFraction[texel[2]],
+              ta = 1.0f;
 
-  const float b[4] = {
-      static_cast<float>(m_texture->m_blend_RGB[0]), static_cast<float>(m_texture->m_blend_RGB[1]),
-      static_cast<float>(m_texture->m_blend_RGB[2]), static_cast<float>(m_texture->m_blend_RGB[3])};
-  const ON_Color& k = m_texture->m_blend_constant;
-  colour.Set(Blend(b, static_cast<float>(k.FractionRed()), colour.FRed(), tr),
-             Blend(b, static_cast<float>(k.FractionGreen()), colour.FGreen(), tg),
-             Blend(b, static_cast<float>(k.FractionBlue()), colour.FBlue(), tb),
-             Blend(b, static_cast<float>(k.FractionAlpha()), colour.FAlpha(), ta));
+  colour.Set(
+      Blend(m_blend, m_constant[0], colour.FRed(), tr), Blend(m_blend, m_constant[1], colour.FGreen(), tg),
+      Blend(m_blend, m_constant[2], colour.FBlue(), tb), Blend(m_blend, m_constant[3], colour.FAlpha(), ta));
   return true;
 }

@@ -8,10 +8,12 @@ CMappedTextureProvider::CMappedTextureProvider(const ON_TextureMapping* mapping,
 {
   assert(m_mapping && m_mapping_xform);
   m_bSingular = m_mapping_xform->GetMappingXforms(m_point_xform, m_normal_xform) == 0.0;
+  m_bIdentity = m_mapping_xform->IsIdentity();
 }
 
 bool CMappedTextureProvider::ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const
 {
+  if (m_bIdentity) return true;
   point = m_point_xform * point;
   normal = m_normal_xform * normal;
   return !m_bSingular;

@@ -49,4 +49,5 @@ private:
   ON_Xform m_point_xform;
   ON_Xform m_normal_xform;
   bool m_bSingular;
+  bool m_bIdentity; // nothing to transform
 };

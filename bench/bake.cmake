@@ -1,0 +1,1 @@
+velmora_bench(bake_bench BakeBench.cpp LIBS velmora_system)
