@@ -250,6 +250,10 @@ TEST_F(VelmoraProgramTest, CancelledOrFailedCommandsExitWith1Or3AndSaveNothing)
                      3, "GenerateNormalMap failed");
   EXPECT_EQ(ReadFile(doc), text);
   EXPECT_FALSE(fs::exists(Path("n.png")));
+  // The command worked but the document cannot be saved there.
+  ExpectOneErrorLine(RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image",
+                                 Path("n.png"), "--size", "8x8", "--save", Path("no/such/folder/a.velmora")}),
+                     3, "cannot write");
 }
 
 TEST_F(VelmoraProgramTest, VerboseSaysWhatIsDone)
