@@ -124,11 +124,10 @@ TEST_F(WinEditTest, TheContextMenuOffersWhatTheTextAllowsAndDoesTheChoice)
   auto enabled = [&](UINT id)
   {
     for (const CWinMenuItem& item : shown)
-      if (item.id == id)
-        return item.enabled;
+      if (item.id == id) return item.enabled;
     return false;
   };
-  EXPECT_FALSE(enabled(WM_COPY)); // nothing was selected
+  EXPECT_FALSE(enabled(WM_COPY));  // nothing was selected
   EXPECT_FALSE(enabled(WM_PASTE)); // the clipboard is empty
   EXPECT_TRUE(enabled(EM_SETSEL));
   EXPECT_EQ(Selection(), std::make_pair(0u, 3u));
@@ -220,8 +219,9 @@ TEST_F(WinButtonTest, AnAutomaticCheckBoxTogglesOnAClickAndReportsIt)
   auto clicked = std::count_if(Recorded().begin(), Recorded().end(),
                                [&](const CRecorded& r)
                                {
-                                 return r.hwnd == top && r.message == WM_COMMAND && LOWORD(r.wParam) == 6500 &&
-                                        HIWORD(r.wParam) == BN_CLICKED && reinterpret_cast<HWND>(r.lParam) == box;
+                                 return r.hwnd == top && r.message == WM_COMMAND &&
+                                        LOWORD(r.wParam) == 6500 && HIWORD(r.wParam) == BN_CLICKED &&
+                                        reinterpret_cast<HWND>(r.lParam) == box;
                                });
   EXPECT_EQ(clicked, 1);
   ClickAt(box, 5, 8);
