@@ -6,6 +6,7 @@ const CVerb verbs[] = {
     {"info", "List a document's objects, materials, mappings, contents, decals and plug-ins", DefineInfoVerb},
     {"run", "Run a command of a loaded plug-in on a document, by its English name", DefineRunVerb},
     {"normalmap", "Write one object's normal map in its texture space", DefineNormalMapVerb},
+    {"render", "Draw a document through the display pipeline, with the plug-in's display baking", DefineRenderVerb},
 };
 } // namespace
 

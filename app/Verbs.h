@@ -29,3 +29,4 @@ std::span<const CVerb> ProgramVerbs();
 CVerbRunner DefineInfoVerb(CLI::App& verb);
 CVerbRunner DefineRunVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
+CVerbRunner DefineRenderVerb(CLI::App& verb);

@@ -1,12 +1,24 @@
 #include "plugin/VelmoraPlugIn.h"
 
+#include "display/VelmoraConduit.h"
 #include "plugin/PlugInId.h"
 #include "plugin/SettingsChunk.h"
 
-// __DATE__ is "Mmm dd yyyy" with the day padded by a blank, __TIME__ "hh:mm:ss".
-CVelmoraPlugIn::CVelmoraPlugIn() : m_version(__DATE__ "  " __TIME__) {}
+#include <new>
 
-CVelmoraPlugIn::~CVelmoraPlugIn() = default;
+// __DATE__ is "Mmm dd yyyy" with the day padded by a blank, __TIME__ "hh:mm:ss".
+CVelmoraPlugIn::CVelmoraPlugIn() : m_version(__DATE__ "  " __TIME__)
+{
+  // Without the conduit the plug-in still loads; display-time baking is then absent.
+  m_conduit.reset(new (std::nothrow) CVelmoraConduit);
+  if (m_conduit) m_conduit->Enable();
+}
+
+CVelmoraPlugIn::~CVelmoraPlugIn()
+{
+  if (m_conduit && m_conduit->IsEnabled()) m_conduit->Disable();
+  m_conduit.reset();
+}
 
 ON_UUID CVelmoraPlugIn::PlugInID() const
 {

@@ -7,10 +7,16 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoPlugIn.h"
 
+#include <memory>
+
+class CVelmoraConduit;
+
 class CVelmoraPlugIn : public CRhinoUtilityPlugIn
 {
 public:
+  // Makes and enables the display conduit of display-time baking.
   CVelmoraPlugIn();
+  // Disables and deletes the conduit.
   ~CVelmoraPlugIn() override;
 
   // 34ef4274-e82b-4dc1-b6ce-11642fe700a8.
@@ -32,4 +38,5 @@ public:
 
 private:
   ON_wString m_version;
+  std::unique_ptr<CVelmoraConduit> m_conduit; // null only when it could not be made
 };

@@ -16,6 +16,8 @@
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/BakingSettings.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -130,10 +132,14 @@ public:
     return texture;
   }
 
-  // A 4 x 4 image file of one colour in the test's folder; its path.
+  // A 4 x 4 image file of one colour in a folder of the running test's own (tests run in
+  // parallel, and an image rewritten under a running test would change its cache keys);
+  // its path.
   static std::string ImageFile(const std::string& name, float r, float g, float b)
   {
-    const std::filesystem::path dir = std::filesystem::path(VELMORA_BIN_DIR) / "display-test-images";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = std::filesystem::path(VELMORA_BIN_DIR) / "display-test-images" /
+                                      (std::string(test->test_suite_name()) + "." + test->name());
     std::filesystem::create_directories(dir);
     CRhinoDib dib(4, 4);
     for (int y = 0; y < 4; y++)

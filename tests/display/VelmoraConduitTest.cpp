@@ -5,6 +5,7 @@
 #include "display/VelmoraConduit.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
+#include "plugin/VelmoraPlugIn.h"
 #include "tests/display/DisplayTestDoc.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,19 @@ TEST_F(VelmoraConduitTest, IsMadeForBothChannelsAndNotEnabled)
 {
   EXPECT_EQ(m_conduit.ChannelMask(), 0x4200u);
   EXPECT_FALSE(m_conduit.IsEnabled());
+}
+
+TEST(VelmoraPlugInConduitTest, ThePlugInEnablesItsConduitForItsWholeLife)
+{
+  const auto conduits = [] { return RhinoApp().EnabledConduits(); };
+  const auto before = conduits();
+  {
+    CVelmoraPlugIn plugin;
+    ASSERT_EQ(conduits().size(), before.size() + 1);
+    EXPECT_EQ(conduits().back()->ChannelMask(), 0x4200u);
+    EXPECT_TRUE(conduits().back()->IsEnabled());
+  }
+  EXPECT_EQ(conduits(), before);
 }
 
 TEST_F(VelmoraConduitTest, OtherChannelsAndDisplayBakingOffChangeNothing)

@@ -1,0 +1,77 @@
+#include "app/DocumentRender.h"
+
+#include "app/ConsoleUserInterface.h"
+#include "app/ExitCode.h"
+#include "app/HostSession.h"
+#include "app/Program.h"
+#include "host/rdk/CRhRdkTextureCache.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDisplayPipeline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <system_error>
+
+namespace
+{
+// Pixels between the two pictures of SideBySide.
+constexpr int kGap = 16;
+
+// The file names in the texture cache's folder now; empty when it does not exist.
+std::set<std::string> CachedImages()
+{
+  std::set<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(CRhRdkTextureCache::Folder(), ec), end; !ec && it != end;
+       it.increment(ec))
+    names.insert(it->path().filename().string());
+  return names;
+}
+} // namespace
+
+int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
+                   std::string& error)
+{
+  CConsoleUserInterface ui({}, nullptr, std::cerr, program.ShowsProgress() ? stderr : nullptr);
+  CHostSession session(&ui);
+  if (request.m_bPlugIns && !session.LoadPlugIn(error)) return exit_bad_input;
+  if (!session.OpenDocument(request.m_document, error)) return exit_bad_input;
+  CRhinoViewport viewport;
+  if (!CRhinoDisplayPipeline::SetupViewport(session.Document(), ON_wString(request.m_view.c_str()),
+                                            request.m_width, request.m_height, viewport, error))
+  {
+    error = request.m_document + ": " + error;
+    return exit_bad_input;
+  }
+  const std::set<std::string> before = CachedImages();
+  CRhinoDisplayPipeline pipeline(session.Document());
+  if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
+  const std::set<std::string> after = CachedImages();
+  baked = static_cast<int>(std::count_if(after.begin(), after.end(),
+                                         [&](const std::string& name)
+                                         { return before.find(name) == before.end(); }));
+  return exit_success;
+}
+
+CRhinoDib SideBySide(const CRhinoDib& left, const CRhinoDib& right)
+{
+  CRhinoDib both;
+  if (left.IsEmpty() || right.IsEmpty()) return both;
+  const int height = std::max(left.Height(), right.Height());
+  if (!both.CreateDib(left.Width() + kGap + right.Width(), height)) return both;
+  for (int y = 0; y < height; y++)
+    std::memset(both.Row(y), 255, static_cast<std::size_t>(both.Width()) * 3);
+  // Each picture sits at the top of its column.
+  const auto place = [&](const CRhinoDib& part, int x0)
+  {
+    for (int y = 0; y < part.Height(); y++)
+      std::memcpy(both.Row(height - part.Height() + y) + 3 * x0, part.Row(y),
+                  static_cast<std::size_t>(part.Width()) * 3);
+  };
+  place(left, 0);
+  place(right, left.Width() + kGap);
+  return both;
+}

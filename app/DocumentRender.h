@@ -1,0 +1,28 @@
+#pragma once
+// Pictures of documents drawn through the host's display pipeline, for `velmora render`
+// and the demo: a document opened in a host session of its own, with the plug-in module
+// loaded (so that its display conduit bakes) or without it (a plain display).
+
+#include <string>
+
+class CProgram;
+class CRhinoDib;
+
+struct CRenderRequest
+{
+  std::string m_document; // UTF-8 path
+  std::string m_view;     // a named view of the document; empty: a view that frames everything
+  int m_width = 800;      // pixels
+  int m_height = 600;
+  bool m_bPlugIns = true; // load the plug-in module
+};
+
+// Draws the request into `image` and says in `baked` how many images the texture cache
+// gained meanwhile (0 when everything was served from it). Returns an EExitCode: bad input
+// (module, document or view) and failures come with one line in `error`.
+int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
+                   std::string& error);
+
+// `left` and `right` next to each other on a white ground, with a gap between them; an
+// empty image when either is empty.
+CRhinoDib SideBySide(const CRhinoDib& left, const CRhinoDib& right);
