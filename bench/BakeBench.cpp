@@ -130,6 +130,16 @@ void BM_BakeCached(benchmark::State& state)
   }
 }
 BENCHMARK(BM_BakeCached)->Unit(benchmark::kMicrosecond);
+
+// The host's checksum of the sphere's meshes, the first input of every key: the part of a
+// cached bake that the key cannot avoid.
+void BM_ObjectDataCRC(benchmark::State& state)
+{
+  CBenchScene scene;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(scene.m_object->DataCRC(DiffuseChannel.m_key_seed));
+}
+BENCHMARK(BM_ObjectDataCRC)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
