@@ -46,11 +46,12 @@ const CResultRow result_rows[] = {
     {CRhinoCommand::failure, exit_failed, "failed"},
 };
 
+// A result outside the table counts as a failure.
 const CResultRow& ResultRow(CRhinoCommand::result result)
 {
   for (const CResultRow& row : result_rows)
     if (row.m_result == result) return row;
-  return result_rows[3];
+  return result_rows[std::size(result_rows) - 1];
 }
 
 std::string KnownCommands()
