@@ -1,0 +1,88 @@
+// The resources module loader: the default place beside this code's module, a location that
+// names the file, a folder location, and locations that must load nothing.
+
+#include "tests/win/WinTestSupport.h"
+
+#include "host/opennurbs/ON_wString.h"
+#include "ui/controls/ResourcesModule.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const fs::path kBin = VELMORA_BIN_DIR;
+
+class ResourcesModuleTest : public CWinTest
+{
+protected:
+  void SetUp() override
+  {
+    CWinTest::SetUp();
+    m_folder = fs::current_path() / "resources-module-test";
+    fs::remove_all(m_folder);
+    fs::create_directories(m_folder);
+  }
+  void TearDown() override
+  {
+    SetResourcesModuleLocation(L"");
+    fs::remove_all(m_folder);
+    CWinTest::TearDown();
+  }
+  static fs::path PathOf(HMODULE module)
+  {
+    wchar_t path[4096];
+    return GetModuleFileNameW(module, path, 4096) ? fs::path(ON_Utf8FromWide(path)) : fs::path();
+  }
+  fs::path m_folder;
+};
+
+TEST_F(ResourcesModuleTest, ByDefaultTheModuleBesideThisCodesModuleIsLoadedWithItsDragCursor)
+{
+  HMODULE module = LoadResourcesModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(PathOf(module), fs::canonical(kBin / "OrvLibResources.dll"));
+  EXPECT_EQ(LoadResourcesModule(), module);
+  HCURSOR drag = LoadCursorW(module, MAKEINTRESOURCEW(6023));
+  ASSERT_NE(drag, nullptr);
+  CWinCursorPicture picture;
+  ASSERT_TRUE(WinGetCursorPicture(drag, picture));
+  EXPECT_GT(picture.width, 8);
+  EXPECT_GT(picture.height, 8);
+}
+
+TEST_F(ResourcesModuleTest, ALocationNamingAFileLoadsThatFile)
+{
+  const fs::path file = m_folder / "resources-copy.so";
+  fs::copy_file(kBin / "OrvLibResources.dll", file);
+  SetResourcesModuleLocation(ON_WideFromUtf8(file.string()).c_str());
+  HMODULE module = LoadResourcesModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(PathOf(module), fs::canonical(file));
+}
+
+TEST_F(ResourcesModuleTest, AFolderLocationLosesItsTrailingSeparatorsAndGetsTheFileName)
+{
+  fs::copy_file(kBin / "OrvLibResources.dll", m_folder / "OrvLibResources.dll");
+  SetResourcesModuleLocation(ON_WideFromUtf8(m_folder.string() + "//\\").c_str());
+  HMODULE module = LoadResourcesModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(PathOf(module), fs::canonical(m_folder / "OrvLibResources.dll"));
+}
+
+TEST_F(ResourcesModuleTest, AFolderWithoutTheModuleOrARelativeLocationLoadsNothing)
+{
+  SetResourcesModuleLocation(ON_WideFromUtf8(m_folder.string()).c_str());
+  EXPECT_EQ(LoadResourcesModule(), nullptr);
+  // Relative to the current folder, where the module is: still nothing.
+  const fs::path previous = fs::current_path();
+  fs::current_path(kBin);
+  SetResourcesModuleLocation(L".");
+  EXPECT_EQ(LoadResourcesModule(), nullptr);
+  SetResourcesModuleLocation(L"OrvLibResources.dll");
+  EXPECT_EQ(LoadResourcesModule(), nullptr);
+  fs::current_path(previous);
+}
+} // namespace
