@@ -56,6 +56,25 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   return exit_success;
 }
 
+int RenderBeforeAndAfter(const CProgram& program, CRenderRequest request, const std::string& image,
+                         int& baked, std::string& error)
+{
+  CRhinoDib before, after;
+  request.m_bPlugIns = false;
+  int code = RenderDocument(program, request, before, baked, error);
+  if (code != exit_success) return code;
+  request.m_bPlugIns = true;
+  code = RenderDocument(program, request, after, baked, error);
+  if (code != exit_success) return code;
+  const CRhinoDib both = SideBySide(before, after);
+  if (!both.WriteToFile(ON_wString(image.c_str())))
+  {
+    error = both.IsEmpty() ? "cannot make the picture for " + image : both.LastError();
+    return exit_failed;
+  }
+  return exit_success;
+}
+
 CRhinoDib SideBySide(const CRhinoDib& left, const CRhinoDib& right)
 {
   CRhinoDib both;

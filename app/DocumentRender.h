@@ -23,6 +23,12 @@ struct CRenderRequest
 int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
                    std::string& error);
 
+// The before-and-after picture: `request` drawn without the plug-in (left) and with it
+// (right), side by side, written to `image` (UTF-8 path). Returns an EExitCode with one line
+// in `error` on failure; `baked` as for RenderDocument, for the second drawing.
+int RenderBeforeAndAfter(const CProgram& program, CRenderRequest request, const std::string& image,
+                         int& baked, std::string& error);
+
 // `left` and `right` next to each other on a white ground, with a gap between them; an
 // empty image when either is empty.
 CRhinoDib SideBySide(const CRhinoDib& left, const CRhinoDib& right);
