@@ -19,18 +19,11 @@
 
 namespace
 {
-constexpr int kChannels = 3;
+constexpr int kChannels = CRhinoUiDib::BytesPerPixel;
 
 std::size_t ImageBytes(int width, int height)
 {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels;
-}
-
-unsigned char ToByte(float value)
-{
-  if (!(value > 0.0f)) return 0; // also NaN
-  if (value >= 1.0f) return 255;
-  return static_cast<unsigned char>(std::lround(value * 255.0f));
 }
 
 // The writer of each file extension; the first row is the default.
@@ -152,39 +145,6 @@ void CRhinoUiDib::Adopt(std::unique_ptr<unsigned char[]> bits, int width, int he
   m_bits = std::move(bits);
   m_width = width;
   m_height = height;
-}
-
-unsigned char* CRhinoUiDib::Row(int y)
-{
-  assert(m_bits && y >= 0 && y < m_height);
-  return m_bits.get() +
-         static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_width) * kChannels;
-}
-
-const unsigned char* CRhinoUiDib::Row(int y) const
-{
-  return const_cast<CRhinoUiDib*>(this)->Row(y);
-}
-
-bool CRhinoUiDib::GetPixel(int x, int y, float& red, float& green, float& blue, float& alpha) const
-{
-  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
-  const unsigned char* p = Row(y) + x * kChannels;
-  red = p[0] / 255.0f;
-  green = p[1] / 255.0f;
-  blue = p[2] / 255.0f;
-  alpha = 1.0f;
-  return true;
-}
-
-bool CRhinoUiDib::SetPixel(int x, int y, float red, float green, float blue, float)
-{
-  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
-  unsigned char* p = Row(y) + x * kChannels;
-  p[0] = ToByte(red);
-  p[1] = ToByte(green);
-  p[2] = ToByte(blue);
-  return true;
 }
 
 int CRhinoDib::ReadFromFile(const wchar_t* path)

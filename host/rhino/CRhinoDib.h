@@ -4,6 +4,7 @@
 // reading and writing keep the picture upright. Channel values are floats 0..1, clamped
 // and rounded to the nearest 8-bit value on set.
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ public:
   // The largest image: per side, and bytes of pixel data (1 GiB).
   static constexpr int MaxSide = 65536;
   static constexpr std::size_t MaxBytes = std::size_t(1) << 30;
+  static constexpr int BytesPerPixel = 3; // R, G, B
 
   CRhinoUiDib() = default;
   // CreateDib(width, height, bits); empty when that fails.
@@ -37,14 +39,44 @@ public:
   int BitsPerPixel() const { return m_bits ? 24 : 0; }
 
   // Channels 0..1; alpha is always 1. False (outputs unchanged) outside the image.
-  bool GetPixel(int x, int y, float& red, float& green, float& blue, float& alpha) const;
+  // Inline: the bakers call the pixel operations once per pixel.
+  bool GetPixel(int x, int y, float& red, float& green, float& blue, float& alpha) const
+  {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
+    const unsigned char* p = Row(y) + x * BytesPerPixel;
+    red = p[0] / 255.0f;
+    green = p[1] / 255.0f;
+    blue = p[2] / 255.0f;
+    alpha = 1.0f;
+    return true;
+  }
   // Clamps each channel to 0..1 and rounds to the nearest 8-bit value; alpha is ignored.
   // False outside the image.
-  bool SetPixel(int x, int y, float red, float green, float blue, float alpha);
+  bool SetPixel(int x, int y, float red, float green, float blue, float)
+  {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
+    unsigned char* p = Row(y) + x * BytesPerPixel;
+    p[0] = ToByte(red);
+    p[1] = ToByte(green);
+    p[2] = ToByte(blue);
+    return true;
+  }
+  // A channel value as the nearest 8-bit value, 0..1 clamped (NaN gives 0).
+  static unsigned char ToByte(float value)
+  {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 1.0f) return 255;
+    return static_cast<unsigned char>(value * 255.0f + 0.5f);
+  }
 
   // Row y (0 = bottom): Width() pixels of 3 bytes R, G, B. y must lie in 0..Height()-1.
-  unsigned char* Row(int y);
-  const unsigned char* Row(int y) const;
+  unsigned char* Row(int y)
+  {
+    assert(m_bits && y >= 0 && y < m_height);
+    return m_bits.get() +
+           static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_width) * BytesPerPixel;
+  }
+  const unsigned char* Row(int y) const { return const_cast<CRhinoUiDib*>(this)->Row(y); }
 
   // Why the last failing operation failed, as one line ("cannot write out/a.png:
   // Permission denied"); empty before any failure.
