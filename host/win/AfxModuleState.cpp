@@ -12,8 +12,8 @@ AFX_MODULE_STATE* g_current = nullptr;
 
 std::map<HINSTANCE, CWinApp*>& Apps()
 {
-  static std::map<HINSTANCE, CWinApp*> apps;
-  return apps;
+  static auto* apps = new std::map<HINSTANCE, CWinApp*>; // applications end after this file's statics
+  return *apps;
 }
 } // namespace
 

@@ -10,16 +10,17 @@
 
 namespace
 {
+// The maps outlive every module-wide window object, whose end may still look them up.
 std::map<HWND, CWnd*>& Permanent()
 {
-  static std::map<HWND, CWnd*> map;
-  return map;
+  static auto* map = new std::map<HWND, CWnd*>;
+  return *map;
 }
 
 std::map<HWND, std::unique_ptr<CWnd>>& Temporary()
 {
-  static std::map<HWND, std::unique_ptr<CWnd>> map;
-  return map;
+  static auto* map = new std::map<HWND, std::unique_ptr<CWnd>>;
+  return *map;
 }
 
 CWnd* g_creating = nullptr; // the object whose window CreateEx is making

@@ -42,8 +42,8 @@ const CSystemRow kSystem[] = {
 
 std::map<std::pair<HINSTANCE, WORD>, std::unique_ptr<CWinCursor>>& Cursors()
 {
-  static std::map<std::pair<HINSTANCE, WORD>, std::unique_ptr<CWinCursor>> cursors;
-  return cursors;
+  static auto* cursors = new std::map<std::pair<HINSTANCE, WORD>, std::unique_ptr<CWinCursor>>;
+  return *cursors;
 }
 
 HCURSOR Make(HINSTANCE owner, const CWinCursorResource& r)

@@ -55,16 +55,17 @@ struct CStockRow
   CWinGdiObject object;
 };
 
+// Like the window state, these tables live to the very end of the program.
 std::map<HGDIOBJ, std::unique_ptr<CWinGdiObject>>& Objects()
 {
-  static std::map<HGDIOBJ, std::unique_ptr<CWinGdiObject>> objects;
-  return objects;
+  static auto* objects = new std::map<HGDIOBJ, std::unique_ptr<CWinGdiObject>>;
+  return *objects;
 }
 
 std::map<HDC, std::unique_ptr<CWinDC>>& DCs()
 {
-  static std::map<HDC, std::unique_ptr<CWinDC>> dcs;
-  return dcs;
+  static auto* dcs = new std::map<HDC, std::unique_ptr<CWinDC>>;
+  return *dcs;
 }
 
 UINT_PTR g_nextObject = 0x100000;
@@ -312,17 +313,17 @@ DWORD GetSysColor(int index)
 
 HBRUSH GetSysColorBrush(int index)
 {
-  static std::map<int, HGDIOBJ> brushes;
-  auto it = brushes.find(index);
-  if (it == brushes.end()) it = brushes.emplace(index, AddObject(Brush(GetSysColor(index), true))).first;
+  static auto* brushes = new std::map<int, HGDIOBJ>;
+  auto it = brushes->find(index);
+  if (it == brushes->end()) it = brushes->emplace(index, AddObject(Brush(GetSysColor(index), true))).first;
   return static_cast<HBRUSH>(it->second);
 }
 
 HGDIOBJ GetStockObject(int index)
 {
-  static std::map<int, HGDIOBJ> stock;
-  auto it = stock.find(index);
-  if (it != stock.end()) return it->second;
+  static auto* stock = new std::map<int, HGDIOBJ>;
+  auto it = stock->find(index);
+  if (it != stock->end()) return it->second;
   CWinGdiObject o;
   switch (index)
   {
@@ -361,7 +362,7 @@ HGDIOBJ GetStockObject(int index)
   default:
     return nullptr;
   }
-  return stock.emplace(index, AddObject(o)).first->second;
+  return stock->emplace(index, AddObject(o)).first->second;
 }
 
 HFONT WinDefaultGuiFont()

@@ -15,11 +15,12 @@ bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last)
   return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
 }
 
-CWinTimer* EarliestDueTimer(DWORD until)
+CWinTimer* EarliestDueTimer(DWORD until, HWND hwnd = nullptr)
 {
   CWinTimer* best = nullptr;
   for (CWinTimer& t : WinState().timers)
-    if (t.due <= until && (!best || t.due < best->due || (t.due == best->due && t.order < best->order)))
+    if (t.due <= until && (!hwnd || t.hwnd == hwnd) &&
+        (!best || t.due < best->due || (t.due == best->due && t.order < best->order)))
       best = &t;
   return best;
 }
@@ -95,9 +96,8 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
     }
   MSG timer{nullptr, WM_TIMER, 0, 0, s.now, s.pointer};
   if (!Matches(timer, nullptr, first, last)) return FALSE;
-  if (CWinTimer* t = EarliestDueTimer(s.now))
+  if (CWinTimer* t = EarliestDueTimer(s.now, hwnd))
   {
-    if (hwnd && t->hwnd != hwnd) return FALSE;
     timer.hwnd = t->hwnd;
     timer.wParam = t->id;
     timer.lParam = reinterpret_cast<LPARAM>(t->proc);

@@ -172,8 +172,8 @@ private:
 
 CFontCache& Fonts()
 {
-  static CFontCache cache;
-  return cache;
+  static auto* cache = new CFontCache; // text may still be drawn while the program ends
+  return *cache;
 }
 
 CWinTextFont* FontOf(HGDIOBJ handle)

@@ -101,10 +101,11 @@ LRESULT CopyText(const std::wstring& text, WPARAM count, LPARAM buffer)
 }
 } // namespace
 
+// The layer's state outlives every module-wide object that may still use it at exit.
 CWinState& WinState()
 {
-  static CWinState state;
-  return state;
+  static CWinState* state = new CWinState;
+  return *state;
 }
 
 CWinWindow* WinWindowOf(HWND hwnd)
