@@ -28,5 +28,7 @@ std::span<const CVerb> ProgramVerbs();
 
 CVerbRunner DefineInfoVerb(CLI::App& verb);
 CVerbRunner DefineRunVerb(CLI::App& verb);
+CVerbRunner DefineBakeVerb(CLI::App& verb);
+CVerbRunner DefineDemoVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);

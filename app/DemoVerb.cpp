@@ -1,0 +1,96 @@
+// velmora demo [--out DIR]: the main job on the bundled example (examples/bake.velmora, a
+// ball that shows every kind of source): bakes its diffuse appearance with BakeTextures and
+// keeps the changed document, writes its normal map, and draws it before and after display
+// baking, side by side. Says where the files are.
+
+#include "app/CommandLine.h"
+#include "app/DocumentRender.h"
+#include "app/ExitCode.h"
+#include "app/Program.h"
+#include "app/Verbs.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The example, its object and the sizes the demo uses.
+constexpr const char* kExample = "bake.velmora";
+constexpr const char* kObject = "Ball";
+constexpr const char* kTextureSize = "1024x512"; // texture space of a sphere: twice as wide as high
+constexpr int kPictureWidth = 640, kPictureHeight = 480;
+
+// The bundled examples: $VELMORA_EXAMPLES, else the source tree's examples folder.
+fs::path ExamplesFolder()
+{
+  const char* folder = std::getenv("VELMORA_EXAMPLES");
+  return folder && *folder ? fs::path(folder) : fs::path(VELMORA_EXAMPLES_DIR);
+}
+
+// `velmora run` on the example with `command` and `options`.
+int RunOnExample(const CProgram& program, const std::string& example, const char* command,
+                 std::vector<std::string> options)
+{
+  for (const std::string& positional : {std::string("--"), example, std::string(command)})
+    options.push_back(positional);
+  return RunThroughRunVerb(program, options);
+}
+
+int Run(const CProgram& program, const std::string& out_text)
+{
+  const std::string example = (ExamplesFolder() / kExample).string();
+  if (!fs::is_regular_file(example))
+    return program.Fail(exit_bad_input,
+                        "cannot find the bundled example " + example + " (set VELMORA_EXAMPLES)");
+  std::error_code error;
+  const fs::path out = fs::absolute(out_text);
+  fs::create_directories(out, error);
+  if (error) return program.Fail(exit_failed, "cannot create " + out.string() + ": " + error.message());
+
+  const std::string baked = (out / "ball-baked.png").string();
+  const std::string document = (out / "ball-baked.velmora").string();
+  const std::string normals = (out / "ball-normals.png").string();
+  const std::string pictures = (out / "before-after.png").string();
+
+  program.Note("baking " + std::string(kObject) + " of " + example);
+  const std::string image_options[] = {"--select=" + std::string(kObject),
+                                       "--size=" + std::string(kTextureSize)};
+  int code = RunOnExample(program, example, "BakeTextures",
+                          {image_options[0], image_options[1], "--image=" + baked, "--save=" + document});
+  if (code != exit_success) return code;
+  code = RunOnExample(program, example, "GenerateNormalMap",
+                      {image_options[0], image_options[1], "--image=" + normals});
+  if (code != exit_success) return code;
+
+  CRenderRequest request;
+  request.m_document = example;
+  request.m_view = "Perspective";
+  request.m_width = kPictureWidth;
+  request.m_height = kPictureHeight;
+  int textures = 0;
+  std::string why;
+  code = RenderBeforeAndAfter(program, request, pictures, textures, why);
+  if (code != exit_success) return program.Fail(code, why);
+
+  program.Say("baked texture:      " + baked);
+  program.Say("document with it:   " + document);
+  program.Say("normal map:         " + normals);
+  program.Say("before and after:   " + pictures);
+  return exit_success;
+}
+} // namespace
+
+CVerbRunner DefineDemoVerb(CLI::App& verb)
+{
+  auto out = std::make_shared<std::string>("out");
+  verb.add_option("--out", *out, "The folder for the demo's files")->type_name("DIR")->capture_default_str();
+  return [out](const CProgram& program) { return Run(program, *out); };
+}
