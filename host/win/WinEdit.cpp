@@ -423,6 +423,7 @@ LRESULT Message(CEdit& e, UINT message, WPARAM wParam, LPARAM lParam)
   case WM_LBUTTONDOWN:
   {
     if (!d.m_focused) SetFocus(e.m_hwnd);
+    if (WinControlData<CWinEditData>(e.m_hwnd) != &d) return 0; // the focus change ended the window
     e.Move(e.CharAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), (wParam & MK_SHIFT) != 0);
     d.m_selecting = true;
     SetCapture(e.m_hwnd);

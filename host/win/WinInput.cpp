@@ -45,10 +45,12 @@ bool InSubtree(HWND root, HWND hwnd)
 
 HWND ChildAt(HWND parent, POINT screen)
 {
-  const CWinWindow* p = WinWindowOf(parent);
-  for (HWND child : p->children)
+  // A copy: the hit-test messages may change the children.
+  const std::vector<HWND> children = WinWindowOf(parent)->children;
+  for (HWND child : children)
   {
     const CWinWindow* c = WinWindowOf(child);
+    if (!c) continue;
     RECT r;
     GetWindowRect(child, &r);
     if (!(c->style & WS_VISIBLE) || !WinPointIn(r, screen)) continue;

@@ -191,6 +191,26 @@ TEST_F(ClassLibraryTest, DialogsComeFromTheCurrentResourceModuleAndAttachTheirMe
   EXPECT_FALSE(other.Create(100));
 }
 
+TEST_F(ClassLibraryTest, ModalDialogsEndWithTheCommandThatClosedThem)
+{
+  HWND owner = TopLevel(0, 0, 400, 300);
+  CTestDialog dialog(CWnd::FromHandle(owner));
+  WinSetIdleHandler(
+      [&]
+      {
+        EXPECT_FALSE(IsWindowEnabled(owner));
+        EXPECT_NE(dialog.m_check.m_hWnd, nullptr);
+        WinInputKey(VK_RETURN, true); // the dialog manager turns Enter into IDOK
+        WinInputKey(VK_RETURN, false);
+        return true;
+      });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_EQ(dialog.m_initCalls, 1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  WinSetIdleHandler(nullptr);
+}
+
 TEST_F(ClassLibraryTest, MessagesRunUnderTheModuleStateOfTheirAttachment)
 {
   static AFX_MODULE_STATE* seen = nullptr;

@@ -206,6 +206,24 @@ TEST_F(WinEditTest, TextCaretAndSelectionArePainted)
   EXPECT_GT(CountColor(disabled, RECT{0, 0, 120, 20}, GetSysColor(COLOR_BTNFACE)), 1000);
 }
 
+TEST_F(WinEditTest, AlignmentStylesPlaceTheTextLeftCentredOrRight)
+{
+  struct Row
+  {
+    DWORD style;
+    int darkFrom, darkTo; // the part of the 120-pixel-wide field that holds the text
+  } rows[] = {{ES_LEFT, 0, 30}, {ES_CENTER, 45, 75}, {ES_RIGHT, 90, 120}};
+  for (const Row& r : rows)
+  {
+    Edit(r.style | ES_MULTILINE, L"MM");
+    const CWinPixels p = Pixels(m_edit);
+    const int all = CountShade(p, RECT{0, 0, 120, 20}, 0, 60);
+    EXPECT_GT(all, 10) << r.style;
+    EXPECT_EQ(CountShade(p, RECT{r.darkFrom, 0, r.darkTo, 20}, 0, 60), all) << r.style;
+    DestroyWindow(m_top);
+  }
+}
+
 using WinButtonTest = CWinTest;
 
 TEST_F(WinButtonTest, AnAutomaticCheckBoxTogglesOnAClickAndReportsIt)

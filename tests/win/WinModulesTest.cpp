@@ -6,6 +6,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/win/CWinApp.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace
@@ -61,6 +62,11 @@ TEST_F(WinModulesTest, TheClassicLookHidesTheVisualStyleLibrary)
   HMODULE theme = LoadLibraryW(L"UxTheme.dll");
   EXPECT_NE(theme, nullptr);
   FreeLibrary(theme);
+  setenv("VELMORA_CLASSIC", "1", 1);
+  EXPECT_EQ(LoadLibraryW(L"UxTheme.dll"), nullptr);
+  setenv("VELMORA_CLASSIC", "0", 1);
+  EXPECT_FALSE(WinIsClassicLook());
+  unsetenv("VELMORA_CLASSIC");
 }
 
 TEST_F(WinModulesTest, CursorsComeFromTheResourcesOfTheirModule)
