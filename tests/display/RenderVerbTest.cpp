@@ -1,5 +1,6 @@
 // `velmora render` run as a user runs it: a planar-mapped texture and a decal shown only
-// with the plug-in, the cache serving the second render, and the verb's errors.
+// with the plug-in, the bundled example's second render served from the cache, and the
+// verb's errors.
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -72,14 +74,37 @@ TEST_F(RenderVerbTest, ThePlugInShowsThePlanarMappingAndTheDecal)
   EXPECT_EQ(ColourAt(before, 171, 171), "k");
 }
 
-TEST_F(RenderVerbTest, TheSecondRenderBakesNothing)
+TEST_F(RenderVerbTest, TheBundledExampleIsBakedOnceAndThenServedFromTheCache)
 {
-  const std::string first = (m_dir / "first.png").string(), second = (m_dir / "second.png").string();
-  ASSERT_EQ(Render(first).m_exit_code, 0);
-  const CProgramRun again = Render(second);
-  ASSERT_EQ(again.m_exit_code, 0) << again.m_err;
-  EXPECT_EQ(again.m_out, "wrote " + second + " (0 textures baked, the rest from the cache)\n");
-  EXPECT_EQ(ColourAt(second, 171, 171), "y");
+  const std::string example = VELMORA_SOURCE_DIR "/examples/bake.velmora";
+  const auto render = [&](const std::string& image, const std::string& flag)
+  {
+    std::vector<std::string> args = {"render", example, "--size", "160x120", "--image", image};
+    if (!flag.empty()) args.push_back(flag);
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_dir / "cache").string()}});
+  };
+  const std::string plain = (m_dir / "plain.png").string(), first = (m_dir / "first.png").string(),
+                    second = (m_dir / "second.png").string();
+  ASSERT_EQ(render(plain, "--no-plugins").m_exit_code, 0);
+  const CProgramRun baking = render(first, "");
+  ASSERT_EQ(baking.m_exit_code, 0) << baking.m_err;
+  EXPECT_EQ(baking.m_out.find("wrote " + first + " (0 "), std::string::npos) << baking.m_out;
+  const CProgramRun cached = render(second, "");
+  EXPECT_EQ(cached.m_out, "wrote " + second + " (0 textures baked, the rest from the cache)\n");
+
+  // Both baked pictures are the same, and differ from the plain one.
+  CRhinoDib a, b, c;
+  ASSERT_EQ(a.ReadFromFile(ON_wString(plain.c_str())), 1);
+  ASSERT_EQ(b.ReadFromFile(ON_wString(first.c_str())), 1);
+  ASSERT_EQ(c.ReadFromFile(ON_wString(second.c_str())), 1);
+  int differ_from_plain = 0, differ_between_bakes = 0;
+  for (int y = 0; y < a.Height(); y++)
+  {
+    differ_from_plain += std::memcmp(a.Row(y), b.Row(y), 3 * static_cast<std::size_t>(a.Width())) != 0;
+    differ_between_bakes += std::memcmp(b.Row(y), c.Row(y), 3 * static_cast<std::size_t>(a.Width())) != 0;
+  }
+  EXPECT_GT(differ_from_plain, a.Height() / 4);
+  EXPECT_EQ(differ_between_bakes, 0);
 }
 
 TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
