@@ -2,6 +2,7 @@
 // The whole windowing layer: types, constants, windows and messages, drawing, modules,
 // resources and the seams for tests and fronts.
 
+#include "host/win/WinCodePage.h"
 #include "host/win/WinConstants.h"
 #include "host/win/WinGdi.h"
 #include "host/win/WinModules.h"

@@ -127,6 +127,19 @@ TEST_F(WinModulesTest, TheModuleStateIsRestoredOnEveryWayOut)
   EXPECT_EQ(AfxGetModuleState(), before);
 }
 
+TEST(WinCodePageTest, AnsiTextIsLatin1AndLongTextIsCutToTheBuffer)
+{
+  char buffer[8];
+  BOOL defaulted = FALSE;
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"12\u00e9\u20ac", -1, buffer, 8, nullptr, &defaulted), 5);
+  EXPECT_STREQ(buffer, "12\xe9?");
+  EXPECT_TRUE(defaulted);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"123456789", -1, nullptr, 0, nullptr, nullptr), 10);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"123456789", -1, buffer, 8, nullptr, nullptr), 0);
+  EXPECT_EQ(std::string(buffer, 8), "12345678");
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u00e9", 1, buffer, 8, nullptr, nullptr), 2);
+}
+
 TEST_F(WinModulesTest, FileAttributesTellFilesFromFolders)
 {
   EXPECT_EQ(GetFileAttributesW(kBin.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
