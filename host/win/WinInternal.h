@@ -160,11 +160,9 @@ void WinCallCreateHook(HWND hwnd);
 void WinCallDestroyedHook(HWND hwnd);
 
 // Text shared by the controls.
-struct CWinTextFont; // a resolved face at a pixel size
 HFONT WinDefaultGuiFont();
 int WinTextWidth(HDC dc, const wchar_t* text, int count);
 int WinLineHeight(HDC dc);
 void WinDrawTextLine(HDC dc, int x, int y, const wchar_t* text, int count); // y: the top of the line
 // Dialog base units of a font: average character width and character height.
 SIZE WinFontBaseUnits(HFONT font);
-void WinResetTextForTests();

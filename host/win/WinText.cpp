@@ -116,17 +116,11 @@ std::string FileOf(const LOGFONTW& lf)
   return std::string(kFontFolder) + "DejaVuSans.ttf";
 }
 
-// The FreeType library and every face opened, kept until the program ends.
+// The FreeType library and every face opened, kept until the program ends (never freed: text
+// may still be drawn while module-wide objects end).
 class CFontCache
 {
 public:
-  ~CFontCache()
-  {
-    for (auto& [key, font] : m_fonts)
-      if (font->face) FT_Done_Face(font->face);
-    if (m_library) FT_Done_FreeType(m_library);
-  }
-
   CWinTextFont* Get(const LOGFONTW& lf)
   {
     if (!m_library && FT_Init_FreeType(&m_library) != 0) return nullptr;
@@ -142,12 +136,6 @@ public:
     CWinTextFont* result = font->face ? font.get() : nullptr;
     m_fonts.emplace(key, std::move(font));
     return result;
-  }
-
-  void Clear()
-  {
-    for (auto& [key, font] : m_fonts)
-      font->glyphs.clear();
   }
 
 private:
@@ -172,7 +160,7 @@ private:
 
 CFontCache& Fonts()
 {
-  static auto* cache = new CFontCache; // text may still be drawn while the program ends
+  static auto* cache = new CFontCache;
   return *cache;
 }
 
@@ -343,11 +331,6 @@ SIZE WinFontBaseUnits(HFONT handle)
   if (!font) return SIZE{6, 13};
   const int letters = Measure(font, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   return SIZE{(letters / 26 + 1) / 2, font->ascent + font->descent};
-}
-
-void WinResetTextForTests()
-{
-  Fonts().Clear();
 }
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics)
