@@ -173,6 +173,25 @@ TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBla
   ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
 }
 
+TEST_F(TextureBakerTest, ADegenerateFaceCoversNothing)
+{
+  // First a face whose texture corners lie on the diagonal (its box spans every cell), then
+  // the triangle u + v <= 1.
+  ON_Mesh mesh;
+  for (const ON_2dPoint& s : {ON_2dPoint(0, 0), ON_2dPoint(0.5, 0.5), ON_2dPoint(1, 1), ON_2dPoint(0, 0),
+                              ON_2dPoint(1, 0), ON_2dPoint(0, 1)})
+  {
+    mesh.AddVertex(ON_3fPoint(static_cast<float>(s.x), static_cast<float>(s.y), 0));
+    mesh.m_S.Append(s);
+  }
+  mesh.AddTriangle(0, 1, 2);
+  mesh.AddTriangle(3, 4, 5);
+  CSceneSpec spec;
+  spec.m_meshes = {mesh};
+  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x + y <= kSide ? kRed : kBlack; });
+}
+
 TEST_F(TextureBakerTest, TheSeamPassDrawsBoundaryEdgesInWhite)
 {
   CSceneSpec
