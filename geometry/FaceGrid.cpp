@@ -25,15 +25,6 @@ CCellRange CellRange(double lo, double hi, int cells)
   return {lo < 0 ? 0 : static_cast<int>(std::floor(lo)),
           hi > cells - 1 ? cells - 1 : static_cast<int>(std::ceil(hi))};
 }
-
-// The cell of an offset (in cells) of a point inside the domain; false beyond the last
-// cell or for an offset that is not a number (a domain of zero extent).
-bool CellIndex(double offset, int cells, int& index)
-{
-  if (!(offset >= 0 && offset < cells)) return false;
-  index = static_cast<int>(offset); // truncation is floor for offset >= 0
-  return true;
-}
 } // namespace
 
 CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells)
@@ -109,22 +100,6 @@ void CMesh::ListInCells(int first)
     ForEachCell(m_faces[f], [&](std::size_t k) { m_grid[k].Append(m_faces[f]); });
 }
 
-const ON_SimpleArray<const CFace*>& CMesh::Cell(int i, int j) const
-{
-  return m_grid[i + static_cast<std::size_t>(m_cells) * j];
-}
-
-const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
-{
-  if (X.x < m_min.x || X.x > m_max.x || X.y < m_min.y || X.y > m_max.y) return nullptr;
-  int i = 0, j = 0;
-  if (!CellIndex((X.x - m_min.x) * m_cells_per_u, m_cells, i)) return nullptr;
-  if (!CellIndex((X.y - m_min.y) * m_cells_per_v, m_cells, j)) return nullptr;
-  for (const CFace* face : Cell(i, j))
-    if (face && face->Contains(X, st)) return face;
-  return nullptr;
-}
-
 CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh)
 {
   ON_Mesh copy(mesh);
@@ -144,14 +119,16 @@ CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh)
   return grid;
 }
 
-const CFace* FindTextureSpaceFace(const ON_SimpleArray<CMesh*>& grids, const CFace* last, const ON_2fPoint& X,
-                                  ON_2fVector& st)
+CFaceRowSearch::CFaceRowSearch(const ON_SimpleArray<CMesh*>& grids) : m_grids(grids)
 {
-  // The last face would be tried again before each grid, with the same answer.
-  if (last && grids.Count() > 0 && last->Contains(X, st)) return last;
-  for (const CMesh* grid : grids)
-  {
-    if (const CFace* face = grid ? grid->FaceAt(X, st) : nullptr) return face;
-  }
-  return nullptr;
+  m_rows.reserve(static_cast<std::size_t>(grids.Count()));
+}
+
+void CFaceRowSearch::StartRow(float v)
+{
+  m_v = v;
+  m_last = nullptr;
+  m_rows.clear();
+  for (const CMesh* grid : m_grids)
+    if (grid) m_rows.push_back(grid->RowAt(v));
 }

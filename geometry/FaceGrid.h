@@ -3,7 +3,8 @@
 // cells over a rectangle [m_min, m_max] of texture space. Each cell lists the faces whose
 // texture bounding box touches it (upper cell index by ceil, so a box that ends on a cell
 // boundary is also listed in the next cell), so that a lookup tests the faces of one cell.
-// Cell (i, j), i along u and j along v, is m_grid[i + m_cells * j].
+// Cell (i, j), i along u and j along v, is m_grid[i + m_cells * j]. The lookups are inline
+// in this header: the callers run them once or more per pixel.
 //
 // Ownership: the grid owns the faces of m_faces and deletes them; cells point into
 // m_faces and own nothing but their blocks. An empty cell is 16 bytes and allocates
@@ -14,7 +15,9 @@
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class CMesh
 {
@@ -39,7 +42,22 @@ public:
   // X lies outside [m_min, m_max], is not finite, falls on u = m_max.u or v = m_max.v
   // (beyond the last cell), or no face of the cell contains it. The face stays valid
   // until the grid is deleted.
-  const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const;
+  const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const { return RowAt(X.y).FaceAt(X, st); }
+
+  // The row of cells that the texture v falls in: FaceAt with the work that depends on v
+  // done once, for a run of points of the same v. Borrows the grid's cells.
+  struct CCellRow
+  {
+    const ON_SimpleArray<const CFace*>* m_cells; // cell (0, j); null when v finds no cell
+    double m_min_u;
+    double m_max_u;
+    double m_cells_per_u;
+    int m_count; // cells in the row
+
+    // FaceAt for a point X whose X.y is the row's v.
+    const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const;
+  };
+  CCellRow RowAt(float v) const;
 
   ON_SimpleArray<const CFace*> m_faces;                   // every face added, in order; owned
   ON_2dPoint m_min;                                       // lower corner (u min, v min)
@@ -50,11 +68,18 @@ public:
   double m_cells_per_v;                                   // m_cells / (m_max.v - m_min.v)
 
 private:
+  // The cell of an offset (in cells) of a point inside the domain; false beyond the last
+  // cell or for an offset that is not a number (a domain of zero extent).
+  static bool CellIndex(double offset, int cells, int& index)
+  {
+    if (!(offset >= 0 && offset < cells)) return false;
+    index = static_cast<int>(offset); // truncation is floor for offset >= 0
+    return true;
+  }
   // Lists the faces from m_faces[first] on in every cell of their ranges.
   void ListInCells(int first);
   // Calls visit(cell index) for every cell of the face's range.
   template <class F> void ForEachCell(const CFace* face, F&& visit) const;
-  const ON_SimpleArray<const CFace*>& Cell(int i, int j) const;
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
@@ -64,7 +89,68 @@ private:
 // the grid. Never null.
 CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh);
 
-// The face under texture point X across `grids` (in list order), trying `last` (the face
-// found last on this row; may be null) first; null when none contains X. st as FaceAt.
-const CFace* FindTextureSpaceFace(const ON_SimpleArray<CMesh*>& grids, const CFace* last, const ON_2fPoint& X,
-                                  ON_2fVector& st);
+// The face under texture point X across `grids` (in list order, null grids skipped), trying
+// `last` (the face found last on this row; may be null) first; null when none contains X.
+// st as FaceAt.
+inline const CFace* FindTextureSpaceFace(const ON_SimpleArray<CMesh*>& grids, const CFace* last,
+                                         const ON_2fPoint& X, ON_2fVector& st)
+{
+  // The last face would be tried again before each grid, with the same answer.
+  if (last && grids.Count() > 0 && last->Contains(X, st)) return last;
+  for (const CMesh* grid : grids)
+  {
+    if (const CFace* face = grid ? grid->FaceAt(X, st) : nullptr) return face;
+  }
+  return nullptr;
+}
+
+// FindTextureSpaceFace along the rows of an image: the same faces, with the remembered face
+// kept here and each grid's row of cells found once per row. Borrows the grids, which must
+// outlive it and stay unchanged.
+class CFaceRowSearch
+{
+public:
+  explicit CFaceRowSearch(const ON_SimpleArray<CMesh*>& grids);
+
+  // Starts the row of texture v: the remembered face is forgotten.
+  void StartRow(float v);
+  // The face under (u, v), trying first the face found last on this row; null when none
+  // contains the point (the remembered face is then kept). st as FaceAt.
+  const CFace* Find(float u, ON_2fVector& st);
+
+private:
+  const ON_SimpleArray<CMesh*>& m_grids;
+  std::vector<CMesh::CCellRow> m_rows; // one per non-null grid, in list order
+  float m_v = 0;
+  const CFace* m_last = nullptr;
+};
+
+inline const CFace* CMesh::CCellRow::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
+{
+  if (!m_cells || X.x < m_min_u || X.x > m_max_u) return nullptr;
+  int i = 0;
+  if (!CellIndex((X.x - m_min_u) * m_cells_per_u, m_count, i)) return nullptr;
+  for (const CFace* face : m_cells[i])
+    if (face && face->Contains(X, st)) return face;
+  return nullptr;
+}
+
+inline CMesh::CCellRow CMesh::RowAt(float v) const
+{
+  CCellRow row{nullptr, m_min.x, m_max.x, m_cells_per_u, m_cells};
+  int j = 0;
+  if (v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j)) return row;
+  row.m_cells = &m_grid[static_cast<std::size_t>(m_cells) * j];
+  return row;
+}
+
+inline const CFace* CFaceRowSearch::Find(float u, ON_2fVector& st)
+{
+  const ON_2fPoint X(u, m_v);
+  if (m_last && m_last->Contains(X, st)) return m_last;
+  for (const CMesh::CCellRow& row : m_rows)
+  {
+    if (const CFace* face = row.FaceAt(X, st)) return m_last = face;
+  }
+  return nullptr;
+}

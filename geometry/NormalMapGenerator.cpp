@@ -4,11 +4,33 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
+// A pixel's three bytes, R, G, B, as CRhinoUiDib::SetPixel stores them.
+struct CPixelBytes
+{
+  unsigned char m_rgb[3];
+};
+
+CPixelBytes Bytes(float red, float green, float blue)
+{
+  return {{CRhinoUiDib::ToByte(red), CRhinoUiDib::ToByte(green), CRhinoUiDib::ToByte(blue)}};
+}
+
 float Encode(double component)
 {
   return static_cast<float>(0.5 * component + 0.5);
+}
+
+// The colour of a face's normal; mid grey for none.
+CPixelBytes FaceColour(const CFace* face)
+{
+  if (!face) return Bytes(0.5f, 0.5f, 0.5f);
+  const ON_3dVector n = face->Normal();
+  return Bytes(Encode(n.x), Encode(n.y), Encode(n.z));
 }
 } // namespace
 
@@ -46,24 +68,28 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
 {
   const float iw = 1.0f / static_cast<float>(m_width);
   const float ih = 1.0f / static_cast<float>(m_height);
-  for (int y = 0; y < m_height; y++)
+  // Pixels outside the image are not drawn, as SetPixel would drop them.
+  const int width = std::min(m_width, image.Width());
+  const int height = std::min(m_height, image.Height());
+  if (width <= 0) return;
+  CFaceRowSearch search(grids);
+  for (int y = 0; y < height; y++)
   {
-    const CFace* last = nullptr;
-    const float v = static_cast<float>(y) * ih;
-    for (int x = 0; x < m_width; x++)
+    search.StartRow(static_cast<float>(y) * ih);
+    unsigned char* pixel = image.Row(y);
+    // The colour is worked out again only when the face changes.
+    const CFace* coloured = nullptr;
+    CPixelBytes colour = FaceColour(nullptr);
+    for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
     {
-      float red = 0.5f, green = 0.5f, blue = 0.5f;
       ON_2fVector st;
-      const ON_2fPoint X(static_cast<float>(x) * iw, v);
-      if (const CFace* face = FindTextureSpaceFace(grids, last, X, st))
+      const CFace* face = search.Find(static_cast<float>(x) * iw, st);
+      if (face != coloured)
       {
-        const ON_3dVector n = face->Normal();
-        red = Encode(n.x);
-        green = Encode(n.y);
-        blue = Encode(n.z);
-        last = face;
+        colour = FaceColour(face);
+        coloured = face;
       }
-      image.SetPixel(x, y, red, green, blue, -1.0f);
+      std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
     }
   }
 }
