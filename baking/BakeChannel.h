@@ -3,6 +3,7 @@
 // and the display conduit all read their per-channel values from this table.
 
 #include "host/opennurbs/ON_Texture.h"
+#include "host/rdk/CRhRdkBasicMaterial.h"
 
 struct CBakeChannel
 {
@@ -16,10 +17,11 @@ struct CBakeChannel
 // Diffuse, bump, transparency, environment. Bump and environment share a seed: their keys
 // differ only through the textures of their own type.
 inline constexpr CBakeChannel BakeChannels[] = {
-    {ON_Texture::bitmap_texture, L"bitmap-texture", 0x2B2F49D1u, true, 0},
-    {ON_Texture::bump_texture, L"bump-texture", 0x8B2E49D4u, false, 1},
-    {ON_Texture::transparency_texture, L"transparency-texture", 0x2BE6AE93u, false, 2},
-    {ON_Texture::emap_texture, L"environment-texture", 0x8B2E49D4u, false, 3},
+    {ON_Texture::bitmap_texture, L"bitmap-texture", 0x2B2F49D1u, true, CRhRdkBasicMaterial::bitmap},
+    {ON_Texture::bump_texture, L"bump-texture", 0x8B2E49D4u, false, CRhRdkBasicMaterial::bump},
+    {ON_Texture::transparency_texture, L"transparency-texture", 0x2BE6AE93u, false,
+     CRhRdkBasicMaterial::transparency},
+    {ON_Texture::emap_texture, L"environment-texture", 0x8B2E49D4u, false, CRhRdkBasicMaterial::environment},
 };
 
 // The row of texture type `type`; null for a type that names no channel.
