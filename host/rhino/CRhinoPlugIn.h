@@ -6,10 +6,13 @@
 // A plug-in may answer other queries of its own (this host asks none beyond these).
 
 #include "host/opennurbs/ON_BinaryArchive.h"
+#include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoFileOptions.h"
+#include "host/win/WinTypes.h"
 
 class CRhinoDoc;
+class CRhinoOptionsDialogPage;
 
 class CRhinoPlugIn
 {
@@ -50,6 +53,14 @@ public:
   // Reads the plug-in's record when a document that has one is opened. False: the record
   // was refused; the document still opens and the host notes the refusal.
   virtual bool ReadDocument(CRhinoDoc& doc, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options);
+
+  // Called when the host builds the document properties dialog for `doc`: append pages to
+  // `pages`. The dialog owns them from then on and ends each through its Release. `parent`
+  // is the dialog's parent window (may be null). Base: adds none.
+  virtual void AddPagesToDocumentPropertiesDialog(CRhinoDoc& /*doc*/, HWND /*parent*/,
+                                                  ON_SimpleArray<CRhinoOptionsDialogPage*>& /*pages*/)
+  {
+  }
 };
 
 class CRhinoUtilityPlugIn : public CRhinoPlugIn
