@@ -22,8 +22,18 @@ const CRhinoMaterial& CRhinoMaterialTable::operator[](int index) const
 int CRhinoMaterialTable::AddMaterial(const ON_Material& material, bool bReference)
 {
   const int index = MaterialCount();
-  m_materials.push_back(std::make_unique<CRhinoMaterial>(material, index, bReference));
+  auto added = std::make_unique<CRhinoMaterial>(material, index, bReference);
+  if (!ON_UuidIsNil(added->m_material_id) && FindMaterial(added->m_material_id) >= 0)
+    added->m_material_id = ON_CreateUuid();
+  m_materials.push_back(std::move(added));
   return index;
+}
+
+int CRhinoMaterialTable::FindMaterial(const ON_UUID& id) const
+{
+  for (const auto& material : m_materials)
+    if (material->m_material_id == id) return material->MaterialIndex();
+  return -1;
 }
 
 bool CRhinoMaterialTable::ModifyMaterial(const ON_Material& material, int index)

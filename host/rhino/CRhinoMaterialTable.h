@@ -34,8 +34,11 @@ public:
   // The material at `index`; the default material for -1 and any index outside the table.
   const CRhinoMaterial& operator[](int index) const;
   // Appends a copy of `material` and returns its new index (0, 1, ...). The copy's
-  // m_material_index is set to that index.
+  // m_material_index is set to that index; a copy whose id is already in the table gets a
+  // new id, so that ids stay unique (a copy of an object's material keeps its settings).
   int AddMaterial(const ON_Material& material, bool bReference = false);
+  // The index of the material with this id, or -1.
+  int FindMaterial(const ON_UUID& id) const;
   // Replaces the material at `index` (keeping the index); false for a bad index.
   bool ModifyMaterial(const ON_Material& material, int index);
   // What objects without a valid material index are drawn with: a plain ON_Material.

@@ -57,6 +57,21 @@ TEST(MaterialTable, AddMaterialReturnsIndicesAndBadIndicesGiveTheDefault)
   EXPECT_EQ(first.m_diffuse, ON_Color(255, 0, 0));
 }
 
+TEST(MaterialTable, ACopyOfAMaterialInTheTableGetsANewId)
+{
+  CRhinoDoc doc;
+  ON_Material material;
+  material.m_material_id = ON_CreateUuid();
+  material.m_material_name = L"Wood";
+  const int first = doc.m_material_table.AddMaterial(material);
+  const int copy = doc.m_material_table.AddMaterial(doc.m_material_table[first]);
+  EXPECT_EQ(doc.m_material_table[first].m_material_id, material.m_material_id);
+  EXPECT_NE(doc.m_material_table[copy].m_material_id, material.m_material_id);
+  EXPECT_EQ(doc.m_material_table[copy].m_material_name, ON_wString(L"Wood"));
+  EXPECT_EQ(doc.m_material_table.FindMaterial(doc.m_material_table[copy].m_material_id), copy);
+  EXPECT_EQ(doc.m_material_table.FindMaterial(ON_CreateUuid()), -1);
+}
+
 TEST(TextureMappingTable, FindsMappingsById)
 {
   CRhinoTextureMappingTable table;
