@@ -6,27 +6,80 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 namespace
 {
-// The variable's value, or empty when it is unset or empty.
-std::string Environment(const char* name)
+std::string Normal(const std::string& folder)
 {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+  return std::filesystem::path(folder).lexically_normal().string();
 }
 
-std::string HomeFolder()
+// The values of the variables that name the folder, in this order; unset reads as empty.
+using CFolderVariables = std::array<std::string, 3>;
+constexpr const char* kFolderVariables[] = {"VELMORA_CACHE_DIR", "XDG_CACHE_HOME", "HOME"};
+
+// True when every variable still has the value in `values`.
+bool SameVariables(const CFolderVariables& values)
 {
-  std::string home = Environment("HOME");
+  for (std::size_t i = 0; i < values.size(); i++)
+  {
+    const char* value = std::getenv(kFolderVariables[i]);
+    if (values[i] != (value ? value : "")) return false;
+  }
+  return true;
+}
+
+CFolderVariables FolderVariables()
+{
+  CFolderVariables values;
+  for (std::size_t i = 0; i < values.size(); i++)
+    if (const char* value = std::getenv(kFolderVariables[i])) values[i] = value;
+  return values;
+}
+
+// The folder that the variables name, as written; the user database stands in for an
+// unset HOME. Empty without a home folder.
+std::string NamedFolder(const CFolderVariables& values)
+{
+  const auto& [cache_dir, xdg, home_variable] = values;
+  if (!cache_dir.empty()) return Normal(cache_dir);
+  if (!xdg.empty()) return Normal(xdg + "/velmora/textures");
+  std::string home = home_variable;
   if (home.empty())
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-  return home;
+  return home.empty() ? "" : Normal(home + "/.cache/velmora/textures");
+}
+
+// The folder worked out for the variables' values last seen.
+struct CFolderMemo
+{
+  bool m_bSet = false;
+  CFolderVariables m_values;
+  std::string m_folder; // as NamedFolder gives it: absolute, or relative to the working folder
+};
+
+// A relative folder against the working folder of the moment.
+std::string Absolute(const std::string& folder)
+{
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+  return ec ? folder : absolute.lexically_normal().string();
+}
+
+// Whether this process may read the file whose status is `st`: from its mode bits when
+// the process's user owns it (the cache's own files), else by asking the system.
+bool IsReadable(const std::string& path, const struct stat& st)
+{
+  static const uid_t user = geteuid();
+  if (st.st_uid == user) return user == 0 || (st.st_mode & S_IRUSR) != 0;
+  return access(path.c_str(), R_OK) == 0;
 }
 
 // Makes `folder` and its missing parents with mode 0700. False with errno's reason in
@@ -57,50 +110,52 @@ bool MakeFolder(const std::string& folder, std::string& error)
 
 std::string CRhRdkTextureCache::Folder()
 {
-  std::string folder = Environment("VELMORA_CACHE_DIR");
-  if (folder.empty())
+  static std::mutex mutex;
+  static CFolderMemo memo;
+  const std::lock_guard lock(mutex);
+  if (!memo.m_bSet || !SameVariables(memo.m_values))
   {
-    const std::string xdg = Environment("XDG_CACHE_HOME");
-    const std::string home = xdg.empty() ? HomeFolder() : "";
-    if (xdg.empty() && home.empty()) return "";
-    folder = (xdg.empty() ? home + "/.cache" : xdg) + "/velmora/textures";
+    memo.m_values = FolderVariables();
+    memo.m_folder = NamedFolder(memo.m_values);
+    memo.m_bSet = true;
   }
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
-  return (ec ? std::filesystem::path(folder) : absolute).lexically_normal().string();
+  return memo.m_folder.empty() || memo.m_folder.front() == '/' ? memo.m_folder : Absolute(memo.m_folder);
 }
 
 CRhRdkTextureCache::CRhRdkTextureCache(int width, int height, unsigned int key) : m_folder(Folder())
 {
   char name[64];
   std::snprintf(name, sizeof name, "%dx%d-%08x.png", width, height, key);
-  m_name = name;
+  m_path = m_folder.empty() ? name : m_folder + "/" + name;
+}
+
+std::string CRhRdkTextureCache::Name() const
+{
+  return m_folder.empty() ? m_path : m_path.substr(m_folder.size() + 1);
 }
 
 ON_wString CRhRdkTextureCache::Filename() const
 {
-  return ON_wString((m_folder.empty() ? m_name : m_folder + "/" + m_name).c_str());
+  return ON_wString(m_path.c_str());
 }
 
 bool CRhRdkTextureCache::HasCachedTexture() const
 {
-  if (m_folder.empty()) return false;
-  const std::string path = m_folder + "/" + m_name;
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-         access(path.c_str(), R_OK) == 0;
+  return !m_folder.empty() && stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+         IsReadable(m_path, st);
 }
 
 bool CRhRdkTextureCache::AddTexture(const CRhinoDib& bitmap)
 {
   if (m_folder.empty())
   {
-    m_error = "cannot store " + m_name + ": no texture cache folder (HOME is not set)";
+    m_error = "cannot store " + Name() + ": no texture cache folder (HOME is not set)";
     return false;
   }
   if (bitmap.IsEmpty())
   {
-    m_error = "cannot store " + m_name + ": the image is empty";
+    m_error = "cannot store " + Name() + ": the image is empty";
     return false;
   }
   if (!MakeFolder(m_folder, m_error)) return false;

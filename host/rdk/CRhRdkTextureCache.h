@@ -4,7 +4,7 @@
 //
 // The folder is $VELMORA_CACHE_DIR, else $XDG_CACHE_HOME/velmora/textures, else
 // ~/.cache/velmora/textures (a variable that is set but empty counts as unset); it is
-// read when the entry is made and created, with any missing parents, with mode 0700 when
+// taken when the entry is made and created, with any missing parents, with mode 0700 when
 // an image is stored. Images are written to a temporary file in the folder and renamed
 // into place, so a reader never sees a partial file and two processes storing the same
 // entry both succeed, leaving one whole image.
@@ -21,7 +21,8 @@ public:
   CRhRdkTextureCache(int width, int height, unsigned int key);
 
   // True when the entry's file exists as a readable, non-empty regular file. False when
-  // it does not, also when the folder does not exist or cannot be made.
+  // it does not, also when the folder does not exist or cannot be made. One file-status
+  // read for a file of this process's user.
   bool HasCachedTexture() const;
   // The entry's full path, whether or not it is stored (only the file name when no home
   // folder can be found).
@@ -34,11 +35,14 @@ public:
   const std::string& LastError() const { return m_error; }
 
   // The cache folder as the environment names it now (UTF-8, absolute); empty when no home
-  // folder can be found.
+  // folder can be found. Worked out again only when one of the three variables has changed
+  // (or, for a relative folder, resolved against the working folder of the moment).
   static std::string Folder();
 
 private:
-  std::string m_folder;
-  std::string m_name;
+  std::string Name() const;
+
+  std::string m_folder; // empty when no home folder can be found
+  std::string m_path;   // m_folder + "/" + the entry's file name; the name alone without a folder
   std::string m_error;
 };

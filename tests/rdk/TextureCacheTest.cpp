@@ -1,5 +1,5 @@
 // The texture cache: names and folder, a store and a lookup, concurrent stores of one
-// entry, and a folder that cannot be made.
+// entry, a folder that cannot be made, and entries that are no image file.
 
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "tests/rdk/RdkTestSupport.h"
@@ -75,6 +75,31 @@ TEST(TextureCache, FolderFallsBackFromCacheDirToXdgToHome)
   }
   const CScopedEnv cache("VELMORA_CACHE_DIR", "relative/cache");
   EXPECT_EQ(CRhRdkTextureCache::Folder(), (std::filesystem::current_path() / "relative/cache").string());
+}
+
+TEST(TextureCache, FolderFollowsTheEnvironmentAndTheWorkingFolderOfTheMoment)
+{
+  CRdkTestFolder folder;
+  {
+    const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "one").c_str());
+    EXPECT_EQ(CRhRdkTextureCache(8, 8, 1u).Filename().ToUtf8(), folder / "one/8x8-00000001.png");
+  }
+  {
+    const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "two").c_str());
+    EXPECT_EQ(CRhRdkTextureCache(8, 8, 1u).Filename().ToUtf8(), folder / "two/8x8-00000001.png");
+  }
+  // A relative folder is resolved against the working folder at each entry.
+  const CScopedEnv cache("VELMORA_CACHE_DIR", "cache");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::create_directories(folder / "a");
+  std::filesystem::create_directories(folder / "b");
+  std::filesystem::current_path(folder / "a");
+  const std::string in_a = CRhRdkTextureCache::Folder();
+  std::filesystem::current_path(folder / "b");
+  const std::string in_b = CRhRdkTextureCache::Folder();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(in_a, folder / "a/cache");
+  EXPECT_EQ(in_b, folder / "b/cache");
 }
 
 TEST(TextureCache, StoresAnImageThatALaterEntryFinds)
@@ -164,7 +189,7 @@ TEST(TextureCache, AFolderThatCannotBeMadeFailsQuietly)
   EXPECT_FALSE(entry.HasCachedTexture());
 }
 
-TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresAnEmptyEntryFile)
+TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresEntriesThatAreNoImageFile)
 {
   CRdkTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
@@ -172,5 +197,15 @@ TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresAnEmptyEntryFile)
   EXPECT_FALSE(entry.AddTexture(CRhinoDib()));
   EXPECT_FALSE(entry.LastError().empty());
   std::ofstream(entry.Filename().ToUtf8()).close();
-  EXPECT_FALSE(entry.HasCachedTexture());
+  EXPECT_FALSE(entry.HasCachedTexture()) << "an empty file";
+
+  const CRhRdkTextureCache folder_entry(16, 8, 3u);
+  std::filesystem::create_directories(folder_entry.Filename().ToUtf8());
+  EXPECT_FALSE(folder_entry.HasCachedTexture()) << "a folder";
+
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  CRhRdkTextureCache unreadable(16, 8, 4u);
+  ASSERT_TRUE(unreadable.AddTexture(Uniform(1, 1, 1)));
+  chmod(unreadable.Filename().ToUtf8().c_str(), 0200);
+  EXPECT_FALSE(unreadable.HasCachedTexture()) << "a file this user may not read";
 }

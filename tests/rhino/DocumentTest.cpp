@@ -149,6 +149,26 @@ TEST(Object, DataCrcFollowsGeometryNotTextureCoordinates)
   srfp.SetSurfaceParameterMapping();
   const_cast<ON_Mesh*>(renders[0])->SetTextureCoordinates(srfp);
   EXPECT_EQ(a->DataCRC(7), crc);
+
+  // A mesh object's one mesh is also its render mesh: its texture coordinates do not count.
+  auto mesh = CRhinoObject::CreateMeshObject(Quad());
+  const ON__UINT32 mesh_crc = mesh->DataCRC(7);
+  ON_SimpleArray<const ON_Mesh*> own;
+  mesh->GetMeshes(ON::render_mesh, own);
+  ASSERT_TRUE(const_cast<ON_Mesh*>(own[0])->SetTextureCoordinates(srfp));
+  EXPECT_EQ(mesh->DataCRC(7), mesh_crc);
+}
+
+TEST(Object, DataCrcKeptPerSeedIsTheChecksumOfTheMeshes)
+{
+  ON_Mesh moved = Quad();
+  moved.m_V[1].y = 0.25f;
+  const auto object = CRhinoObject::CreateSurfaceObject({Quad(), moved});
+  // More seeds than are kept, asked in turn and again, as the channels of a redraw ask.
+  const ON__UINT32 seeds[] = {0x2B2F49D1u, 0x8B2E49D4u, 0x2BE6AE93u, 0u, 1u, 7u, 0x2B2F49D1u, 1u};
+  for (int round = 0; round < 2; round++)
+    for (const ON__UINT32 seed : seeds)
+      EXPECT_EQ(object->DataCRC(seed), moved.DataCRC(Quad().DataCRC(seed))) << std::hex << seed;
 }
 
 TEST(Document, OwnsObjectsAndFindsThemByIdOrName)
