@@ -53,13 +53,14 @@ void Fill(HDC dc, RECT r, COLORREF c)
   DeleteObject(brush);
 }
 
-// A chevron pointing up or down, centred in `r`.
+// A chevron pointing up or down, centred in `r`: three rows whose arms close in to the apex (the
+// row i = 2), which is the top row of an up chevron and the bottom row of a down one.
 void Chevron(HDC dc, const RECT& r, bool up, COLORREF c)
 {
   const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   for (int i = 0; i < 3; ++i)
   {
-    const int y = up ? cy - 1 + i : cy + 1 - i;
+    const int y = up ? cy + 1 - i : cy - 1 + i;
     Fill(dc, RECT{cx - 3 + i, y, cx - 1 + i, y + 1}, c);
     Fill(dc, RECT{cx + 2 - i, y, cx + 4 - i, y + 1}, c);
   }
