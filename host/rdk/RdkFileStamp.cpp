@@ -10,13 +10,18 @@ ON__UINT32 RhRdkFileStampCRC(ON__UINT32 current_remainder, const ON_wString& pat
   ON__UINT32 crc = ON_CRC32(current_remainder, name.size(), name.data());
   ON__UINT64 size = ~ON__UINT64(0);
   ON__UINT64 time = ~ON__UINT64(0);
+  ON__UINT64 inode = ~ON__UINT64(0);
   struct stat st;
   if (!name.empty() && ::stat(name.c_str(), &st) == 0)
   {
     size = static_cast<ON__UINT64>(st.st_size);
     time = static_cast<ON__UINT64>(st.st_mtim.tv_sec) * 1000000000u +
            static_cast<ON__UINT64>(st.st_mtim.tv_nsec);
+    // File times tick coarsely (a few milliseconds): a file replaced by another of the same
+    // size within one tick still differs by its inode.
+    inode = static_cast<ON__UINT64>(st.st_ino);
   }
   crc = ON_CRC32Of(crc, size);
-  return ON_CRC32Of(crc, time);
+  crc = ON_CRC32Of(crc, time);
+  return ON_CRC32Of(crc, inode);
 }
