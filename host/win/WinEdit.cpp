@@ -136,10 +136,12 @@ public:
 
   void ScrollCaret()
   {
+    const RECT f = Format();
+    // An edit with no room for text (shrunk to nothing for a moment) keeps its view.
+    if (::Width(f) <= 0 || ::Height(f) <= 0) return;
     const std::vector<CLine> lines = Lines();
     const int i = LineOf(lines, m_data.m_caret);
     const CLine& line = lines[i];
-    const RECT f = Format();
     const int x = LineX(line) - f.left + Width(line.start, std::min(m_data.m_caret, line.end));
     if (x < m_data.m_scrollX)
       m_data.m_scrollX = x;

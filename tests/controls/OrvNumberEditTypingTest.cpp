@@ -82,6 +82,7 @@ TEST_F(NumberEditTypingTest, ALetterIsRefusedWithAFiftyMillisecondOrangeFlash)
   m_page->m_log.clear();
   RECT before, after;
   GetWindowRect(WidthInner(), &before);
+  const CWinPixels shown = Pixels(WidthInner());
   std::vector<std::pair<DWORD, COLORREF>> paints;
   Width().m_afterPaint = [&](HWND hwnd)
   {
@@ -103,8 +104,7 @@ TEST_F(NumberEditTypingTest, ALetterIsRefusedWithAFiftyMillisecondOrangeFlash)
   EXPECT_EQ(std::make_pair(before.left, before.right), std::make_pair(after.left, after.right));
   EXPECT_EQ(std::make_pair(before.top, before.bottom), std::make_pair(after.top, after.bottom));
   EXPECT_TRUE(m_page->m_log.empty());
-  // The text is still readable: the inner edit shows its start.
-  EXPECT_GT(CountShade(Pixels(WidthInner()), RECT{0, 0, 40, 20}, 0, 100), 5);
+  EXPECT_EQ(Pixels(WidthInner()).rgb, shown.rgb); // the text shows again as it was
 }
 
 TEST_F(NumberEditTypingTest, AMinusInTheMiddleIsAcceptedAndTheTextReadsAsTheDigitsBeforeIt)

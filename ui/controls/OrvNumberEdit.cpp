@@ -4,7 +4,6 @@
 #include "ui/controls/OrvNumberEdit.h"
 
 #include "host/win/WinGdi.h"
-#include "host/win/WinResources.h"
 #include "ui/controls/ResourcesModule.h"
 #include "ui/controls/ThemeHelperST.h"
 #include "ui/controls/WyEdit.h"
