@@ -19,6 +19,12 @@ public:
   // parameter that is not a number rejects nothing. On true, st holds (s, t); on false
   // st.x may hold s and st.y is unchanged, or (degenerate face) st is untouched.
   bool Contains(const ON_2fVector& X, ON_2fVector& st) const;
+  // Contains in two steps for a run of points of one v: RowTerms(v) is the part of (s, t)
+  // that depends on v alone, ContainsOnRow(u, RowTerms(v), st) is Contains((u, v), st)
+  // without the test for a degenerate face, which it would wrongly accept: for faces known
+  // to be regular, such as one that has contained a point.
+  ON_2fVector RowTerms(float v) const;
+  bool ContainsOnRow(float u, const ON_2fVector& row, ON_2fVector& st) const;
   // The 3D point at face parameters (s, t), computed in single precision.
   void PointAt(const ON_2fVector& st, ON_3dPoint& point) const;
   ON_3dVector Normal() const { return m_normal; }
@@ -32,18 +38,29 @@ public:
   float m_inv[4];       // inverse of the matrix with columns E1 = T1 - T0, E2 = T2 - T0
 };
 
-// Inline: it runs once or more per output pixel.
+// Inline: they run once or more per output pixel. s = m_inv[0]·du + m_inv[1]·dv and
+// t = m_inv[2]·du + m_inv[3]·dv, each product and sum rounded to single precision. Both are
+// computed and the tests combined without branching: whether a pixel lies in a face is hard
+// to predict.
 inline bool CFace::Contains(const ON_2fVector& X, ON_2fVector& st) const
 {
   if (m_inv_det == 0.0f) return false;
-  const float du = X.x - m_tc[0].x;
-  const float dv = X.y - m_tc[0].y;
-  const float s = m_inv[0] * du + m_inv[1] * dv;
+  return ContainsOnRow(X.x, RowTerms(X.y), st);
+}
+
+inline ON_2fVector CFace::RowTerms(float v) const
+{
+  const float dv = v - m_tc[0].y;
+  return {m_inv[1] * dv, m_inv[3] * dv};
+}
+
+inline bool CFace::ContainsOnRow(float u, const ON_2fVector& row, ON_2fVector& st) const
+{
+  const float du = u - m_tc[0].x;
+  const float s = m_inv[0] * du + row.x;
+  const float t = m_inv[2] * du + row.y;
+  const bool bInS = !(s > 1.0f) & !(s < 0.0f);
   st.x = s;
-  if (s > 1.0f || s < 0.0f) return false;
-  const float t = m_inv[2] * du + m_inv[3] * dv;
-  st.y = t;
-  if (t < 0.0f) return false;
-  if (static_cast<double>(s) + static_cast<double>(t) > 1.0) return false;
-  return true;
+  st.y = bInS ? t : st.y;
+  return bInS & !(t < 0.0f) & !(static_cast<double>(s) + static_cast<double>(t) > 1.0);
 }

@@ -2,6 +2,7 @@
 
 #include "host/opennurbs/ON_TextureMapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -119,16 +120,22 @@ CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh)
   return grid;
 }
 
-CFaceRowSearch::CFaceRowSearch(const ON_SimpleArray<CMesh*>& grids) : m_grids(grids)
+CRasterFaceSearch::CRasterFaceSearch(const ON_SimpleArray<CMesh*>& grids, int width, int height)
+    : m_du(1.0f / static_cast<float>(width)), m_dv(1.0f / static_cast<float>(height))
 {
-  m_rows.reserve(static_cast<std::size_t>(grids.Count()));
+  for (const CMesh* grid : grids)
+    if (grid) m_grids.push_back(grid);
+  m_rows.resize(m_grids.size());
+  m_columns.reserve(static_cast<std::size_t>(std::max(width, 0)) * m_grids.size());
+  for (int x = 0; x < width; x++)
+    for (const CMesh* grid : m_grids)
+      m_columns.push_back(grid->ColumnAt(static_cast<float>(x) * m_du));
 }
 
-void CFaceRowSearch::StartRow(float v)
+void CRasterFaceSearch::StartRow(int y)
 {
-  m_v = v;
+  m_v = static_cast<float>(y) * m_dv;
   m_last = nullptr;
-  m_rows.clear();
-  for (const CMesh* grid : m_grids)
-    if (grid) m_rows.push_back(grid->RowAt(v));
+  for (std::size_t g = 0; g < m_grids.size(); g++)
+    m_rows[g] = m_grids[g]->RowAt(m_v);
 }

@@ -42,22 +42,17 @@ public:
   // X lies outside [m_min, m_max], is not finite, falls on u = m_max.u or v = m_max.v
   // (beyond the last cell), or no face of the cell contains it. The face stays valid
   // until the grid is deleted.
-  const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const { return RowAt(X.y).FaceAt(X, st); }
+  const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const;
 
-  // The row of cells that the texture v falls in: FaceAt with the work that depends on v
-  // done once, for a run of points of the same v. Borrows the grid's cells.
-  struct CCellRow
-  {
-    const ON_SimpleArray<const CFace*>* m_cells; // cell (0, j); null when v finds no cell
-    double m_min_u;
-    double m_max_u;
-    double m_cells_per_u;
-    int m_count; // cells in the row
-
-    // FaceAt for a point X whose X.y is the row's v.
-    const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const;
-  };
-  CCellRow RowAt(float v) const;
+  // FaceAt in its three steps, for callers that meet the same v or u many times: the row
+  // of cells that X.y falls in, the column that X.x falls in, and the search of that cell.
+  // Cell (0, j) of v's row, borrowed from the grid; null when v lies in no row.
+  const ON_SimpleArray<const CFace*>* RowAt(float v) const;
+  // The column i that u falls in; -1 when it lies in none.
+  int ColumnAt(float u) const;
+  // The first face of `cell` (null entries skipped) that contains X; null when none does.
+  static const CFace* FaceInCell(const ON_SimpleArray<const CFace*>& cell, const ON_2fPoint& X,
+                                 ON_2fVector& st);
 
   ON_SimpleArray<const CFace*> m_faces;                   // every face added, in order; owned
   ON_2dPoint m_min;                                       // lower corner (u min, v min)
@@ -104,53 +99,79 @@ inline const CFace* FindTextureSpaceFace(const ON_SimpleArray<CMesh*>& grids, co
   return nullptr;
 }
 
-// FindTextureSpaceFace along the rows of an image: the same faces, with the remembered face
-// kept here and each grid's row of cells found once per row. Borrows the grids, which must
-// outlive it and stay unchanged.
-class CFaceRowSearch
+// FindTextureSpaceFace over the pixels of a width x height image, row by row: pixel (x, y)
+// is the texture point (x * (1/width), y * (1/height)), the reciprocals and products in
+// single precision, as the callers sample. It finds the same faces with the remembered
+// face kept here, each grid's row found once per row and each grid's column of every x
+// once. Borrows the grids, which must outlive it and stay unchanged; holds width x grids
+// column numbers (4 bytes each).
+class CRasterFaceSearch
 {
 public:
-  explicit CFaceRowSearch(const ON_SimpleArray<CMesh*>& grids);
+  CRasterFaceSearch(const ON_SimpleArray<CMesh*>& grids, int width, int height);
 
-  // Starts the row of texture v: the remembered face is forgotten.
-  void StartRow(float v);
-  // The face under (u, v), trying first the face found last on this row; null when none
-  // contains the point (the remembered face is then kept). st as FaceAt.
-  const CFace* Find(float u, ON_2fVector& st);
+  // Starts row y (0 <= y < height): the remembered face is forgotten.
+  void StartRow(int y);
+  // The face under pixel x (0 <= x < width) of the row, trying first the face found last
+  // on this row; null when none contains the point (the remembered face is then kept).
+  // st as FaceAt.
+  const CFace* Find(int x, ON_2fVector& st);
 
 private:
-  const ON_SimpleArray<CMesh*>& m_grids;
-  std::vector<CMesh::CCellRow> m_rows; // one per non-null grid, in list order
+  std::vector<const CMesh*> m_grids;                       // the non-null grids, in order
+  float m_du;                                              // 1 / width
+  float m_dv;                                              // 1 / height
+  std::vector<int> m_columns;                              // [x * grids + g]: ColumnAt(u of x)
+  std::vector<const ON_SimpleArray<const CFace*>*> m_rows; // [g]: RowAt(v of the row)
   float m_v = 0;
-  const CFace* m_last = nullptr;
+  const CFace* m_last = nullptr; // regular, having contained a point
+  ON_2fVector m_last_row;        // m_last's RowTerms(m_v)
 };
 
-inline const CFace* CMesh::CCellRow::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
+inline const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
 {
-  if (!m_cells || X.x < m_min_u || X.x > m_max_u) return nullptr;
+  const ON_SimpleArray<const CFace*>* row = RowAt(X.y);
+  const int i = ColumnAt(X.x);
+  return row && i >= 0 ? FaceInCell(row[i], X, st) : nullptr;
+}
+
+inline const ON_SimpleArray<const CFace*>* CMesh::RowAt(float v) const
+{
+  int j = 0;
+  if (v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j)) return nullptr;
+  return &m_grid[static_cast<std::size_t>(m_cells) * j];
+}
+
+inline int CMesh::ColumnAt(float u) const
+{
   int i = 0;
-  if (!CellIndex((X.x - m_min_u) * m_cells_per_u, m_count, i)) return nullptr;
-  for (const CFace* face : m_cells[i])
+  if (u < m_min.x || u > m_max.x || !CellIndex((u - m_min.x) * m_cells_per_u, m_cells, i)) return -1;
+  return i;
+}
+
+inline const CFace* CMesh::FaceInCell(const ON_SimpleArray<const CFace*>& cell, const ON_2fPoint& X,
+                                      ON_2fVector& st)
+{
+  for (const CFace* face : cell)
     if (face && face->Contains(X, st)) return face;
   return nullptr;
 }
 
-inline CMesh::CCellRow CMesh::RowAt(float v) const
+inline const CFace* CRasterFaceSearch::Find(int x, ON_2fVector& st)
 {
-  CCellRow row{nullptr, m_min.x, m_max.x, m_cells_per_u, m_cells};
-  int j = 0;
-  if (v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j)) return row;
-  row.m_cells = &m_grid[static_cast<std::size_t>(m_cells) * j];
-  return row;
-}
-
-inline const CFace* CFaceRowSearch::Find(float u, ON_2fVector& st)
-{
+  const float u = static_cast<float>(x) * m_du;
+  if (m_last && m_last->ContainsOnRow(u, m_last_row, st)) return m_last;
   const ON_2fPoint X(u, m_v);
-  if (m_last && m_last->Contains(X, st)) return m_last;
-  for (const CMesh::CCellRow& row : m_rows)
+  const int* columns = m_columns.data() + static_cast<std::size_t>(x) * m_grids.size();
+  for (std::size_t g = 0; g < m_grids.size(); g++)
   {
-    if (const CFace* face = row.FaceAt(X, st)) return m_last = face;
+    if (!m_rows[g] || columns[g] < 0) continue;
+    if (const CFace* face = CMesh::FaceInCell(m_rows[g][columns[g]], X, st))
+    {
+      m_last = face;
+      m_last_row = face->RowTerms(m_v);
+      return face;
+    }
   }
   return nullptr;
 }

@@ -5,7 +5,9 @@
 #include "host/rhino/CRhinoObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -32,6 +34,32 @@ CPixelBytes FaceColour(const CFace* face)
   const ON_3dVector n = face->Normal();
   return Bytes(Encode(n.x), Encode(n.y), Encode(n.z));
 }
+
+// FaceColour of the faces met lately, so that a face's colour is worked out once for the
+// many rows that cross it. Direct-mapped by the face's address: a slot keeps the last
+// face stored in it. 32 KiB.
+class CFaceColourCache
+{
+public:
+  CPixelBytes Colour(const CFace* face)
+  {
+    if (!face) return FaceColour(nullptr);
+    // Fibonacci hashing of the address: its top bits pick the slot.
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(face);
+    CSlot& slot = m_slots[(address * 0x9E3779B97F4A7C15u) >> (64 - Bits)];
+    if (slot.m_face != face) slot = {face, FaceColour(face)};
+    return slot.m_colour;
+  }
+
+private:
+  static constexpr int Bits = 11;
+  struct CSlot
+  {
+    const CFace* m_face = nullptr;
+    CPixelBytes m_colour{};
+  };
+  std::vector<CSlot> m_slots = std::vector<CSlot>(std::size_t(1) << Bits);
+};
 } // namespace
 
 CNormalMapGenerator::CNormalMapGenerator(int width, int height, const CRhinoObject* object)
@@ -66,27 +94,26 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const
 {
-  const float iw = 1.0f / static_cast<float>(m_width);
-  const float ih = 1.0f / static_cast<float>(m_height);
   // Pixels outside the image are not drawn, as SetPixel would drop them.
   const int width = std::min(m_width, image.Width());
   const int height = std::min(m_height, image.Height());
   if (width <= 0) return;
-  CFaceRowSearch search(grids);
+  CRasterFaceSearch search(grids, m_width, m_height);
+  CFaceColourCache colours;
   for (int y = 0; y < height; y++)
   {
-    search.StartRow(static_cast<float>(y) * ih);
+    search.StartRow(y);
     unsigned char* pixel = image.Row(y);
-    // The colour is worked out again only when the face changes.
+    // The colour is looked up again only when the face changes.
     const CFace* coloured = nullptr;
     CPixelBytes colour = FaceColour(nullptr);
     for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
     {
       ON_2fVector st;
-      const CFace* face = search.Find(static_cast<float>(x) * iw, st);
+      const CFace* face = search.Find(x, st);
       if (face != coloured)
       {
-        colour = FaceColour(face);
+        colour = colours.Colour(face);
         coloured = face;
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
