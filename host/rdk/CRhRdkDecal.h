@@ -108,6 +108,12 @@ public:
   // A new random id; every other setting at its default.
   CRhRdkDecal();
 
+  // The id of a decal that a document file gives without one: a name-based (version 5)
+  // UUID of `owner` (the object's id as text, or its place in the file when it has none),
+  // the renderer's id and the decal's position in that renderer's list, so that every
+  // reading of the file gives the decal the same id and its bake keys stay the same.
+  static ON_UUID DerivedId(const std::string& owner, const ON_UUID& renderer_id, std::size_t index);
+
   ON_UUID Id() const override { return m_id; }
   int Mapping() const override { return m_mapping; }
   int Filter() const override { return m_filter; }

@@ -101,7 +101,10 @@ public:
   explicit CRdkReader(const std::string& folder) : m_folder(folder) {}
 
   bool ReadContents(const json& section, CRhRdkDocumentData& data);
-  bool ReadObject(const json& object_json, const Path& path, CRhRdkObjectData& data);
+  // `owner` names the object for the ids of decals that the file gives none (see
+  // CRhRdkDecal::DerivedId).
+  bool ReadObject(const json& object_json, const Path& path, const std::string& owner,
+                  CRhRdkObjectData& data);
   const std::string& Error() const { return m_r.Error(); }
 
 private:
@@ -118,7 +121,8 @@ private:
   bool ReadName(const json& value, const Path& path, const char* key, const char* const* names, int count,
                 int& out);
   bool ReadDecal(const json& value, const Path& path, CRhRdkDecal& decal);
-  bool ReadRendererDecals(const json& value, const Path& path, CRhRdkObjectData& data);
+  bool ReadRendererDecals(const json& value, const Path& path, const std::string& owner,
+                          CRhRdkObjectData& data);
   // `value` is an object whose keys are all among `keys`.
   bool Keys(const json& value, const Path& path, const std::vector<std::string>& keys);
 
@@ -317,18 +321,20 @@ bool CRdkReader::ReadValue(const json& value, const Path& path, const CRhRdkPara
   return true;
 }
 
-bool CRdkReader::ReadObject(const json& object_json, const Path& path, CRhRdkObjectData& data)
+bool CRdkReader::ReadObject(const json& object_json, const Path& path, const std::string& owner,
+                            CRhRdkObjectData& data)
 {
   if (!m_r.Uuid(object_json, path, "rdk_material", data.m_material_id)) return false;
   const json* lists = nullptr;
   if (!m_r.Array(object_json, path, "decals", lists)) return false;
   for (std::size_t i = 0; lists && i < lists->size(); i++)
-    if (!ReadRendererDecals((*lists)[i], CRhinoJsonReader::Element(Member(path, "decals"), i), data))
+    if (!ReadRendererDecals((*lists)[i], CRhinoJsonReader::Element(Member(path, "decals"), i), owner, data))
       return false;
   return true;
 }
 
-bool CRdkReader::ReadRendererDecals(const json& value, const Path& path, CRhRdkObjectData& data)
+bool CRdkReader::ReadRendererDecals(const json& value, const Path& path, const std::string& owner,
+                                    CRhRdkObjectData& data)
 {
   std::string renderer;
   ON_UUID renderer_id = uuidRhinoRenderApp;
@@ -343,7 +349,9 @@ bool CRdkReader::ReadRendererDecals(const json& value, const Path& path, CRhRdkO
   for (std::size_t i = 0; i < decals->size(); i++)
   {
     CRhRdkDecal decal;
+    decal.m_id = ON_nil_uuid; // stays nil when the file gives no id
     if (!ReadDecal((*decals)[i], CRhinoJsonReader::Element(Member(path, "decals"), i), decal)) return false;
+    if (ON_UuidIsNil(decal.m_id)) decal.m_id = CRhRdkDecal::DerivedId(owner, renderer_id, i);
     list.push_back(decal);
   }
   return true;
@@ -470,8 +478,12 @@ bool RdkReadObjectSection(const nlohmann::json& object_json, const std::string& 
 {
   if (!object_json.contains("rdk_material") && !object_json.contains("decals")) return true;
   auto data = std::make_unique<CRhRdkObjectData>();
+  // An object without an id gets a random one when it joins its document; its place in the
+  // file names it instead.
+  const ON_UUID& id = object.Attributes().m_uuid;
+  const std::string owner = ON_UuidIsNil(id) ? path : ON_UuidToString(id);
   CRdkReader reader(folder);
-  if (!reader.ReadObject(object_json, path, *data))
+  if (!reader.ReadObject(object_json, path, owner, *data))
   {
     error = reader.Error();
     return false;
