@@ -41,8 +41,7 @@ CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells)
 
 CMesh::~CMesh()
 {
-  for (const CFace* face : m_faces)
-    delete face;
+  m_blocks.clear();
   m_grid.reset();
 }
 
@@ -54,6 +53,9 @@ void CMesh::AddMesh(const ON_Mesh* mesh)
   const int vertex_count = mesh->m_V.Count();
   const int tc_count = mesh->m_T.Count();
   const bool bNormals = mesh->m_FN.Count() == face_count;
+  // Sized once, so that the faces never move.
+  std::vector<CFace>& block = m_blocks.emplace_back();
+  block.reserve(static_cast<std::size_t>(std::max(face_count, 0)));
   for (int f = 0; f < face_count; f++)
   {
     const ON_MeshFace& mf = mesh->m_F[f];
@@ -68,8 +70,11 @@ void CMesh::AddMesh(const ON_Mesh* mesh)
       pt[k] = mesh->m_V[n];
       tc[k] = mesh->m_T[n];
     }
-    if (bInside) m_faces.Append(new CFace(tc, pt, bNormals ? mesh->m_FN[f] : ON_3fVector(0, 0, 0)));
+    if (bInside) block.emplace_back(tc, pt, bNormals ? mesh->m_FN[f] : ON_3fVector(0, 0, 0));
   }
+  m_faces.Reserve(first + static_cast<int>(block.size()));
+  for (const CFace& face : block)
+    m_faces.Append(&face);
   ListInCells(first);
 }
 

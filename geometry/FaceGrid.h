@@ -6,9 +6,9 @@
 // Cell (i, j), i along u and j along v, is m_grid[i + m_cells * j]. The lookups are inline
 // in this header: the callers run them once or more per pixel.
 //
-// Ownership: the grid owns the faces of m_faces and deletes them; cells point into
-// m_faces and own nothing but their blocks. An empty cell is 16 bytes and allocates
-// nothing. Never copied.
+// Ownership: the grid owns the faces of m_faces, which lie side by side in one block per
+// AddMesh call (m_blocks); cells point to them and own nothing but their blocks. An empty
+// cell is 16 bytes and allocates nothing. Never copied.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Mesh.h"
@@ -26,7 +26,8 @@ public:
   // negative count, or cells that cannot be allocated) holds no cell and finds nothing;
   // a domain of zero or negative extent finds nothing either.
   CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells);
-  // Deletes every face of m_faces (index 0 upward), then the cells, then m_faces' block.
+  // Destroys the faces (index 0 upward) with their blocks, then the cells, then m_faces'
+  // block.
   ~CMesh();
   CMesh(const CMesh&) = delete;
   CMesh& operator=(const CMesh&) = delete;
@@ -75,6 +76,8 @@ private:
   void ListInCells(int first);
   // Calls visit(cell index) for every cell of the face's range.
   template <class F> void ForEachCell(const CFace* face, F&& visit) const;
+
+  std::vector<std::vector<CFace>> m_blocks; // the faces of m_faces, one block per AddMesh
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
