@@ -202,8 +202,13 @@ TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresEntriesThatAreNoImageFile)
   const CRhRdkTextureCache folder_entry(16, 8, 3u);
   std::filesystem::create_directories(folder_entry.Filename().ToUtf8());
   EXPECT_FALSE(folder_entry.HasCachedTexture()) << "a folder";
+}
 
+TEST(TextureCache, IgnoresAnEntryThisUserMayNotRead)
+{
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  CRdkTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
   CRhRdkTextureCache unreadable(16, 8, 4u);
   ASSERT_TRUE(unreadable.AddTexture(Uniform(1, 1, 1)));
   chmod(unreadable.Filename().ToUtf8().c_str(), 0200);
