@@ -3,6 +3,7 @@
 #include "display/VelmoraConduit.h"
 #include "plugin/PlugInId.h"
 #include "plugin/SettingsChunk.h"
+#include "ui/VelmoraOptionsDlg.h"
 
 #include <new>
 
@@ -51,4 +52,12 @@ bool CVelmoraPlugIn::ReadDocument(CRhinoDoc&, ON_BinaryArchive& archive, const C
   if (!CSettingsChunk::Read(archive, chunk)) return false;
   chunk.ApplyToSettings();
   return true;
+}
+
+void CVelmoraPlugIn::AddPagesToDocumentPropertiesDialog(CRhinoDoc&, HWND parent,
+                                                        ON_SimpleArray<CRhinoOptionsDialogPage*>& pages)
+{
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  if (CVelmoraOptionsDlg* page = new (std::nothrow) CVelmoraOptionsDlg(CWnd::FromHandle(parent)))
+    pages.Append(page);
 }

@@ -35,6 +35,10 @@ public:
   // Applies the document's settings only when the whole record was read and its version
   // is 1; otherwise false and every setting stays as it was.
   bool ReadDocument(CRhinoDoc& doc, ON_BinaryArchive& archive, const CRhinoFileReadOptions& options) override;
+  // Appends a new options page (CVelmoraOptionsDlg) with `parent` as its parent, made under
+  // the module's own state so that it finds the module's template. The host owns the page.
+  void AddPagesToDocumentPropertiesDialog(CRhinoDoc& doc, HWND parent,
+                                          ON_SimpleArray<CRhinoOptionsDialogPage*>& pages) override;
 
 private:
   ON_wString m_version;
