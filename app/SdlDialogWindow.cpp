@@ -218,10 +218,14 @@ bool HasDisplayVariable()
 } // namespace
 
 // The desktop bus library that SDL starts keeps blocks of its own until the process ends;
-// the leak checker of sanitized builds is told so.
+// the leak checker of sanitized builds is told so, and says nothing about it.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
   return "leak:libdbus-1.so\n";
+}
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
+{
+  return "print_suppressions=0";
 }
 
 CSdlDialogWindow::~CSdlDialogWindow()
