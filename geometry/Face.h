@@ -40,8 +40,8 @@ public:
 
 // Inline: they run once or more per output pixel. s = m_inv[0]·du + m_inv[1]·dv and
 // t = m_inv[2]·du + m_inv[3]·dv, each product and sum rounded to single precision. Both are
-// computed and the tests combined without branching: whether a pixel lies in a face is hard
-// to predict.
+// computed before any test and the tests are combined, not chained: whether a pixel lies
+// in a face is hard to predict, and each branch would be mispredicted often.
 inline bool CFace::Contains(const ON_2fVector& X, ON_2fVector& st) const
 {
   if (m_inv_det == 0.0f) return false;

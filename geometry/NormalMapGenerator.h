@@ -30,8 +30,9 @@ public:
   bool Generate(const ON_SimpleArray<const ON_Mesh*>& meshes, const ON_wString& filename) const;
 
   // The pixel loop of Generate, public so that it can be measured apart from grid
-  // building and file writing: colours every pixel of `image` (m_width x m_height) from
-  // the grids, in list order, trying first the face found last on the same row.
+  // building and file writing: colours every pixel of `image` (m_width x m_height; of an
+  // image of another size, the pixels that both sizes have) from the grids, in list
+  // order, trying first the face found last on the same row.
   void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const;
 
   int m_width;
