@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace
@@ -79,9 +80,10 @@ wchar_t KeyCharacter(const SDL_KeyboardEvent& e)
   return 0;
 }
 
-struct CSdlWindowDeleter
+struct CSdlDeleter
 {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
 };
 
 // One run of a dialog: the real window over the dialog's rectangle.
@@ -101,6 +103,7 @@ public:
         Handle(e);
       while (SDL_PollEvent(&e));
     SyncClipboardOut();
+    ShowPointer();
     const Uint32 now = SDL_GetTicks();
     ::Sleep(now - m_last_tick); // the layer's timers come due as real time passes
     m_last_tick = now;
@@ -186,6 +189,25 @@ private:
     if (const wchar_t ch = down ? KeyCharacter(e) : 0) WinInputChar(ch);
   }
 
+  // The layer's pointer shape over the window (SDL's own arrow when the layer has none).
+  void ShowPointer()
+  {
+    const HCURSOR cursor = ::GetCursor();
+    if (cursor == m_cursor) return;
+    m_cursor = cursor;
+    std::unique_ptr<SDL_Cursor, CSdlDeleter>& made = m_cursors[cursor];
+    CWinCursorPicture picture;
+    if (!made && WinGetCursorPicture(cursor, picture))
+      if (SDL_Surface* surface =
+              SDL_CreateRGBSurfaceWithFormatFrom(picture.rgba.data(), picture.width, picture.height, 32,
+                                                 picture.width * 4, SDL_PIXELFORMAT_RGBA32))
+      {
+        made.reset(SDL_CreateColorCursor(surface, picture.hot.x, picture.hot.y));
+        SDL_FreeSurface(surface);
+      }
+    SDL_SetCursor(made ? made.get() : SDL_GetDefaultCursor());
+  }
+
   // The layer's clipboard and the desktop's: a paste reads the desktop's, a copy writes it.
   void SyncClipboardIn()
   {
@@ -206,7 +228,9 @@ private:
   RECT m_rect{};
   Uint32 m_last_tick;
   std::wstring m_clipboard = WinGetClipboardText();
-  std::unique_ptr<SDL_Window, CSdlWindowDeleter> m_window;
+  HCURSOR m_cursor = nullptr;
+  std::map<HCURSOR, std::unique_ptr<SDL_Cursor, CSdlDeleter>> m_cursors; // before the window: freed after it
+  std::unique_ptr<SDL_Window, CSdlDeleter> m_window;
 };
 
 bool HasDisplayVariable()

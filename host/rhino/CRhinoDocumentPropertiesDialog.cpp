@@ -342,7 +342,7 @@ BOOL CRhinoDocumentPropertiesDialog::SetActivePage(int index)
   if (auto* list =
           static_cast<CPageList*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_RHINO_PAGE_LIST))))
     list->SetSelection(index);
-  ShowDefaultsButton();
+  UpdateDefaultsButton();
   return TRUE;
 }
 
@@ -402,7 +402,7 @@ POINT CRhinoDocumentPropertiesDialog::PageOrigin() const
   return POINT{r.left, r.top};
 }
 
-void CRhinoDocumentPropertiesDialog::ShowDefaultsButton()
+void CRhinoDocumentPropertiesDialog::UpdateDefaultsButton()
 {
   CRhinoOptionsDialogPage* page = Page(m_active);
   ::ShowWindow(::GetDlgItem(m_hWnd, IDC_RHINO_DEFAULTS),

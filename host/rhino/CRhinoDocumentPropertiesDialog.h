@@ -63,7 +63,7 @@ protected:
 private:
   void AddPages(CRhinoDoc& doc, CWnd* parent);
   POINT PageOrigin() const;
-  void ShowDefaultsButton();
+  void UpdateDefaultsButton();
 
   ON_SimpleArray<CRhinoOptionsDialogPage*> m_pages; // owned, ended through Release
   int m_active = 0;

@@ -210,6 +210,27 @@ TEST_F(PropertiesDialogTest, CancelChangesNothing)
   EXPECT_EQ(SavedRecord(), record_on_256_256);
 }
 
+TEST_F(PropertiesDialogTest, EnterAndEscapeInsideThePageAreTheDialogsOkAndCancel)
+{
+  const struct
+  {
+    UINT key;
+    const char* saved;
+  } cases[] = {{VK_RETURN, record_off_512_256}, {VK_ESCAPE, record_on_256_256}};
+  for (const auto& c : cases)
+  {
+    OpenDocument(record_on_256_256);
+    ShowDialog(L"Velmora");
+    ChangeThePage(); // leaves the focus on the check box
+    WinInputKey(c.key, true);
+    WinInputKey(c.key, false);
+    WinPumpMessages();
+    EXPECT_FALSE(IsWindowVisible(m_dialog->m_hWnd)) << c.key;
+    EXPECT_EQ(SavedRecord(), c.saved) << c.key;
+    m_dialog.reset();
+  }
+}
+
 TEST_F(PropertiesDialogTest, OkLeavesAPageThatWasNeverShownAsItWas)
 {
   OpenDocument(record_off_1000_64);
