@@ -7,10 +7,8 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "host/win/CDataExchange.h"
 #include "host/win/windows.h"
 
-#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <iterator>
