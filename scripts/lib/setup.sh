@@ -5,7 +5,7 @@ velmora_packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
-  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth
+  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6
 )
 
 velmora_install_packages() {
