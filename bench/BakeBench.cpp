@@ -10,16 +10,24 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 namespace
 {
 constexpr int kSide = 2048;
 
-// The scene in a folder of the benchmark's own.
+// The scene in a folder of this process's own: benchmarks run side by side must not
+// remove each other's images.
 class CBenchScene : public CBakeBenchScene
 {
 public:
-  CBenchScene() : CBakeBenchScene(std::filesystem::temp_directory_path() / "velmora-bake-bench") {}
+  CBenchScene()
+      : CBakeBenchScene(std::filesystem::temp_directory_path() /
+                        ("velmora-bake-bench-" + std::to_string(getpid())))
+  {
+  }
 };
 
 void BM_BakePixelLoop(benchmark::State& state)
