@@ -31,30 +31,33 @@ void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& x
 void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
 {
   const int width = bitmap.Width(), height = bitmap.Height();
+  CRasterFaceSearch search(m_grids, width, height);
   const float du = 1.0f / static_cast<float>(width);
   const float dv = 1.0f / static_cast<float>(height);
   RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
   for (int y = 0; y < height; y++)
   {
-    const CFace* last = nullptr;
+    search.StartRow(y);
     const float v = static_cast<float>(y) * dv;
-    for (int x = 0; x < width; x++)
+    unsigned char* pixel = bitmap.Row(y);
+    for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
     {
-      const float u = static_cast<float>(x) * du;
       ON_2fVector st;
-      const CFace* face = FindTextureSpaceFace(m_grids, last, ON_2fPoint(u, v), st);
+      const CFace* face = search.Find(x, st);
       if (!face) continue;
       ON_3dPoint point;
       face->PointAt(st, point);
       const ON_3dVector normal = face->Normal();
+      const float u = static_cast<float>(x) * du;
       CRhRdkColor colour(0, 0, 0, 1);
       for (const auto& source : m_sources)
       {
         ON_3dPoint uvw(u, v, 0.0);
         source->GetColor(point, normal, uvw, colour);
       }
-      bitmap.SetPixel(x, y, colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha());
-      last = face;
+      pixel[0] = CRhinoUiDib::ToByte(colour.FRed());
+      pixel[1] = CRhinoUiDib::ToByte(colour.FGreen());
+      pixel[2] = CRhinoUiDib::ToByte(colour.FBlue());
     }
     RhinoApp().StatusBarProgressMeterPos(y + 1);
   }
