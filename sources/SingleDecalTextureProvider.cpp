@@ -14,7 +14,7 @@ bool CSingleDecalTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dV
 {
   ON_3dPoint decal_point = point;
   ON_3dVector decal_normal = normal;
-  ApplyMappingXforms(decal_point, decal_normal);
+  TransformByChannel(decal_point, decal_normal);
   m_fetcher->FetchColor(decal_point, decal_normal, uvw, colour);
   return true;
 }

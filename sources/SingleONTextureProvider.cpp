@@ -5,9 +5,12 @@
 
 namespace
 {
-// The fractional part of a texture coordinate, in [0, 1); not-a-number stays so.
+// The fractional part of a texture coordinate, in [0, 1); not-a-number stays so. A
+// coordinate already in [0, 1) skips the floor; adding 0 turns -0 into +0 as t - floor(t)
+// does.
 double Wrap(double t)
 {
+  if (t >= 0.0 && t < 1.0) return t + 0.0;
   const double f = t - std::floor(t);
   return f >= 1.0 ? 0.0 : f;
 }
@@ -21,22 +24,23 @@ int TexelIndex(double t, int size)
   return scaled >= size - 1 ? size - 1 : static_cast<int>(scaled);
 }
 
-// b / 255 for every byte b, as the image's pixel read gives it.
-constexpr std::array<float, 256> kByteFraction = []
+// b / 255 in single precision for every byte b, as the image's pixel read gives it,
+// widened to double for the blend.
+constexpr std::array<double, 256> kByteFraction = []
 {
-  std::array<float, 256> t{};
+  std::array<double, 256> t{};
   for (int i = 0; i < 256; i++)
     t[i] = static_cast<float>(i) / 255.0f;
   return t;
 }();
 
 // One channel of the blend: b0*S + K + b1*T + b2*min(T, S) + b3*max(T, S), summed in double.
-float Blend(const float b[4], float k, float s, float t)
+// S and T are single-precision values widened, so min and max pick as in single precision.
+float Blend(const double b[4], double k, double s, double t)
 {
-  const float lower = t <= s ? t : s;
-  const float upper = t >= s ? t : s;
-  return static_cast<float>(double(b[0]) * s + k + double(b[1]) * t + double(b[2]) * lower +
-                            double(b[3]) * upper);
+  const double lower = t <= s ? t : s;
+  const double upper = t >= s ? t : s;
+  return static_cast<float>(b[0] * s + k + b[1] * t + b[2] * lower + b[3] * upper);
 }
 } // namespace
 
@@ -67,17 +71,17 @@ bool CSingleONTextureProvider::Load()
 bool CSingleONTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
                                         CRhRdkColor& colour)
 {
-  if (!Load() || !EvaluateMapping(point, normal, uvw)) return false;
+  if ((!m_bLoaded && !Load()) || !EvaluateMapping(point, normal, uvw)) return false;
 
   const int column = TexelIndex(Wrap(uvw.x), m_dib.Width());
   const int row = TexelIndex(Wrap(uvw.y), m_dib.Height());
   // The texel as CRhinoUiDib::GetPixel gives it (alpha 1), without its per-call divisions.
   const unsigned char* texel = m_dib.Row(row) + 3 * column;
-  const float tr = kByteFraction[texel[0]], tg = kByteFraction[texel[1]], tb = kByteFraction[texel[2]],
-              ta = 1.0f;
-
-  colour.Set(
-      Blend(m_blend, m_constant[0], colour.FRed(), tr), Blend(m_blend, m_constant[1], colour.FGreen(), tg),
-      Blend(m_blend, m_constant[2], colour.FBlue(), tb), Blend(m_blend, m_constant[3], colour.FAlpha(), ta));
+  const double t[4] = {kByteFraction[texel[0]], kByteFraction[texel[1]], kByteFraction[texel[2]], 1.0};
+  const double s[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
+  float blended[4];
+  for (int i = 0; i < 4; i++)
+    blended[i] = Blend(m_blend, m_constant[i], s[i], t[i]);
+  colour.Set(blended[0], blended[1], blended[2], blended[3]);
   return true;
 }

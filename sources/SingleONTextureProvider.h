@@ -29,10 +29,11 @@ private:
   bool Load();
 
   const ON_Texture* m_texture;
-  // The texture's blend coefficients b0..b3 and constant colour (r, g, b, a fractions), in
-  // single precision as the blend uses them.
-  float m_blend[4];
-  float m_constant[4];
+  // The texture's blend coefficients b0..b3 and constant colour (r, g, b, a fractions),
+  // rounded to single precision as the blend uses them and kept widened to double, the
+  // precision it sums in.
+  double m_blend[4];
+  double m_constant[4];
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
   CRhinoDib m_dib;

@@ -13,18 +13,22 @@ CMappedTextureProvider::CMappedTextureProvider(const ON_TextureMapping* mapping,
 
 bool CMappedTextureProvider::ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const
 {
+  return TransformByChannel(point, normal);
+}
+
+bool CMappedTextureProvider::TransformByChannel(ON_3dPoint& point, ON_3dVector& normal) const
+{
   if (m_bIdentity) return true;
   point = m_point_xform * point;
   normal = m_normal_xform * normal;
   return !m_bSingular;
 }
 
-bool CMappedTextureProvider::EvaluateMapping(const ON_3dPoint& point, const ON_3dVector& normal,
-                                             ON_3dPoint& uvw) const
+bool CMappedTextureProvider::EvaluateProjection(const ON_3dPoint& point, const ON_3dVector& normal,
+                                                ON_3dPoint& uvw) const
 {
-  if (m_mapping->m_type == ON_TextureMapping::srfp_mapping) return true;
   ON_3dPoint mapped_point = point;
   ON_3dVector mapped_normal = normal;
-  ApplyMappingXforms(mapped_point, mapped_normal);
+  TransformByChannel(mapped_point, mapped_normal);
   return m_mapping->Evaluate(mapped_point, mapped_normal, &uvw) != 0;
 }

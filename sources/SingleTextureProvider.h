@@ -38,12 +38,21 @@ protected:
   // The texture coordinate of `point` and `normal` through the object transform and the
   // mapping, into `uvw`. A surface-parameter mapping leaves `uvw` as it came (the pixel's
   // own coordinate is the answer); false when the mapping cannot evaluate the point.
-  bool EvaluateMapping(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw) const;
+  bool EvaluateMapping(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw) const
+  {
+    return m_mapping->m_type == ON_TextureMapping::srfp_mapping || EvaluateProjection(point, normal, uvw);
+  }
+
+  // ApplyMappingXforms without the virtual call.
+  bool TransformByChannel(ON_3dPoint& point, ON_3dVector& normal) const;
 
   const ON_TextureMapping* m_mapping;
   const ON_Xform* m_mapping_xform;
 
 private:
+  // EvaluateMapping for the mappings that project the point.
+  bool EvaluateProjection(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw) const;
+
   // m_mapping_xform's point and normal transforms, taken once: it does not change while
   // the provider is used.
   ON_Xform m_point_xform;
