@@ -49,21 +49,27 @@ void PerpendicularAxes(const ON_3dVector& axis, ON_3dVector& ex, ON_3dVector& ey
   ey = ON_CrossProduct(ez, ex);
 }
 
-using Projection = ON_3dPoint (*)(const ON_3dPoint& p, const ON_3dVector& n, bool capped);
+// A mapping type's evaluation of point p in mapping space. Only a projection that reads the
+// normal takes world normal N into mapping space, so the others cost no normal transform.
+using Projection = ON_3dPoint (*)(const ON_TextureMapping& mapping, const ON_3dPoint& p,
+                                  const ON_3dVector& N);
 
-ON_3dPoint PlaneProjection(const ON_3dPoint& p, const ON_3dVector&, bool)
+ON_3dPoint PlaneProjection(const ON_TextureMapping&, const ON_3dPoint& p, const ON_3dVector&)
 {
   return p;
 }
 
-ON_3dPoint CylinderProjection(const ON_3dPoint& p, const ON_3dVector& n, bool capped)
+ON_3dPoint CylinderProjection(const ON_TextureMapping& mapping, const ON_3dPoint& p, const ON_3dVector& N)
 {
-  const double side = std::hypot(n.x, n.y);
-  if (capped && std::fabs(n.z) > side) return p;
+  if (mapping.m_bCapped)
+  {
+    const ON_3dVector n = mapping.m_Nxyz * N;
+    if (std::fabs(n.z) > std::hypot(n.x, n.y)) return p;
+  }
   return {TurnFraction(p.y, p.x), p.z, std::hypot(p.x, p.y)};
 }
 
-ON_3dPoint SphereProjection(const ON_3dPoint& p, const ON_3dVector&, bool)
+ON_3dPoint SphereProjection(const ON_TextureMapping&, const ON_3dPoint& p, const ON_3dVector&)
 {
   const double latitude = std::atan2(p.z, std::hypot(p.x, p.y));
   return {TurnFraction(p.y, p.x), (latitude + 0.5 * std::numbers::pi) / std::numbers::pi,
@@ -146,7 +152,7 @@ int ON_TextureMapping::Evaluate(const ON_3dPoint& P, const ON_3dVector& N, ON_3d
 {
   const Projection projection = ProjectionOf(m_type);
   if (!projection || !T) return 0;
-  *T = m_uvw * projection(m_Pxyz * P, m_Nxyz * N, m_bCapped);
+  *T = m_uvw * projection(*this, m_Pxyz * P, N);
   return 1;
 }
 

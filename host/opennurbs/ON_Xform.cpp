@@ -215,25 +215,6 @@ ON_Xform ON_Xform::operator*(const ON_Xform& rhs) const
   return p;
 }
 
-ON_3dPoint ON_Xform::operator*(const ON_3dPoint& p) const
-{
-  const auto& m = m_xform;
-  const double x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
-  const double y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
-  const double z = m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3];
-  const double w = m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3];
-  // A point sent to infinity (w = 0) keeps its undivided coordinates.
-  if (w == 0.0 || w == 1.0) return {x, y, z};
-  return {x / w, y / w, z / w};
-}
-
-ON_3dVector ON_Xform::operator*(const ON_3dVector& v) const
-{
-  const auto& m = m_xform;
-  return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-          m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
-}
-
 bool ON_Xform::operator==(const ON_Xform& rhs) const
 {
   for (int i = 0; i < 4; i++)
