@@ -21,7 +21,8 @@ bool RdkReadDocumentSection(const nlohmann::json& section, const std::string& fo
 void RdkWriteDocumentSection(const CRhinoDoc& doc, const std::string& folder, nlohmann::json& section);
 
 // `object_json` is the object's JSON object; `path` its JSON path for messages
-// ("objects[3]"). Reads "rdk_material" and "decals" when present.
+// ("objects[3]"). Reads "rdk_material" and "decals" when present. Call it once the
+// object's attributes are set: decals without an id take one derived from the object's id.
 bool RdkReadObjectSection(const nlohmann::json& object_json, const std::string& path,
                           const std::string& folder, CRhinoObject& object, std::string& error);
 void RdkWriteObjectSection(const CRhinoObject& object, const std::string& folder,
