@@ -10,6 +10,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/RhinoDocumentPaths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,13 +18,11 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 namespace
 {
 using json = nlohmann::json;
-namespace fs = std::filesystem;
 using Path = std::string; // a JSON path such as "rdk.contents[2].children.bitmap-texture"
 
 // How documents name the host's own renderer.
@@ -61,22 +60,6 @@ template <class Names> std::string OneOf(const Names& names)
   for (std::size_t i = 0; i < std::size(names); i++)
     list += (i == 0 ? "" : i + 1 == std::size(names) ? " or " : ", ") + Quoted(names[i]);
   return list;
-}
-
-std::string Resolve(const std::string& folder, const std::string& file)
-{
-  if (file.empty()) return file;
-  const fs::path p(file);
-  return (p.is_absolute() ? p : fs::path(folder) / p).lexically_normal().string();
-}
-
-// Relative to `folder` when the file lies inside it, else as it stands.
-std::string Relative(const std::string& folder, const std::string& file)
-{
-  if (file.empty() || folder.empty()) return file;
-  const fs::path relative = fs::path(file).lexically_relative(folder);
-  if (relative.empty() || *relative.begin() == "..") return file;
-  return relative.generic_string();
 }
 
 // A float as the shortest decimal that reads back as the same float.
@@ -317,7 +300,7 @@ bool CRdkReader::ReadValue(const json& value, const Path& path, const CRhRdkPara
   std::string text;
   if (!value.contains(row.m_name)) return true;
   if (!m_r.String(value, path, row.m_name, text)) return false;
-  *v = ON_wString(Resolve(m_folder, text).c_str());
+  *v = ON_wString(RhinoResolveInFolder(m_folder, text).c_str());
   return true;
 }
 
@@ -381,7 +364,7 @@ bool CRdkReader::ReadDecal(const json& value, const Path& path, CRhRdkDecal& dec
       m_r.Number(value, path, "radius", decal.m_radius) && m_r.Numbers(value, path, "horz_sweep", horz) &&
       m_r.Numbers(value, path, "vert_sweep", vert) && m_r.Numbers(value, path, "bounds", bounds);
   if (!ok) return false;
-  decal.m_image_file = ON_wString(Resolve(m_folder, image).c_str());
+  decal.m_image_file = ON_wString(RhinoResolveInFolder(m_folder, image).c_str());
   decal.m_horz_sweep_start = horz[0];
   decal.m_horz_sweep_end = horz[1];
   decal.m_vert_sweep_start = vert[0];
@@ -402,7 +385,7 @@ struct CValueJson
   json operator()(const double* v) const { return *v; }
   json operator()(const int* v) const { return m_row.IsChoice() ? json(m_row.Text()) : json(*v); }
   json operator()(const CRhRdkColor* v) const { return ColourJson(*v); }
-  json operator()(const ON_wString* v) const { return Relative(m_folder, v->ToUtf8()); }
+  json operator()(const ON_wString* v) const { return RhinoRelativeToFolder(m_folder, v->ToUtf8()); }
 };
 
 json ContentJson(const CRhRdkContent& content, const std::string& folder)
@@ -434,7 +417,7 @@ json DecalJson(const CRhRdkDecal& d, const std::string& folder)
   return {
       {"id", ON_UuidToString(d.m_id)},
       {"mapping", IRhRdkDecal::MappingName(d.m_mapping) ? IRhRdkDecal::MappingName(d.m_mapping) : "planar"},
-      {"image", Relative(folder, d.m_image_file.ToUtf8())},
+      {"image", RhinoRelativeToFolder(folder, d.m_image_file.ToUtf8())},
       {"filter", RhRdkFilterNames[d.m_filter == CRhRdkImageSampler::bilinear ? 1 : 0]},
       {"mirrored", d.m_bMirrored},
       {"transparency", d.m_transparency},

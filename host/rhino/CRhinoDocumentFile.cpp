@@ -9,6 +9,7 @@
 #include "host/rhino/CRhinoPlugInManager.h"
 #include "host/rhino/RhinoAtomicWrite.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
+#include "host/rhino/RhinoDocumentPaths.h"
 #include "host/rhino/RhinoMeshImport.h"
 
 #include <nlohmann/json.hpp>
@@ -58,22 +59,6 @@ std::string AbsolutePath(const std::string& path)
 std::string FolderOf(const std::string& absolute_path)
 {
   return fs::path(absolute_path).parent_path().string();
-}
-
-std::string Resolve(const std::string& folder, const std::string& file)
-{
-  if (file.empty()) return file;
-  const fs::path p(file);
-  return (p.is_absolute() ? p : fs::path(folder) / p).lexically_normal().string();
-}
-
-// Relative to `folder` when the file lies inside it, else as it stands.
-std::string Relative(const std::string& folder, const std::string& file)
-{
-  if (file.empty()) return file;
-  const fs::path relative = fs::path(file).lexically_relative(folder);
-  if (relative.empty() || *relative.begin() == "..") return file;
-  return relative.generic_string();
 }
 
 // Base64 ------------------------------------------------------------------------------
@@ -236,7 +221,7 @@ bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Materi
       m_r.Color(value, path, "blend_constant", t.m_blend_constant) &&
       m_r.Numbers(value, path, "blend_rgb", blend);
   if (!ok) return false;
-  t.m_filename = ON_wString(Resolve(m_folder, file).c_str());
+  t.m_filename = ON_wString(RhinoResolveInFolder(m_folder, file).c_str());
   t.m_type = static_cast<ON_Texture::TYPE>(type);
   t.m_mode = static_cast<ON_Texture::MODE>(mode);
   std::copy(std::begin(blend), std::end(blend), t.m_blend_RGB);
@@ -379,7 +364,7 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
     if (value.size() != 1) return m_r.Fail(path, "expected only \"file\" for a mesh file");
     if (!m_r.String(value, path, "file", file, true)) return false;
     source.m_kind = CRhinoGeometrySource::kind::mesh_file;
-    source.m_file = Resolve(m_folder, file);
+    source.m_file = RhinoResolveInFolder(m_folder, file);
     if (!RhinoImportMeshFile(source.m_file, meshes, error)) return m_r.Fail(Member(path, "file"), error);
   }
   else
@@ -522,7 +507,7 @@ void CallReadHooks(CRhinoDoc& doc, const std::string& path)
 
 json TextureJson(const ON_Texture& t, const std::string& folder)
 {
-  json j = {{"file", Relative(folder, t.m_filename.ToUtf8())},
+  json j = {{"file", RhinoRelativeToFolder(folder, t.m_filename.ToUtf8())},
             {"type", int(t.m_type)},
             {"on", t.m_bOn},
             {"mode", int(t.m_mode)},
@@ -595,7 +580,7 @@ bool GeometryJson(const CRhinoGeometrySource& source, const std::string& folder,
 {
   if (source.m_kind == CRhinoGeometrySource::kind::mesh_file)
   {
-    out = {{"file", Relative(folder, source.m_file)}};
+    out = {{"file", RhinoRelativeToFolder(folder, source.m_file)}};
     return true;
   }
   const CRhinoBuiltInSurfaceKind* row = RhinoFindBuiltInSurfaceKind(source.m_kind);

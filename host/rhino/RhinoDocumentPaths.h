@@ -1,0 +1,24 @@
+#pragma once
+// File paths inside a document: stored relative to the document's folder when the file lies
+// inside it, and resolved against that folder on reading. Paths are UTF-8, as the operating
+// system takes them; an empty file stays empty.
+
+#include <filesystem>
+#include <string>
+
+// `file` as a normalized path: as it stands when absolute, else under `folder`.
+inline std::string RhinoResolveInFolder(const std::string& folder, const std::string& file)
+{
+  if (file.empty()) return file;
+  const std::filesystem::path p(file);
+  return (p.is_absolute() ? p : std::filesystem::path(folder) / p).lexically_normal().string();
+}
+
+// `file` relative to `folder` (with "/" separators) when it lies inside it, else as it stands.
+inline std::string RhinoRelativeToFolder(const std::string& folder, const std::string& file)
+{
+  if (file.empty() || folder.empty()) return file;
+  const std::filesystem::path relative = std::filesystem::path(file).lexically_relative(folder);
+  if (relative.empty() || *relative.begin() == "..") return file;
+  return relative.generic_string();
+}
