@@ -18,25 +18,18 @@ namespace
 {
 struct CBakeArguments
 {
-  std::string m_document;
-  std::string m_object;
-  std::string m_image;
-  std::string m_size;
+  CObjectImageArguments m_target;
   std::string m_save_path;
   const CLI::Option* m_save_option = nullptr;
 };
 
 int Run(const CProgram& program, const CBakeArguments& args)
 {
-  std::vector<std::string> run = {"--select=" + args.m_object, "--image=" + args.m_image,
-                                  "--size=" + args.m_size};
+  std::vector<std::string> options = ObjectImageRunOptions(args.m_target);
   if (args.m_save_option->count() > 0)
-    run.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  // "--" ends the options, so that a document name starting with "-" stays a name.
-  for (const std::string& positional : {std::string("--"), args.m_document, std::string("BakeTextures")})
-    run.push_back(positional);
-  const int code = RunThroughRunVerb(program, run);
-  if (code == exit_success) program.Say("wrote " + args.m_image);
+    options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
+  const int code = RunCommandThroughRunVerb(program, options, args.m_target.m_document, "BakeTextures");
+  if (code == exit_success) program.Say("wrote " + args.m_target.m_image);
   return code;
 }
 } // namespace
@@ -44,12 +37,7 @@ int Run(const CProgram& program, const CBakeArguments& args)
 CVerbRunner DefineBakeVerb(CLI::App& verb)
 {
   auto args = std::make_shared<CBakeArguments>();
-  verb.add_option("DOC", args->m_document, "The document file")->required();
-  verb.add_option("OBJECT", args->m_object, "The object's name or id")->required();
-  verb.add_option("--image", args->m_image, "The image file to write (.png, .jpg, .bmp, .tga)")
-      ->type_name("PATH")
-      ->required();
-  verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();
+  AddObjectImageArguments(verb, args->m_target);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

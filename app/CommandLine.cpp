@@ -6,8 +6,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-
 int RunThroughRunVerb(const CProgram& program, const std::vector<std::string>& arguments)
 {
   CLI::App run;
@@ -22,4 +20,28 @@ int RunThroughRunVerb(const CProgram& program, const std::vector<std::string>& a
     return program.Fail(exit_bad_input, e.what());
   }
   return runner(program);
+}
+
+int RunCommandThroughRunVerb(const CProgram& program, std::vector<std::string> options,
+                             const std::string& document, const std::string& command)
+{
+  // "--" ends the options, so that a document name starting with "-" stays a name.
+  for (const std::string& positional : {std::string("--"), document, command})
+    options.push_back(positional);
+  return RunThroughRunVerb(program, options);
+}
+
+void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args)
+{
+  verb.add_option("DOC", args.m_document, "The document file")->required();
+  verb.add_option("OBJECT", args.m_object, "The object's name or id")->required();
+  verb.add_option("--image", args.m_image, "The image file to write (.png, .jpg, .bmp, .tga)")
+      ->type_name("PATH")
+      ->required();
+  verb.add_option("--size", args.m_size, "The image size in pixels")->type_name("WxH")->required();
+}
+
+std::vector<std::string> ObjectImageRunOptions(const CObjectImageArguments& args)
+{
+  return {"--select=" + args.m_object, "--image=" + args.m_image, "--size=" + args.m_size};
 }

@@ -35,15 +35,6 @@ fs::path ExamplesFolder()
   return folder && *folder ? fs::path(folder) : fs::path(VELMORA_EXAMPLES_DIR);
 }
 
-// `velmora run` on the example with `command` and `options`.
-int RunOnExample(const CProgram& program, const std::string& example, const char* command,
-                 std::vector<std::string> options)
-{
-  for (const std::string& positional : {std::string("--"), example, std::string(command)})
-    options.push_back(positional);
-  return RunThroughRunVerb(program, options);
-}
-
 int Run(const CProgram& program, const std::string& out_text)
 {
   const std::string example = (ExamplesFolder() / kExample).string();
@@ -61,13 +52,13 @@ int Run(const CProgram& program, const std::string& out_text)
   const std::string pictures = (out / "before-after.png").string();
 
   program.Note("baking " + std::string(kObject) + " of " + example);
-  const std::string image_options[] = {"--select=" + std::string(kObject),
-                                       "--size=" + std::string(kTextureSize)};
-  int code = RunOnExample(program, example, "BakeTextures",
-                          {image_options[0], image_options[1], "--image=" + baked, "--save=" + document});
+  CObjectImageArguments target{example, kObject, baked, kTextureSize};
+  std::vector<std::string> bake = ObjectImageRunOptions(target);
+  bake.push_back("--save=" + document);
+  int code = RunCommandThroughRunVerb(program, bake, example, "BakeTextures");
   if (code != exit_success) return code;
-  code = RunOnExample(program, example, "GenerateNormalMap",
-                      {image_options[0], image_options[1], "--image=" + normals});
+  target.m_image = normals;
+  code = RunCommandThroughRunVerb(program, ObjectImageRunOptions(target), example, "GenerateNormalMap");
   if (code != exit_success) return code;
 
   CRenderRequest request;
