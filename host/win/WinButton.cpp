@@ -3,16 +3,18 @@
 
 #include "host/win/WinGdi.h"
 #include "host/win/WinInternal.h"
+#include "host/win/WinTextControl.h"
 #include "host/win/WinUser.h"
 
 namespace
 {
-class CWinButtonData : public CWinControlData
+class CWinButtonData : public CWinTextControlData
 {
 public:
-  HFONT m_font = nullptr;
   UINT m_check = BST_UNCHECKED;
   bool m_pushed = false, m_pressing = false, m_focused = false;
+
+  void Paint(HWND hwnd, HDC dc) const override;
 };
 
 const int kBoxSize = 13;
@@ -34,18 +36,12 @@ void Click(HWND hwnd, CWinButtonData& data)
   WinNotifyParent(hwnd, BN_CLICKED);
 }
 
-void Paint(HWND hwnd, HDC dc, const CWinButtonData& data)
+void CWinButtonData::Paint(HWND hwnd, HDC dc) const
 {
-  RECT client;
-  GetClientRect(hwnd, &client);
   const bool disabled = !IsWindowEnabled(hwnd);
   const bool check = IsCheckBox(hwnd);
-  auto brush =
-      reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), check ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN,
-                                            reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ old = data.m_font ? SelectObject(dc, data.m_font) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
+  RECT client;
+  HGDIOBJ old = WinBeginTextControlPaint(hwnd, dc, check ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, *this, client);
   std::wstring text = WinWindowOf(hwnd)->text;
   RECT area = client;
   UINT format = DT_SINGLELINE | DT_VCENTER;
@@ -54,13 +50,13 @@ void Paint(HWND hwnd, HDC dc, const CWinButtonData& data)
     const int top = (Height(client) - kBoxSize) / 2;
     RECT box{0, top, kBoxSize, top + kBoxSize};
     DrawFrameControl(dc, &box, DFC_BUTTON,
-                     DFCS_BUTTONCHECK | (data.m_check == BST_CHECKED ? DFCS_CHECKED : 0) |
-                         (data.m_pushed ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
+                     DFCS_BUTTONCHECK | (m_check == BST_CHECKED ? DFCS_CHECKED : 0) |
+                         (m_pushed ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
     area.left = kBoxSize + 4;
   }
   else
   {
-    DrawFrameControl(dc, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (data.m_pushed ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (m_pushed ? DFCS_PUSHED : 0));
     format |= DT_CENTER;
   }
   RECT measured = area;
@@ -68,11 +64,11 @@ void Paint(HWND hwnd, HDC dc, const CWinButtonData& data)
   const int width = Width(measured), height = Height(measured);
   int x = (format & DT_CENTER) ? area.left + (Width(area) - width) / 2 : area.left;
   int y = area.top + (Height(area) - height) / 2;
-  if (data.m_pushed && !check) ++x, ++y;
+  if (m_pushed && !check) ++x, ++y;
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text.c_str()), text.size(), x, y, 0, 0,
              DST_PREFIXTEXT | (disabled ? DSS_DISABLED : DSS_NORMAL));
-  if (data.m_focused && !text.empty())
+  if (m_focused && !text.empty())
   {
     RECT focus{x - 1, y, x + width + 1, y + height};
     if (!check) focus = RECT{client.left + 3, client.top + 3, client.right - 3, client.bottom - 3};
@@ -100,23 +96,12 @@ bool Inside(HWND hwnd, LPARAM lParam)
 
 LRESULT WinButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  if (message == WM_NCCREATE) WinSetControlData(hwnd, std::make_unique<CWinButtonData>());
   auto* data = WinControlData<CWinButtonData>(hwnd);
-  if (message == WM_NCCREATE)
-    WinSetControlData(hwnd, std::make_unique<CWinButtonData>());
-  else if (!data)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (LRESULT result; WinTextControlMessage(hwnd, *data, message, wParam, lParam, result)) return result;
   switch (message)
   {
-  case WM_PAINT:
-  {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    Paint(hwnd, dc, *data);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  case WM_ERASEBKGND:
-    return 1;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
     SetFocus(hwnd);
@@ -153,19 +138,6 @@ LRESULT WinButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     data->m_focused = message == WM_SETFOCUS;
     InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
-  case WM_ENABLE:
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  case WM_SETTEXT:
-    DefWindowProcW(hwnd, message, wParam, lParam);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  case WM_SETFONT:
-    data->m_font = reinterpret_cast<HFONT>(wParam);
-    if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(data->m_font);
   case BM_GETCHECK:
     return data->m_check;
   case BM_SETCHECK:

@@ -2,14 +2,15 @@
 
 #include "host/win/WinGdi.h"
 #include "host/win/WinInternal.h"
+#include "host/win/WinTextControl.h"
 #include "host/win/WinUser.h"
 
 namespace
 {
-class CWinStaticData : public CWinControlData
+class CWinStaticData : public CWinTextControlData
 {
 public:
-  HFONT m_font = nullptr;
+  void Paint(HWND hwnd, HDC dc) const override;
 };
 
 struct CFormatRow
@@ -35,17 +36,12 @@ UINT FormatOf(DWORD style)
   return format;
 }
 
-void Paint(HWND hwnd, HDC dc, const CWinStaticData& data)
+void CWinStaticData::Paint(HWND hwnd, HDC dc) const
 {
   RECT client;
-  GetClientRect(hwnd, &client);
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
-      GetParent(hwnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ old = data.m_font ? SelectObject(dc, data.m_font) : nullptr;
+  HGDIOBJ old = WinBeginTextControlPaint(hwnd, dc, WM_CTLCOLORSTATIC, *this, client);
   const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
   if (style & WS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  SetBkMode(dc, TRANSPARENT);
   std::wstring text = WinWindowOf(hwnd)->text;
   DrawTextW(dc, text.data(), static_cast<int>(text.size()), &client, FormatOf(style));
   if (old) SelectObject(dc, old);
@@ -54,36 +50,12 @@ void Paint(HWND hwnd, HDC dc, const CWinStaticData& data)
 
 LRESULT WinStaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  if (message == WM_NCCREATE) WinSetControlData(hwnd, std::make_unique<CWinStaticData>());
   auto* data = WinControlData<CWinStaticData>(hwnd);
-  if (message == WM_NCCREATE)
-    WinSetControlData(hwnd, std::make_unique<CWinStaticData>());
-  else if (!data)
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (LRESULT result; WinTextControlMessage(hwnd, *data, message, wParam, lParam, result)) return result;
   switch (message)
   {
-  case WM_PAINT:
-  {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    Paint(hwnd, dc, *data);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_ENABLE:
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  case WM_SETTEXT:
-    DefWindowProcW(hwnd, message, wParam, lParam);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-  case WM_SETFONT:
-    data->m_font = reinterpret_cast<HFONT>(wParam);
-    if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(data->m_font);
   case WM_NCHITTEST:
     return (GetWindowLongW(hwnd, GWL_STYLE) & SS_NOTIFY) ? DefWindowProcW(hwnd, message, wParam, lParam)
                                                          : HTTRANSPARENT;
