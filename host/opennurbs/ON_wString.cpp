@@ -157,24 +157,33 @@ ON__UINT32 ON_wString::DataCRC(ON__UINT32 current_remainder) const
   return ON_CRC32(crc, sizeof(wchar_t) * m_s.size(), m_s.data());
 }
 
-bool ON_wString::Format(const wchar_t* format, ...)
+bool ON_FormatWide(std::wstring& out, const wchar_t* format, va_list args)
 {
-  if (!format) return false;
   // vswprintf reports a short buffer and a bad conversion alike (-1), so the buffer
   // grows until the text fits or the length limit is reached.
   std::vector<wchar_t> buffer(256);
   for (;;)
   {
-    va_list args;
-    va_start(args, format);
-    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
+    va_list attempt;
+    va_copy(attempt, args);
+    const int n = std::vswprintf(buffer.data(), buffer.size(), format, attempt);
+    va_end(attempt);
     if (n >= 0 && static_cast<std::size_t>(n) < buffer.size())
     {
-      m_s.assign(buffer.data(), static_cast<std::size_t>(n));
+      out.assign(buffer.data(), static_cast<std::size_t>(n));
       return true;
     }
     if (buffer.size() >= kMaxFormatLength) return false;
     buffer.resize(buffer.size() * 4);
   }
+}
+
+bool ON_wString::Format(const wchar_t* format, ...)
+{
+  if (!format) return false;
+  va_list args;
+  va_start(args, format);
+  const bool formatted = ON_FormatWide(m_s, format, args);
+  va_end(args);
+  return formatted;
 }

@@ -4,6 +4,7 @@
 
 #include "host/opennurbs/ON_Defs.h"
 
+#include <cstdarg>
 #include <string>
 
 class ON_wString
@@ -45,3 +46,7 @@ private:
 // UTF-8 <-> wide conversions shared by the host layers.
 std::wstring ON_WideFromUtf8(const std::string& utf8);
 std::string ON_Utf8FromWide(const std::wstring& wide);
+
+// printf-style formatting of `args` with a wide format into `out`; false, and `out`
+// unchanged, when formatting failed (also beyond 2^20 characters). `args` is left unread.
+bool ON_FormatWide(std::wstring& out, const wchar_t* format, va_list args);

@@ -2,10 +2,11 @@
 
 #include "host/win/CString.h"
 
+#include "host/opennurbs/ON_wString.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cwchar>
-#include <vector>
 
 namespace
 {
@@ -89,21 +90,10 @@ void CString::Format(const wchar_t* format, ...)
 {
   m_s.clear();
   if (!format) return;
-  std::vector<wchar_t> buffer(256);
-  for (;;)
-  {
-    va_list args;
-    va_start(args, format);
-    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    if (n >= 0)
-    {
-      m_s.assign(buffer.data(), static_cast<size_t>(n));
-      return;
-    }
-    if (buffer.size() >= (1u << 20)) return; // not a size problem: the format itself failed
-    buffer.resize(buffer.size() * 4);
-  }
+  va_list args;
+  va_start(args, format);
+  ON_FormatWide(m_s, format, args); // a format that fails leaves the text empty
+  va_end(args);
 }
 
 wchar_t* CString::GetBuffer(int minLength)

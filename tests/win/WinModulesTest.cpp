@@ -140,6 +140,14 @@ TEST(WinCodePageTest, AnsiTextIsLatin1AndLongTextIsCutToTheBuffer)
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u00e9", 1, buffer, 8, nullptr, nullptr), 2);
 }
 
+TEST(WinCodePageTest, Utf8OfAWideTextWithoutAUnicodeFormIsTheReplacementCharacter)
+{
+  const wchar_t text[] = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), 0};
+  char buffer[16];
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, 16, nullptr, nullptr), 8);
+  EXPECT_STREQ(buffer, "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST_F(WinModulesTest, FileAttributesTellFilesFromFolders)
 {
   EXPECT_EQ(GetFileAttributesW(kBin.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
