@@ -4,38 +4,22 @@
 
 CRhRdkParameter CRhRdkParameter::Number(const char* name, double& v, double min, double max)
 {
-  CRhRdkParameter p;
-  p.m_name = name;
-  p.m_value = &v;
-  p.m_min = min;
-  p.m_max = max;
-  return p;
+  return {.m_name = name, .m_value = &v, .m_min = min, .m_max = max};
 }
 
 CRhRdkParameter CRhRdkParameter::Integer(const char* name, int& v, int min, int max)
 {
-  CRhRdkParameter p;
-  p.m_name = name;
-  p.m_value = &v;
-  p.m_min = min;
-  p.m_max = max;
-  return p;
+  return {.m_name = name, .m_value = &v, .m_min = double(min), .m_max = double(max)};
 }
 
 CRhRdkParameter CRhRdkParameter::Colour(const char* name, CRhRdkColor& v)
 {
-  CRhRdkParameter p;
-  p.m_name = name;
-  p.m_value = &v;
-  return p;
+  return {.m_name = name, .m_value = &v};
 }
 
 CRhRdkParameter CRhRdkParameter::File(const char* name, ON_wString& v)
 {
-  CRhRdkParameter p;
-  p.m_name = name;
-  p.m_value = &v;
-  return p;
+  return {.m_name = name, .m_value = &v};
 }
 
 namespace

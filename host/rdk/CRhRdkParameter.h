@@ -31,13 +31,7 @@ public:
   static CRhRdkParameter Colour(const char* name, CRhRdkColor& v);
   template <int N> static CRhRdkParameter Choice(const char* name, int& v, const char* const (&choices)[N])
   {
-    CRhRdkParameter p;
-    p.m_name = name;
-    p.m_value = &v;
-    p.m_max = N - 1;
-    p.m_choices = choices;
-    p.m_choice_count = N;
-    return p;
+    return {.m_name = name, .m_value = &v, .m_max = N - 1, .m_choices = choices, .m_choice_count = N};
   }
   static CRhRdkParameter File(const char* name, ON_wString& v);
 

@@ -24,6 +24,19 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporary()
 }
 
 CWnd* g_creating = nullptr; // the object whose window CreateEx is making
+
+// Style bits of `index` (GWL_STYLE or GWL_EXSTYLE) removed and added; with `flags`, the
+// frame is told of it through SetWindowPos. FALSE for a null window.
+BOOL ModifyStyleLong(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags)
+{
+  if (!hwnd) return FALSE;
+  const auto style = static_cast<DWORD>(::GetWindowLongW(hwnd, index));
+  ::SetWindowLongW(hwnd, index, static_cast<LONG>((style & ~remove) | add));
+  if (flags)
+    ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
 } // namespace
 
 void CWnd::InstallHooks()
@@ -327,21 +340,11 @@ DWORD CWnd::GetExStyle() const
 }
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags)
 {
-  if (!m_hWnd) return FALSE;
-  ::SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>((GetStyle() & ~remove) | add));
-  if (flags)
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                   flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
+  return ModifyStyleLong(m_hWnd, GWL_STYLE, remove, add, flags);
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags)
 {
-  if (!m_hWnd) return FALSE;
-  ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>((GetExStyle() & ~remove) | add));
-  if (flags)
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                   flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
+  return ModifyStyleLong(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
