@@ -4,23 +4,6 @@
 #include "host/rdk/CRhRdkObjectDataAccess.h"
 #include "host/rhino/CRhinoApp.h"
 
-namespace
-{
-float OverChannel(double upper, double lower, double alpha)
-{
-  return static_cast<float>(lower + alpha * (upper - lower));
-}
-} // namespace
-
-CRhRdkColor RhRdkColorOver(const CRhRdkColor& upper, const CRhRdkColor& lower)
-{
-  const double a = upper.FAlpha();
-  return CRhRdkColor(OverChannel(upper.FRed(), lower.FRed(), a),
-                     OverChannel(upper.FGreen(), lower.FGreen(), a),
-                     OverChannel(upper.FBlue(), lower.FBlue(), a),
-                     static_cast<float>(lower.FAlpha() + a * (1.0 - lower.FAlpha())));
-}
-
 CRhRdkDecalColorFetcher::CRhRdkDecalColorFetcher(const CRhinoObject* object)
     : m_iterator(CRhRdkObjectDataAccess(object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()))
 {

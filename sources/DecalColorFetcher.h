@@ -39,5 +39,12 @@ private:
   int m_decal_count = 0;
 };
 
-// over(upper, lower) as stated above.
-CRhRdkColor RhRdkColorOver(const CRhRdkColor& upper, const CRhRdkColor& lower);
+// over(upper, lower) as stated above. Inline: it runs twice per baked pixel.
+inline CRhRdkColor RhRdkColorOver(const CRhRdkColor& upper, const CRhRdkColor& lower)
+{
+  const double a = upper.FAlpha();
+  const auto channel = [a](double u, double l) { return static_cast<float>(l + a * (u - l)); };
+  return CRhRdkColor(channel(upper.FRed(), lower.FRed()), channel(upper.FGreen(), lower.FGreen()),
+                     channel(upper.FBlue(), lower.FBlue()),
+                     static_cast<float>(lower.FAlpha() + a * (1.0 - lower.FAlpha())));
+}

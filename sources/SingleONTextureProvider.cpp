@@ -34,6 +34,12 @@ constexpr std::array<double, 256> kByteFraction = []
   return t;
 }();
 
+bool IsFinite(const CRhRdkColor& c)
+{
+  return std::isfinite(c.FRed()) && std::isfinite(c.FGreen()) && std::isfinite(c.FBlue()) &&
+         std::isfinite(c.FAlpha());
+}
+
 // One channel of the blend: b0*S + K + b1*T + b2*min(T, S) + b3*max(T, S), summed in double.
 // S and T are single-precision values widened, so min and max pick as in single precision.
 float Blend(const double b[4], double k, double s, double t)
@@ -41,6 +47,18 @@ float Blend(const double b[4], double k, double s, double t)
   const double lower = t <= s ? t : s;
   const double upper = t >= s ? t : s;
   return static_cast<float>(b[0] * s + k + b[1] * t + b[2] * lower + b[3] * upper);
+}
+
+// Blend for a finite S, with only the terms whose coefficient is not zero (`terms`): the
+// others add only zeros, after the constant (never negative) has made a zero sum +0, so
+// the result is the same.
+float BlendFinite(const double b[4], const bool terms[4], double k, double s, double t)
+{
+  double sum = terms[0] ? b[0] * s + k : k;
+  if (terms[1]) sum += b[1] * t;
+  if (terms[2]) sum += b[2] * (t <= s ? t : s);
+  if (terms[3]) sum += b[3] * (t >= s ? t : s);
+  return static_cast<float>(sum);
 }
 } // namespace
 
@@ -55,6 +73,7 @@ CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
   {
     m_blend[i] = static_cast<float>(texture->m_blend_RGB[i]);
     m_constant[i] = static_cast<float>(constant[i]);
+    m_bTerm[i] = m_blend[i] != 0.0;
   }
 }
 
@@ -80,8 +99,12 @@ bool CSingleONTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVect
   const double t[4] = {kByteFraction[texel[0]], kByteFraction[texel[1]], kByteFraction[texel[2]], 1.0};
   const double s[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
   float blended[4];
-  for (int i = 0; i < 4; i++)
-    blended[i] = Blend(m_blend, m_constant[i], s[i], t[i]);
+  if (IsFinite(colour))
+    for (int i = 0; i < 4; i++)
+      blended[i] = BlendFinite(m_blend, m_bTerm, m_constant[i], s[i], t[i]);
+  else
+    for (int i = 0; i < 4; i++)
+      blended[i] = Blend(m_blend, m_constant[i], s[i], t[i]);
   colour.Set(blended[0], blended[1], blended[2], blended[3]);
   return true;
 }

@@ -34,6 +34,7 @@ private:
   // precision it sums in.
   double m_blend[4];
   double m_constant[4];
+  bool m_bTerm[4];        // b[i] is not zero
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
   CRhinoDib m_dib;

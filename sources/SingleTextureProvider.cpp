@@ -16,14 +16,6 @@ bool CMappedTextureProvider::ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& 
   return TransformByChannel(point, normal);
 }
 
-bool CMappedTextureProvider::TransformByChannel(ON_3dPoint& point, ON_3dVector& normal) const
-{
-  if (m_bIdentity) return true;
-  point = m_point_xform * point;
-  normal = m_normal_xform * normal;
-  return !m_bSingular;
-}
-
 bool CMappedTextureProvider::EvaluateProjection(const ON_3dPoint& point, const ON_3dVector& normal,
                                                 ON_3dPoint& uvw) const
 {

@@ -44,7 +44,13 @@ protected:
   }
 
   // ApplyMappingXforms without the virtual call.
-  bool TransformByChannel(ON_3dPoint& point, ON_3dVector& normal) const;
+  bool TransformByChannel(ON_3dPoint& point, ON_3dVector& normal) const
+  {
+    if (m_bIdentity) return true;
+    point = m_point_xform * point;
+    normal = m_normal_xform * normal;
+    return !m_bSingular;
+  }
 
   const ON_TextureMapping* m_mapping;
   const ON_Xform* m_mapping_xform;

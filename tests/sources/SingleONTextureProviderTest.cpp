@@ -105,6 +105,20 @@ TEST_F(SingleONTextureProviderTest, ResultsAreNotClamped)
   EXPECT_NEAR(colour.FAlpha(), 2.0f, kByte);
 }
 
+TEST_F(SingleONTextureProviderTest, ZeroCoefficientsOfAColourThatIsNotFiniteGiveNotANumber)
+{
+  // The blend's 0 * S of an infinite or not-a-number S is not a number, as in the full sum.
+  m_texture.m_filename = WriteRamp(4, 4);
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  const float inf = std::numeric_limits<float>::infinity();
+  CRhRdkColor colour(inf, std::numeric_limits<float>::quiet_NaN(), -inf, 0.5f);
+  ASSERT_TRUE(Sample(provider, 0.6, 0.3, colour));
+  EXPECT_TRUE(std::isnan(colour.FRed()));
+  EXPECT_TRUE(std::isnan(colour.FGreen()));
+  EXPECT_TRUE(std::isnan(colour.FBlue()));
+  EXPECT_EQ(colour.FAlpha(), 1.0f);
+}
+
 TEST_F(SingleONTextureProviderTest, AMissingImageIsTriedOnceAndLeavesTheColour)
 {
   m_texture.m_filename = ON_wString(m_folder.File("later.png").c_str());
