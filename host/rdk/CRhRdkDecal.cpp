@@ -22,7 +22,7 @@ bool InUnit(double x)
 // The decal's frame about its axis: unit axis `a`, unit `x` (VectorAcross made
 // perpendicular to the axis) and y = a x x. False for a zero axis or an across vector
 // parallel to it.
-bool AxisFrame(const IRhRdkDecal& decal, ON_3dVector& a, ON_3dVector& x, ON_3dVector& y)
+bool AxisFrame(const CRhRdkDecal& decal, ON_3dVector& a, ON_3dVector& x, ON_3dVector& y)
 {
   a = decal.VectorUp();
   if (!a.Unitize()) return false;
@@ -35,7 +35,7 @@ bool AxisFrame(const IRhRdkDecal& decal, ON_3dVector& a, ON_3dVector& x, ON_3dVe
 
 // s over the horizontal sweep for the angle of (dx, dy) in the frame; false outside it or
 // for an empty sweep or one above 2 pi.
-bool SweepFraction(const IRhRdkDecal& decal, double dx, double dy, double& s)
+bool SweepFraction(const CRhRdkDecal& decal, double dx, double dy, double& s)
 {
   const double width = decal.HorzSweepEnd() - decal.HorzSweepStart();
   if (!(width > 0.0 && width <= kTwoPi)) return false;
@@ -45,7 +45,7 @@ bool SweepFraction(const IRhRdkDecal& decal, double dx, double dy, double& s)
   return InUnit(s);
 }
 
-bool PlanarST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
+bool PlanarST(const CRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
 {
   const ON_3dVector across = decal.VectorAcross();
   const ON_3dVector up = decal.VectorUp();
@@ -53,9 +53,11 @@ bool PlanarST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s, doub
   const double det = normal * normal; // the Gram determinant of across and up
   if (!(det > 0.0)) return false;
   const ON_3dVector d = point - decal.Origin();
-  // On the side the decal faces, within rounding of its plane.
-  const double size = across.Length() + up.Length() + d.Length();
-  if (d * normal < -1e-9 * size * normal.Length()) return false;
+  // On the side the decal faces, within rounding of its plane (a point in front needs no
+  // tolerance, and no lengths).
+  const double height = d * normal;
+  if (height < 0.0 && height < -1e-9 * (across.Length() + up.Length() + d.Length()) * normal.Length())
+    return false;
   const double aa = across * across, au = across * up, uu = up * up;
   const double da = d * across, du = d * up;
   s = (uu * da - au * du) / det;
@@ -63,7 +65,7 @@ bool PlanarST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s, doub
   return InUnit(s) && InUnit(t);
 }
 
-bool CylindricalST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
+bool CylindricalST(const CRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
 {
   ON_3dVector a, x, y;
   if (!AxisFrame(decal, a, x, y) || !(decal.Height() > 0.0) || !(decal.Radius() > 0.0)) return false;
@@ -76,7 +78,7 @@ bool CylindricalST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s,
   return InUnit(t) && SweepFraction(decal, dx, dy, s);
 }
 
-bool SphericalST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
+bool SphericalST(const CRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
 {
   ON_3dVector a, x, y;
   if (!AxisFrame(decal, a, x, y) || !(decal.Radius() > 0.0)) return false;
@@ -90,7 +92,7 @@ bool SphericalST(const IRhRdkDecal& decal, const ON_3dPoint& point, double& s, d
   return InUnit(t) && SweepFraction(decal, d * x, d * y, s);
 }
 
-bool TextureST(const IRhRdkDecal& decal, const ON_3dPoint& uvw, double& s, double& t)
+bool TextureST(const CRhRdkDecal& decal, const ON_3dPoint& uvw, double& s, double& t)
 {
   double min_u, min_v, max_u, max_v;
   decal.Bounds(min_u, min_v, max_u, max_v);
@@ -100,11 +102,12 @@ bool TextureST(const IRhRdkDecal& decal, const ON_3dPoint& uvw, double& s, doubl
   return InUnit(s) && InUnit(t);
 }
 
-// Where each mapping kind puts the image, and how listings name it, by kind.
+// Where each mapping kind puts the image, and how listings name it, by kind. The placements
+// read the record's settings through the final class: direct calls, once per baked pixel.
 struct CMappingRow
 {
   const char* m_name;
-  bool (*m_st)(const IRhRdkDecal&, const ON_3dPoint&, double&, double&);
+  bool (*m_st)(const CRhRdkDecal&, const ON_3dPoint&, double&, double&);
 };
 const CMappingRow kMappings[] = {
     {"planar", PlanarST},
