@@ -34,7 +34,7 @@ public:
     return m_folder.Image(name, side, side, [](int x, int y) { return CRhRdkColor(x * 0.1f, y * 0.1f, 0); });
   }
 
-  // The key of `Baker` for the scene as the spec says now.
+  // The key of `Baker` for the scene as it stands now.
   template <class Baker> unsigned int Key(int width = 64, int height = 32, bool bDrawSeams = false)
   {
     CBakeScene scene(m_spec, m_folder.File("cache"));
