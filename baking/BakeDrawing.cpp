@@ -4,6 +4,8 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 
+#include <array>
+
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
                            std::unique_ptr<CRhRdkDecalColorFetcher> fetcher)
     : m_fetcher(std::move(fetcher))
@@ -34,30 +36,42 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
   CRasterFaceSearch search(m_grids, width, height);
   const float du = 1.0f / static_cast<float>(width);
   const float dv = 1.0f / static_cast<float>(height);
+  // The covered pixels of a row are coloured in runs: each source colours a whole run in
+  // one call, pixel by pixel, after the sources before it.
+  constexpr std::size_t kRun = 64;
+  std::array<CPixelQuery, kRun> queries;
+  std::array<CRhRdkColor, kRun> colours;
+  std::array<int, kRun> columns;
   RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
   for (int y = 0; y < height; y++)
   {
     search.StartRow(y);
     const float v = static_cast<float>(y) * dv;
-    unsigned char* pixel = bitmap.Row(y);
-    for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
+    unsigned char* row = bitmap.Row(y);
+    for (int x = 0; x < width;)
     {
-      ON_2fVector st;
-      const CFace* face = search.Find(x, st);
-      if (!face) continue;
-      ON_3dPoint point;
-      face->PointAt(st, point);
-      const ON_3dVector normal = face->Normal();
-      const float u = static_cast<float>(x) * du;
-      CRhRdkColor colour(0, 0, 0, 1);
-      for (const auto& source : m_sources)
+      std::size_t count = 0;
+      for (; x < width && count < kRun; x++)
       {
-        ON_3dPoint uvw(u, v, 0.0);
-        source->GetColor(point, normal, uvw, colour);
+        ON_2fVector st;
+        const CFace* face = search.Find(x, st);
+        if (!face) continue;
+        CPixelQuery& query = queries[count];
+        face->PointAt(st, query.m_point);
+        query.m_normal = face->Normal();
+        query.m_uvw = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
+        colours[count] = CRhRdkColor(0, 0, 0, 1);
+        columns[count++] = x;
       }
-      pixel[0] = CRhinoUiDib::ToByte(colour.FRed());
-      pixel[1] = CRhinoUiDib::ToByte(colour.FGreen());
-      pixel[2] = CRhinoUiDib::ToByte(colour.FBlue());
+      for (const auto& source : m_sources)
+        source->GetColors(queries.data(), colours.data(), count);
+      for (std::size_t i = 0; i < count; i++)
+      {
+        unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * columns[i];
+        pixel[0] = CRhinoUiDib::ToByte(colours[i].FRed());
+        pixel[1] = CRhinoUiDib::ToByte(colours[i].FGreen());
+        pixel[2] = CRhinoUiDib::ToByte(colours[i].FBlue());
+      }
     }
     RhinoApp().StatusBarProgressMeterPos(y + 1);
   }

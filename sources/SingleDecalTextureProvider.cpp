@@ -18,3 +18,9 @@ bool CSingleDecalTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dV
   m_fetcher->FetchColor(decal_point, decal_normal, uvw, colour);
   return true;
 }
+
+void CSingleDecalTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours,
+                                            std::size_t count)
+{
+  GetEachColor(*this, queries, colours, count);
+}

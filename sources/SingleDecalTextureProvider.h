@@ -7,7 +7,7 @@
 
 class CRhRdkDecalColorFetcher;
 
-class CSingleDecalTextureProvider : public CMappedTextureProvider
+class CSingleDecalTextureProvider final : public CMappedTextureProvider
 {
 public:
   // `fetcher` is borrowed, never null, and outlives the provider; `mapping` is kept but
@@ -18,6 +18,7 @@ public:
   // Always true, also for an object without decals (colour unchanged then).
   bool GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
                 CRhRdkColor& colour) override;
+  void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
   CRhRdkDecalColorFetcher* m_fetcher;

@@ -49,17 +49,6 @@ float Blend(const double b[4], double k, double s, double t)
   return static_cast<float>(b[0] * s + k + b[1] * t + b[2] * lower + b[3] * upper);
 }
 
-// Blend for a finite S, with only the terms whose coefficient is not zero (`terms`): the
-// others add only zeros, after the constant (never negative) has made a zero sum +0, so
-// the result is the same.
-float BlendFinite(const double b[4], const bool terms[4], double k, double s, double t)
-{
-  double sum = terms[0] ? b[0] * s + k : k;
-  if (terms[1]) sum += b[1] * t;
-  if (terms[2]) sum += b[2] * (t <= s ? t : s);
-  if (terms[3]) sum += b[3] * (t >= s ? t : s);
-  return static_cast<float>(sum);
-}
 } // namespace
 
 CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
@@ -73,8 +62,8 @@ CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
   {
     m_blend[i] = static_cast<float>(texture->m_blend_RGB[i]);
     m_constant[i] = static_cast<float>(constant[i]);
-    m_bTerm[i] = m_blend[i] != 0.0;
   }
+  m_bReplace = m_blend[0] == 0.0 && m_blend[1] == 1.0 && m_blend[2] == 0.0 && m_blend[3] == 0.0;
 }
 
 bool CSingleONTextureProvider::Load()
@@ -97,14 +86,23 @@ bool CSingleONTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVect
   // The texel as CRhinoUiDib::GetPixel gives it (alpha 1), without its per-call divisions.
   const unsigned char* texel = m_dib.Row(row) + 3 * column;
   const double t[4] = {kByteFraction[texel[0]], kByteFraction[texel[1]], kByteFraction[texel[2]], 1.0};
+  if (m_bReplace && IsFinite(colour))
+  {
+    // The blend without its zero terms, which add only zeros to a finite colour after the
+    // constant (never negative) has made a zero sum +0: the same sums.
+    colour.Set(static_cast<float>(m_constant[0] + t[0]), static_cast<float>(m_constant[1] + t[1]),
+               static_cast<float>(m_constant[2] + t[2]), static_cast<float>(m_constant[3] + t[3]));
+    return true;
+  }
   const double s[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
   float blended[4];
-  if (IsFinite(colour))
-    for (int i = 0; i < 4; i++)
-      blended[i] = BlendFinite(m_blend, m_bTerm, m_constant[i], s[i], t[i]);
-  else
-    for (int i = 0; i < 4; i++)
-      blended[i] = Blend(m_blend, m_constant[i], s[i], t[i]);
+  for (int i = 0; i < 4; i++)
+    blended[i] = Blend(m_blend, m_constant[i], s[i], t[i]);
   colour.Set(blended[0], blended[1], blended[2], blended[3]);
   return true;
+}
+
+void CSingleONTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+{
+  GetEachColor(*this, queries, colours, count);
 }

@@ -9,7 +9,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "sources/SingleTextureProvider.h"
 
-class CSingleONTextureProvider : public CMappedTextureProvider
+class CSingleONTextureProvider final : public CMappedTextureProvider
 {
 public:
   // `texture`, `mapping` and `mapping_xform` are borrowed, never null, and must outlive
@@ -22,6 +22,7 @@ public:
   // by a mapping that is not a surface-parameter mapping.
   bool GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
                 CRhRdkColor& colour) override;
+  void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
   // Reads the image at the first call; later calls answer from that first attempt, so a
@@ -34,7 +35,7 @@ private:
   // precision it sums in.
   double m_blend[4];
   double m_constant[4];
-  bool m_bTerm[4];        // b[i] is not zero
+  bool m_bReplace;        // b = (0, 1, 0, 0), a new texture's: the constant plus the texel
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
   CRhinoDib m_dib;

@@ -24,3 +24,8 @@ bool CSingleRdkTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVec
   const ON_3dVector zero(0, 0, 0);
   return m_evaluator->GetColor(uvw, zero, zero, colour, nullptr);
 }
+
+void CSingleRdkTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+{
+  GetEachColor(*this, queries, colours, count);
+}

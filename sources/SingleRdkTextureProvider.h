@@ -10,7 +10,7 @@
 
 class IRhRdkTextureEvaluator;
 
-class CSingleRdkTextureProvider : public CMappedTextureProvider
+class CSingleRdkTextureProvider final : public CMappedTextureProvider
 {
 public:
   // Takes ownership of `evaluator` (may be null: the provider then never contributes).
@@ -25,6 +25,7 @@ public:
   // mapping cannot evaluate the point. `uvw` is left as the coordinate evaluated at.
   bool GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
                 CRhRdkColor& colour) override;
+  void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
   IRhRdkTextureEvaluator* m_evaluator;

@@ -1,12 +1,23 @@
 #pragma once
 // ISingleTextureProvider: one texture source of a bake, asked once per covered pixel to
-// change the pixel's colour in place. CMappedTextureProvider holds what every source has:
-// the texture mapping and the mapping channel's object transform it samples with.
+// change the pixel's colour in place (one call per run of pixels). CMappedTextureProvider holds what every
+// source has: the texture mapping and the mapping channel's object transform it samples with.
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/opennurbs/ON_Xform.h"
 #include "host/rdk/CRhRdkColor.h"
+
+#include <cstddef>
+
+// One covered pixel as GetColors asks for it: the arguments of GetColor, with the pixel's
+// own texture coordinate (u, v, 0), of which each source gets a fresh copy.
+struct CPixelQuery
+{
+  ON_3dPoint m_point;
+  ON_3dVector m_normal;
+  ON_3dPoint m_uvw;
+};
 
 class ISingleTextureProvider
 {
@@ -23,7 +34,22 @@ public:
   // Transforms `point` and `normal` in place by the mapping channel's object transform;
   // false when that transform is singular (the normal then becomes the zero vector).
   virtual bool ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const = 0;
+  // GetColor for each of `count` pixels in order, query i into colours[i], with a copy of
+  // the query's uvw; the results are dropped. A bake asks once per run of pixels, and the
+  // providers answer through GetEachColor with direct calls: no virtual call per pixel.
+  virtual void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) = 0;
 };
+
+// GetColors through `provider`'s own GetColor: direct calls for a final class.
+template <class Provider>
+void GetEachColor(Provider& provider, const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+{
+  for (std::size_t i = 0; i < count; i++)
+  {
+    ON_3dPoint uvw = queries[i].m_uvw;
+    provider.GetColor(queries[i].m_point, queries[i].m_normal, uvw, colours[i]);
+  }
+}
 
 class CMappedTextureProvider : public ISingleTextureProvider
 {

@@ -1,8 +1,9 @@
 // Whole images of the pixel loop against stored pictures, byte for byte: the benchmark's
 // scene, and a scene that takes every kind of mapping, object transform, blend and decal
-// through two meshes whose texture regions overlap. The pictures were made by the
-// straightforward loop (every source asked through its general path); a faster loop must
-// give the same bytes. VELMORA_UPDATE_FIXTURES=1 writes the pictures instead of comparing.
+// through two meshes whose texture regions overlap and leave pixels uncovered. The
+// pictures were made by the plain loop (one pixel at a time, every source through its
+// general path); the faster loop must give the same bytes. VELMORA_UPDATE_FIXTURES=1
+// writes the pictures instead of comparing.
 
 #include "baking/TextureBaker.h"
 #include "bench/BakeBenchScene.h"
@@ -55,23 +56,30 @@ TEST(BakePixels, TheBenchmarkSceneGivesTheStoredPicture)
   ExpectSameAsPicture(DrawDiffuse(scene.m_object, 320, 256), "bench-sphere-320x256.png");
 }
 
-// A surface-parameter sphere and a torus over the same texture square; every texture goes
-// through a mapping channel of its own with an object transform, and the decals through
-// the last one's.
+// A sphere and a torus packed into overlapping rectangles of texture space, which leave
+// pixels uncovered; every texture goes through a mapping channel of its own with an object
+// transform, and the decals through the last one's.
 CSceneSpec EveryMappingSpec(const CTestFolder& folder)
 {
   CSceneSpec spec;
-  for (const CRhinoGeometrySource::kind kind :
-       {CRhinoGeometrySource::kind::sphere, CRhinoGeometrySource::kind::torus})
+  struct Piece
+  {
+    CRhinoGeometrySource::kind m_kind;
+    ON_Interval m_u, m_v;
+  } const pieces[] = {{CRhinoGeometrySource::kind::sphere, ON_Interval(0.0, 0.6), ON_Interval(0.0, 0.8)},
+                      {CRhinoGeometrySource::kind::torus, ON_Interval(0.3, 0.9), ON_Interval(0.4, 1.0)}};
+  for (const Piece& piece : pieces)
   {
     CRhinoGeometrySource source;
-    source.m_kind = kind;
+    source.m_kind = piece.m_kind;
     source.m_radius = 1.0;
     source.m_minor_radius = 0.3;
     source.m_u_segments = 24;
     source.m_v_segments = 12;
     std::string error;
     EXPECT_TRUE(RhinoMeshBuiltInSurface(source, spec.m_meshes, error)) << error;
+    spec.m_meshes.back().m_packed_tex_domain[0] = piece.m_u;
+    spec.m_meshes.back().m_packed_tex_domain[1] = piece.m_v;
   }
 
   const auto pattern = [&folder](const char* name, int side, float r, float g, float b)
