@@ -22,5 +22,5 @@ bool CSingleDecalTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dV
 void CSingleDecalTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours,
                                             std::size_t count)
 {
-  GetEachColor(*this, queries, colours, count);
+  GetEachColor(queries, colours, count, [this](auto&... query) { return GetColor(query...); });
 }

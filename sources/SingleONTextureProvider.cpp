@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -40,15 +41,40 @@ bool IsFinite(const CRhRdkColor& c)
          std::isfinite(c.FAlpha());
 }
 
-// One channel of the blend: b0*S + K + b1*T + b2*min(T, S) + b3*max(T, S), summed in double.
-// S and T are single-precision values widened, so min and max pick as in single precision.
-float Blend(const double b[4], double k, double s, double t)
+// The blend of the colour so far S with the texel T (alpha 1): per channel b0*S + K +
+// b1*T + b2*min(T, S) + b3*max(T, S), summed in double in this order and stored in single
+// precision; S and T are single-precision values widened, so min and max pick as in single
+// precision. Bit i of kTerms keeps the term of b[i]: a term left out must have a zero
+// coefficient and S must be finite, so that it would add only a zero (to a sum that the
+// constant, never negative, keeps from being -0): the sums are the same.
+template <std::size_t kTerms>
+void BlendInto(const double b[4], const double k[4], const unsigned char* texel, CRhRdkColor& colour)
 {
-  const double lower = t <= s ? t : s;
-  const double upper = t >= s ? t : s;
-  return static_cast<float>(b[0] * s + k + b[1] * t + b[2] * lower + b[3] * upper);
+  const double s[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
+  const double t[4] = {kByteFraction[texel[0]], kByteFraction[texel[1]], kByteFraction[texel[2]], 1.0};
+  float blended[4];
+  for (int i = 0; i < 4; i++)
+  {
+    double sum = k[i];
+    if constexpr ((kTerms & 1) != 0) sum = b[0] * s[i] + k[i];
+    if constexpr ((kTerms & 2) != 0) sum += b[1] * t[i];
+    if constexpr ((kTerms & 4) != 0) sum += b[2] * (t[i] <= s[i] ? t[i] : s[i]);
+    if constexpr ((kTerms & 8) != 0) sum += b[3] * (t[i] >= s[i] ? t[i] : s[i]);
+    blended[i] = static_cast<float>(sum);
+  }
+  colour.Set(blended[0], blended[1], blended[2], blended[3]);
 }
 
+constexpr std::size_t kAllTerms = 15;
+using BlendFunction = void (*)(const double b[4], const double k[4], const unsigned char* texel,
+                               CRhRdkColor& colour);
+template <std::size_t... kTerms>
+constexpr std::array<BlendFunction, 16> BlendTable(std::index_sequence<kTerms...>)
+{
+  return {BlendInto<kTerms>...};
+}
+// BlendInto by its set of terms.
+constexpr std::array<BlendFunction, 16> kBlends = BlendTable(std::make_index_sequence<16>());
 } // namespace
 
 CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
@@ -58,12 +84,13 @@ CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
 {
   const ON_Color& k = texture->m_blend_constant;
   const double constant[4] = {k.FractionRed(), k.FractionGreen(), k.FractionBlue(), k.FractionAlpha()};
+  m_terms = 0;
   for (int i = 0; i < 4; i++)
   {
     m_blend[i] = static_cast<float>(texture->m_blend_RGB[i]);
     m_constant[i] = static_cast<float>(constant[i]);
+    if (m_blend[i] != 0.0) m_terms |= std::size_t(1) << i;
   }
-  m_bReplace = m_blend[0] == 0.0 && m_blend[1] == 1.0 && m_blend[2] == 0.0 && m_blend[3] == 0.0;
 }
 
 bool CSingleONTextureProvider::Load()
@@ -76,33 +103,26 @@ bool CSingleONTextureProvider::Load()
   return m_bLoaded;
 }
 
-bool CSingleONTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
-                                        CRhRdkColor& colour)
+inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3dVector& normal,
+                                             ON_3dPoint& uvw, CRhRdkColor& colour)
 {
   if ((!m_bLoaded && !Load()) || !EvaluateMapping(point, normal, uvw)) return false;
 
   const int column = TexelIndex(Wrap(uvw.x), m_dib.Width());
   const int row = TexelIndex(Wrap(uvw.y), m_dib.Height());
-  // The texel as CRhinoUiDib::GetPixel gives it (alpha 1), without its per-call divisions.
+  // The texel as CRhinoUiDib::GetPixel gives it, without its per-call divisions.
   const unsigned char* texel = m_dib.Row(row) + 3 * column;
-  const double t[4] = {kByteFraction[texel[0]], kByteFraction[texel[1]], kByteFraction[texel[2]], 1.0};
-  if (m_bReplace && IsFinite(colour))
-  {
-    // The blend without its zero terms, which add only zeros to a finite colour after the
-    // constant (never negative) has made a zero sum +0: the same sums.
-    colour.Set(static_cast<float>(m_constant[0] + t[0]), static_cast<float>(m_constant[1] + t[1]),
-               static_cast<float>(m_constant[2] + t[2]), static_cast<float>(m_constant[3] + t[3]));
-    return true;
-  }
-  const double s[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
-  float blended[4];
-  for (int i = 0; i < 4; i++)
-    blended[i] = Blend(m_blend, m_constant[i], s[i], t[i]);
-  colour.Set(blended[0], blended[1], blended[2], blended[3]);
+  kBlends[IsFinite(colour) ? m_terms : kAllTerms](m_blend, m_constant, texel, colour);
   return true;
+}
+
+bool CSingleONTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,
+                                        CRhRdkColor& colour)
+{
+  return Colour(point, normal, uvw, colour);
 }
 
 void CSingleONTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
 {
-  GetEachColor(*this, queries, colours, count);
+  GetEachColor(queries, colours, count, [this](auto&... query) { return Colour(query...); });
 }

@@ -25,6 +25,8 @@ public:
   void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
+  // GetColor's work, inline in the source so that GetColors runs it without calls.
+  bool Colour(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw, CRhRdkColor& colour);
   // Reads the image at the first call; later calls answer from that first attempt, so a
   // missing file costs one failed read per provider, not one per pixel.
   bool Load();
@@ -35,7 +37,7 @@ private:
   // precision it sums in.
   double m_blend[4];
   double m_constant[4];
-  bool m_bReplace;        // b = (0, 1, 0, 0), a new texture's: the constant plus the texel
+  std::size_t m_terms;    // bit i: b[i] is not zero
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
   CRhinoDib m_dib;

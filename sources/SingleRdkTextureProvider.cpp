@@ -27,5 +27,5 @@ bool CSingleRdkTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVec
 
 void CSingleRdkTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
 {
-  GetEachColor(*this, queries, colours, count);
+  GetEachColor(queries, colours, count, [this](auto&... query) { return GetColor(query...); });
 }

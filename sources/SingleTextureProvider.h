@@ -40,14 +40,17 @@ public:
   virtual void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) = 0;
 };
 
-// GetColors through `provider`'s own GetColor: direct calls for a final class.
-template <class Provider>
-void GetEachColor(Provider& provider, const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+// GetColors through `colour_of(point, normal, uvw, colour)`: a provider's GetColor, called
+// directly so that the compiler can inline it and keep its per-provider tests out of the
+// loop.
+template <class ColourOf>
+void GetEachColor(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count,
+                  const ColourOf& colour_of)
 {
   for (std::size_t i = 0; i < count; i++)
   {
     ON_3dPoint uvw = queries[i].m_uvw;
-    provider.GetColor(queries[i].m_point, queries[i].m_normal, uvw, colours[i]);
+    colour_of(queries[i].m_point, queries[i].m_normal, uvw, colours[i]);
   }
 }
 
