@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -103,6 +105,48 @@ TEST_F(SingleONTextureProviderTest, ResultsAreNotClamped)
   ASSERT_TRUE(Sample(provider, 0.0, 0.0, colour));
   EXPECT_NEAR(colour.FBlue(), 1.4f, kByte);
   EXPECT_NEAR(colour.FAlpha(), 2.0f, kByte);
+}
+
+TEST_F(SingleONTextureProviderTest, EveryChannelIsTheFullSumToTheLastBit)
+{
+  // The blend leaves out terms with a zero coefficient; the sums must stay those of the whole
+  // formula, signs of zero included, for coefficients and colours of every kind.
+  m_texture.m_filename = WriteRamp(4, 4);
+  CRhinoDib image;
+  ASSERT_EQ(image.ReadFromFile(m_texture.m_filename), 1);
+  float t[4] = {0, 0, 0, 0};
+  ASSERT_TRUE(image.GetPixel(2, 1, t[0], t[1], t[2], t[3])); // the texel at (0.6, 0.3)
+  const double coefficients[][4] = {{0, 1, 0, 0},       {0.5, 0.5, 0, 0},     {0, 0, 0, 0},
+                                    {-0.0, 1, -0.0, 0}, {0.3, 0.4, 0.2, 0.1}, {-1, 0, 0, 1},
+                                    {0, 0, 1e-40, 0},   {1e30, -1e30, 0, 0}};
+  const CRhRdkColor beneath[] = {CRhRdkColor(0, 0, 0, 1), CRhRdkColor(-0.0f, 0.0f, -1e-30f, 0.5f),
+                                 CRhRdkColor(0.2f, 0.1f, 0.5f, 1.0f),
+                                 CRhRdkColor(3e38f, -3e38f, 1e-45f, -0.0f)};
+  const ON_Color constants[] = {ON_Color(0, 0, 0, 0), ON_Color(51, 0, 255, 1)};
+  for (const auto& b : coefficients)
+    for (const ON_Color& k : constants)
+      for (const CRhRdkColor& s : beneath)
+      {
+        std::copy(std::begin(b), std::end(b), m_texture.m_blend_RGB);
+        m_texture.m_blend_constant = k;
+        CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+        CRhRdkColor colour = s;
+        ASSERT_TRUE(Sample(provider, 0.6, 0.3, colour));
+        const float got[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
+        const float below[4] = {s.FRed(), s.FGreen(), s.FBlue(), s.FAlpha()};
+        const double kk[4] = {k.FractionRed(), k.FractionGreen(), k.FractionBlue(), k.FractionAlpha()};
+        for (int i = 0; i < 4; i++)
+        {
+          const float lower = t[i] <= below[i] ? t[i] : below[i], upper = t[i] >= below[i] ? t[i] : below[i];
+          const float want = static_cast<float>(
+              double(static_cast<float>(b[0])) * below[i] + static_cast<float>(kk[i]) +
+              double(static_cast<float>(b[1])) * t[i] + double(static_cast<float>(b[2])) * lower +
+              double(static_cast<float>(b[3])) * upper);
+          EXPECT_EQ(std::memcmp(&got[i], &want, sizeof want), 0)
+              << "channel " << i << ": " << got[i] << " for " << want << ", b = " << b[0] << " " << b[1]
+              << " " << b[2] << " " << b[3];
+        }
+      }
 }
 
 TEST_F(SingleONTextureProviderTest, ZeroCoefficientsOfAColourThatIsNotFiniteGiveNotANumber)
