@@ -47,12 +47,12 @@ bool SweepFraction(const CRhRdkDecal& decal, double dx, double dy, double& s)
 
 bool PlanarST(const CRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
 {
-  const ON_3dVector across = decal.VectorAcross();
-  const ON_3dVector up = decal.VectorUp();
+  const ON_3dVector& across = decal.m_vector_across;
+  const ON_3dVector& up = decal.m_vector_up;
   const ON_3dVector normal = ON_CrossProduct(across, up);
   const double det = normal * normal; // the Gram determinant of across and up
   if (!(det > 0.0)) return false;
-  const ON_3dVector d = point - decal.Origin();
+  const ON_3dVector d = point - decal.m_origin;
   // On the side the decal faces, within rounding of its plane (a point in front needs no
   // tolerance, and no lengths).
   const double height = d * normal;
@@ -61,8 +61,9 @@ bool PlanarST(const CRhRdkDecal& decal, const ON_3dPoint& point, double& s, doub
   const double aa = across * across, au = across * up, uu = up * up;
   const double da = d * across, du = d * up;
   s = (uu * da - au * du) / det;
+  if (!InUnit(s)) return false;
   t = (aa * du - au * da) / det;
-  return InUnit(s) && InUnit(t);
+  return InUnit(t);
 }
 
 bool CylindricalST(const CRhRdkDecal& decal, const ON_3dPoint& point, double& s, double& t)
@@ -98,12 +99,14 @@ bool TextureST(const CRhRdkDecal& decal, const ON_3dPoint& uvw, double& s, doubl
   decal.Bounds(min_u, min_v, max_u, max_v);
   if (!(max_u > min_u) || !(max_v > min_v)) return false;
   s = (uvw.x - min_u) / (max_u - min_u);
+  if (!InUnit(s)) return false;
   t = (uvw.y - min_v) / (max_v - min_v);
-  return InUnit(s) && InUnit(t);
+  return InUnit(t);
 }
 
-// Where each mapping kind puts the image, and how listings name it, by kind. The placements
-// read the record's settings through the final class: direct calls, once per baked pixel.
+// Where each mapping kind puts the image, and how listings name it, by kind. They run once
+// per baked pixel: the settings are read from the record itself, not through the interface,
+// and t is left out where s already misses.
 struct CMappingRow
 {
   const char* m_name;
