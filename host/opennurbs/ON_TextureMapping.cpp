@@ -54,11 +54,6 @@ void PerpendicularAxes(const ON_3dVector& axis, ON_3dVector& ex, ON_3dVector& ey
 using Projection = ON_3dPoint (*)(const ON_TextureMapping& mapping, const ON_3dPoint& p,
                                   const ON_3dVector& N);
 
-ON_3dPoint PlaneProjection(const ON_TextureMapping&, const ON_3dPoint& p, const ON_3dVector&)
-{
-  return p;
-}
-
 ON_3dPoint CylinderProjection(const ON_TextureMapping& mapping, const ON_3dPoint& p, const ON_3dVector& N)
 {
   if (mapping.m_bCapped)
@@ -76,23 +71,23 @@ ON_3dPoint SphereProjection(const ON_TextureMapping&, const ON_3dPoint& p, const
           std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z)};
 }
 
-// The evaluation of each mapping type in mapping space; null for the types that
-// Evaluate does not handle.
+// The evaluation of each mapping type in mapping space, for the types that Evaluate
+// handles. The plane's is the identity: no projection to call.
 struct ProjectionRow
 {
   ON_TextureMapping::TYPE type;
-  Projection projection;
+  Projection projection; // null: the point as it stands
 };
 constexpr ProjectionRow kProjections[] = {
-    {ON_TextureMapping::plane_mapping, PlaneProjection},
+    {ON_TextureMapping::plane_mapping, nullptr},
     {ON_TextureMapping::cylinder_mapping, CylinderProjection},
     {ON_TextureMapping::sphere_mapping, SphereProjection},
 };
 
-Projection ProjectionOf(ON_TextureMapping::TYPE type)
+const ProjectionRow* ProjectionOf(ON_TextureMapping::TYPE type)
 {
   for (const ProjectionRow& row : kProjections)
-    if (row.type == type) return row.projection;
+    if (row.type == type) return &row;
   return nullptr;
 }
 
@@ -150,9 +145,10 @@ bool ON_TextureMapping::SetSphereMapping(const ON_3dPoint& center, double radius
 
 int ON_TextureMapping::Evaluate(const ON_3dPoint& P, const ON_3dVector& N, ON_3dPoint* T) const
 {
-  const Projection projection = ProjectionOf(m_type);
-  if (!projection || !T) return 0;
-  *T = m_uvw * projection(*this, m_Pxyz * P, N);
+  const ProjectionRow* row = ProjectionOf(m_type);
+  if (!row || !T) return 0;
+  const ON_3dPoint p = m_Pxyz * P;
+  *T = m_uvw * (row->projection ? row->projection(*this, p, N) : p);
   return 1;
 }
 
