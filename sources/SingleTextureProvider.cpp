@@ -15,12 +15,3 @@ bool CMappedTextureProvider::ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& 
 {
   return TransformByChannel(point, normal);
 }
-
-bool CMappedTextureProvider::EvaluateProjection(const ON_3dPoint& point, const ON_3dVector& normal,
-                                                ON_3dPoint& uvw) const
-{
-  ON_3dPoint mapped_point = point;
-  ON_3dVector mapped_normal = normal;
-  TransformByChannel(mapped_point, mapped_normal);
-  return m_mapping->Evaluate(mapped_point, mapped_normal, &uvw) != 0;
-}

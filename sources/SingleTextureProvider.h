@@ -86,7 +86,13 @@ protected:
 
 private:
   // EvaluateMapping for the mappings that project the point.
-  bool EvaluateProjection(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw) const;
+  bool EvaluateProjection(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw) const
+  {
+    ON_3dPoint mapped_point = point;
+    ON_3dVector mapped_normal = normal;
+    TransformByChannel(mapped_point, mapped_normal);
+    return m_mapping->Evaluate(mapped_point, mapped_normal, &uvw) != 0;
+  }
 
   // m_mapping_xform's point and normal transforms, taken once: it does not change while
   // the provider is used.
