@@ -7,6 +7,7 @@
 #include "ui/controls/ResourcesModule.h"
 
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -21,7 +22,10 @@ protected:
   void SetUp() override
   {
     CWinTest::SetUp();
-    m_folder = fs::current_path() / "resources-module-test";
+    // One folder per test: ctest runs the tests of this fixture side by side.
+    m_folder = fs::current_path() /
+               (std::string("resources-module-test-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_folder);
     fs::create_directories(m_folder);
   }
