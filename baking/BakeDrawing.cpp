@@ -38,7 +38,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
   const float dv = 1.0f / static_cast<float>(height);
   // The covered pixels of a row are coloured in runs: each source colours a whole run in
   // one call, pixel by pixel, after the sources before it.
-  constexpr std::size_t kRun = 64;
+  constexpr std::size_t kRun = 256;
   std::array<CPixelQuery, kRun> queries;
   std::array<CRhRdkColor, kRun> colours;
   std::array<int, kRun> columns;

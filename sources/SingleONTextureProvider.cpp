@@ -16,13 +16,13 @@ double Wrap(double t)
   return f >= 1.0 ? 0.0 : f;
 }
 
-// The texel index of wrapped coordinate `t` across `size` texels, truncated and clamped;
-// 0 for not-a-number.
-int TexelIndex(double t, int size)
+// The texel index of wrapped coordinate `t` across `size` texels, the last of them `last`,
+// truncated and clamped; 0 for not-a-number.
+int TexelIndex(double t, double size, double last)
 {
   const double scaled = size * t;
   if (!(scaled >= 0.0)) return 0;
-  return scaled >= size - 1 ? size - 1 : static_cast<int>(scaled);
+  return static_cast<int>(scaled >= last ? last : scaled);
 }
 
 // b / 255 in single precision for every byte b, as the image's pixel read gives it,
@@ -99,6 +99,10 @@ bool CSingleONTextureProvider::Load()
   {
     m_bTried = true;
     m_bLoaded = m_dib.ReadFromFile(m_texture->m_filename) == 1;
+    m_size[0] = m_dib.Width();
+    m_size[1] = m_dib.Height();
+    m_last[0] = m_dib.Width() - 1;
+    m_last[1] = m_dib.Height() - 1;
   }
   return m_bLoaded;
 }
@@ -108,8 +112,8 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
 {
   if ((!m_bLoaded && !Load()) || !EvaluateMapping(point, normal, uvw)) return false;
 
-  const int column = TexelIndex(Wrap(uvw.x), m_dib.Width());
-  const int row = TexelIndex(Wrap(uvw.y), m_dib.Height());
+  const int column = TexelIndex(Wrap(uvw.x), m_size[0], m_last[0]);
+  const int row = TexelIndex(Wrap(uvw.y), m_size[1], m_last[1]);
   // The texel as CRhinoUiDib::GetPixel gives it, without its per-call divisions.
   const unsigned char* texel = m_dib.Row(row) + 3 * column;
   kBlends[IsFinite(colour) ? m_terms : kAllTerms](m_blend, m_constant, texel, colour);

@@ -41,4 +41,7 @@ private:
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
   CRhinoDib m_dib;
+  // The image's width and height, and its last column and row, as the sampling uses them.
+  double m_size[2] = {0, 0};
+  double m_last[2] = {0, 0};
 };
