@@ -47,22 +47,24 @@ bool IsFinite(const CRhRdkColor& c)
 // precision. Bit i of kTerms keeps the term of b[i]: a term left out must have a zero
 // coefficient and S must be finite, so that it would add only a zero (to a sum that the
 // constant, never negative, keeps from being -0): the sums are the same.
+template <std::size_t kTerms> float BlendChannel(const double b[4], double k, double s, double t)
+{
+  double sum = k;
+  if constexpr ((kTerms & 1) != 0) sum = b[0] * s + k;
+  if constexpr ((kTerms & 2) != 0) sum += b[1] * t;
+  if constexpr ((kTerms & 4) != 0) sum += b[2] * (t <= s ? t : s);
+  if constexpr ((kTerms & 8) != 0) sum += b[3] * (t >= s ? t : s);
+  return static_cast<float>(sum);
+}
+
+// Channel by channel: the four gathered for vector arithmetic would pass through memory.
 template <std::size_t kTerms>
 void BlendInto(const double b[4], const double k[4], const unsigned char* texel, CRhRdkColor& colour)
 {
-  const double s[4] = {colour.FRed(), colour.FGreen(), colour.FBlue(), colour.FAlpha()};
-  const double t[4] = {kByteFraction[texel[0]], kByteFraction[texel[1]], kByteFraction[texel[2]], 1.0};
-  float blended[4];
-  for (int i = 0; i < 4; i++)
-  {
-    double sum = k[i];
-    if constexpr ((kTerms & 1) != 0) sum = b[0] * s[i] + k[i];
-    if constexpr ((kTerms & 2) != 0) sum += b[1] * t[i];
-    if constexpr ((kTerms & 4) != 0) sum += b[2] * (t[i] <= s[i] ? t[i] : s[i]);
-    if constexpr ((kTerms & 8) != 0) sum += b[3] * (t[i] >= s[i] ? t[i] : s[i]);
-    blended[i] = static_cast<float>(sum);
-  }
-  colour.Set(blended[0], blended[1], blended[2], blended[3]);
+  colour.Set(BlendChannel<kTerms>(b, k[0], colour.FRed(), kByteFraction[texel[0]]),
+             BlendChannel<kTerms>(b, k[1], colour.FGreen(), kByteFraction[texel[1]]),
+             BlendChannel<kTerms>(b, k[2], colour.FBlue(), kByteFraction[texel[2]]),
+             BlendChannel<kTerms>(b, k[3], colour.FAlpha(), 1.0));
 }
 
 constexpr std::size_t kAllTerms = 15;
