@@ -4,6 +4,9 @@
 #include "host/rdk/CRhRdkObjectDataAccess.h"
 #include "host/rhino/CRhinoApp.h"
 
+#include <algorithm>
+#include <array>
+
 CRhRdkDecalColorFetcher::CRhRdkDecalColorFetcher(const CRhinoObject* object)
     : m_iterator(CRhRdkObjectDataAccess(object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()))
 {
@@ -17,22 +20,40 @@ CRhRdkDecalColorFetcher::~CRhRdkDecalColorFetcher()
 bool CRhRdkDecalColorFetcher::FetchColor(const ON_3dPoint& point, const ON_3dVector& normal,
                                          const ON_3dPoint& uvw, CRhRdkColor& colour)
 {
+  const CPixelQuery query{point, normal, uvw};
+  return FetchColors(&query, &colour, 1);
+}
+
+bool CRhRdkDecalColorFetcher::FetchColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+{
   if (m_bCounted && m_decal_count == 0) return true;
   if (!m_iterator) return false;
 
-  m_iterator->Reset();
-  CRhRdkColor acc(0, 0, 0, 0);
-  for (const IRhRdkDecal* decal = m_iterator->Next(); decal; decal = m_iterator->Next())
+  constexpr std::size_t kStretch = 64;
+  for (std::size_t first = 0; first < count; first += kStretch)
   {
-    if (!m_bCounted) m_decal_count++;
-    CRhRdkColor dc(0, 0, 0, 0);
-    ON_2dPoint uv;
-    const ON_3dPoint& at = decal->Mapping() == IRhRdkDecal::texture_coordinates ? uvw : point;
-    if (!decal->Color(at, normal, dc, uv)) continue;
-    dc.SetAlpha(static_cast<float>(dc.FAlpha() * (1.0f - static_cast<float>(decal->Transparency()))));
-    acc = RhRdkColorOver(acc, dc);
+    const std::size_t n = std::min(kStretch, count - first);
+    std::array<CRhRdkColor, kStretch> acc;
+    acc.fill(CRhRdkColor(0, 0, 0, 0));
+    m_iterator->Reset();
+    for (const IRhRdkDecal* decal = m_iterator->Next(); decal; decal = m_iterator->Next())
+    {
+      if (!m_bCounted) m_decal_count++;
+      const bool bTextureCoordinates = decal->Mapping() == IRhRdkDecal::texture_coordinates;
+      for (std::size_t i = 0; i < n; i++)
+      {
+        const CPixelQuery& query = queries[first + i];
+        CRhRdkColor dc(0, 0, 0, 0);
+        ON_2dPoint uv;
+        if (!decal->Color(bTextureCoordinates ? query.m_uvw : query.m_point, query.m_normal, dc, uv))
+          continue;
+        dc.SetAlpha(static_cast<float>(dc.FAlpha() * (1.0f - static_cast<float>(decal->Transparency()))));
+        acc[i] = RhRdkColorOver(acc[i], dc);
+      }
+    }
+    m_bCounted = true;
+    for (std::size_t i = 0; i < n; i++)
+      colours[first + i] = RhRdkColorOver(acc[i], colours[first + i]);
   }
-  m_bCounted = true;
-  colour = RhRdkColorOver(acc, colour);
   return true;
 }

@@ -9,6 +9,9 @@
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/rdk/CRhRdkColor.h"
+#include "sources/PixelQuery.h"
+
+#include <cstddef>
 
 class CRhinoObject;
 class CRhRdkDecalIterator;
@@ -29,6 +32,11 @@ public:
   // cover the point is left out. False, `colour` unchanged, only when there is no iterator.
   bool FetchColor(const ON_3dPoint& point, const ON_3dVector& normal, const ON_3dPoint& uvw,
                   CRhRdkColor& colour);
+  // FetchColor for each of `count` pixels, query i over colours[i] (points and normals in
+  // the decals' space, as above). The decals are walked once per stretch of pixels, each
+  // decal asked about all of them in turn: every pixel still gets its decals composited in
+  // the iterator's order, without a walk of its own.
+  bool FetchColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count);
 
   // Decals met by the first query; 0 before it.
   int DecalCount() const { return m_decal_count; }

@@ -2,6 +2,9 @@
 
 #include "sources/DecalColorFetcher.h"
 
+#include <algorithm>
+#include <array>
+
 CSingleDecalTextureProvider::CSingleDecalTextureProvider(CRhRdkDecalColorFetcher* fetcher,
                                                          const ON_TextureMapping* mapping,
                                                          const ON_Xform* mapping_xform)
@@ -22,5 +25,17 @@ bool CSingleDecalTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dV
 void CSingleDecalTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkColor* colours,
                                             std::size_t count)
 {
-  GetEachColor(queries, colours, count, [this](auto&... query) { return GetColor(query...); });
+  // The queries with points and normals through the channel transform, a stretch at a time.
+  constexpr std::size_t kStretch = 64;
+  std::array<CPixelQuery, kStretch> moved;
+  for (std::size_t first = 0; first < count; first += kStretch)
+  {
+    const std::size_t n = std::min(kStretch, count - first);
+    for (std::size_t i = 0; i < n; i++)
+    {
+      moved[i] = queries[first + i];
+      TransformByChannel(moved[i].m_point, moved[i].m_normal);
+    }
+    m_fetcher->FetchColors(moved.data(), colours + first, n);
+  }
 }

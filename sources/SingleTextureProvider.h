@@ -7,17 +7,9 @@
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/opennurbs/ON_Xform.h"
 #include "host/rdk/CRhRdkColor.h"
+#include "sources/PixelQuery.h"
 
 #include <cstddef>
-
-// One covered pixel as GetColors asks for it: the arguments of GetColor, with the pixel's
-// own texture coordinate (u, v, 0), of which each source gets a fresh copy.
-struct CPixelQuery
-{
-  ON_3dPoint m_point;
-  ON_3dVector m_normal;
-  ON_3dPoint m_uvw;
-};
 
 class ISingleTextureProvider
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 const CRhRdkColor kRed(1, 0, 0), kBlue(0, 0, 1);
@@ -126,6 +128,32 @@ TEST_F(DecalColorFetcherTest, ATextureCoordinateDecalIsAskedAtTheTextureCoordina
   CRhRdkDecalColorFetcher fetcher(m_object.get());
   // The 3D point lies far from the decal; the texture coordinate (0.5, 0.5) inside its bounds.
   ExpectColour(Fetch(fetcher, ON_3dPoint(40, 40, 40)), kRed);
+}
+
+TEST_F(DecalColorFetcherTest, ARunOfPixelsGetsWhatEachPixelAloneGets)
+{
+  // Two overlapping decals, one half transparent, over a run longer than a stretch: each
+  // pixel composited as one query would, the decals counted once.
+  AddPlanarDecal("red.png", kRed, 0.5);
+  AddPlanarDecal("blue.png", kBlue).m_origin = ON_3dPoint(0.5, 0, 0);
+  std::vector<CPixelQuery> queries;
+  std::vector<CRhRdkColor> colours;
+  for (int i = 0; i < 150; i++)
+  {
+    queries.push_back({ON_3dPoint(i / 100.0, 0.5, 0), kUp, ON_3dPoint(0.5, 0.5, 0)});
+    colours.push_back(CRhRdkColor(i / 150.0f, 0.2f, 0.9f, 0.5f));
+  }
+  CRhRdkDecalColorFetcher run(m_object.get()), single(m_object.get());
+  std::vector<CRhRdkColor> together = colours;
+  EXPECT_TRUE(run.FetchColors(queries.data(), together.data(), queries.size()));
+  EXPECT_EQ(run.DecalCount(), 2);
+  for (std::size_t i = 0; i < queries.size(); i++)
+  {
+    CRhRdkColor alone = colours[i];
+    EXPECT_TRUE(single.FetchColor(queries[i].m_point, queries[i].m_normal, queries[i].m_uvw, alone));
+    EXPECT_EQ(together[i], alone) << "pixel " << i;
+  }
+  EXPECT_EQ(single.DecalCount(), 2);
 }
 
 TEST_F(DecalColorFetcherTest, TheDecalProviderTransformsThePointAndAlwaysContributes)
