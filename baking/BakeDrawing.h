@@ -40,8 +40,9 @@ public:
   // Pixel (x, y) of `bitmap` shows texture point (x/W, y/H), computed in single precision:
   // where a triangle covers it, the sources in order colour the pixel starting from black,
   // each given the surface point, the face normal and uvw = (u, v, 0); other pixels are left
-  // as they are. The face found last on a row is tried first. The host's progress meter
-  // runs from 0 to H, one step per row.
+  // as they are. The face found last on a row is tried first. The covered pixels of a row
+  // go to the sources in runs (GetColors), each source colouring a run after the sources
+  // before it. The host's progress meter runs from 0 to H, one step per row.
   void DrawPixels(CRhinoDib& bitmap) const;
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
-// ISingleTextureProvider: one texture source of a bake, asked once per covered pixel to
-// change the pixel's colour in place (one call per run of pixels). CMappedTextureProvider holds what every
-// source has: the texture mapping and the mapping channel's object transform it samples with.
+// ISingleTextureProvider: one texture source of a bake, asked about each covered pixel to
+// change the pixel's colour in place (GetColor, or GetColors for a run of pixels).
+// CMappedTextureProvider holds what every source has: the texture mapping and the mapping
+// channel's object transform it samples with.
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_TextureMapping.h"
@@ -26,9 +27,9 @@ public:
   // Transforms `point` and `normal` in place by the mapping channel's object transform;
   // false when that transform is singular (the normal then becomes the zero vector).
   virtual bool ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const = 0;
-  // GetColor for each of `count` pixels in order, query i into colours[i], with a copy of
-  // the query's uvw; the results are dropped. A bake asks once per run of pixels, and the
-  // providers answer through GetEachColor with direct calls: no virtual call per pixel.
+  // GetColor for each of `count` pixels in order, query i into colours[i], each with a copy
+  // of the query's uvw; the results are dropped. A bake asks once per run of pixels, so that
+  // a source pays no virtual call per pixel (and may order its own work across the run).
   virtual void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) = 0;
 };
 
