@@ -26,12 +26,12 @@ bool CRhRdkDecalColorFetcher::FetchColor(const ON_3dPoint& point, const ON_3dVec
 
 bool CRhRdkDecalColorFetcher::FetchColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
 {
-  if (m_bCounted && m_decal_count == 0) return true;
-  if (!m_iterator) return false;
+  if (!m_iterator) return false; // nothing is counted without one
 
   constexpr std::size_t kStretch = 64;
   for (std::size_t first = 0; first < count; first += kStretch)
   {
+    if (m_bCounted && m_decal_count == 0) return true;
     const std::size_t n = std::min(kStretch, count - first);
     std::array<CRhRdkColor, kStretch> acc;
     acc.fill(CRhRdkColor(0, 0, 0, 0));
@@ -52,7 +52,9 @@ bool CRhRdkDecalColorFetcher::FetchColors(const CPixelQuery* queries, CRhRdkColo
       }
     }
     m_bCounted = true;
-    for (std::size_t i = 0; i < n; i++)
+    // Without decals only the first query composites (nothing); the later ones return at once.
+    const std::size_t composited = m_decal_count == 0 ? 1 : n;
+    for (std::size_t i = 0; i < composited; i++)
       colours[first + i] = RhRdkColorOver(acc[i], colours[first + i]);
   }
   return true;

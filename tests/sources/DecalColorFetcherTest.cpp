@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -141,7 +143,8 @@ TEST_F(DecalColorFetcherTest, ARunOfPixelsGetsWhatEachPixelAloneGets)
   for (int i = 0; i < 150; i++)
   {
     queries.push_back({ON_3dPoint(i / 100.0, 0.5, 0), kUp, ON_3dPoint(0.5, 0.5, 0)});
-    colours.push_back(CRhRdkColor(i / 150.0f, 0.2f, 0.9f, 0.5f));
+    const float odd[] = {-0.0f, std::numeric_limits<float>::infinity(), 2.5f};
+    colours.push_back(CRhRdkColor(i % 7 == 0 ? odd[i % 3] : i / 150.0f, 0.2f, 0.9f, 0.5f));
   }
   CRhRdkDecalColorFetcher run(m_object.get()), single(m_object.get());
   std::vector<CRhRdkColor> together = colours;
@@ -151,7 +154,7 @@ TEST_F(DecalColorFetcherTest, ARunOfPixelsGetsWhatEachPixelAloneGets)
   {
     CRhRdkColor alone = colours[i];
     EXPECT_TRUE(single.FetchColor(queries[i].m_point, queries[i].m_normal, queries[i].m_uvw, alone));
-    EXPECT_EQ(together[i], alone) << "pixel " << i;
+    EXPECT_EQ(std::memcmp(&together[i], &alone, sizeof alone), 0) << "pixel " << i;
   }
   EXPECT_EQ(single.DecalCount(), 2);
 }
