@@ -29,7 +29,8 @@ public:
   virtual bool ApplyMappingXforms(ON_3dPoint& point, ON_3dVector& normal) const = 0;
   // GetColor for each of `count` pixels in order, query i into colours[i], each with a copy
   // of the query's uvw; the results are dropped. A bake asks once per run of pixels, so that
-  // a source pays no virtual call per pixel (and may order its own work across the run).
+  // a source pays no virtual call per pixel; a source's answer for a pixel must therefore
+  // not depend on which other pixels it has been asked about (a one-time image read aside).
   virtual void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) = 0;
 };
 
