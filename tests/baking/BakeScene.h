@@ -15,8 +15,8 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
-#include "host/rhino/IRhinoUserInterface.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
+#include "tests/rhino/ScriptedUserInterface.h"
 #include "tests/sources/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -158,45 +158,3 @@ inline CRhRdkColor PixelOf(const CRhinoDib& image, int x, int y)
   EXPECT_TRUE(image.GetPixel(x, y, r, g, b, a)) << x << ", " << y;
   return CRhRdkColor(r, g, b, a);
 }
-
-// Picks and answers the save-image prompt as a test says, and records the progress meter.
-class CScriptedUserInterface : public IRhinoUserInterface
-{
-public:
-  CScriptedUserInterface() { RhinoApp().SetUserInterface(this); }
-  ~CScriptedUserInterface() override { RhinoApp().SetUserInterface(nullptr); }
-
-  CRhinoGet::result m_pick_result = CRhinoGet::cancel;
-  std::vector<const CRhinoObject*> m_pick;
-  bool m_bConfirm = false;
-  ON_wString m_path;
-  int m_width = 0, m_height = 0;
-  int m_picks = 0, m_prompts = 0;
-  std::vector<int> m_progress; // -1 start, positions, -2 end
-
-  CRhinoGet::result PickObjects(CRhinoDoc&, const wchar_t*, int, int,
-                                ON_SimpleArray<const CRhinoObject*>& picked) override
-  {
-    m_picks++;
-    for (const CRhinoObject* object : m_pick)
-      picked.Append(object);
-    return m_pick_result;
-  }
-  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override
-  {
-    m_prompts++;
-    if (!m_bConfirm) return false;
-    path = m_path;
-    width = m_width;
-    height = m_height;
-    return true;
-  }
-  void ProgressStart(int lower, int upper, const wchar_t*) override
-  {
-    m_progress.push_back(-1);
-    m_progress.push_back(lower);
-    m_progress.push_back(upper);
-  }
-  void ProgressPos(int pos) override { m_progress.push_back(pos); }
-  void ProgressEnd() override { m_progress.push_back(-2); }
-};

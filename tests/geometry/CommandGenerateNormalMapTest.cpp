@@ -4,7 +4,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
-#include "host/rhino/IRhinoUserInterface.h"
+#include "tests/rhino/ScriptedUserInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +15,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// Answers the picker and the save-image prompt from a script and counts the questions.
-class CScriptedUserInterface : public IRhinoUserInterface
-{
-public:
-  CRhinoGet::result m_pick_result = CRhinoGet::cancel;
-  std::vector<const CRhinoObject*> m_pick;
-  bool m_bConfirm = false;
-  ON_wString m_path;
-  int m_width = 0, m_height = 0;
-
-  int m_picks = 0, m_prompts = 0;
-  ON_wString m_pick_prompt;
-  int m_pick_min = -1, m_pick_max = -1;
-
-  CRhinoGet::result PickObjects(CRhinoDoc&, const wchar_t* prompt, int min, int max,
-                                ON_SimpleArray<const CRhinoObject*>& picked) override
-  {
-    m_picks++;
-    m_pick_prompt = prompt;
-    m_pick_min = min;
-    m_pick_max = max;
-    if (m_pick_result == CRhinoGet::object)
-      for (const CRhinoObject* object : m_pick)
-        picked.Append(object);
-    return m_pick_result;
-  }
-  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override
-  {
-    m_prompts++;
-    if (!m_bConfirm) return false;
-    path = m_path;
-    width = m_width;
-    height = m_height;
-    return true;
-  }
-  void ProgressStart(int, int, const wchar_t*) override {}
-  void ProgressPos(int) override {}
-  void ProgressEnd() override {}
-};
 
 // The unit square of texture space as one flat quad facing +z.
 ON_Mesh Square()
@@ -84,11 +44,9 @@ protected:
     m_ui.m_path = ON_wString((m_dir / "map.png").string().c_str());
     m_ui.m_width = 4;
     m_ui.m_height = 2;
-    RhinoApp().SetUserInterface(&m_ui);
   }
   void TearDown() override
   {
-    RhinoApp().SetUserInterface(nullptr);
     RhinoApp().SetActiveDoc(nullptr);
     fs::remove_all(m_dir);
   }
