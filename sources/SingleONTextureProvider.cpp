@@ -1,5 +1,7 @@
 #include "sources/SingleONTextureProvider.h"
 
+#include "host/rhino/CRhinoApp.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -101,6 +103,7 @@ bool CSingleONTextureProvider::Load()
   {
     m_bTried = true;
     m_bLoaded = m_dib.ReadFromFile(m_texture->m_filename) == 1;
+    if (!m_bLoaded) RhinoApp().Warning(m_dib.LastError());
     m_size[0] = m_dib.Width();
     m_size[1] = m_dib.Height();
     m_last[0] = m_dib.Width() - 1;

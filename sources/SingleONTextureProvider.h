@@ -28,7 +28,8 @@ private:
   // GetColor's work, inline in the source so that GetColors runs it without calls.
   bool Colour(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw, CRhRdkColor& colour);
   // Reads the image at the first call; later calls answer from that first attempt, so a
-  // missing file costs one failed read per provider, not one per pixel.
+  // missing file costs one failed read per provider, not one per pixel. A file that cannot
+  // be read is a warning in the command history (once per file and reason per run).
   bool Load();
 
   const ON_Texture* m_texture;

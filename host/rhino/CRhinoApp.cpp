@@ -67,3 +67,39 @@ void CRhinoApp::RemoveEnabledConduit(CRhinoDisplayConduit* conduit)
 {
   std::erase(m_conduits, conduit);
 }
+
+void CRhinoApp::Warning(const std::string& text, const std::string& topic)
+{
+  {
+    const std::lock_guard lock(m_history_mutex);
+    if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;
+    m_warning_count++;
+  }
+  UserInterface().ShowWarning(text);
+}
+
+int CRhinoApp::WarningCount() const
+{
+  const std::lock_guard lock(m_history_mutex);
+  return m_warning_count;
+}
+
+void CRhinoApp::ClearWarnings()
+{
+  const std::lock_guard lock(m_history_mutex);
+  m_warned.clear();
+  m_warning_count = 0;
+  m_last_error.clear();
+}
+
+void CRhinoApp::SetLastError(std::string reason)
+{
+  const std::lock_guard lock(m_history_mutex);
+  m_last_error = std::move(reason);
+}
+
+std::string CRhinoApp::LastError() const
+{
+  const std::lock_guard lock(m_history_mutex);
+  return m_last_error;
+}

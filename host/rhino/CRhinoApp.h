@@ -6,6 +6,9 @@
 #include "host/opennurbs/ON_Uuid.h"
 
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 class CRhinoCommandTable;
@@ -47,6 +50,22 @@ public:
   void StatusBarProgressMeterPos(int pos);
   void StatusBarProgressMeterEnd();
 
+  // The command history's warnings: `text` (UTF-8, one line) goes to the user interface
+  // the first time it is sent in this run and is counted; the same text again is dropped.
+  // `topic`, when given, stands in for the text in that comparison, so that one kind of
+  // trouble is told once whatever its details. Safe from any thread.
+  void Warning(const std::string& text, const std::string& topic = {});
+  // Warnings shown since the run began (ClearWarnings).
+  int WarningCount() const;
+  // A new run: no warnings shown yet, and no last error.
+  void ClearWarnings();
+
+  // Why the last command failed, as one line ("cannot write out/a.png: Permission
+  // denied"); a command that returns failure sets it, the front shows it. Empty when the
+  // command gave no reason.
+  void SetLastError(std::string reason);
+  std::string LastError() const;
+
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
   // Disable keep this list). Borrowed pointers.
   const std::vector<CRhinoDisplayConduit*>& EnabledConduits() const { return m_conduits; }
@@ -63,6 +82,10 @@ private:
   std::unique_ptr<CRhinoPlugInManager> m_plugins;
   IRhinoUserInterface* m_ui = nullptr; // null: the default one
   std::vector<CRhinoDisplayConduit*> m_conduits;
+  mutable std::mutex m_history_mutex; // guards the three below
+  std::set<std::string> m_warned;     // texts and topics told in this run
+  int m_warning_count = 0;
+  std::string m_last_error;
 };
 
 // The application object. Made on first use and never destroyed, so that plug-in modules

@@ -38,7 +38,11 @@ private:
   static std::unique_ptr<CRhinoRasterImage> Read(const ON_wString& filename)
   {
     CRhinoDib dib;
-    if (dib.ReadFromFile(filename) != 1) return nullptr;
+    if (dib.ReadFromFile(filename) != 1)
+    {
+      RhinoApp().Warning(dib.LastError());
+      return nullptr;
+    }
     auto image = std::make_unique<CRhinoRasterImage>(dib.Width(), dib.Height());
     for (int y = 0; y < dib.Height(); y++)
     {

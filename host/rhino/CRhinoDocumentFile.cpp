@@ -7,7 +7,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 #include "host/rhino/RhinoDocumentPaths.h"
 #include "host/rhino/RhinoMeshImport.h"
@@ -732,7 +732,7 @@ bool CRhinoDocumentFile::Write(CRhinoDoc& doc, const std::string& path, std::str
 {
   std::string text;
   if (!WriteText(doc, path, text, error)) return false;
-  if (!RhinoWriteFileAtomic(path, text.data(), text.size(), error)) return false;
+  if (!RhinoWriteFile(path, text.data(), text.size(), error)) return false;
   doc.SetPath(AbsolutePath(path));
   return true;
 }

@@ -7,6 +7,8 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoGetObject.h"
 
+#include <string>
+
 class CRhinoDoc;
 class CRhinoObject;
 
@@ -28,6 +30,10 @@ public:
   virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;
   virtual void ProgressPos(int pos) = 0;
   virtual void ProgressEnd() = 0;
+
+  // A line of the command history: a warning about work that went on (UTF-8, one line,
+  // without "warning:"). The host sends each text once per run (CRhinoApp::Warning).
+  virtual void ShowWarning(const std::string&) {}
 };
 
 // The default user interface: cancels every prompt, shows no progress.
