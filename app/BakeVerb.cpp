@@ -28,9 +28,7 @@ int Run(const CProgram& program, const CBakeArguments& args)
   std::vector<std::string> options = ObjectImageRunOptions(args.m_target);
   if (args.m_save_option->count() > 0)
     options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  const int code = RunCommandThroughRunVerb(program, options, args.m_target.m_document, "BakeTextures");
-  if (code == exit_success) program.Say("wrote " + args.m_target.m_image);
-  return code;
+  return RunCommandThroughRunVerb(program, options, args.m_target.m_document, "BakeTextures");
 }
 } // namespace
 

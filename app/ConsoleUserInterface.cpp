@@ -115,6 +115,7 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
       m_prompts << "expected WxH, two whole numbers of pixels from 1 to 65536\n";
     }
   }
+  m_answered_image = *file;
   path = ON_wString(file->c_str());
   width = w;
   height = h;
@@ -134,4 +135,15 @@ void CConsoleUserInterface::ProgressPos(int pos)
 void CConsoleUserInterface::ProgressEnd()
 {
   if (m_progress) m_progress->End();
+}
+
+void CConsoleUserInterface::ProgressLabel(const wchar_t* label)
+{
+  if (m_progress) m_progress->SetLabel(label);
+}
+
+void CConsoleUserInterface::ShowWarning(const std::string& text)
+{
+  if (m_progress) m_progress->Interrupt();
+  m_prompts << "velmora: warning: " << text << '\n' << std::flush;
 }

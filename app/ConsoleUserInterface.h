@@ -35,6 +35,13 @@ public:
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
   void ProgressEnd() override;
+  void ProgressLabel(const wchar_t* label) override;
+  // "velmora: warning: TEXT" on the prompts stream, above the progress bar.
+  void ShowWarning(const std::string& text) override;
+
+  // The image path the save-image prompt was answered with (UTF-8, as typed); empty
+  // while it has not been answered.
+  const std::string& AnsweredImagePath() const { return m_answered_image; }
 
 private:
   // One line of input after showing `question`; nullopt at the end of input.
@@ -44,4 +51,5 @@ private:
   std::istream* m_in;
   std::ostream& m_prompts;
   std::unique_ptr<CProgressBar> m_progress;
+  std::string m_answered_image;
 };

@@ -10,26 +10,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <set>
-#include <system_error>
 
 namespace
 {
 // Pixels between the two pictures of SideBySide.
 constexpr int kGap = 16;
 
-// The file names in the texture cache's folder now; empty when it does not exist.
-std::set<std::string> CachedImages()
-{
-  std::set<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(CRhRdkTextureCache::Folder(), ec), end; !ec && it != end;
-       it.increment(ec))
-    names.insert(it->path().filename().string());
-  return names;
-}
 } // namespace
 
 int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
@@ -46,13 +33,11 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
     error = request.m_document + ": " + error;
     return exit_bad_input;
   }
-  const std::set<std::string> before = CachedImages();
+  // The plug-in's bakes are counted by the host's texture cache, whether or not stored.
+  const int before = CRhRdkTextureCache::BakeCount();
   CRhinoDisplayPipeline pipeline(session.Document());
   if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
-  const std::set<std::string> after = CachedImages();
-  baked = static_cast<int>(std::count_if(after.begin(), after.end(),
-                                         [&](const std::string& name)
-                                         { return before.find(name) == before.end(); }));
+  baked = CRhRdkTextureCache::BakeCount() - before;
   return exit_success;
 }
 

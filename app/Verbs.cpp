@@ -7,8 +7,10 @@ const CVerb verbs[] = {
     {"run", "Run a command of a loaded plug-in on a document, by its English name", DefineRunVerb},
     {"bake", "Bake one object's diffuse appearance into an image file (BakeTextures)", DefineBakeVerb},
     {"normalmap", "Write one object's normal map in its texture space", DefineNormalMapVerb},
-    {"render", "Draw a document through the display pipeline, with the plug-in's display baking", DefineRenderVerb},
-    {"properties", "Show the document properties dialog with the plug-in's options page", DefinePropertiesVerb},
+    {"render", "Draw a document through the display pipeline, with the plug-in's display baking",
+     DefineRenderVerb},
+    {"properties", "Show the document properties dialog with the plug-in's options page",
+     DefinePropertiesVerb},
     {"demo", "The main job on the bundled example: bake, normal map, before and after", DefineDemoVerb},
 };
 } // namespace

@@ -77,19 +77,26 @@ bool CNormalMapGenerator::Generate(const ON_wString& filename) const
 bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
                                    const ON_wString& filename) const
 {
-  if (meshes.Count() == 0) return false;
+  if (meshes.Count() == 0)
+  {
+    m_error = "nothing to draw: no meshes";
+    return false;
+  }
 
   ON_SimpleArray<CMesh*> grids;
   for (const ON_Mesh* mesh : meshes)
     if (mesh) grids.Append(NewTextureSpaceGrid(*mesh));
 
-  CRhinoDib image(m_width, m_height, 24);
+  CRhinoDib image;
   // An image that could not be made would fail to write anyway; skip the loop.
-  if (!image.IsEmpty()) DrawNormals(image, grids);
+  const bool bMade = image.CreateDib(m_width, m_height, 24);
+  if (bMade) DrawNormals(image, grids);
   for (CMesh* grid : grids)
     delete grid;
 
-  return image.WriteToFile(filename) != 0;
+  if (bMade && image.WriteToFile(filename) != 0) return true;
+  m_error = image.LastError();
+  return false;
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const

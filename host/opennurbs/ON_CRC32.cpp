@@ -22,5 +22,5 @@ ON__UINT32 ON_CRC32(ON__UINT32 current_remainder, std::size_t sizeof_buffer, con
   if (!buffer || sizeof_buffer == 0) return current_remainder;
   if (t_listener) t_listener->Bytes(buffer, sizeof_buffer);
   return static_cast<ON__UINT32>(
-    crc32_z(current_remainder, static_cast<const Bytef*>(buffer), static_cast<z_size_t>(sizeof_buffer)));
+      crc32_z(current_remainder, static_cast<const Bytef*>(buffer), static_cast<z_size_t>(sizeof_buffer)));
 }

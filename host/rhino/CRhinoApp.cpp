@@ -2,6 +2,7 @@
 
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoPlugInManager.h"
+#include "host/rhino/CRhinoProgressJob.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
 #include <algorithm>
@@ -44,17 +45,23 @@ void CRhinoApp::SetUserInterface(IRhinoUserInterface* ui)
 
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
-  UserInterface().ProgressStart(lower, upper, label);
+  if (m_job)
+    m_job->InnerStart(lower, upper);
+  else
+    UserInterface().ProgressStart(lower, upper, label);
 }
 
 void CRhinoApp::StatusBarProgressMeterPos(int pos)
 {
-  UserInterface().ProgressPos(pos);
+  if (m_job)
+    m_job->InnerPos(pos);
+  else
+    UserInterface().ProgressPos(pos);
 }
 
 void CRhinoApp::StatusBarProgressMeterEnd()
 {
-  UserInterface().ProgressEnd();
+  if (!m_job) UserInterface().ProgressEnd();
 }
 
 void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)

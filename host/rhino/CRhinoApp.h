@@ -15,6 +15,7 @@ class CRhinoCommandTable;
 class CRhinoDisplayConduit;
 class CRhinoDoc;
 class CRhinoPlugInManager;
+class CRhinoProgressJob;
 class IRhinoUserInterface;
 
 // The id of the host's own renderer, the one current render application: mapping
@@ -45,10 +46,13 @@ public:
   void SetUserInterface(IRhinoUserInterface* ui);
 
   // The status-bar progress meter, forwarded to the user interface. Positions run from
-  // `lower` to `upper`; `label` may be null.
+  // `lower` to `upper`; `label` may be null. Inside a CRhinoProgressJob they move the
+  // job's bar instead, within its current phase, and End does not end it.
   void StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label);
   void StatusBarProgressMeterPos(int pos);
   void StatusBarProgressMeterEnd();
+  // The job that owns the meter (CRhinoProgressJob sets and clears itself); may be null.
+  void SetProgressJob(CRhinoProgressJob* job) { m_job = job; }
 
   // The command history's warnings: `text` (UTF-8, one line) goes to the user interface
   // the first time it is sent in this run and is counted; the same text again is dropped.
@@ -81,6 +85,7 @@ private:
   std::unique_ptr<CRhinoCommandTable> m_command_table;
   std::unique_ptr<CRhinoPlugInManager> m_plugins;
   IRhinoUserInterface* m_ui = nullptr; // null: the default one
+  CRhinoProgressJob* m_job = nullptr;  // borrowed
   std::vector<CRhinoDisplayConduit*> m_conduits;
   mutable std::mutex m_history_mutex; // guards the three below
   std::set<std::string> m_warned;     // texts and topics told in this run

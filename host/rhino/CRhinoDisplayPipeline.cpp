@@ -26,9 +26,21 @@ const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
 class CImageCache
 {
 public:
-  const CRhinoRasterImage* Find(const ON_wString& filename)
+  // The image of `filename`: the one `material` holds in memory under that name, else the
+  // file's.
+  const CRhinoRasterImage* Find(const ON_wString& filename, const CDisplayPipelineMaterial& material)
   {
     if (filename.IsEmpty()) return nullptr;
+    if (auto held = material.m_images.find(filename.Str()); held != material.m_images.end() && held->second)
+    {
+      CHeld& image = m_held[held->second.get()];
+      if (!image.m_raster)
+      {
+        image.m_dib = held->second;
+        image.m_raster = Convert(*held->second);
+      }
+      return image.m_raster.get();
+    }
     auto [it, bInserted] = m_images.try_emplace(filename.Str());
     if (bInserted) it->second = Read(filename);
     return it->second.get();
@@ -43,6 +55,11 @@ private:
       RhinoApp().Warning(dib.LastError());
       return nullptr;
     }
+    return Convert(dib);
+  }
+
+  static std::unique_ptr<CRhinoRasterImage> Convert(const CRhinoDib& dib)
+  {
     auto image = std::make_unique<CRhinoRasterImage>(dib.Width(), dib.Height());
     for (int y = 0; y < dib.Height(); y++)
     {
@@ -54,6 +71,14 @@ private:
   }
 
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
+  // Images held in memory by display materials, converted once per frame; each kept alive
+  // while the frame lasts, so that its address names it.
+  struct CHeld
+  {
+    std::shared_ptr<const CRhinoDib> m_dib;
+    std::unique_ptr<CRhinoRasterImage> m_raster;
+  };
+  std::map<const CRhinoDib*, CHeld> m_held;
 };
 
 CRhinoRasterColor ColorOf(const ON_Color& c)
@@ -63,8 +88,9 @@ CRhinoRasterColor ColorOf(const ON_Color& c)
 }
 
 // What the rasterizer shows of a display material.
-CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images)
+CRhinoRasterMaterial RasterMaterialOf(const CDisplayPipelineMaterial& display, CImageCache& images)
 {
+  const ON_Material& material = display.m_FrontMaterial;
   CRhinoRasterMaterial raster;
   raster.m_diffuse = ColorOf(material.m_diffuse);
   raster.m_opacity = static_cast<float>(1.0 - std::clamp(material.m_transparency, 0.0, 1.0));
@@ -74,7 +100,7 @@ CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& 
     if (!texture.m_bOn) continue;
     if (texture.m_type == ON_Texture::bitmap_texture)
     {
-      const CRhinoRasterImage* image = images.Find(texture.m_filename);
+      const CRhinoRasterImage* image = images.Find(texture.m_filename, display);
       if (!image) continue;
       CRhinoRasterColorLayer layer;
       layer.m_image = image;
@@ -85,7 +111,7 @@ CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& 
     }
     else if (texture.m_type == ON_Texture::transparency_texture)
     {
-      if (const CRhinoRasterImage* image = images.Find(texture.m_filename))
+      if (const CRhinoRasterImage* image = images.Find(texture.m_filename, display))
         raster.m_coverage_layers.push_back(image);
     }
   }
@@ -230,7 +256,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
     ExecChannel(conduits, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, display, channel, m_doc, *this);
     ExecChannel(conduits, CSupportChannels::SC_DRAWOBJECT, display, channel, m_doc, *this);
 
-    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images);
+    CRhinoRasterMaterial raster_material = RasterMaterialOf(material, images);
     if (IsSeeThrough(raster_material))
       see_through.emplace_back(object, std::move(raster_material));
     else

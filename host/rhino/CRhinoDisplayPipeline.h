@@ -42,8 +42,8 @@ public:
 
   // Draws one frame into `dib`, which is made anew at the viewport's size. The enabled
   // conduits are told when the frame opens and closes. The document is the application's
-  // active document during the frame; the one active before is restored after it. False, with one line in `error`,
-  // when the image cannot be made; nothing is drawn and no conduit is called then.
+  // active document during the frame; the one active before is restored after it. False, with one line in
+  // `error`, when the image cannot be made; nothing is drawn and no conduit is called then.
   bool DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error);
 
 private:

@@ -7,9 +7,9 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 #include "host/rhino/RhinoDocumentPaths.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoMeshImport.h"
 
 #include <nlohmann/json.hpp>

@@ -30,6 +30,8 @@ public:
   virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;
   virtual void ProgressPos(int pos) = 0;
   virtual void ProgressEnd() = 0;
+  // A new label for the running meter (a job's next phase); its position stays.
+  virtual void ProgressLabel(const wchar_t*) {}
 
   // A line of the command history: a warning about work that went on (UTF-8, one line,
   // without "warning:"). The host sends each text once per run (CRhinoApp::Warning).
