@@ -77,8 +77,7 @@ int Main(int argc, char** argv, CProgram& program)
     for (int i = 1; i < argc; i++)
     {
       if (argv[i][0] == '-') continue;
-      if (!app.got_subcommand(argv[i]) &&
-          (", " + verbs + ", ").find(", " + std::string(argv[i]) + ", ") == std::string::npos)
+      if ((", " + verbs + ", ").find(", " + std::string(argv[i]) + ", ") == std::string::npos)
         return program.Fail(exit_bad_input, std::string("unknown verb ") + argv[i] + " (verbs: " + verbs +
                                                 "; see velmora --help)");
       break;

@@ -3,6 +3,8 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/RhinoFileWriter.h"
 
+#include <sys/stat.h>
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -53,7 +55,8 @@ constexpr Format kFormats[] = {
     {".png", WritePng}, {".jpg", WriteJpg}, {".jpeg", WriteJpg}, {".bmp", WriteBmp}, {".tga", WriteTga},
 };
 
-// The row of the path's extension; null for any other extension or none.
+// The row of the path's extension; the first row for a device or FIFO without one (such
+// as /dev/stdout); null for any other extension or none.
 const Format* FormatOf(const std::string& path)
 {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -61,6 +64,9 @@ const Format* FormatOf(const std::string& path)
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const Format& format : kFormats)
     if (extension == format.m_extension) return &format;
+  struct stat st;
+  if (extension.empty() && stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+    return &kFormats[0];
   return nullptr;
 }
 

@@ -115,7 +115,8 @@ public:
   // extension), into `bytes`. False with the reason in LastError().
   bool Encode(const std::string& path, std::vector<unsigned char>& bytes) const;
   // True when `path`'s extension names a format the host writes (.png, .jpg, .jpeg, .bmp,
-  // .tga, in any case); else false with "cannot write PATH: not a supported image format
+  // .tga, in any case), or when it has none and is a device or FIFO (written as PNG, as
+  // /dev/stdout); else false with "cannot write PATH: not a supported image format
   // (.png, ...)" in `error`.
   static bool CheckOutputFormat(const std::string& path, std::string& error);
 };

@@ -26,7 +26,7 @@ std::string ReadAll(const std::string& path)
 } // namespace
 
 CProgramRun RunVelmora(const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& env)
+                       const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd)
 {
   static int run_count = 0;
   const std::string base = std::filesystem::temp_directory_path() /
@@ -60,6 +60,7 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -92,7 +92,7 @@ TEST_F(NormalMapVerbTest, ExitCodesAndMessages)
        "'" + (m_dir / "none.velmora").string() + "' Tile --image " + Image() + " --size 8x8", 2,
        "none.velmora"},
       {"unwritable image", Document() + " Tile --image " + Image("no/such/map.png") + " --size 8x8", 3,
-       "GenerateNormalMap"},
+       "no/such/map.png: No such file or directory"},
   };
   for (const Case& c : cases)
   {
