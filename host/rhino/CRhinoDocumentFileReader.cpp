@@ -1,8 +1,8 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 
-#include "host/rdk/RdkDocumentFile.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentSection.h"
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugInManager.h"
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -50,7 +51,7 @@ std::string Member(const Path& path, const char* key)
 class CDocumentReader
 {
 public:
-  explicit CDocumentReader(std::string folder) : m_folder(std::move(folder)) {}
+  explicit CDocumentReader(std::string folder);
 
   bool ReadDocument(const json& root, CRhinoDoc& doc);
   const std::string& Error() const { return m_r.Error(); }
@@ -76,7 +77,21 @@ private:
 
   CRhinoJsonReader m_r;
   std::string m_folder;
+  // The fields a document and an object may have: the host's own and the sections'.
+  std::vector<const char*> m_document_keys, m_object_keys;
 };
+
+CDocumentReader::CDocumentReader(std::string folder)
+    : m_folder(std::move(folder)), m_document_keys{"format",  "version", "materials",  "texture_mappings",
+                                                   "objects", "views",   "plugin_data"},
+      m_object_keys{"id", "name", "kind", "geometry", "attributes"}
+{
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    m_document_keys.push_back(section.m_document_key);
+    m_object_keys.insert(m_object_keys.end(), section.m_object_keys.begin(), section.m_object_keys.end());
+  }
+}
 
 bool CDocumentReader::ForEach(const json& parent, const Path& path, const char* key,
                               const std::function<bool(const json&, const Path&)>& read)
@@ -91,10 +106,7 @@ bool CDocumentReader::ForEach(const json& parent, const Path& path, const char* 
 
 bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
 {
-  if (!m_r.Object(
-          root, "",
-          {"format", "version", "materials", "texture_mappings", "objects", "views", "plugin_data", "rdk"}))
-    return false;
+  if (!m_r.Object(root, "", m_document_keys)) return false;
   std::string format;
   int version = 0;
   if (!m_r.String(root, "", "format", format, true) || !m_r.Integer(root, "", "version", version, true))
@@ -112,11 +124,14 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
       !ForEach(root, "", "plugin_data", with_doc(&CDocumentReader::ReadPlugInRecord)))
     return false;
 
-  // The rendering kit's contents come before the objects that refer to them.
-  std::string error;
-  const auto rdk = root.find("rdk");
-  if (!RdkReadDocumentSection(rdk == root.end() ? json() : *rdk, m_folder, doc, error))
-    return m_r.Fail("", error);
+  // The sections (the rendering kit's contents) come before the objects that refer to them.
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    std::string error;
+    const auto found = root.find(section.m_document_key);
+    if (!section.m_read_document(found == root.end() ? json() : *found, m_folder, doc, error))
+      return m_r.Fail("", error);
+  }
   return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
 }
 
@@ -251,8 +266,7 @@ bool CDocumentReader::ReadView(const json& value, const Path& path, CRhinoDoc& d
 bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc& doc)
 {
   std::string kind_name;
-  if (!m_r.Object(value, path, {"id", "name", "kind", "geometry", "attributes", "rdk_material", "decals"}) ||
-      !m_r.String(value, path, "kind", kind_name, true))
+  if (!m_r.Object(value, path, m_object_keys) || !m_r.String(value, path, "kind", kind_name, true))
     return false;
   const ObjectKind* kind = nullptr;
   for (const ObjectKind& k : kObjectKinds)
@@ -275,8 +289,11 @@ bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc&
     return m_r.Fail(Member(path, "id"), "a duplicate id");
 
   object->SetAttributes(attributes);
-  std::string error;
-  if (!RdkReadObjectSection(value, path, m_folder, *object, error)) return m_r.Fail("", error);
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    std::string error;
+    if (!section.m_read_object(value, path, m_folder, *object, error)) return m_r.Fail("", error);
+  }
   doc.AddObject(std::move(object));
   return true;
 }

@@ -1,8 +1,8 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 
-#include "host/rdk/RdkDocumentFile.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentSection.h"
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugInManager.h"
@@ -121,7 +121,8 @@ bool ObjectJson(const CRhinoObject& object, const std::string& folder, json& out
          {"kind", object.ObjectType() == ON::mesh_object ? "mesh" : "surface"},
          {"geometry", geometry},
          {"attributes", AttributesJson(a)}};
-  RdkWriteObjectSection(object, folder, out);
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+    section.m_write_object(object, folder, out);
   return true;
 }
 } // namespace
@@ -156,9 +157,12 @@ bool CRhinoDocumentFile::WriteText(CRhinoDoc& doc, const std::string& path, std:
   for (const CRhinoPlugInRecord& record : doc.PlugInRecords())
     root["plugin_data"].push_back(
         {{"plugin", ON_UuidToString(record.m_plugin_id)}, {"data", RhinoBase64Encode(record.m_bytes)}});
-  json rdk = json::object();
-  RdkWriteDocumentSection(doc, folder, rdk);
-  if (!rdk.empty()) root["rdk"] = rdk;
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    json value = json::object();
+    section.m_write_document(doc, folder, value);
+    if (!value.empty()) root[section.m_document_key] = value;
+  }
   text = root.dump(2) + "\n";
   return true;
 }
