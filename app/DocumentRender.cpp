@@ -36,6 +36,7 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   // The plug-in's bakes are counted by the host's texture cache, whether or not stored.
   const int before = CRhRdkTextureCache::BakeCount();
   CRhinoDisplayPipeline pipeline(session.Document());
+  pipeline.SetTextureFilter(request.m_filter);
   if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
   baked = CRhRdkTextureCache::BakeCount() - before;
   return exit_success;

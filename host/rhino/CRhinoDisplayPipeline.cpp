@@ -22,10 +22,12 @@ namespace
 const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
 
 // Texture images read for one frame, by file name; a file that cannot be read is kept as
-// null so that it is tried once.
+// null so that it is tried once. With mipmaps when the filter needs them.
 class CImageCache
 {
 public:
+  explicit CImageCache(CRhinoTextureFilter filter) : m_filter(filter) {}
+
   // The image of `filename`: the one `material` holds in memory under that name, else the
   // file's.
   const CRhinoRasterImage* Find(const ON_wString& filename, const CDisplayPipelineMaterial& material)
@@ -38,11 +40,16 @@ public:
       {
         image.m_dib = held->second;
         image.m_raster = Convert(*held->second);
+        if (m_filter == CRhinoTextureFilter::trilinear) image.m_raster->MakeMipmaps();
       }
       return image.m_raster.get();
     }
     auto [it, bInserted] = m_images.try_emplace(filename.Str());
-    if (bInserted) it->second = Read(filename);
+    if (bInserted)
+    {
+      it->second = Read(filename);
+      if (it->second && m_filter == CRhinoTextureFilter::trilinear) it->second->MakeMipmaps();
+    }
     return it->second.get();
   }
 
@@ -70,6 +77,7 @@ private:
     return image;
   }
 
+  CRhinoTextureFilter m_filter;
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
   // Images held in memory by display materials, converted once per frame; each kept alive
   // while the frame lasts, so that its address names it.
@@ -88,10 +96,12 @@ CRhinoRasterColor ColorOf(const ON_Color& c)
 }
 
 // What the rasterizer shows of a display material.
-CRhinoRasterMaterial RasterMaterialOf(const CDisplayPipelineMaterial& display, CImageCache& images)
+CRhinoRasterMaterial RasterMaterialOf(const CDisplayPipelineMaterial& display, CImageCache& images,
+                                      CRhinoTextureFilter filter)
 {
   const ON_Material& material = display.m_FrontMaterial;
   CRhinoRasterMaterial raster;
+  raster.m_filter = filter;
   raster.m_diffuse = ColorOf(material.m_diffuse);
   raster.m_opacity = static_cast<float>(1.0 - std::clamp(material.m_transparency, 0.0, 1.0));
   for (int i = 0; i < material.m_textures.Count(); i++)
@@ -241,7 +251,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
 
   CRhinoRasterizer raster(viewport);
   raster.Clear(kBackground);
-  CImageCache images;
+  CImageCache images(m_filter);
   std::vector<std::pair<const CRhinoObject*, CRhinoRasterMaterial>> see_through;
   for (int i = 0; i < m_doc.ObjectCount(); i++)
   {
@@ -256,7 +266,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
     ExecChannel(conduits, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, display, channel, m_doc, *this);
     ExecChannel(conduits, CSupportChannels::SC_DRAWOBJECT, display, channel, m_doc, *this);
 
-    CRhinoRasterMaterial raster_material = RasterMaterialOf(material, images);
+    CRhinoRasterMaterial raster_material = RasterMaterialOf(material, images, m_filter);
     if (IsSeeThrough(raster_material))
       see_through.emplace_back(object, std::move(raster_material));
     else

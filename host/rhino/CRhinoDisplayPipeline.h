@@ -13,9 +13,11 @@
 // transparency textures (type 3) as coverage, all sampled through the render meshes' own
 // texture coordinates whatever a texture's mapping channel. Decals, rendering-kit
 // textures and texture mappings are not shown. A texture whose file cannot be read is
-// left out. See-through objects are drawn after the opaque ones.
+// left out. See-through objects are drawn after the opaque ones. Textures are filtered as
+// SetTextureFilter says: trilinear, with mipmaps, unless set otherwise.
 
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoRasterizer.h"
 #include "host/rhino/CRhinoViewport.h"
 
 #include <string>
@@ -32,6 +34,7 @@ public:
   CRhinoDisplayPipeline& operator=(const CRhinoDisplayPipeline&) = delete;
 
   CRhinoDoc& Document() const { return m_doc; }
+  void SetTextureFilter(CRhinoTextureFilter filter) { m_filter = filter; }
 
   // The camera of a view of `doc` at width x height pixels: the named view `view_name`
   // when it is not empty, else a view that frames the render meshes of all objects (an
@@ -48,4 +51,5 @@ public:
 
 private:
   CRhinoDoc& m_doc;
+  CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
 };
