@@ -3,6 +3,7 @@
 #include "app/ConsoleUserInterface.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoDib.h"
@@ -26,6 +27,9 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   CHostSession session(&ui);
   if (request.m_bPlugIns && !session.LoadPlugIn(error)) return exit_bad_input;
   if (!session.OpenDocument(request.m_document, error)) return exit_bad_input;
+  if (!request.m_output.empty())
+    if (error = OutputNamesInput(request.m_output, session.Document(), false); !error.empty())
+      return exit_bad_input;
   CRhinoViewport viewport;
   if (!CRhinoDisplayPipeline::SetupViewport(session.Document(), ON_wString(request.m_view.c_str()),
                                             request.m_width, request.m_height, viewport, error))
@@ -46,6 +50,7 @@ int RenderBeforeAndAfter(const CProgram& program, CRenderRequest request, const 
                          int& baked, std::string& error)
 {
   CRhinoDib before, after;
+  request.m_output = image;
   request.m_bPlugIns = false;
   int code = RenderDocument(program, request, before, baked, error);
   if (code != exit_success) return code;

@@ -62,6 +62,7 @@ int Run(const CProgram& program, CRenderArguments args)
   std::string error_format;
   if (!CRhinoDib::CheckOutputFormat(args.m_image, error_format))
     return program.Fail(exit_bad_input, error_format);
+  args.m_request.m_output = args.m_image;
   const int code = RenderDocument(program, args.m_request, image, baked, error);
   if (code != exit_success) return program.Fail(code, error);
   if (!image.WriteToFile(ON_wString(args.m_image.c_str())))
