@@ -57,9 +57,9 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
         const CFace* face = search.Find(x, st);
         if (!face) continue;
         CPixelQuery& query = queries[count];
-        face->PointAt(st, query.m_point);
-        query.m_normal = face->Normal();
-        query.m_uvw = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
+        face->PointAt(st, query.m_world_point);
+        query.m_world_normal = face->Normal();
+        query.m_texture_point = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
         colours[count] = CRhRdkColor(0, 0, 0, 1);
         columns[count++] = x;
       }

@@ -40,7 +40,8 @@ public:
   // without default meshes, a size below 1 or a bitmap that cannot be made or written.
   ON_wString Bake();
 
-  // The channel's cache key from `seed`: the object's geometry, the size, the material
+  // The channel's cache key: a CRC started from `seed` (the key seed of the baker's row of
+  // the channel table) over the object's geometry, the size, the material
   // with its whole texture list and every texture's image file (name, size, modification
   // time), the textures of the channel's type with each mapping channel they are reached
   // through (its id, object transform and whole mapping record), the decals with their

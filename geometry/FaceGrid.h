@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+// The face grid of one mesh in texture space (the mesh itself is an ON_Mesh).
 class CMesh
 {
 public:
