@@ -8,18 +8,8 @@
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
                            std::unique_ptr<CRhRdkDecalColorFetcher> fetcher)
-    : m_fetcher(std::move(fetcher))
+    : m_fetcher(std::move(fetcher)), m_grids(meshes)
 {
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) m_grids.Append(NewTextureSpaceGrid(*mesh));
-}
-
-CBakeDrawing::~CBakeDrawing()
-{
-  m_sources.clear();
-  m_pairs.clear();
-  for (CMesh* grid : m_grids)
-    delete grid;
 }
 
 void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform,
@@ -33,7 +23,7 @@ void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& x
 void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
 {
   const int width = bitmap.Width(), height = bitmap.Height();
-  CRasterFaceSearch search(m_grids, width, height);
+  CRasterFaceSearch search(m_grids.List(), width, height);
   const float du = 1.0f / static_cast<float>(width);
   const float dv = 1.0f / static_cast<float>(height);
   // The covered pixels of a row are coloured in runs: each source colours a whole run in

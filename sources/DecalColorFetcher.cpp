@@ -12,10 +12,7 @@ CRhRdkDecalColorFetcher::CRhRdkDecalColorFetcher(const CRhinoObject* object)
 {
 }
 
-CRhRdkDecalColorFetcher::~CRhRdkDecalColorFetcher()
-{
-  delete m_iterator;
-}
+CRhRdkDecalColorFetcher::~CRhRdkDecalColorFetcher() = default;
 
 bool CRhRdkDecalColorFetcher::FetchColor(const ON_3dPoint& point, const ON_3dVector& normal,
                                          const ON_3dPoint& uvw, CRhRdkColor& colour)

@@ -11,6 +11,7 @@
 #include "host/rdk/CRhRdkColor.h"
 
 #include <cstddef>
+#include <memory>
 
 // One pixel as the decals are asked about it: the surface point and face normal in the
 // decals' space (world coordinates through the mapping channel's object transform), and
@@ -50,8 +51,8 @@ public:
   int DecalCount() const { return m_decal_count; }
 
 private:
-  CRhRdkDecalIterator* m_iterator; // owned; null when the object has no decals
-  bool m_bCounted = false;         // a query has walked all decals
+  std::unique_ptr<CRhRdkDecalIterator> m_iterator; // null when the object has no decals
+  bool m_bCounted = false;                         // a query has walked all decals
   int m_decal_count = 0;
 };
 
