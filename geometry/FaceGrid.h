@@ -88,8 +88,7 @@ private:
 std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh);
 
 // The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
-// owned here; List() is the pointer list the face searches
-// borrow. Never copied.
+// owned here; List() is the pointer list the face searches borrow. Never copied.
 class CTextureSpaceGrids
 {
 public:
