@@ -14,6 +14,7 @@
 #include "baking/BakeChannel.h"
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rdk/CRhRdkTexture.h"
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoDib.h"
 
@@ -27,7 +28,6 @@ class CRhinoObject;
 class CRhinoObjectAttributes;
 class CRhRdkColor;
 class CRhRdkDecalIterator;
-class IRhRdkTextureEvaluator;
 
 // What a bake hands its caller: the image itself, and where the cache keeps a copy.
 struct CBakeResult
@@ -70,7 +70,8 @@ public:
   // ComputeCacheKey with the SHA-256 of every byte it is made from, the seed first.
   CBakeKey ComputeBakeKey(unsigned int seed) const;
 
-  // The channel's cache key from `seed`: the object's geometry, the size, the material
+  // The channel's cache key: a CRC started from `seed` (the key seed of the baker's row of
+  // the channel table) over the object's geometry, the size, the material
   // with its whole texture list and every texture's image file (name, size, modification
   // time), the textures of the channel's type with each mapping channel they are reached
   // through (its id, object transform and whole mapping record), the decals with their
@@ -79,10 +80,9 @@ public:
   // unchanged object keeps it.
   unsigned int ComputeCacheKey(unsigned int seed) const;
 
-  // The RDK texture of channel `type`: a new evaluator owned by the caller (DeleteThis),
-  // or null. `channel` and `projection` are the texture's mapping channel and projection
-  // mode, 1 and 0 when no texture is found.
-  IRhRdkTextureEvaluator* FindRdkTexture(int type, int& channel, int& projection) const;
+  // The RDK texture of channel `type`: a new evaluator for the caller, or null. `channel` and `projection`
+  // are the texture's mapping channel and projection mode, 1 and 0 when no texture is found.
+  CRhRdkTextureEvaluatorPtr FindRdkTexture(int type, int& channel, int& projection) const;
 
   // Draws the texture-space segment from `from` to `to` (u, v in 0..1) in `colour`,
   // sampled at two points per pixel of its longer extent; the end point itself is
@@ -121,7 +121,7 @@ private:
   const CRhinoObjectAttributes& m_attributes;
   const CRhinoMaterial* m_material;
   bool m_bDrawSeams; // draw the boundary edges of the meshes at their own texture coordinates, in white
-  CRhRdkDecalIterator* m_decal_iterator; // owned; channels with decals only, else null
+  std::unique_ptr<CRhRdkDecalIterator> m_decal_iterator; // channels with decals only, else null
 };
 
 class CDiffuseTextureBaker : public CTextureBaker

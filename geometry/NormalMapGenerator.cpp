@@ -83,17 +83,14 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     return false;
   }
 
-  ON_SimpleArray<CMesh*> grids;
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) grids.Append(NewTextureSpaceGrid(*mesh));
-
   CRhinoDib image;
   // An image that could not be made would fail to write anyway; skip the loop.
   const bool bMade = image.CreateDib(m_width, m_height, 24);
-  if (bMade) DrawNormals(image, grids);
-  for (CMesh* grid : grids)
-    delete grid;
-
+  if (bMade)
+  {
+    const CTextureSpaceGrids grids(meshes);
+    DrawNormals(image, grids.List());
+  }
   if (bMade && image.WriteToFile(filename) != 0) return true;
   m_error = image.LastError();
   return false;
