@@ -1,7 +1,10 @@
 #include "app/OutputCheck.h"
 
+#include "host/rdk/CRhRdkContent.h"
 #include "host/rdk/CRhRdkDecal.h"
+#include "host/rdk/CRhRdkImageTexture.h"
 #include "host/rdk/CRhRdkObjectDataAccess.h"
+#include "host/rdk/RdkDocumentData.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
@@ -27,6 +30,16 @@ bool SameFile(const std::string& a, const std::string& b)
   };
   return name(a) == name(b);
 }
+
+// Whether `content` or one of its children is an image texture of the file `output`.
+bool ContentReads(const CRhRdkContent& content, const std::string& output)
+{
+  if (const auto* image = dynamic_cast<const CRhRdkImageTexture*>(&content))
+    if (SameFile(output, image->m_params.m_file.ToUtf8())) return true;
+  for (int i = 0; i < content.ChildCount(); i++)
+    if (ContentReads(content.Child(i), output)) return true;
+  return false;
+}
 } // namespace
 
 std::string OutputNamesInput(const std::string& output, const CRhinoDoc& doc, bool bDocument)
@@ -49,5 +62,8 @@ std::string OutputNamesInput(const std::string& output, const CRhinoDoc& doc, bo
   for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
     for (const ON_Texture& texture : doc.m_material_table[i].m_textures)
       if (SameFile(output, texture.m_filename.ToUtf8())) return refuse("an image");
+  if (const CRhRdkDocumentData* contents = RhRdkFindDocumentData(doc))
+    for (int i = 0; i < contents->ContentCount(); i++)
+      if (ContentReads(contents->Content(i), output)) return refuse("an image");
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Outputs that must not be written: a file that the same run reads (the document, a mesh
-// file or an image it names) is never overwritten by an image or a saved document.
+// file, or an image it names: a material texture, a decal or a rendering-kit image texture)
+// is never overwritten by an image or a saved document.
 
 #include <string>
 

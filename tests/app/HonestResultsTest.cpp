@@ -28,8 +28,8 @@ std::string ReadFile(const fs::path& path)
   return s.str();
 }
 
-// A plane with a bitmap texture (image.png beside the document) and a mesh without texture
-// coordinates.
+// A plane with a bitmap texture (image.png beside the document), a mesh without texture
+// coordinates, and a rendering-kit image texture (photo.png).
 std::string Document()
 {
   const nlohmann::json doc = {
@@ -39,6 +39,9 @@ std::string Document()
        {{{"name", "Painted"},
          {"diffuse", {200, 30, 30}},
          {"textures", {{{"file", "image.png"}, {"type", 1}, {"on", true}, {"mapping_channel", 1}}}}}}},
+      {"rdk",
+       {{"contents",
+         {{{"id", "5b0e1f0c-3a51-4c2e-9d8a-1f6a2b7c9e03"}, {"type", "image"}, {"file", "photo.png"}}}}}},
       {"objects",
        {{{"name", "Panel"},
          {"kind", "surface"},
@@ -62,6 +65,7 @@ protected:
     m_doc = Write("a.velmora", Document());
     Write("bare.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     fs::copy_file(VELMORA_SOURCE_DIR "/examples/images/checker.png", m_dir / "image.png");
+    fs::copy_file(VELMORA_SOURCE_DIR "/examples/images/checker.png", m_dir / "photo.png");
   }
   void TearDown() override
   {
@@ -123,6 +127,10 @@ TEST_F(HonestResultsTest, WritesGoToTheFileThePathNamesAndNeverOverAnInput)
        {"bake", m_doc, "Panel", "--image", Path("image.png"), "--size", "16x8"},
        2,
        "cannot write " + Path("image.png") + ": it is an image this run reads"},
+      {"the rendering kit's image",
+       {"normalmap", m_doc, "Panel", "--image", Path("photo.png"), "--size", "16x8"},
+       2,
+       "cannot write " + Path("photo.png") + ": it is an image this run reads"},
       {"a link to the document",
        {"normalmap", m_doc, "Panel", "--image", Path("doc.png"), "--size", "16x8"},
        2,
