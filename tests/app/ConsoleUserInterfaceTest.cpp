@@ -51,14 +51,14 @@ TEST_P(SaveImagePrompt, UsesTheAnswersAndAsksOnlyForWhatIsMissing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveImagePrompt,
     testing::Values(
-        CPromptCase{"allGiven", {"a.png", 128, 256}, false, "", true, "a.png", 128, 256},
-        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}}, false, "", false, "proposed.png", 64, 32},
+        CPromptCase{"allGiven", {"a.png", 128, 256, {}}, false, "", true, "a.png", 128, 256},
+        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"nothingInAPipe", {}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"askedForAll", {}, true, "b.png\n16x8\n", true, "b.png", 16, 8},
-        CPromptCase{"proposedSizeKept", {"a.png", {}, {}}, true, "\n", true, "a.png", 64, 32},
-        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
+        CPromptCase{"proposedSizeKept", {"a.png", {}, {}, {}}, true, "\n", true, "a.png", 64, 32},
+        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
         CPromptCase{"emptyFileCancels", {}, true, "\n16x8\n", false, "proposed.png", 64, 32},
-        CPromptCase{"endOfInputCancels", {"a.png", {}, {}}, true, "", false, "proposed.png", 64, 32}),
+        CPromptCase{"endOfInputCancels", {"a.png", {}, {}, {}}, true, "", false, "proposed.png", 64, 32}),
     [](const testing::TestParamInfo<CPromptCase>& param) { return std::string(param.param.m_what); });
 
 class ObjectPicking : public testing::Test
