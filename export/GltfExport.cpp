@@ -395,6 +395,9 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     item.m_opacity = std::clamp(1.0 - material.m_transparency, 0.0, 1.0);
     item.m_bTextured = bTex && HasDiffuseSource(*object);
     item.m_bTransparencyImage = bTex && HasTransparencySource(*object);
+    if (!item.m_bTextured && !item.m_bTransparencyImage)
+      for (CExportMesh& mesh : item.m_meshes)
+        mesh.m_tex.clear(); // no image to look up
     if (!m_options.m_bBakeMissing)
     {
       const auto cached = [&](const CTextureBaker& baker)

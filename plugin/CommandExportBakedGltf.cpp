@@ -70,9 +70,8 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   options.m_preview_path = preview.String();
 
   CGltfExport exporter(options);
-  const bool bWritten = exporter.Export(context.m_doc, objects);
+  if (!exporter.Export(context.m_doc, objects)) return Fail(exporter.Error());
   for (const std::string& warning : exporter.Warnings())
     RhinoApp().Print(ON_wString(("warning: " + warning).c_str()));
-  if (!bWritten) return Fail(exporter.Error());
   return success;
 }
