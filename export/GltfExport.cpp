@@ -290,10 +290,10 @@ tinygltf::Model BuildModel(const std::vector<CExportObject>& items)
   model.asset.version = "2.0";
   model.asset.generator = "Velmora";
   model.buffers.resize(1);
-  // Bilinear without mipmaps, repeating, as the display samples.
+  // Trilinear where minified, repeating, as the display samples.
   tinygltf::Sampler sampler;
   sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-  sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+  sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
   model.samplers.push_back(sampler);
   tinygltf::Scene scene;
   for (const CExportObject& item : items)

@@ -120,8 +120,6 @@ function hostMaterial(m) {
   const map = m.map;
   if (map) {
     map.colorSpace = THREE.NoColorSpace;
-    map.generateMipmaps = false;
-    map.minFilter = THREE.LinearFilter;
     map.needsUpdate = true;
   }
   return new THREE.ShaderMaterial({

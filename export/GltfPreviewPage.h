@@ -1,7 +1,8 @@
 #pragma once
 // A preview page of an exported model: one self-contained HTML file that shows the model
 // with three.js (its GLTFLoader and OrbitControls), lit as the host's display lights (a head
-// light with a fifth of ambient, colours without gamma, bilinear texels, the display's grey
+// light with a fifth of ambient, colours without gamma, texels filtered as the sampler says
+// (trilinear where minified, as the display filters by default), the display's grey
 // background), from the camera of the host's view. The .glb and the three.js modules are
 // inlined in the page as data, because a browser refuses module scripts and fetches from a
 // page opened as a file; the page needs no network and no server.
