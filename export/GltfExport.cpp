@@ -379,11 +379,18 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     item.m_object = object;
     ON_SimpleArray<const ON_Mesh*> meshes;
     object->GetMeshes(ON::render_mesh, meshes);
-    bool bTex = meshes.Count() > 0;
+    bool bTex = true;
     for (const ON_Mesh* mesh : meshes)
     {
-      item.m_meshes.push_back(ExportMesh(*mesh, m_options.m_metres_per_unit));
-      bTex = bTex && !item.m_meshes.back().m_tex.empty();
+      CExportMesh part = ExportMesh(*mesh, m_options.m_metres_per_unit);
+      if (part.m_indices.empty()) continue; // glTF has no empty primitives
+      bTex = bTex && !part.m_tex.empty();
+      item.m_meshes.push_back(std::move(part));
+    }
+    if (item.m_meshes.empty())
+    {
+      m_warnings.push_back(ObjectLabel(*object) + " has no render mesh faces: left out");
+      continue;
     }
     if (!bTex)
     {
@@ -415,6 +422,11 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
       if (!bDiffuse || !bTransparency) missing += (missing.empty() ? "" : ", ") + ObjectLabel(*object);
     }
     items.push_back(std::move(item));
+  }
+  if (items.empty())
+  {
+    m_error = "cannot export " + path + ": none of the objects has render mesh faces";
+    return false;
   }
   if (!missing.empty())
   {

@@ -10,7 +10,8 @@
 // off (the display's bake, so served from the cache when the display has drawn the object),
 // the transparency as the base colour's alpha with alpha mode BLEND when the material is not
 // opaque. An object whose material has no diffuse source gets its diffuse colour and no
-// texture; one without surface parameters gets no texture and a warning.
+// texture; one without surface parameters gets no texture and a warning; one without render
+// mesh faces is left out with a warning.
 //
 // Files are written atomically; the target folders are tried before anything is baked.
 
@@ -39,13 +40,13 @@ public:
   explicit CGltfExport(CGltfExportOptions options);
 
   // Exports `objects` (borrowed, of `doc`, at least one). False with one line in Error() and
-  // nothing written when the options are unusable, a folder cannot be written, a baked image
-  // is missing from the cache (without m_bBakeMissing) or cannot be made, or a file cannot be
-  // written; a .gltf's side file may then be left beside an older .gltf.
+  // nothing written when the options are unusable, no object has render mesh faces, a folder cannot be
+  // written, a baked image is missing from the cache (without m_bBakeMissing) or cannot be made, or a file
+  // cannot be written; a .gltf's side file may then be left beside an older .gltf.
   bool Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects);
 
   const std::string& Error() const { return m_error; }
-  // One line per object exported without its texture, and why.
+  // One line per object exported without its texture or left out, and why.
   const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:

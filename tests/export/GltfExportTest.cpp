@@ -233,6 +233,29 @@ TEST_F(GltfExportTest, AGltfKeepsItsDataInASideFile)
   EXPECT_EQ(model.nodes.size(), 4u);
 }
 
+TEST_F(GltfExportTest, AnObjectWithoutFacesIsLeftOut)
+{
+  Open(kKinds);
+  CRhinoObject* empty = m_doc->AddObject(CRhinoObject::CreateMeshObject(ON_Mesh()));
+  CGltfExportOptions options;
+  options.m_path = ON_wString(Path("empty.glb").c_str());
+  options.m_bBakeMissing = true;
+  ON_SimpleArray<const CRhinoObject*> objects;
+  objects.Append(empty);
+  CGltfExport alone(options);
+  EXPECT_FALSE(alone.Export(*m_doc, objects));
+  EXPECT_EQ(alone.Error(),
+            "cannot export " + Path("empty.glb") + ": none of the objects has render mesh faces");
+  EXPECT_FALSE(std::filesystem::exists(Path("empty.glb")));
+
+  objects.Append(m_doc->Object(0));
+  CGltfExport with_tile(options);
+  ASSERT_TRUE(with_tile.Export(*m_doc, objects)) << with_tile.Error();
+  EXPECT_EQ(with_tile.Warnings().size(), 1u);
+  ExpectValid(Path("empty.glb"));
+  EXPECT_EQ(Load(Path("empty.glb")).nodes.size(), 1u);
+}
+
 // Each refusal writes nothing and bakes nothing.
 struct CRefusalCase
 {
