@@ -1,6 +1,7 @@
 #include "export/GltfPreviewPage.h"
 
 #include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoBase64.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,27 +10,10 @@
 
 namespace
 {
-std::string Base64(const unsigned char* data, std::size_t size)
-{
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  for (std::size_t i = 0; i < size; i += 3)
-  {
-    const unsigned v =
-        data[i] << 16 | (i + 1 < size ? data[i + 1] << 8 : 0) | (i + 2 < size ? data[i + 2] : 0);
-    out += digits[v >> 18 & 63];
-    out += digits[v >> 12 & 63];
-    out += i + 1 < size ? digits[v >> 6 & 63] : '=';
-    out += i + 2 < size ? digits[v & 63] : '=';
-  }
-  return out;
-}
-
 std::string ModuleUrl(const std::string& source)
 {
   return "data:text/javascript;base64," +
-         Base64(reinterpret_cast<const unsigned char*>(source.data()), source.size());
+         RhinoBase64Encode(std::vector<unsigned char>(source.begin(), source.end()));
 }
 
 // The modules of the page: the name it imports each by, and its file in the package.
@@ -180,7 +164,7 @@ bool WriteGltfPreviewPage(const std::string& path, const std::vector<unsigned ch
       " canvas { display: block; }</style>\n"
       "<script type=\"importmap\">\n{ \"imports\": {\n" +
       imports + "\n} }\n</script>\n</head><body>\n<script type=\"module\">\nconst model = \"" +
-      Base64(glb.data(), glb.size()) + "\";\nconst view = { location: [" +
+      RhinoBase64Encode(glb) + "\";\nconst view = { location: [" +
       Vector(camera.m_location.x, camera.m_location.y, camera.m_location.z) + "], target: [" +
       Vector(camera.m_target.x, camera.m_target.y, camera.m_target.z) + "], up: [" +
       Vector(camera.m_up.x, camera.m_up.y, camera.m_up.z) + "], lens: " + Number(camera.m_lens_angle) +
