@@ -22,7 +22,7 @@ const std::string kKinds = VELMORA_SOURCE_DIR "/tests/export/data/export.velmora
 
 // The picture size of both pictures; Chromium's headless window does not go much smaller.
 constexpr int kWidth = 640, kHeight = 480;
-// Bounds set from a measured run (mean absolute difference 0.023 of 255, overlap 99.96 %),
+// Bounds set from a measured run (mean absolute difference 0.026 of 255, overlap 99.96 %),
 // with room for another Chromium's rasterization rules and texel rounding.
 constexpr double kMeanDifferenceBound = 1.0; // of 255, over every channel of every pixel
 constexpr double kOverlapBound = 0.98;       // shared / either, of the object's pixels
