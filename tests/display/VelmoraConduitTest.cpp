@@ -6,7 +6,7 @@
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
 #include "plugin/VelmoraPlugIn.h"
-#include "tests/display/DisplayTestDoc.h"
+#include "tests/baking/DisplayTestDoc.h"
 
 #include <gtest/gtest.h>
 
