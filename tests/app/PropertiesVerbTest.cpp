@@ -3,6 +3,7 @@
 // a spin button and typing.
 
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/TestFolder.h"
 
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -48,20 +49,13 @@ const char* const record_on_272_100 = "AQAAAAEQAQAAZAAAAA==";
 class PropertiesVerbTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_folder = fs::temp_directory_path() / ("velmora-properties-" + std::to_string(getpid()));
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override { fs::remove_all(m_folder); }
-
   // A document without objects whose record holds the plug-in's settings.
   std::string WriteDocument(const char* record_base64) const
   {
     const nlohmann::json doc = {{"format", "velmora"},
                                 {"version", 1},
                                 {"plugin_data", {{{"plugin", velmora_id}, {"data", record_base64}}}}};
-    const std::string path = (m_folder / "doc.velmora").string();
+    const std::string path = m_folder / "doc.velmora";
     std::ofstream(path) << doc.dump(2);
     return path;
   }
@@ -75,12 +69,12 @@ protected:
     return "";
   }
 
-  fs::path m_folder;
+  CTestFolder m_folder;
 };
 
 TEST_F(PropertiesVerbTest, WritesAPictureOfTheDialogShowingTheChosenPage)
 {
-  const std::string picture = (m_folder / "page.png").string();
+  const std::string picture = m_folder / "page.png";
   const CProgramRun run = RunVelmora(
       {"properties", WriteDocument(record_on_256_256), "--page", "Velmora", "--screenshot", picture});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
@@ -93,7 +87,7 @@ TEST_F(PropertiesVerbTest, WritesAPictureOfTheDialogShowingTheChosenPage)
 
 TEST_F(PropertiesVerbTest, SaveAfterOkWritesThePageAsShown)
 {
-  const std::string saved = (m_folder / "saved.velmora").string();
+  const std::string saved = m_folder / "saved.velmora";
   const CProgramRun run =
       RunVelmora({"properties", WriteDocument(record_on_5000_3), "--page", "velmora", "--save", saved});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
@@ -126,11 +120,8 @@ TEST_F(PropertiesVerbTest, RefusesWhatItCannotDoInOneLine)
        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
        2,
        "cannot open a window: no display"},
-      {{"properties", (m_folder / "missing.velmora").string()}, {}, 2, "missing.velmora"},
-      {{"properties", doc, "--screenshot", (m_folder / "no/such/folder/a.png").string()},
-       {},
-       3,
-       "cannot write"},
+      {{"properties", m_folder / "missing.velmora"}, {}, 2, "missing.velmora"},
+      {{"properties", doc, "--screenshot", m_folder / "no/such/folder/a.png"}, {}, 3, "cannot write"},
   };
   for (const auto& c : cases)
   {
@@ -310,7 +301,7 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   CChild server({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                Environment(""), (m_folder / "xvfb.log").string(), pipe_fds[1]);
+                Environment(""), m_folder / "xvfb.log", pipe_fds[1]);
   close(pipe_fds[1]);
   ASSERT_TRUE(server.Started());
   std::string number;
@@ -322,10 +313,10 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   CXLibrary::Display* d = x->OpenDisplay(display.c_str());
   ASSERT_TRUE(d) << "cannot connect to Xvfb on " << display;
 
-  const std::string saved = (m_folder / "saved.velmora").string(), shot = (m_folder / "shot.png").string();
+  const std::string saved = m_folder / "saved.velmora", shot = m_folder / "shot.png";
   CChild velmora({VELMORA_BIN_DIR "/velmora", "properties", doc, "--page", "Velmora", "--window", "--save",
                   saved, "--screenshot", shot},
-                 Environment(display), (m_folder / "velmora.log").string());
+                 Environment(display), m_folder / "velmora.log");
   ASSERT_TRUE(velmora.Started());
 
   // The program's window: the top-level window of the dialog's size.

@@ -3,6 +3,7 @@
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +71,7 @@ ON_Mesh Rectangle(double u0, double v0, double u1, double v1, EFacing facing)
 class NormalMapGeneratorTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_dir = fs::path(VELMORA_BIN_DIR) / ".." / "tests" / "geometry" /
-            ("normalmap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  ON_wString Path(const char* name) const { return ON_wString((m_dir / name).string().c_str()); }
+  ON_wString Path(const char* name) const { return ON_wString((m_dir / name).c_str()); }
 
   // Generates a W x H map of `meshes` as a surface object and reads the file back.
   CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height)
@@ -98,7 +90,7 @@ protected:
     return {p[0], p[1], p[2]};
   }
 
-  fs::path m_dir;
+  CTestFolder m_dir;
 };
 } // namespace
 
@@ -239,10 +231,10 @@ TEST_F(NormalMapGeneratorTest, NothingIsWrittenWithoutMeshesOrAnImage)
 TEST_F(NormalMapGeneratorTest, FailedWriteLeavesTheEarlierFile)
 {
   // A folder in the file's place cannot be replaced by the image.
-  fs::create_directories(m_dir / "taken.png" / "inside");
+  fs::create_directories(m_dir / "taken.png/inside");
   const auto square = CRhinoObject::CreateSurfaceObject({Rectangle(0, 0, 1, 1, EFacing::up)});
   EXPECT_FALSE(CNormalMapGenerator(4, 4, square.get()).Generate(Path("taken.png")));
-  EXPECT_TRUE(fs::is_directory(m_dir / "taken.png" / "inside"));
+  EXPECT_TRUE(fs::is_directory(m_dir / "taken.png/inside"));
 }
 
 TEST_F(NormalMapGeneratorTest, ObjectMeshesAreLeftAsTheyWere)
