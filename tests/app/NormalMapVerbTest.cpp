@@ -3,6 +3,7 @@
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
+#include "tests/geometry/NormalMapExpectation.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +20,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-using CRgb = std::array<int, 3>;
 
 class NormalMapVerbTest : public testing::Test
 {
@@ -51,18 +50,7 @@ TEST_F(NormalMapVerbTest, WritesTheMapOfTheNamedObject)
   ASSERT_EQ(Velmora(Document() + " Tile --image " + Image() + " --size 8x8"), 0) << m_stderr;
   CRhinoDib image;
   ASSERT_EQ(image.ReadFromFile(ON_wString((m_dir / "map.png").c_str())), 1) << image.LastError();
-  ASSERT_EQ(image.Width(), 8);
-  ASSERT_EQ(image.Height(), 8);
-  for (int y = 0; y < 8; y++)
-    for (int x = 0; x < 8; x++)
-    {
-      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      const unsigned char* p = image.Row(y) + 3 * x;
-      // The +z tile takes u <= 0.5 (column 4 samples its edge), the -x wall the upper
-      // right quarter; the rest is uncovered.
-      const CRgb expected = x <= 4 ? CRgb{128, 128, 255} : (y >= 4 ? CRgb{0, 128, 128} : CRgb{128, 128, 128});
-      EXPECT_EQ((CRgb{p[0], p[1], p[2]}), expected);
-    }
+  ExpectTileAndWallMap(image);
 }
 
 TEST_F(NormalMapVerbTest, ExitCodesAndMessages)

@@ -4,6 +4,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
+#include "tests/geometry/NormalMapExpectation.h"
 #include "tests/rhino/ScriptedUserInterface.h"
 #include "tests/support/TestFolder.h"
 
@@ -81,8 +82,7 @@ TEST_F(CommandGenerateNormalMapTest, PickedObjectIsWrittenAndTheDocumentLeftAlon
   ASSERT_EQ(image.ReadFromFile(m_ui.m_path), 1);
   EXPECT_EQ(image.Width(), 4);
   EXPECT_EQ(image.Height(), 2);
-  const unsigned char* p = image.Row(0);
-  EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{128, 128, 255}));
+  EXPECT_EQ(NormalMapTexel(image, 0, 0), kNormalUp);
 
   EXPECT_EQ(m_doc.m_material_table.MaterialCount(), materials);
   EXPECT_EQ(m_square->Attributes().m_material_index, material_index);
