@@ -19,8 +19,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +32,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -140,8 +141,6 @@ struct CXLibrary
   Display* (*OpenDisplay)(const char*);
   int (*CloseDisplay)(Display*);
   Window (*DefaultRootWindow)(Display*);
-  int (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned*);
-  int (*Free)(void*);
   int (*GetGeometry)(Display*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
   int (*TranslateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*);
   unsigned long (*StringToKeysym)(const char*);
@@ -150,6 +149,41 @@ struct CXLibrary
   int (*FakeMotionEvent)(Display*, int, int, int, unsigned long);
   int (*FakeButtonEvent)(Display*, unsigned, int, unsigned long);
   int (*FakeKeyEvent)(Display*, unsigned, int, unsigned long);
+  int (*SelectInput)(Display*, Window, long);
+  int (*ConnectionNumber)(Display*);
+  int (*Pending)(Display*);
+  int (*NextEvent)(Display*, void*);
+
+  // An event: its type, and for a map notification the window mapped (XMapEvent's layout).
+  union CEvent
+  {
+    int type;
+    struct
+    {
+      int type;
+      unsigned long serial;
+      int send_event;
+      Display* display;
+      Window event, window;
+    } map;
+    long pad[24];
+  };
+  static constexpr long kSubstructureNotifyMask = 1L << 19;
+  static constexpr int kMapNotify = 19;
+
+  // The next event of `d`, waiting until `deadline` at most; false when none came.
+  bool WaitForEvent(Display* d, CEvent& event, std::chrono::steady_clock::time_point deadline) const
+  {
+    while (!Pending(d))
+    {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd connection{ConnectionNumber(d), POLLIN, 0};
+      if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count())) <= 0) return false;
+    }
+    NextEvent(d, &event);
+    return true;
+  }
 
   // Null when either library is missing.
   static std::optional<CXLibrary> Load()
@@ -167,8 +201,6 @@ struct CXLibrary
     bind(x11, x.OpenDisplay, "XOpenDisplay");
     bind(x11, x.CloseDisplay, "XCloseDisplay");
     bind(x11, x.DefaultRootWindow, "XDefaultRootWindow");
-    bind(x11, x.QueryTree, "XQueryTree");
-    bind(x11, x.Free, "XFree");
     bind(x11, x.GetGeometry, "XGetGeometry");
     bind(x11, x.TranslateCoordinates, "XTranslateCoordinates");
     bind(x11, x.StringToKeysym, "XStringToKeysym");
@@ -177,6 +209,10 @@ struct CXLibrary
     bind(xtst, x.FakeMotionEvent, "XTestFakeMotionEvent");
     bind(xtst, x.FakeButtonEvent, "XTestFakeButtonEvent");
     bind(xtst, x.FakeKeyEvent, "XTestFakeKeyEvent");
+    bind(x11, x.SelectInput, "XSelectInput");
+    bind(x11, x.ConnectionNumber, "XConnectionNumber");
+    bind(x11, x.Pending, "XPending");
+    bind(x11, x.NextEvent, "XNextEvent");
     return found ? std::optional<CXLibrary>(x) : std::nullopt;
   }
 };
@@ -204,32 +240,31 @@ public:
     if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
     if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = 0;
     posix_spawn_file_actions_destroy(&actions);
+    if (m_pid > 0) m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
   }
   ~CChild()
   {
+    if (m_pidfd >= 0) close(m_pidfd);
     if (m_pid <= 0) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
   }
-  bool Started() const { return m_pid > 0; }
+  // Started, and watched for its end.
+  bool Started() const { return m_pid > 0 && m_pidfd >= 0; }
   // The exit code once the program ended within `seconds`, else nothing.
   std::optional<int> Wait(int seconds)
   {
-    for (int i = 0; i < seconds * 10 && m_pid > 0; ++i)
-    {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-      {
-        m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
+    pollfd ended{m_pidfd, POLLIN, 0};
+    int status = 0;
+    if (m_pid <= 0 || poll(&ended, 1, seconds * 1000) != 1 || waitpid(m_pid, &status, 0) != m_pid)
+      return std::nullopt;
+    m_pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
 private:
   pid_t m_pid = 0;
+  int m_pidfd = -1; // readable once the program ended
 };
 
 std::vector<std::string> Environment(const std::string& display)
@@ -312,6 +347,10 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   const std::string display = ":" + number;
   CXLibrary::Display* d = x->OpenDisplay(display.c_str());
   ASSERT_TRUE(d) << "cannot connect to Xvfb on " << display;
+  // Told of every top-level window mapped from now on.
+  const CXLibrary::Window root = x->DefaultRootWindow(d);
+  x->SelectInput(d, root, CXLibrary::kSubstructureNotifyMask);
+  x->Sync(d, 0);
 
   const std::string saved = m_folder / "saved.velmora", shot = m_folder / "shot.png";
   CChild velmora({VELMORA_BIN_DIR "/velmora", "properties", doc, "--page", "Velmora", "--window", "--save",
@@ -319,53 +358,34 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
                  Environment(display), m_folder / "velmora.log");
   ASSERT_TRUE(velmora.Started());
 
-  // The program's window: the top-level window of the dialog's size.
-  const CXLibrary::Window root = x->DefaultRootWindow(d);
+  // The program's window: the first top-level window of the dialog's size to be mapped.
+  // Input sent from then on waits in the program's queue until its dialog takes it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::optional<POINT> origin;
-  for (int i = 0; i < 300 && !origin; ++i)
+  for (CXLibrary::CEvent event{}; !origin && x->WaitForEvent(d, event, deadline);)
   {
-    CXLibrary::Window r = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (x->QueryTree(d, root, &r, &parent, &children, &count))
-    {
-      for (unsigned c = 0; c < count && !origin; ++c)
-      {
-        int wx = 0, wy = 0;
-        unsigned w = 0, h = 0, border = 0, depth = 0;
-        CXLibrary::Window child = 0;
-        if (x->GetGeometry(d, children[c], &r, &wx, &wy, &w, &h, &border, &depth) &&
-            static_cast<int>(w) == layout.dialog.cx && static_cast<int>(h) == layout.dialog.cy &&
-            x->TranslateCoordinates(d, children[c], root, 0, 0, &wx, &wy, &child))
-          origin = POINT{wx, wy};
-      }
-      if (children) x->Free(children);
-    }
-    if (!origin) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (event.type != CXLibrary::kMapNotify) continue;
+    CXLibrary::Window r = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (x->GetGeometry(d, event.map.window, &r, &wx, &wy, &w, &h, &border, &depth) &&
+        static_cast<int>(w) == layout.dialog.cx && static_cast<int>(h) == layout.dialog.cy &&
+        x->TranslateCoordinates(d, event.map.window, root, 0, 0, &wx, &wy, &child))
+      origin = POINT{wx, wy};
   }
-  ASSERT_TRUE(origin) << "no window of " << layout.dialog.cx << " x " << layout.dialog.cy;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first picture is shown
+  ASSERT_TRUE(origin) << "no window of " << layout.dialog.cx << " x " << layout.dialog.cy << " within 30 s";
 
-  auto pause = [&]
-  {
-    x->Sync(d, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  };
   auto click = [&](int wx, int wy)
   {
     x->FakeMotionEvent(d, -1, origin->x + wx, origin->y + wy, 0);
-    pause();
     x->FakeButtonEvent(d, 1, 1, 0);
-    pause();
     x->FakeButtonEvent(d, 1, 0, 0);
-    pause();
   };
   auto key = [&](const char* name)
   {
     const unsigned code = x->KeysymToKeycode(d, x->StringToKeysym(name));
     x->FakeKeyEvent(d, code, 1, 0);
-    pause();
     x->FakeKeyEvent(d, code, 0, 0);
-    pause();
   };
   // Twice the width's up button (the upper half of the 15 pixels at the edit's right edge).
   const RECT& w = layout.width_edit;
@@ -377,6 +397,7 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   for (const char* name : {"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0"})
     key(name);
   click((layout.ok.left + layout.ok.right) / 2, (layout.ok.top + layout.ok.bottom) / 2);
+  x->Sync(d, 0);
 
   const std::optional<int> code = velmora.Wait(60);
   x->CloseDisplay(d);
