@@ -6,6 +6,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/export/GltfValidator.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,14 @@ constexpr double kOverlapBound = 0.98;       // shared / either, of the object's
 class ExportVerbTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = std::filesystem::path(VELMORA_BIN_DIR) / "export-verb-test" / test->name();
-    std::filesystem::remove_all(m_dir);
-    std::filesystem::create_directories(m_dir);
-  }
-
   CProgramRun Velmora(const std::vector<std::string>& args) const
   {
-    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_dir / "cache").string()}});
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder / "cache"}});
   }
 
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  std::string Path(const std::string& name) const { return m_folder / name; }
 
-  std::filesystem::path m_dir;
+  CTestFolder m_folder;
 };
 
 // A screenshot of `page` by headless Chromium, or the reason there is none.
@@ -91,8 +84,8 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
   EXPECT_EQ(report.m_errors, 0) << report.m_messages;
   EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
 
-  const std::filesystem::path shot = m_dir / "browser.png";
-  ASSERT_EQ(Screenshot(page, shot, m_dir / "profile"), "");
+  const std::filesystem::path shot = Path("browser.png");
+  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
   CRhinoDib browser, drawn;
   ASSERT_EQ(browser.ReadFromFile(ON_wString(shot.c_str())), 1);
   ASSERT_EQ(drawn.ReadFromFile(ON_wString(host.c_str())), 1);
@@ -160,7 +153,7 @@ TEST_P(ExportVerbRefusal, SaysWhyInOneLine)
   ASSERT_FALSE(Lines(run.m_err).empty());
   EXPECT_EQ(Lines(run.m_err)[0].rfind(GetParam().m_error_start, 0), 0u) << run.m_err;
   EXPECT_FALSE(std::filesystem::exists(Path("out.glb")));
-  EXPECT_FALSE(std::filesystem::exists(m_dir / "cache") && !std::filesystem::is_empty(m_dir / "cache"));
+  EXPECT_FALSE(std::filesystem::exists(Path("cache")) && !std::filesystem::is_empty(Path("cache")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/export/GltfValidator.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
@@ -60,15 +61,8 @@ const tinygltf::Node& NodeNamed(const tinygltf::Model& model, const std::string&
 class GltfExportTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = std::filesystem::path(VELMORA_BIN_DIR) / "gltf-export-test" / test->name();
-    std::filesystem::remove_all(m_dir);
-    std::filesystem::create_directories(m_dir);
-    // A cache of the test's own, so that what a test bakes is what it sees.
-    setenv("VELMORA_CACHE_DIR", (m_dir / "cache").c_str(), 1);
-  }
+  // A cache of the test's own, so that what a test bakes is what it sees.
+  void SetUp() override { setenv("VELMORA_CACHE_DIR", (m_folder / "cache").c_str(), 1); }
   void TearDown() override { RhinoApp().SetActiveDoc(nullptr); }
 
   CRhinoDoc& Open(const std::string& path)
@@ -119,9 +113,9 @@ protected:
     EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
   }
 
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  std::string Path(const std::string& name) const { return m_folder / name; }
 
-  std::filesystem::path m_dir;
+  CTestFolder m_folder;
   std::unique_ptr<CRhinoDoc> m_doc;
 };
 
@@ -285,7 +279,7 @@ TEST_P(GltfExportRefusal, WritesAndBakesNothing)
   EXPECT_EQ(exporter.Error().rfind(GetParam().m_error_start, 0), 0u) << exporter.Error();
   EXPECT_EQ(exporter.Error().find('\n'), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Path(GetParam().m_file)));
-  EXPECT_FALSE(std::filesystem::exists(m_dir / "cache") && !std::filesystem::is_empty(m_dir / "cache"));
+  EXPECT_FALSE(std::filesystem::exists(Path("cache")) && !std::filesystem::is_empty(Path("cache")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

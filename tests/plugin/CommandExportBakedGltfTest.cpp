@@ -7,7 +7,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "tests/rhino/ScriptedUserInterface.h"
-#include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +25,16 @@ protected:
     EXPECT_TRUE(m_doc) << error;
     RhinoApp().SetActiveDoc(m_doc.get());
     m_doc->Select(m_doc->FindObject(L"Tile"));
-    setenv("VELMORA_CACHE_DIR", m_folder.File("cache").c_str(), 1);
+    setenv("VELMORA_CACHE_DIR", (m_folder / "cache").c_str(), 1);
     m_ui.m_bConfirm = true;
-    m_ui.m_path = ON_wString(m_folder.File("tile.glb").c_str());
+    m_ui.m_path = ON_wString((m_folder / "tile.glb").c_str());
     m_ui.m_width = m_ui.m_height = 16;
     m_ui.m_strings = {{L"Bake missing textures", L"Yes"}, {L"Preview page", L""}};
   }
   ~CommandExportBakedGltfTest() override { RhinoApp().SetActiveDoc(nullptr); }
 
   CRhinoCommand::result Run() { return m_command.RunCommand(CRhinoCommandContext(*m_doc)); }
-  bool Written() const { return std::filesystem::exists(m_folder.File("tile.glb")); }
+  bool Written() const { return std::filesystem::exists((m_folder / "tile.glb")); }
 
   CTestFolder m_folder;
   std::unique_ptr<CRhinoDoc> m_doc;
