@@ -11,7 +11,6 @@
 #include "app/Verbs.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoCommand.h"
-#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 
 #include <CLI/CLI.hpp>
@@ -26,6 +25,8 @@ struct CRunArguments
   std::string m_document;
   std::string m_command;
   std::vector<std::string> m_select;
+  bool m_bSelectAll = false;
+  std::vector<std::string> m_answers; // PROMPT=VALUE
   std::string m_image;
   std::string m_size;
   std::string m_save_path;
@@ -69,11 +70,7 @@ int Run(const CProgram& program, const CRunArguments& args)
 {
   CConsoleUserInterface::CAnswers answers;
   std::string error;
-  if (args.m_image_option->count() > 0)
-  {
-    if (!CRhinoDib::CheckOutputFormat(args.m_image, error)) return program.Fail(exit_bad_input, error);
-    answers.m_image_path = args.m_image;
-  }
+  if (args.m_image_option->count() > 0) answers.m_image_path = args.m_image;
   if (args.m_size_option->count() > 0)
   {
     int width = 0, height = 0;
@@ -83,6 +80,13 @@ int Run(const CProgram& program, const CRunArguments& args)
     answers.m_width = width;
     answers.m_height = height;
   }
+  for (const std::string& answer : args.m_answers)
+  {
+    const std::size_t equals = answer.find('=');
+    if (equals == std::string::npos)
+      return program.Fail(exit_bad_input, "bad --answer " + answer + ": expected PROMPT=VALUE");
+    answers.m_strings[answer.substr(0, equals)] = answer.substr(equals + 1);
+  }
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr);
   CHostSession session(&ui);
@@ -90,6 +94,8 @@ int Run(const CProgram& program, const CRunArguments& args)
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
     return program.Fail(exit_bad_input, error);
   CRhinoDoc& doc = session.Document();
+  for (int i = 0; args.m_bSelectAll && i < doc.ObjectCount(); i++)
+    doc.Select(doc.Object(i));
   for (const std::string& name : args.m_select)
   {
     const CRhinoObject* object = doc.FindObject(ON_wString(name.c_str()));
@@ -137,6 +143,10 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
   verb.add_option("COMMAND", args->m_command, "The command's English name, e.g. BakeTextures")->required();
   verb.add_option("--select", args->m_select, "Pre-select the object with this name or id (repeatable)")
       ->type_name("NAME|ID")
+      ->allow_extra_args(false);
+  verb.add_flag("--select-all", args->m_bSelectAll, "Pre-select every object of the document");
+  verb.add_option("--answer", args->m_answers, "Answer the text prompt PROMPT with VALUE (repeatable)")
+      ->type_name("PROMPT=VALUE")
       ->allow_extra_args(false);
   args->m_image_option =
       verb.add_option("--image", args->m_image, "Answer the save-image prompt with this file")

@@ -1,5 +1,6 @@
 #include "host/rhino/CRhinoApp.h"
 
+#include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoPlugInManager.h"
 #include "host/rhino/CRhinoProgressJob.h"
@@ -43,6 +44,11 @@ void CRhinoApp::SetUserInterface(IRhinoUserInterface* ui)
   m_ui = ui;
 }
 
+void CRhinoApp::Print(const wchar_t* line)
+{
+  UserInterface().Print(line);
+}
+
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
   if (m_job)
@@ -82,7 +88,7 @@ void CRhinoApp::Warning(const std::string& text, const std::string& topic)
     if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;
     m_warning_count++;
   }
-  UserInterface().ShowWarning(text);
+  Print(ON_wString(("warning: " + text).c_str()));
 }
 
 int CRhinoApp::WarningCount() const

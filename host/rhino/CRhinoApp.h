@@ -70,6 +70,10 @@ public:
   void SetLastError(std::string reason);
   std::string LastError() const;
 
+  // One line to the command line's history, through the user interface (Warning sends
+  // its warnings this way, as "warning: TEXT").
+  void Print(const wchar_t* line);
+
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
   // Disable keep this list). Borrowed pointers.
   const std::vector<CRhinoDisplayConduit*>& EnabledConduits() const { return m_conduits; }

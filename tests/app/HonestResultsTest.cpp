@@ -216,7 +216,7 @@ TEST_F(HonestResultsTest, UnreadableTexturesAreWarnedOnceAndStrictTurnsThatIntoE
     EXPECT_EQ(run.m_exit_code, 0) << run.m_err;
     const std::vector<std::string> lines = Lines(run.m_err);
     ASSERT_EQ(lines.size(), 1u) << run.m_err;
-    EXPECT_THAT(lines[0], testing::StartsWith("velmora: warning: cannot read " + Path("image.png") + ": "));
+    EXPECT_THAT(lines[0], testing::StartsWith("warning: cannot read " + Path("image.png") + ": "));
     fs::remove_all(m_dir / "cache");
     const CProgramRun strict = Bake(Path("out.png"), {"--strict"});
     EXPECT_EQ(strict.m_exit_code, 2);
@@ -353,9 +353,11 @@ TEST_F(HonestResultsTest, SmallerOutcomes)
   EXPECT_THAT(version.m_out, testing::StartsWith("velmora 0."));
   EXPECT_THAT(version.m_out, HasSubstr("\nplug-in Velmora "));
 
-  ExpectFails(RunVelmora({"frobnicate"}), 2,
-              "unknown verb frobnicate (verbs: info, run, bake, normalmap, render, properties, demo; see "
-              "velmora --help)");
+  const CProgramRun unknown = RunVelmora({"frobnicate"});
+  EXPECT_EQ(unknown.m_exit_code, 2);
+  EXPECT_THAT(unknown.m_err,
+              testing::MatchesRegex("velmora: unknown verb frobnicate \\(verbs: info, run, bake, "
+                                    "normalmap, render, .*; see velmora --help\\)\n"));
 
   // Every verb that writes says what it wrote.
   for (const char* command : {"GenerateNormalMap", "BakeTextures"})

@@ -2,15 +2,20 @@
 // entry, a folder that cannot be made, and entries that are no image file.
 
 #include "host/rdk/CRhRdkTextureCache.h"
-#include "tests/rdk/RdkTestSupport.h"
+#include "host/rhino/CRhinoDib.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -42,7 +47,7 @@ CRhinoDib Uniform(float r, float g, float b)
 
 TEST(TextureCache, NamesEntriesBySizeAndKeyInTheEnvironmentsFolder)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
   const struct
   {
@@ -62,7 +67,7 @@ TEST(TextureCache, NamesEntriesBySizeAndKeyInTheEnvironmentsFolder)
 
 TEST(TextureCache, FolderFallsBackFromCacheDirToXdgToHome)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv home("HOME", folder.Path().c_str());
   {
     const CScopedEnv cache("VELMORA_CACHE_DIR", "");
@@ -80,7 +85,7 @@ TEST(TextureCache, FolderFallsBackFromCacheDirToXdgToHome)
 
 TEST(TextureCache, FolderFollowsTheEnvironmentAndTheWorkingFolderOfTheMoment)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   {
     const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "one").c_str());
     EXPECT_EQ(CRhRdkTextureCache(8, 8, 1u).Filename().ToUtf8(), folder / "one/8x8-00000001.png");
@@ -105,7 +110,7 @@ TEST(TextureCache, FolderFollowsTheEnvironmentAndTheWorkingFolderOfTheMoment)
 
 TEST(TextureCache, StoresAnImageThatALaterEntryFinds)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "a/b/cache").c_str());
   CRhRdkTextureCache entry(16, 8, 0x1234abcdu);
   EXPECT_FALSE(entry.HasCachedTexture());
@@ -141,7 +146,7 @@ TEST(TextureCache, StoresAnImageThatALaterEntryFinds)
 
 TEST(TextureCache, TwoProcessesStoringOneEntryLeaveOneWholeImage)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
   const CRhRdkTextureCache entry(16, 8, 7u);
   pid_t children[2];
@@ -180,7 +185,7 @@ TEST(TextureCache, TwoProcessesStoringOneEntryLeaveOneWholeImage)
 
 TEST(TextureCache, AFolderThatCannotBeMadeFailsQuietly)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   std::ofstream(folder / "file") << "a regular file where a folder should be";
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "file/cache").c_str());
   CRhRdkTextureCache entry(16, 8, 1u);
@@ -192,7 +197,7 @@ TEST(TextureCache, AFolderThatCannotBeMadeFailsQuietly)
 
 TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresEntriesThatAreNoImageFile)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
   CRhRdkTextureCache entry(16, 8, 2u);
   EXPECT_FALSE(entry.AddTexture(CRhinoDib()));
@@ -208,7 +213,7 @@ TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresEntriesThatAreNoImageFile)
 TEST(TextureCache, IgnoresAnEntryThisUserMayNotRead)
 {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
   CRhRdkTextureCache unreadable(16, 8, 4u);
   ASSERT_TRUE(unreadable.AddTexture(Uniform(1, 1, 1)));
@@ -218,7 +223,7 @@ TEST(TextureCache, IgnoresAnEntryThisUserMayNotRead)
 
 TEST(TextureCache, AnEntryIsUsedOnlyWhenItProvesItsDigestAndSize)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
   CRhRdkKeyDigest::Value digest{}, other{};
   digest[0] = 1;
@@ -283,7 +288,7 @@ TEST(TextureCache, AnEntryIsUsedOnlyWhenItProvesItsDigestAndSize)
 
 TEST(TextureCache, AFolderOthersMayWriteIsNotUsed)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
   CRhRdkTextureCache entry(16, 8, 7u);
   ASSERT_TRUE(entry.AddTexture(Uniform(1, 0, 0)));

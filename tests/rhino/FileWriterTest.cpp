@@ -2,7 +2,7 @@
 // device refuses.
 
 #include "host/rhino/RhinoFileWriter.h"
-#include "tests/rhino/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ bool Write(const std::string& path, const std::string& text, std::string& error,
 
 TEST(FileWriter, LinksAreFollowedAndTheirTargetsReplaced)
 {
-  TestFolder folder;
+  CTestFolder folder;
   std::ofstream(folder / "target.png") << "old";
   fs::create_symlink("target.png", folder / "link.png");
   fs::create_symlink(folder / "link.png", folder / "chain.png");
@@ -72,7 +72,7 @@ TEST(FileWriter, DevicesAreWrittenThroughAndTheirErrorsReported)
 
 TEST(FileWriter, AFifoGetsTheBytesInPlace)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const std::string fifo = folder / "pipe.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
@@ -89,7 +89,7 @@ TEST(FileWriter, AFifoGetsTheBytesInPlace)
 
 TEST(FileWriter, FoldersAndEmptyNamesAreRefused)
 {
-  TestFolder folder;
+  CTestFolder folder;
   std::string error;
   EXPECT_FALSE(Write(folder.Path().string(), "x", error));
   EXPECT_EQ(error, "cannot write " + folder.Path().string() + ": Is a directory");
