@@ -82,10 +82,14 @@ private:
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
-// filled from a copy of the mesh with quads split, surface-parameter texture coordinates
-// and face normals (their results unchecked; the copy is gone on return). The caller owns
-// the grid. Never null.
+// filled from TextureSpaceCopy(mesh) (gone on return). The caller owns the grid. Never null.
 CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh);
+// The copy a texture-space grid is filled from: quads split, surface-parameter texture
+// coordinates and face normals (their results unchecked).
+ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh);
+// NewTextureSpaceGrid for a copy made by TextureSpaceCopy, which the caller keeps: its
+// faces are the grid's, in order, where they index inside its vertex lists.
+CMesh* NewGridOfTextureSpaceCopy(const ON_Mesh& copy);
 
 // The face under texture point X across `grids` (in list order, null grids skipped), trying
 // `last` (the face found last on this row; may be null) first; null when none contains X.
