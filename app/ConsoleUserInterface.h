@@ -2,8 +2,11 @@
 // The host's user interface on a console. Answers given on the command line (--image,
 // --size) answer the save-image prompt; what is missing is asked on `in` when there is
 // someone to ask, else the prompt is cancelled. Picking asks the same way (objects
-// pre-selected with --select never reach it: the picker takes them first). Questions go
-// to `prompts`, so that standard output keeps only reports.
+// pre-selected with --select never reach it: the picker takes them first), unless the
+// command line answered the pick in turn (--pick). Command options are set from the
+// command line's answers (--option) and otherwise keep their values. Questions and
+// problems go to `prompts`, commands' reports to `reports`, so that standard output keeps
+// only reports.
 
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
@@ -12,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CConsoleUserInterface : public IRhinoUserInterface
 {
@@ -21,16 +26,26 @@ public:
     std::optional<std::string> m_image_path; // UTF-8
     std::optional<int> m_width;              // pixels, set together with m_height
     std::optional<int> m_height;
+    // The picks answered in order, each a list of object names or ids.
+    std::vector<std::vector<std::string>> m_picks = {};
+    // Command options by name, each set wherever a command asks for it.
+    std::vector<std::pair<std::string, std::string>> m_options = {};
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
   // is drawn on. All borrowed; they must outlive this object.
-  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress);
+  // `reports` null: reports go to `prompts` too.
+  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress,
+                        std::ostream* reports = nullptr);
   ~CConsoleUserInterface() override;
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override;
   bool PromptForSaveImage(ON_wString& path, int& width, int& height) override;
+  // Sets the options the answers name; false, nothing set, when an answer names an option
+  // the command does not have (said on `prompts`).
+  bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options) override;
+  void Print(const wchar_t* line, bool bProblem) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
@@ -43,5 +58,7 @@ private:
   CAnswers m_answers;
   std::istream* m_in;
   std::ostream& m_prompts;
+  std::ostream& m_reports;
+  std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
 };

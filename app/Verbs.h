@@ -31,5 +31,6 @@ CVerbRunner DefineRunVerb(CLI::App& verb);
 CVerbRunner DefineBakeVerb(CLI::App& verb);
 CVerbRunner DefineDemoVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
+CVerbRunner DefineTransferVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);

@@ -4,6 +4,7 @@
 
 #include "plugin/CommandBakeTextures.h"
 #include "plugin/CommandGenerateNormalMap.h"
+#include "plugin/CommandTransferTextures.h"
 #include "plugin/VelmoraApp.h"
 #include "plugin/VelmoraPlugIn.h"
 
@@ -12,5 +13,6 @@ namespace
 CVelmoraPlugIn thePlugIn;
 CCommandGenerateNormalMap theGenerateNormalMapCommand;
 CCommandVelmora theBakeTexturesCommand;
+CCommandTransferTextures theTransferTexturesCommand;
 CVelmoraApp theApp;
 } // namespace

@@ -57,6 +57,11 @@ void CRhinoApp::StatusBarProgressMeterEnd()
   UserInterface().ProgressEnd();
 }
 
+void CRhinoApp::Print(const wchar_t* line, bool bProblem)
+{
+  UserInterface().Print(line, bProblem);
+}
+
 void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)
 {
   if (conduit && std::find(m_conduits.begin(), m_conduits.end(), conduit) == m_conduits.end())

@@ -47,6 +47,9 @@ public:
   void StatusBarProgressMeterPos(int pos);
   void StatusBarProgressMeterEnd();
 
+  // One line for the command line's history, forwarded to the user interface (Print).
+  void Print(const wchar_t* line, bool bProblem = false);
+
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
   // Disable keep this list). Borrowed pointers.
   const std::vector<CRhinoDisplayConduit*>& EnabledConduits() const { return m_conduits; }

@@ -1,11 +1,12 @@
 #pragma once
-// The seam through which the host asks the user: picking objects, the save-image prompt and
-// the progress meter. The program implements it on a terminal, tests script it; the host's
-// default implementation cancels every prompt and shows nothing.
+// The seam through which the host asks the user: picking objects, a command's options, the
+// save-image prompt, the progress meter and the command line's messages. The program implements it on a
+// terminal, tests script it; the host's default implementation cancels every prompt and shows nothing.
 
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/CRhinoGetOption.h"
 
 class CRhinoDoc;
 class CRhinoObject;
@@ -23,6 +24,22 @@ public:
   // Asks for an image file and its size in pixels. `path`, `width` and `height` come in
   // with proposals and are filled when the user confirms (true); unchanged on false.
   virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height) = 0;
+  // Lets the user change a command's options: `options` come in with their current values
+  // and leave with the user's. False when the user cancelled (values then unchanged). This
+  // base keeps every value, as a user who presses Enter.
+  virtual bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options)
+  {
+    (void)prompt;
+    (void)options;
+    return true;
+  }
+  // One line of the command line's history: a command's report, or with `bProblem` why it
+  // failed. This base shows nothing.
+  virtual void Print(const wchar_t* line, bool bProblem)
+  {
+    (void)line;
+    (void)bProblem;
+  }
 
   // The progress meter: positions from `lower` to `upper`; `label` may be null.
   virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;

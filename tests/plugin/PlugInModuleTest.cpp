@@ -118,8 +118,8 @@ TEST_F(PlugInModuleTest, MakesThePlugInThenTheCommandsInOrder)
   const CRhinoPlugIn* plugin = Info().m_plugin;
   EXPECT_STREQ(plugin->PlugInName(), L"Velmora");
   EXPECT_EQ(ON_UuidToString(plugin->PlugInID()), "34ef4274-e82b-4dc1-b6ce-11642fe700a8");
-  EXPECT_EQ(CommandNames(), (std::vector<std::string>{"GenerateNormalMap", "BakeTextures"}));
-  ASSERT_EQ(Info().m_commands.size(), 2u);
+  EXPECT_EQ(CommandNames(), (std::vector<std::string>{"GenerateNormalMap", "BakeTextures", "TransferTextures"}));
+  ASSERT_EQ(Info().m_commands.size(), 3u);
   for (const CRhinoCommand* command : Info().m_commands)
   {
     EXPECT_EQ(command->PlugIn(), plugin);
