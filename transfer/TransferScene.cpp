@@ -4,6 +4,8 @@
 
 #include <embree3/rtcore.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -43,6 +45,20 @@ RTCRay MakeRay(const ON_3dPoint& origin, const ON_3dVector& direction, double ne
   return ray;
 }
 
+// Embree's thread pool lives on after its devices are released, so its library must stay
+// loaded as long as the process: unloaded with a plug-in module, its worker threads would
+// run unmapped code. Pins it once (RTLD_NODELETE) the first time a scene is made.
+void KeepEmbreeLoaded()
+{
+  static const bool bPinned = []
+  {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&rtcNewDevice), &info) == 0 || !info.dli_fname) return false;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  (void)bPinned;
+}
+
 ON_3dPoint Widen(const ON_3fPoint& p)
 {
   return {p.x, p.y, p.z};
@@ -51,6 +67,7 @@ ON_3dPoint Widen(const ON_3fPoint& p)
 
 CTransferScene::CTransferScene(const char* device_config) : m_embree(std::make_unique<CEmbree>())
 {
+  KeepEmbreeLoaded();
   m_embree->m_device = rtcNewDevice(device_config);
   if (!m_embree->m_device) return;
   m_embree->m_scene = rtcNewScene(m_embree->m_device);
