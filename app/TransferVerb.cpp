@@ -1,5 +1,5 @@
 // velmora transfer DOC --to LOW --from HIGH [--from ...] --map MAP --image PATH --size WxH
-// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--save [PATH]]: the
+// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--padding N] [--save [PATH]]: the
 // plug-in's TransferTextures command, run through the run verb (the target pre-selected,
 // the sources answering the second pick, the rest the command's options) so that both
 // behave alike. The values are checked here first, so that a bad one is a bad argument.
@@ -32,6 +32,7 @@ struct CTransferArguments
   std::string m_normal_y = "up";
   int m_samples = 16;
   std::string m_cage = "none";
+  std::string m_padding = "0";
   std::string m_save_path;
   const CLI::Option* m_save_option = nullptr;
 };
@@ -58,7 +59,8 @@ int Run(const CProgram& program, const CTransferArguments& args)
                                       "--option=Rear=" + args.m_rear,
                                       "--option=NormalY=" + args.m_normal_y,
                                       "--option=Samples=" + std::to_string(args.m_samples),
-                                      "--option=Cage=" + args.m_cage};
+                                      "--option=Cage=" + args.m_cage,
+                                      "--option=Padding=" + args.m_padding};
   if (args.m_save_option->count() > 0)
     options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
   const int code = RunCommandThroughRunVerb(program, options, args.m_document, "TransferTextures");
@@ -114,6 +116,10 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
   verb.add_option("--cage", args->m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");
+  verb.add_option("--padding", args->m_padding,
+                  "Pixels without a hit within N pixels of a hit take its colour (0 none, or infinite)")
+      ->type_name("N|infinite")
+      ->check(CLI::IsMember({"infinite"}) | CLI::Range(0, 65536));
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

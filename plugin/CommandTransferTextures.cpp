@@ -1,5 +1,6 @@
 #include "plugin/CommandTransferTextures.h"
 
+#include "baking/EdgePadding.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -50,6 +51,7 @@ struct COptionTexts
   std::string m_normal_y = "up";
   std::string m_samples = "16";
   std::string m_cage = "none";
+  std::string m_padding = "0";
 };
 
 // Reads the option texts into `options` and `cage`; the reason for the first bad value.
@@ -88,6 +90,18 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
     return false;
   }
   options.m_samples = static_cast<int>(samples);
+  double padding = 0;
+  if (texts.m_padding == "infinite")
+    options.m_padding = kInfinitePadding;
+  else if (ReadNumber(texts.m_padding, padding) && padding == std::floor(padding) && padding >= 0 &&
+           padding <= 65536)
+    options.m_padding = static_cast<int>(padding);
+  else
+  {
+    reason =
+        "bad Padding " + texts.m_padding + ": expected a whole number of pixels from 0 to 65536, or infinite";
+    return false;
+  }
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -129,14 +143,19 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   COptionTexts texts;
   CRhinoGetOption get_options;
   get_options.SetCommandPrompt(L"Transfer options");
-  std::string* fields[] = {&texts.m_map,      &texts.m_front,   &texts.m_rear,
-                           &texts.m_normal_y, &texts.m_samples, &texts.m_cage};
-  const wchar_t* names[] = {L"Map", L"Front", L"Rear", L"NormalY", L"Samples", L"Cage"};
+  // The options in the order they are asked, with their names.
+  const struct
+  {
+    const wchar_t* m_name;
+    std::string* m_text;
+  } fields[] = {{L"Map", &texts.m_map},          {L"Front", &texts.m_front},     {L"Rear", &texts.m_rear},
+                {L"NormalY", &texts.m_normal_y}, {L"Samples", &texts.m_samples}, {L"Cage", &texts.m_cage},
+                {L"Padding", &texts.m_padding}};
   for (std::size_t i = 0; i < std::size(fields); i++)
-    get_options.AddCommandOption(names[i], ON_wString(fields[i]->c_str()));
+    get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
   for (std::size_t i = 0; i < std::size(fields); i++)
-    *fields[i] = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
+    *fields[i].m_text = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
   CTransferOptions options;
   const CRhinoObject* cage = nullptr;
   std::string reason;

@@ -6,7 +6,7 @@
 // base registers it with the host's command table.
 //
 // Asks, in order: "Select target object" (pre-selection taken), "Select source objects"
-// (one or more), the options (Map, Front, Rear, NormalY, Samples, Cage), then the save-image
+// (one or more), the options (Map, Front, Rear, NormalY, Samples, Cage, Padding), then the save-image
 // prompt. Reports "H of N pixels hit, S s" on the command line; every failure prints its
 // one-line reason.
 

@@ -1,6 +1,7 @@
 #include "transfer/TransferBaker.h"
 
 #include "baking/BakeDrawing.h"
+#include "baking/EdgePadding.h"
 #include "baking/TextureBaker.h"
 #include "geometry/FaceGrid.h"
 #include "host/rhino/CRhinoApp.h"
@@ -227,6 +228,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     grids.Append(target.m_grid.get());
   CRasterFaceSearch search(grids, m_width, m_height);
 
+  std::vector<unsigned char> hit_pixels(
+      static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
   constexpr int kPacket = 16;
   std::array<CSample, kPacket> batch;
   std::array<ON_3dPoint, kPacket> origins;
@@ -252,6 +255,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     {
       if (!hits[i].m_bHit) continue;
       const CSample& sample = batch[i];
+      hit_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + sample.m_x] = 1;
       const CTransferSurface& surface = surfaces[i];
       unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(sample.m_x);
       switch (m_options.m_map)
@@ -405,6 +409,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     RhinoApp().StatusBarProgressMeterPos(y + 1);
   }
   RhinoApp().StatusBarProgressMeterEnd();
+  if (m_options.m_padding != 0) PadImage(bitmap, hit_pixels, m_options.m_padding);
 
   result.m_bDone = true;
   result.m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

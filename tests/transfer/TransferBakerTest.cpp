@@ -1,5 +1,6 @@
 #include "transfer/TransferBaker.h"
 
+#include "baking/EdgePadding.h"
 #include "baking/TextureBaker.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/transfer/TransferScenes.h"
@@ -296,5 +297,25 @@ TEST(TransferBaker, BadInputIsRefusedWithItsReasonAndLeavesTheImage)
     EXPECT_FALSE(result.m_bDone);
     EXPECT_EQ(result.m_error, row.m_error);
     EXPECT_EQ(image.Width(), 2);
+  }
+}
+
+TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
+{
+  CTransferDoc doc;
+  const CRhinoObject* target = doc.Add(Plane());
+  const CRhinoObject* half = doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5)); // covers x < 0.49
+  for (const int padding : {0, 2, kInfinitePadding})
+  {
+    SCOPED_TRACE(testing::Message() << "padding " << padding);
+    CTransferOptions options = Map(ETransferMap::height, 0.1, 0.1);
+    options.m_padding = padding;
+    CRhinoDib image;
+    const CTransferResult result = Transfer(image, 8, 8, target, {half}, options);
+    EXPECT_EQ(result.m_hit, 32); // the counts are the rays', padding aside
+    const int hit = image.Row(3)[3 * 3];
+    EXPECT_NEAR(hit, 191, 1);
+    for (int x = 4; x < 8; x++)
+      EXPECT_EQ(image.Row(3)[3 * x], padding == kInfinitePadding || x - 3 <= padding ? hit : 0) << x;
   }
 }
