@@ -13,7 +13,7 @@ ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& pat
   texture.m_filename = path;
   texture.m_type = type;
   texture.m_bOn = true;
-  texture.m_mapping_channel_id = -2;
+  texture.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
   copy.AddTexture(texture);
   return copy;
 }

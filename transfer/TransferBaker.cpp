@@ -179,7 +179,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     target.m_normals = SmoothVertexNormals(target.m_copy);
     target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
     if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
-    target.m_grid.reset(NewGridOfTextureSpaceCopy(target.m_copy));
+    target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
     assert(target.m_grid->m_faces.Count() == target.m_copy.FaceCount());
   }
 

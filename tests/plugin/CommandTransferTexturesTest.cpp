@@ -18,13 +18,13 @@ public:
   CommandTransferTexturesTest()
   {
     const ON_wString red = m_folder.SolidImage("red.png", CRhRdkColor(1, 0, 0));
-    m_spec.m_material.AddTexture(BitmapTexture(red));
+    m_recipe.m_material.AddTexture(BitmapTexture(red));
     ON_Texture bump = BitmapTexture(red, 2);
     bump.m_type = ON_Texture::bump_texture;
-    m_spec.m_material.AddTexture(bump);
-    m_spec.m_mappings = {PlaneMapping(1)};
-    m_spec.m_channels = {MappingChannel(2, 1)};
-    m_scene = std::make_unique<CBakeScene>(m_spec, m_folder.File("cache"));
+    m_recipe.m_material.AddTexture(bump);
+    m_recipe.m_mappings = {PlaneMapping(1)};
+    m_recipe.m_channels = {MappingChannel(2, 1)};
+    m_scene = std::make_unique<CBakeScene>(m_recipe, m_folder.File("cache"));
     // The target: a copy of the source object's plane with the same material and channels.
     auto target = RhinoCreateBuiltInSurfaceObject(Plane(0.01));
     target->SetAttributes(
@@ -50,7 +50,7 @@ public:
   }
 
   CTestFolder m_folder;
-  CSceneSpec m_spec;
+  CSceneRecipe m_recipe;
   std::unique_ptr<CBakeScene> m_scene;
   const CRhinoObject* m_target = nullptr;
   CScriptedUserInterface m_ui;

@@ -224,23 +224,24 @@ TEST(TransferBaker, AmbientOcclusionInsideAClosedBoxIsNoneAndOnAnOpenPlaneFull)
 TEST(TransferBaker, AppearanceEqualsTheDiffuseBakeOfTheSourceAtTheSameSurfacePoints)
 {
   CTestFolder folder;
-  CSceneSpec spec;
+  CSceneRecipe recipe;
   // A checker through a plane mapping whose cells do not meet pixel corners, and a decal.
-  spec.m_material.AddTexture(BitmapTexture(folder.Image("checker.png", 8, 8,
-                                                        [](int x, int y) {
-                                                          return (x + y) % 2 ? CRhRdkColor(0.9f, 0.2f, 0.1f)
-                                                                             : CRhRdkColor(0.1f, 0.3f, 0.8f);
-                                                        }),
-                                           2));
+  recipe.m_material.AddTexture(BitmapTexture(folder.Image("checker.png", 8, 8,
+                                                          [](int x, int y) {
+                                                            return (x + y) % 2
+                                                                       ? CRhRdkColor(0.9f, 0.2f, 0.1f)
+                                                                       : CRhRdkColor(0.1f, 0.3f, 0.8f);
+                                                          }),
+                                             2));
   ON_TextureMapping mapping;
   mapping.SetPlaneMapping(ON_3dPoint(0.013, 0.021, 0), ON_3dVector(1.1, 0, 0), ON_3dVector(0, 1.1, 0),
                           ON_3dVector(0, 0, 1));
   mapping.m_mapping_id = SceneMappingId(1);
-  spec.m_mappings.push_back(mapping);
-  spec.m_channels.push_back(MappingChannel(2, 1));
-  spec.m_decals.push_back(
+  recipe.m_mappings.push_back(mapping);
+  recipe.m_channels.push_back(MappingChannel(2, 1));
+  recipe.m_decals.push_back(
       PlanarDecal(folder.SolidImage("decal.png", CRhRdkColor(1, 1, 0)), 0.31, 0.27, 0.4, 0.3));
-  CBakeScene scene(spec, folder.File("cache"));
+  CBakeScene scene(recipe, folder.File("cache"));
   CRhinoGeometrySource plane = Plane();
   const CRhinoObject* target = scene.m_doc.AddObject(RhinoCreateBuiltInSurfaceObject(plane));
 
