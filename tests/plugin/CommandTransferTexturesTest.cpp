@@ -1,6 +1,7 @@
 #include "plugin/CommandTransferTextures.h"
 
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 #include "tests/transfer/TransferScenes.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,14 @@ class CommandTransferTexturesTest : public ::testing::Test
 public:
   CommandTransferTexturesTest()
   {
-    const ON_wString red = m_folder.SolidImage("red.png", CRhRdkColor(1, 0, 0));
+    const ON_wString red = WriteSolidImage(m_folder / "red.png", CRhRdkColor(1, 0, 0));
     m_recipe.m_material.AddTexture(BitmapTexture(red));
     ON_Texture bump = BitmapTexture(red, 2);
     bump.m_type = ON_Texture::bump_texture;
     m_recipe.m_material.AddTexture(bump);
     m_recipe.m_mappings = {PlaneMapping(1)};
     m_recipe.m_channels = {MappingChannel(2, 1)};
-    m_scene = std::make_unique<CBakeScene>(m_recipe, m_folder.File("cache"));
+    m_scene = std::make_unique<CBakeScene>(m_recipe, (m_folder / "cache"));
     // The target: a copy of the source object's plane with the same material and channels.
     auto target = RhinoCreateBuiltInSurfaceObject(Plane(0.01));
     target->SetAttributes(
@@ -38,7 +39,7 @@ public:
     m_target = m_scene->m_doc.AddObject(std::move(target));
     m_ui.m_pick_answers = {{m_target}, {&Source()}};
     m_ui.m_bConfirm = true;
-    m_ui.m_path = ON_wString(m_folder.File("out.png").c_str());
+    m_ui.m_path = ON_wString((m_folder / "out.png").c_str());
     m_ui.m_width = m_ui.m_height = 8;
   }
 
@@ -61,7 +62,7 @@ TEST_F(CommandTransferTexturesTest, ANormalMapGoesIntoTheTargetsBumpSlotAndTheSu
 {
   const int materials = m_scene->m_doc.m_material_table.MaterialCount();
   ASSERT_EQ(Run(), CRhinoCommand::success);
-  EXPECT_TRUE(std::filesystem::exists(m_folder.File("out.png")));
+  EXPECT_TRUE(std::filesystem::exists((m_folder / "out.png")));
   EXPECT_EQ(m_ui.m_printed.size(), 1u);
   EXPECT_EQ(m_ui.m_printed.at(0).substr(0, 23), "64 of 64 pixels hit, 0.");
   ASSERT_EQ(m_scene->m_doc.m_material_table.MaterialCount(), materials + 1);
@@ -135,7 +136,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          t.m_ui.m_pick_answers[0] = {t.m_scene->m_doc.AddObject(CRhinoObject::CreateMeshObject(bare))};
        },
        CRhinoCommand::failure, "! TransferTextures: the target has no texture coordinates"},
-      {"write fails", [](auto& t) { t.m_ui.m_path = ON_wString(t.m_folder.File("missing/out.png").c_str()); },
+      {"write fails", [](auto& t) { t.m_ui.m_path = ON_wString((t.m_folder / "missing/out.png").c_str()); },
        CRhinoCommand::failure, nullptr},
   };
   for (const auto& row : rows)
@@ -146,12 +147,12 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
     m_ui.m_options.clear();
     m_ui.m_printed.clear();
     m_ui.m_bConfirm = true;
-    m_ui.m_path = ON_wString(m_folder.File("out.png").c_str());
+    m_ui.m_path = ON_wString((m_folder / "out.png").c_str());
     row.m_setup(test);
     const int materials = m_scene->m_doc.m_material_table.MaterialCount();
     EXPECT_EQ(Run(), row.m_result);
     EXPECT_EQ(m_scene->m_doc.m_material_table.MaterialCount(), materials);
-    EXPECT_FALSE(std::filesystem::exists(m_folder.File("out.png")));
+    EXPECT_FALSE(std::filesystem::exists((m_folder / "out.png")));
     if (row.m_printed)
       EXPECT_EQ(m_ui.m_printed, std::vector<std::string>{row.m_printed});
     else if (row.m_result == CRhinoCommand::cancel)

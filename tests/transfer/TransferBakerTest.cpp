@@ -3,6 +3,8 @@
 #include "baking/EdgePadding.h"
 #include "baking/TextureBaker.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/TestFolder.h"
 #include "tests/transfer/TransferScenes.h"
 
 #include <gtest/gtest.h>
@@ -59,15 +61,11 @@ TEST(TransferBaker, ASourceThatIsTheTargetIsHitEverywhereWithTheTargetsOwnNormal
       // The torus's own normal at the pixel's texture point, within the mesh's chord error.
       const double u = 2 * std::numbers::pi * x / W, v = 2 * std::numbers::pi * y / H;
       const ON_3dVector n(std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v));
-      int bytes[3];
-      PixelBytes(object_map, x, y, bytes);
+      CRgb bytes = NormalMapTexel(object_map, x, y);
       EXPECT_NEAR(bytes[0], Byte(n.x), 1);
       EXPECT_NEAR(bytes[1], Byte(n.y), 1);
       EXPECT_NEAR(bytes[2], Byte(n.z), 1);
-      PixelBytes(tangent_map, x, y, bytes);
-      EXPECT_EQ(bytes[0], 128);
-      EXPECT_EQ(bytes[1], 128);
-      EXPECT_EQ(bytes[2], 255);
+      EXPECT_EQ(NormalMapTexel(tangent_map, x, y), kNormalUp);
     }
 }
 
@@ -108,8 +106,7 @@ TEST_F(TransferRidge, TheTangentSpaceMapIsTheRidgesAnalyticNormalWithinOneLevel)
     {
       SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
       const ON_3dVector n = Normal(double(x) / kSide);
-      int bytes[3];
-      PixelBytes(image, x, y, bytes);
+      CRgb bytes = NormalMapTexel(image, x, y);
       EXPECT_NEAR(bytes[0], Byte(n.x), 1);
       EXPECT_NEAR(bytes[1], Byte(n.y), 1);
       EXPECT_NEAR(bytes[2], Byte(n.z), 1);
@@ -138,9 +135,7 @@ TEST_F(TransferRidge, OpenGlAndDirectXMapsDifferInGreenOnly)
   for (int y = 0; y < kSide; y++)
     for (int x = 0; x < kSide; x++)
     {
-      int a[3], b[3];
-      PixelBytes(gl, x, y, a);
-      PixelBytes(dx, x, y, b);
+      const CRgb a = NormalMapTexel(gl, x, y), b = NormalMapTexel(dx, x, y);
       EXPECT_EQ(a[0], b[0]);
       EXPECT_EQ(a[2], b[2]);
       EXPECT_NEAR(a[1] + b[1], 255, 1) << "pixel " << x << ", " << y;
@@ -169,8 +164,7 @@ TEST(TransferBaker, TheCageHitsWhatLiesWithinItAndMissesWhatLiesBeyond)
     EXPECT_EQ(result.m_covered, 64);
     EXPECT_EQ(result.m_hit, row.m_bHit ? 64 : 0);
     // The height over the cage's range: 0 at the rear end, 1 at the front.
-    int bytes[3];
-    PixelBytes(image, 3, 5, bytes);
+    CRgb bytes = NormalMapTexel(image, 3, 5);
     EXPECT_NEAR(bytes[0], row.m_bHit ? std::lround(255 * (row.m_source_z + 0.1) / 0.2) : 0, 1);
   }
 }
@@ -226,12 +220,11 @@ TEST(TransferBaker, AppearanceEqualsTheDiffuseBakeOfTheSourceAtTheSameSurfacePoi
   CTestFolder folder;
   CSceneRecipe recipe;
   // A checker through a plane mapping whose cells do not meet pixel corners, and a decal.
-  recipe.m_material.AddTexture(BitmapTexture(folder.Image("checker.png", 8, 8,
-                                                          [](int x, int y) {
-                                                            return (x + y) % 2
-                                                                       ? CRhRdkColor(0.9f, 0.2f, 0.1f)
-                                                                       : CRhRdkColor(0.1f, 0.3f, 0.8f);
-                                                          }),
+  recipe.m_material.AddTexture(BitmapTexture(WriteImage(folder / "checker.png", 8, 8,
+                                                        [](int x, int y) {
+                                                          return (x + y) % 2 ? CRhRdkColor(0.9f, 0.2f, 0.1f)
+                                                                             : CRhRdkColor(0.1f, 0.3f, 0.8f);
+                                                        }),
                                              2));
   ON_TextureMapping mapping;
   mapping.SetPlaneMapping(ON_3dPoint(0.013, 0.021, 0), ON_3dVector(1.1, 0, 0), ON_3dVector(0, 1.1, 0),
@@ -240,8 +233,8 @@ TEST(TransferBaker, AppearanceEqualsTheDiffuseBakeOfTheSourceAtTheSameSurfacePoi
   recipe.m_mappings.push_back(mapping);
   recipe.m_channels.push_back(MappingChannel(2, 1));
   recipe.m_decals.push_back(
-      PlanarDecal(folder.SolidImage("decal.png", CRhRdkColor(1, 1, 0)), 0.31, 0.27, 0.4, 0.3));
-  CBakeScene scene(recipe, folder.File("cache"));
+      PlanarDecal(WriteSolidImage(folder / "decal.png", CRhRdkColor(1, 1, 0)), 0.31, 0.27, 0.4, 0.3));
+  CBakeScene scene(recipe, (folder / "cache"));
   CRhinoGeometrySource plane = Plane();
   const CRhinoObject* target = scene.m_doc.AddObject(RhinoCreateBuiltInSurfaceObject(plane));
 
@@ -256,9 +249,7 @@ TEST(TransferBaker, AppearanceEqualsTheDiffuseBakeOfTheSourceAtTheSameSurfacePoi
   for (int y = 0; y < kSide; y++)
     for (int x = 0; x < kSide; x++)
     {
-      int a[3], b[3];
-      PixelBytes(baked, x, y, a);
-      PixelBytes(transferred, x, y, b);
+      const CRgb a = NormalMapTexel(baked, x, y), b = NormalMapTexel(transferred, x, y);
       for (int k = 0; k < 3; k++)
         EXPECT_EQ(a[k], b[k]) << "pixel " << x << ", " << y;
       yellow += a[0] == 255 && a[1] == 255 && a[2] == 0;

@@ -71,10 +71,3 @@ inline ON_Mesh HeightField(int nu, int nv, const std::function<double(double)>& 
     }
   return mesh;
 }
-
-inline void PixelBytes(const CRhinoDib& image, int x, int y, int bytes[3])
-{
-  const unsigned char* pixel = image.Row(y) + CRhinoUiDib::BytesPerPixel * x;
-  for (int k = 0; k < 3; k++)
-    bytes[k] = pixel[k];
-}

@@ -9,6 +9,7 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/rdk/RdkTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,7 +89,7 @@ TEST(DecalId, DerivedIdsAreVersion5NameBasedUuids)
 
 TEST(DecalId, OpeningADocumentTwiceGivesTheSameDecalIdsAndKeys)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   WriteQuadImage(folder / "logo.png");
   std::string error;
   std::unique_ptr<CRhinoDoc> first = CRhinoDocumentFile::ReadText(kDocument, folder / "doc.json", error);

@@ -2,9 +2,10 @@
 // opens examples/transfer.velmora and runs TransferTextures from the detailed torus onto the
 // low one.
 
+#include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
-#include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ protected:
     std::vector<std::string> args = {"transfer", kExample,   "--to",   "Low",
                                      "--from",   "Detailed", "--size", "64x32"};
     args.insert(args.end(), more.begin(), more.end());
-    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder.File("cache")}});
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
   }
 
   CTestFolder m_folder;
@@ -30,19 +31,19 @@ protected:
 
 TEST_F(TransferVerbTest, WritesBothMapsIntoOneDocumentAndSaysHowManyPixelsWereHit)
 {
-  const std::string document = m_folder.File("low.velmora");
+  const std::string document = (m_folder / "low.velmora");
   const CProgramRun normals =
-      Transfer({"--map", "normal-tangent", "--image", m_folder.File("n.png"), "--save", document});
+      Transfer({"--map", "normal-tangent", "--image", (m_folder / "n.png"), "--save", document});
   ASSERT_EQ(normals.m_exit_code, 0) << normals.m_err;
   EXPECT_NE(normals.m_out.find("2,048 of 2,048 pixels hit, "), std::string::npos) << normals.m_out;
   CRhinoDib image;
-  ASSERT_EQ(image.ReadFromFile(ON_wString(m_folder.File("n.png").c_str())), 1);
+  ASSERT_EQ(image.ReadFromFile(ON_wString((m_folder / "n.png").c_str())), 1);
   EXPECT_EQ(image.Width(), 64);
 
   const CProgramRun colours =
       RunVelmora({"transfer", document, "--to", "Low", "--from", "Detailed", "--map", "appearance", "--image",
-                  m_folder.File("c.png"), "--size", "64x32", "--save"},
-                 {{"VELMORA_CACHE_DIR", m_folder.File("cache")}});
+                  (m_folder / "c.png"), "--size", "64x32", "--save"},
+                 {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
   ASSERT_EQ(colours.m_exit_code, 0) << colours.m_err;
   const CProgramRun info = RunVelmora({"info", document});
   EXPECT_NE(info.m_out.find("n.png"), std::string::npos) << info.m_out;

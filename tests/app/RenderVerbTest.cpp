@@ -5,6 +5,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,12 @@ const std::string kDocument = VELMORA_TEST_DATA "/planar.velmora";
 class RenderVerbTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = std::filesystem::path(VELMORA_BIN_DIR) / "render-verb-test" / test->name();
-    std::filesystem::remove_all(m_dir);
-    std::filesystem::create_directories(m_dir);
-  }
-
   CProgramRun Render(const std::string& image, std::vector<std::string> extra = {})
   {
     std::vector<std::string> args = {"render", kDocument, "--view",  "Top",
                                      "--size", "200x200", "--image", image};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_dir / "cache").string()}});
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
   }
 
   // The colour name of the picture at (x, y), y up: r, g, b, w(hite), k (black), y(ellow).
@@ -50,12 +43,12 @@ protected:
     return names[on(r)][on(g)][on(b)];
   }
 
-  std::filesystem::path m_dir;
+  CTestFolder m_dir;
 };
 
 TEST_F(RenderVerbTest, ThePlugInShowsThePlanarMappingAndTheDecal)
 {
-  const std::string before = (m_dir / "before.png").string(), after = (m_dir / "after.png").string();
+  const std::string before = m_dir / "before.png", after = m_dir / "after.png";
   const CProgramRun plain = Render(before, {"--no-plugins"});
   ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
   const CProgramRun baked = Render(after);
@@ -81,10 +74,9 @@ TEST_F(RenderVerbTest, TheBundledExampleIsBakedOnceAndThenServedFromTheCache)
   {
     std::vector<std::string> args = {"render", example, "--size", "160x120", "--image", image};
     if (!flag.empty()) args.push_back(flag);
-    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_dir / "cache").string()}});
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
   };
-  const std::string plain = (m_dir / "plain.png").string(), first = (m_dir / "first.png").string(),
-                    second = (m_dir / "second.png").string();
+  const std::string plain = m_dir / "plain.png", first = m_dir / "first.png", second = m_dir / "second.png";
   ASSERT_EQ(render(plain, "--no-plugins").m_exit_code, 0);
   const CProgramRun baking = render(first, "");
   ASSERT_EQ(baking.m_exit_code, 0) << baking.m_err;
@@ -109,7 +101,7 @@ TEST_F(RenderVerbTest, TheBundledExampleIsBakedOnceAndThenServedFromTheCache)
 
 TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
 {
-  const std::string image = (m_dir / "a.png").string();
+  const std::string image = m_dir / "a.png";
   const struct
   {
     std::vector<std::string> args;
@@ -122,14 +114,12 @@ TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
       {{"render", kDocument, "--image", image, "--size", "0x10"},
        2,
        "velmora: bad --size 0x10: expected WxH, whole numbers of pixels from 1 to 65536\n"},
-      {{"render", kDocument, "--image", (m_dir / "no-such-folder" / "a.png").string(), "--size", "8x8"},
-       3,
-       ""},
-      {{"render", (m_dir / "missing.velmora").string(), "--image", image}, 2, ""},
+      {{"render", kDocument, "--image", m_dir / "no-such-folder/a.png", "--size", "8x8"}, 3, ""},
+      {{"render", m_dir / "missing.velmora", "--image", image}, 2, ""},
   };
   for (const auto& c : cases)
   {
-    const CProgramRun run = RunVelmora(c.args, {{"VELMORA_CACHE_DIR", (m_dir / "cache").string()}});
+    const CProgramRun run = RunVelmora(c.args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
     EXPECT_EQ(run.m_exit_code, c.exit_code) << run.m_err;
     if (!c.error.empty())
     {

@@ -1,8 +1,8 @@
 // What the number edit paints: its text part and spin buttons with visual styles and in the
 // classic look, in each button state; its own text when it has no inner edit; the gallery.
 
-#include "tests/controls/NumberEditFixture.h"
-#include "tests/controls/NumberEditGallery.h"
+#include "tests/ui/controls/NumberEditFixture.h"
+#include "tests/ui/controls/NumberEditGallery.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 // number_edit_gallery [PATH]: writes the number edit gallery as a PNG file, by default
 // docs/number-edit.png of the source tree.
 
-#include "tests/controls/NumberEditGallery.h"
+#include "tests/ui/controls/NumberEditGallery.h"
 #include "tests/win/WinTestSupport.h"
 
 #include <cerrno>

@@ -4,6 +4,7 @@
 #include "tests/win/WinTestSupport.h"
 
 #include "host/opennurbs/ON_wString.h"
+#include "tests/support/TestFolder.h"
 #include "ui/controls/ResourcesModule.h"
 
 #include <filesystem>
@@ -19,20 +20,9 @@ const fs::path kBin = VELMORA_BIN_DIR;
 class ResourcesModuleTest : public CWinTest
 {
 protected:
-  void SetUp() override
-  {
-    CWinTest::SetUp();
-    // One folder per test: ctest runs the tests of this fixture side by side.
-    m_folder = fs::current_path() /
-               (std::string("resources-module-test-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_folder);
-    fs::create_directories(m_folder);
-  }
   void TearDown() override
   {
     SetResourcesModuleLocation(L"");
-    fs::remove_all(m_folder);
     CWinTest::TearDown();
   }
   static fs::path PathOf(HMODULE module)
@@ -40,7 +30,7 @@ protected:
     wchar_t path[4096];
     return GetModuleFileNameW(module, path, 4096) ? fs::path(ON_Utf8FromWide(path)) : fs::path();
   }
-  fs::path m_folder;
+  CTestFolder m_folder;
 };
 
 TEST_F(ResourcesModuleTest, ByDefaultTheModuleBesideThisCodesModuleIsLoadedWithItsDragCursor)
@@ -59,7 +49,7 @@ TEST_F(ResourcesModuleTest, ByDefaultTheModuleBesideThisCodesModuleIsLoadedWithI
 
 TEST_F(ResourcesModuleTest, ALocationNamingAFileLoadsThatFile)
 {
-  const fs::path file = m_folder / "resources-copy.so";
+  const fs::path file = m_folder.Path() / "resources-copy.so";
   fs::copy_file(kBin / "OrvLibResources.dll", file);
   SetResourcesModuleLocation(ON_WideFromUtf8(file.string()).c_str());
   HMODULE module = LoadResourcesModule();
@@ -69,16 +59,16 @@ TEST_F(ResourcesModuleTest, ALocationNamingAFileLoadsThatFile)
 
 TEST_F(ResourcesModuleTest, AFolderLocationLosesItsTrailingSeparatorsAndGetsTheFileName)
 {
-  fs::copy_file(kBin / "OrvLibResources.dll", m_folder / "OrvLibResources.dll");
-  SetResourcesModuleLocation(ON_WideFromUtf8(m_folder.string() + "//\\").c_str());
+  fs::copy_file(kBin / "OrvLibResources.dll", m_folder.Path() / "OrvLibResources.dll");
+  SetResourcesModuleLocation(ON_WideFromUtf8(m_folder.Path().string() + "//\\").c_str());
   HMODULE module = LoadResourcesModule();
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(PathOf(module), fs::canonical(m_folder / "OrvLibResources.dll"));
+  EXPECT_EQ(PathOf(module), fs::canonical(m_folder.Path() / "OrvLibResources.dll"));
 }
 
 TEST_F(ResourcesModuleTest, AFolderWithoutTheModuleOrARelativeLocationLoadsNothing)
 {
-  SetResourcesModuleLocation(ON_WideFromUtf8(m_folder.string()).c_str());
+  SetResourcesModuleLocation(ON_WideFromUtf8(m_folder.Path().string()).c_str());
   EXPECT_EQ(LoadResourcesModule(), nullptr);
   // Relative to the current folder, where the module is: still nothing.
   const fs::path previous = fs::current_path();

@@ -2,7 +2,7 @@
 // text, the disabled look, one repaint on enabling, mnemonics, and parents without a brush
 // or a font.
 
-#include "tests/controls/ControlsDialogs.h"
+#include "tests/ui/controls/ControlsDialogs.h"
 #include "tests/win/WinTestSupport.h"
 
 #include "ui/controls/OrvStaticTextBar.h"

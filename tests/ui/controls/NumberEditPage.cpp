@@ -1,6 +1,6 @@
 // The number edit tests' templates (published by the program that links this file) and page.
 
-#include "tests/controls/NumberEditPage.h"
+#include "tests/ui/controls/NumberEditPage.h"
 
 #include "host/win/WinResources.h"
 

@@ -2,7 +2,7 @@
 
 #include "baking/BakingNeedChecker.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
-#include "tests/display/DisplayTestDoc.h"
+#include "tests/baking/DisplayTestDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The controls tests' dialog templates. The page's labels are wider than the options page's
 // 76 dialog units: "Texture height in pixels:" does not fit those in DejaVu Sans.
 
-#include "tests/controls/ControlsDialogs.h"
+#include "tests/ui/controls/ControlsDialogs.h"
 
 #include "host/win/windows.h"
 

@@ -2,7 +2,7 @@
 // The number edit tests' fixture: a fresh windowing layer with the page made from
 // IDD_NUMBER_PAGE, and input helpers that drive the edits as a pointer and a keyboard do.
 
-#include "tests/controls/NumberEditPage.h"
+#include "tests/ui/controls/NumberEditPage.h"
 #include "tests/win/WinTestSupport.h"
 
 class CNumberEditTest : public CWinTest

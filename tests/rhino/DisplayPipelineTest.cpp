@@ -9,11 +9,11 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoRasterizer.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -452,9 +452,8 @@ TEST_F(DisplayPipelineTest, DrawsTheDisplayMaterialAndLeavesTheObjectsOwn)
 
 TEST_F(DisplayPipelineTest, ShowsBitmapTexturesWhateverTheirMappingChannel)
 {
-  const std::filesystem::path dir = std::filesystem::path(VELMORA_BIN_DIR) / "display-pipeline-test";
-  std::filesystem::create_directories(dir);
-  const std::string file = (dir / "green.png").string();
+  const CTestFolder dir;
+  const std::string file = dir / "green.png";
   CRhinoDib green(4, 4);
   for (int y = 0; y < 4; y++)
     for (int x = 0; x < 4; x++)
@@ -466,7 +465,7 @@ TEST_F(DisplayPipelineTest, ShowsBitmapTexturesWhateverTheirMappingChannel)
   {
     ON_Material material = original;
     ON_Texture texture;
-    texture.m_filename = ON_wString((bReadable ? file : (dir / "missing.png").string()).c_str());
+    texture.m_filename = ON_wString((bReadable ? file : dir / "missing.png").c_str());
     texture.m_mapping_channel_id = 2; // a plain display ignores mapping channels
     material.m_textures.Append(texture);
     doc.m_material_table.ModifyMaterial(material, 0);

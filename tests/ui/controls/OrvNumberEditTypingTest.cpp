@@ -1,7 +1,7 @@
 // Typing into the number edit: the stepping keys, the character filter and its flash, committed
 // and pasted texts, Enter and Tab, the notifications to the parent.
 
-#include "tests/controls/NumberEditFixture.h"
+#include "tests/ui/controls/NumberEditFixture.h"
 
 namespace
 {

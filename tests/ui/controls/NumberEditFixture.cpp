@@ -1,6 +1,6 @@
 // The number edit tests' fixture.
 
-#include "tests/controls/NumberEditFixture.h"
+#include "tests/ui/controls/NumberEditFixture.h"
 
 void CNumberEditTest::SetUp()
 {

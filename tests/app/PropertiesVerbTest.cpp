@@ -3,6 +3,7 @@
 // a spin button and typing.
 
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/TestFolder.h"
 
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -18,8 +19,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +32,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -48,20 +50,13 @@ const char* const record_on_272_100 = "AQAAAAEQAQAAZAAAAA==";
 class PropertiesVerbTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_folder = fs::temp_directory_path() / ("velmora-properties-" + std::to_string(getpid()));
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override { fs::remove_all(m_folder); }
-
   // A document without objects whose record holds the plug-in's settings.
   std::string WriteDocument(const char* record_base64) const
   {
     const nlohmann::json doc = {{"format", "velmora"},
                                 {"version", 1},
                                 {"plugin_data", {{{"plugin", velmora_id}, {"data", record_base64}}}}};
-    const std::string path = (m_folder / "doc.velmora").string();
+    const std::string path = m_folder / "doc.velmora";
     std::ofstream(path) << doc.dump(2);
     return path;
   }
@@ -75,12 +70,12 @@ protected:
     return "";
   }
 
-  fs::path m_folder;
+  CTestFolder m_folder;
 };
 
 TEST_F(PropertiesVerbTest, WritesAPictureOfTheDialogShowingTheChosenPage)
 {
-  const std::string picture = (m_folder / "page.png").string();
+  const std::string picture = m_folder / "page.png";
   const CProgramRun run = RunVelmora(
       {"properties", WriteDocument(record_on_256_256), "--page", "Velmora", "--screenshot", picture});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
@@ -93,7 +88,7 @@ TEST_F(PropertiesVerbTest, WritesAPictureOfTheDialogShowingTheChosenPage)
 
 TEST_F(PropertiesVerbTest, SaveAfterOkWritesThePageAsShown)
 {
-  const std::string saved = (m_folder / "saved.velmora").string();
+  const std::string saved = m_folder / "saved.velmora";
   const CProgramRun run =
       RunVelmora({"properties", WriteDocument(record_on_5000_3), "--page", "velmora", "--save", saved});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
@@ -126,11 +121,8 @@ TEST_F(PropertiesVerbTest, RefusesWhatItCannotDoInOneLine)
        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
        2,
        "cannot open a window: no display"},
-      {{"properties", (m_folder / "missing.velmora").string()}, {}, 2, "missing.velmora"},
-      {{"properties", doc, "--screenshot", (m_folder / "no/such/folder/a.png").string()},
-       {},
-       3,
-       "cannot write"},
+      {{"properties", m_folder / "missing.velmora"}, {}, 2, "missing.velmora"},
+      {{"properties", doc, "--screenshot", m_folder / "no/such/folder/a.png"}, {}, 3, "cannot write"},
   };
   for (const auto& c : cases)
   {
@@ -149,8 +141,6 @@ struct CXLibrary
   Display* (*OpenDisplay)(const char*);
   int (*CloseDisplay)(Display*);
   Window (*DefaultRootWindow)(Display*);
-  int (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned*);
-  int (*Free)(void*);
   int (*GetGeometry)(Display*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
   int (*TranslateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*);
   unsigned long (*StringToKeysym)(const char*);
@@ -159,6 +149,41 @@ struct CXLibrary
   int (*FakeMotionEvent)(Display*, int, int, int, unsigned long);
   int (*FakeButtonEvent)(Display*, unsigned, int, unsigned long);
   int (*FakeKeyEvent)(Display*, unsigned, int, unsigned long);
+  int (*SelectInput)(Display*, Window, long);
+  int (*ConnectionNumber)(Display*);
+  int (*Pending)(Display*);
+  int (*NextEvent)(Display*, void*);
+
+  // An event: its type, and for a map notification the window mapped (XMapEvent's layout).
+  union CEvent
+  {
+    int type;
+    struct
+    {
+      int type;
+      unsigned long serial;
+      int send_event;
+      Display* display;
+      Window event, window;
+    } map;
+    long pad[24];
+  };
+  static constexpr long kSubstructureNotifyMask = 1L << 19;
+  static constexpr int kMapNotify = 19;
+
+  // The next event of `d`, waiting until `deadline` at most; false when none came.
+  bool WaitForEvent(Display* d, CEvent& event, std::chrono::steady_clock::time_point deadline) const
+  {
+    while (!Pending(d))
+    {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd connection{ConnectionNumber(d), POLLIN, 0};
+      if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count())) <= 0) return false;
+    }
+    NextEvent(d, &event);
+    return true;
+  }
 
   // Null when either library is missing.
   static std::optional<CXLibrary> Load()
@@ -176,8 +201,6 @@ struct CXLibrary
     bind(x11, x.OpenDisplay, "XOpenDisplay");
     bind(x11, x.CloseDisplay, "XCloseDisplay");
     bind(x11, x.DefaultRootWindow, "XDefaultRootWindow");
-    bind(x11, x.QueryTree, "XQueryTree");
-    bind(x11, x.Free, "XFree");
     bind(x11, x.GetGeometry, "XGetGeometry");
     bind(x11, x.TranslateCoordinates, "XTranslateCoordinates");
     bind(x11, x.StringToKeysym, "XStringToKeysym");
@@ -186,6 +209,10 @@ struct CXLibrary
     bind(xtst, x.FakeMotionEvent, "XTestFakeMotionEvent");
     bind(xtst, x.FakeButtonEvent, "XTestFakeButtonEvent");
     bind(xtst, x.FakeKeyEvent, "XTestFakeKeyEvent");
+    bind(x11, x.SelectInput, "XSelectInput");
+    bind(x11, x.ConnectionNumber, "XConnectionNumber");
+    bind(x11, x.Pending, "XPending");
+    bind(x11, x.NextEvent, "XNextEvent");
     return found ? std::optional<CXLibrary>(x) : std::nullopt;
   }
 };
@@ -213,32 +240,31 @@ public:
     if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
     if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = 0;
     posix_spawn_file_actions_destroy(&actions);
+    if (m_pid > 0) m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
   }
   ~CChild()
   {
+    if (m_pidfd >= 0) close(m_pidfd);
     if (m_pid <= 0) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
   }
-  bool Started() const { return m_pid > 0; }
+  // Started, and watched for its end.
+  bool Started() const { return m_pid > 0 && m_pidfd >= 0; }
   // The exit code once the program ended within `seconds`, else nothing.
   std::optional<int> Wait(int seconds)
   {
-    for (int i = 0; i < seconds * 10 && m_pid > 0; ++i)
-    {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-      {
-        m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
+    pollfd ended{m_pidfd, POLLIN, 0};
+    int status = 0;
+    if (m_pid <= 0 || poll(&ended, 1, seconds * 1000) != 1 || waitpid(m_pid, &status, 0) != m_pid)
+      return std::nullopt;
+    m_pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
 private:
   pid_t m_pid = 0;
+  int m_pidfd = -1; // readable once the program ended
 };
 
 std::vector<std::string> Environment(const std::string& display)
@@ -310,7 +336,7 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   CChild server({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                Environment(""), (m_folder / "xvfb.log").string(), pipe_fds[1]);
+                Environment(""), m_folder / "xvfb.log", pipe_fds[1]);
   close(pipe_fds[1]);
   ASSERT_TRUE(server.Started());
   std::string number;
@@ -321,60 +347,45 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   const std::string display = ":" + number;
   CXLibrary::Display* d = x->OpenDisplay(display.c_str());
   ASSERT_TRUE(d) << "cannot connect to Xvfb on " << display;
+  // Told of every top-level window mapped from now on.
+  const CXLibrary::Window root = x->DefaultRootWindow(d);
+  x->SelectInput(d, root, CXLibrary::kSubstructureNotifyMask);
+  x->Sync(d, 0);
 
-  const std::string saved = (m_folder / "saved.velmora").string(), shot = (m_folder / "shot.png").string();
+  const std::string saved = m_folder / "saved.velmora", shot = m_folder / "shot.png";
   CChild velmora({VELMORA_BIN_DIR "/velmora", "properties", doc, "--page", "Velmora", "--window", "--save",
                   saved, "--screenshot", shot},
-                 Environment(display), (m_folder / "velmora.log").string());
+                 Environment(display), m_folder / "velmora.log");
   ASSERT_TRUE(velmora.Started());
 
-  // The program's window: the top-level window of the dialog's size.
-  const CXLibrary::Window root = x->DefaultRootWindow(d);
+  // The program's window: the first top-level window of the dialog's size to be mapped.
+  // Input sent from then on waits in the program's queue until its dialog takes it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::optional<POINT> origin;
-  for (int i = 0; i < 300 && !origin; ++i)
+  for (CXLibrary::CEvent event{}; !origin && x->WaitForEvent(d, event, deadline);)
   {
-    CXLibrary::Window r = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (x->QueryTree(d, root, &r, &parent, &children, &count))
-    {
-      for (unsigned c = 0; c < count && !origin; ++c)
-      {
-        int wx = 0, wy = 0;
-        unsigned w = 0, h = 0, border = 0, depth = 0;
-        CXLibrary::Window child = 0;
-        if (x->GetGeometry(d, children[c], &r, &wx, &wy, &w, &h, &border, &depth) &&
-            static_cast<int>(w) == layout.dialog.cx && static_cast<int>(h) == layout.dialog.cy &&
-            x->TranslateCoordinates(d, children[c], root, 0, 0, &wx, &wy, &child))
-          origin = POINT{wx, wy};
-      }
-      if (children) x->Free(children);
-    }
-    if (!origin) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (event.type != CXLibrary::kMapNotify) continue;
+    CXLibrary::Window r = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (x->GetGeometry(d, event.map.window, &r, &wx, &wy, &w, &h, &border, &depth) &&
+        static_cast<int>(w) == layout.dialog.cx && static_cast<int>(h) == layout.dialog.cy &&
+        x->TranslateCoordinates(d, event.map.window, root, 0, 0, &wx, &wy, &child))
+      origin = POINT{wx, wy};
   }
-  ASSERT_TRUE(origin) << "no window of " << layout.dialog.cx << " x " << layout.dialog.cy;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first picture is shown
+  ASSERT_TRUE(origin) << "no window of " << layout.dialog.cx << " x " << layout.dialog.cy << " within 30 s";
 
-  auto pause = [&]
-  {
-    x->Sync(d, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  };
   auto click = [&](int wx, int wy)
   {
     x->FakeMotionEvent(d, -1, origin->x + wx, origin->y + wy, 0);
-    pause();
     x->FakeButtonEvent(d, 1, 1, 0);
-    pause();
     x->FakeButtonEvent(d, 1, 0, 0);
-    pause();
   };
   auto key = [&](const char* name)
   {
     const unsigned code = x->KeysymToKeycode(d, x->StringToKeysym(name));
     x->FakeKeyEvent(d, code, 1, 0);
-    pause();
     x->FakeKeyEvent(d, code, 0, 0);
-    pause();
   };
   // Twice the width's up button (the upper half of the 15 pixels at the edit's right edge).
   const RECT& w = layout.width_edit;
@@ -386,6 +397,7 @@ TEST_F(PropertiesVerbTest, UnderAVirtualDisplayTheWindowTakesSpinButtonClicksAnd
   for (const char* name : {"End", "BackSpace", "BackSpace", "BackSpace", "1", "0", "0"})
     key(name);
   click((layout.ok.left + layout.ok.right) / 2, (layout.ok.top + layout.ok.bottom) / 2);
+  x->Sync(d, 0);
 
   const std::optional<int> code = velmora.Wait(60);
   x->CloseDisplay(d);

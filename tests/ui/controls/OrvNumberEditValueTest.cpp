@@ -1,7 +1,7 @@
 // The number edit attached to a template's edit control, its value, limits and shown text, and
 // the integer variant's conversions.
 
-#include "tests/controls/NumberEditFixture.h"
+#include "tests/ui/controls/NumberEditFixture.h"
 
 #include "ui/controls/WyEdit.h"
 

@@ -1,6 +1,7 @@
 #include "plugin/CommandBakeTextures.h"
 
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,14 @@ class CommandBakeTexturesTest : public ::testing::Test
 protected:
   CommandBakeTexturesTest()
   {
-    const ON_wString red = m_folder.SolidImage("red.png", CRhRdkColor(1, 0, 0));
+    const ON_wString red = WriteSolidImage(m_folder / "red.png", CRhRdkColor(1, 0, 0));
     for (ON_Texture::TYPE type :
          {ON_Texture::bump_texture, ON_Texture::bitmap_texture, ON_Texture::bitmap_texture,
           ON_Texture::transparency_texture, ON_Texture::emap_texture})
       m_recipe.m_material.AddTexture(Typed(type, red));
     m_recipe.m_mappings = {PlaneMapping(1)};
     m_recipe.m_channels = {MappingChannel(2, 1), MappingChannel(3, 1)};
-    m_scene = std::make_unique<CBakeScene>(m_recipe, m_folder.File("cache"));
+    m_scene = std::make_unique<CBakeScene>(m_recipe, m_folder / "cache");
 
     CRhinoObjectAttributes attributes = Object().Attributes();
     attributes.m_rendering_attributes.AddMappingRef(kOtherRenderer)
@@ -46,7 +47,7 @@ protected:
     m_ui.m_pick_result = CRhinoGet::object;
     m_ui.m_pick = {&Object()};
     m_ui.m_bConfirm = true;
-    m_ui.m_path = ON_wString(m_folder.File("baked.png").c_str());
+    m_ui.m_path = ON_wString((m_folder / "baked.png").c_str());
     m_ui.m_width = 16;
     m_ui.m_height = 8;
   }
@@ -111,7 +112,7 @@ TEST_F(CommandBakeTexturesTest, ASecondRunStartsFromTheFirstNewMaterial)
 {
   ASSERT_EQ(Run(), CRhinoCommand::success);
   const ON_wString first = m_ui.m_path;
-  m_ui.m_path = ON_wString(m_folder.File("again.png").c_str());
+  m_ui.m_path = ON_wString((m_folder / "again.png").c_str());
   ASSERT_EQ(Run(), CRhinoCommand::success);
   const CRhinoMaterial& second = Object().ObjectMaterial();
   EXPECT_EQ(second.m_material_index, Doc().m_material_table.MaterialCount() - 1);
@@ -131,7 +132,7 @@ TEST_F(CommandBakeTexturesTest, APreSelectedObjectGoesStraightToTheImagePrompt)
 TEST_F(CommandBakeTexturesTest, FailuresChangeNothing)
 {
   const CRhinoObject* bare = Doc().AddObject(CRhinoObject::CreateSurfaceObject({}));
-  const ON_wString unwritable(m_folder.File("missing/baked.png").c_str());
+  const ON_wString unwritable((m_folder / "missing/baked.png").c_str());
   struct Case
   {
     const char* m_what;
@@ -167,7 +168,7 @@ TEST_F(CommandBakeTexturesTest, FailuresChangeNothing)
     EXPECT_FALSE(fs::exists(m_ui.m_path.ToUtf8())) << c.m_what;
     if (c.m_result == CRhinoCommand::cancel)
     {
-      EXPECT_FALSE(fs::exists(m_folder.File("cache"))) << c.m_what << ": nothing is baked";
+      EXPECT_FALSE(fs::exists(m_folder / "cache")) << c.m_what << ": nothing is baked";
     }
   }
 }

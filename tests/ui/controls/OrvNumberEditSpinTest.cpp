@@ -2,7 +2,7 @@
 // with the pointer wrapping at the screen's edges, jumps to a limit, disabling during a press,
 // the pointer shapes.
 
-#include "tests/controls/NumberEditFixture.h"
+#include "tests/ui/controls/NumberEditFixture.h"
 
 #include "ui/controls/ResourcesModule.h"
 

@@ -15,6 +15,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/BakingSettings.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -132,23 +133,19 @@ public:
     return texture;
   }
 
-  // A 4 x 4 image file of one colour in a folder of the running test's own (tests run in
-  // parallel, and an image rewritten under a running test would change its cache keys);
-  // its path.
-  static std::string ImageFile(const std::string& name, float r, float g, float b)
+  // A 4 x 4 image file of one colour in the document's own folder (tests run in parallel,
+  // and an image rewritten under a running test would change its cache keys); its path.
+  std::string ImageFile(const std::string& name, float r, float g, float b) const
   {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = std::filesystem::path(VELMORA_BIN_DIR) / "display-test-images" /
-                                      (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::create_directories(dir);
     CRhinoDib dib(4, 4);
     for (int y = 0; y < 4; y++)
       for (int x = 0; x < 4; x++)
         dib.SetPixel(x, y, r, g, b, 1);
-    const std::string path = (dir / name).string();
+    const std::string path = m_images / name;
     dib.WriteToFile(ON_wString(path.c_str()));
     return path;
   }
 
+  CTestFolder m_images;
   CRhinoDoc m_doc;
 };

@@ -1,8 +1,8 @@
 // The number edit gallery.
 
-#include "tests/controls/NumberEditGallery.h"
+#include "tests/ui/controls/NumberEditGallery.h"
 
-#include "tests/controls/NumberEditPage.h"
+#include "tests/ui/controls/NumberEditPage.h"
 
 #include "host/win/WinGdi.h"
 

@@ -4,7 +4,9 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
+#include "tests/geometry/NormalMapExpectation.h"
 #include "tests/rhino/ScriptedUserInterface.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +37,13 @@ class CommandGenerateNormalMapTest : public testing::Test
 protected:
   void SetUp() override
   {
-    m_dir = fs::path(VELMORA_BIN_DIR) / ".." / "tests" / "geometry" /
-            ("command-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
     m_square = m_doc.AddObject(CRhinoObject::CreateSurfaceObject({Square()}));
     m_meshless = m_doc.AddObject(CRhinoObject::CreateSurfaceObject({}));
-    m_ui.m_path = ON_wString((m_dir / "map.png").string().c_str());
+    m_ui.m_path = ON_wString((m_dir / "map.png").c_str());
     m_ui.m_width = 4;
     m_ui.m_height = 2;
   }
-  void TearDown() override
-  {
-    RhinoApp().SetActiveDoc(nullptr);
-    fs::remove_all(m_dir);
-  }
+  void TearDown() override { RhinoApp().SetActiveDoc(nullptr); }
 
   CRhinoCommand::result Run() { return *RhinoApp().CommandTable().RunCommand(L"GenerateNormalMap", m_doc); }
   bool MapWritten() const { return fs::exists(m_dir / "map.png"); }
@@ -59,7 +53,7 @@ protected:
   CRhinoObject* m_square = nullptr;
   CRhinoObject* m_meshless = nullptr;
   CScriptedUserInterface m_ui;
-  fs::path m_dir;
+  CTestFolder m_dir;
 };
 } // namespace
 
@@ -88,8 +82,7 @@ TEST_F(CommandGenerateNormalMapTest, PickedObjectIsWrittenAndTheDocumentLeftAlon
   ASSERT_EQ(image.ReadFromFile(m_ui.m_path), 1);
   EXPECT_EQ(image.Width(), 4);
   EXPECT_EQ(image.Height(), 2);
-  const unsigned char* p = image.Row(0);
-  EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{128, 128, 255}));
+  EXPECT_EQ(NormalMapTexel(image, 0, 0), kNormalUp);
 
   EXPECT_EQ(m_doc.m_material_table.MaterialCount(), materials);
   EXPECT_EQ(m_square->Attributes().m_material_index, material_index);
@@ -145,10 +138,10 @@ TEST_F(CommandGenerateNormalMapTest, UnwritableFileOrBadSizeFails)
   m_ui.m_pick_result = CRhinoGet::object;
   m_ui.m_pick = {m_square};
   m_ui.m_bConfirm = true;
-  m_ui.m_path = ON_wString((m_dir / "no" / "such" / "map.png").string().c_str());
+  m_ui.m_path = ON_wString((m_dir / "no/such/map.png").c_str());
   EXPECT_EQ(Run(), CRhinoCommand::failure);
 
-  m_ui.m_path = ON_wString((m_dir / "map.png").string().c_str());
+  m_ui.m_path = ON_wString((m_dir / "map.png").c_str());
   m_ui.m_width = 0;
   EXPECT_EQ(Run(), CRhinoCommand::failure);
   EXPECT_FALSE(MapWritten());

@@ -6,19 +6,18 @@
 #include "app/Program.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
 {
 TEST(DocumentRenderTest, BeforeAndAfterSideBySide)
 {
-  const std::filesystem::path dir = std::filesystem::path(VELMORA_BIN_DIR) / "document-render-test";
-  std::filesystem::create_directories(dir);
+  const CTestFolder dir;
   setenv("VELMORA_CACHE_DIR", (dir / "cache").c_str(), 0);
   CProgram program;
   program.m_bQuiet = true;
@@ -27,7 +26,7 @@ TEST(DocumentRenderTest, BeforeAndAfterSideBySide)
   request.m_view = "Top";
   request.m_width = 200;
   request.m_height = 100;
-  const std::string image = (dir / "both.png").string();
+  const std::string image = dir / "both.png";
   int baked = -1;
   std::string error;
   ASSERT_EQ(RenderBeforeAndAfter(program, request, image, baked, error), exit_success) << error;

@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class BakeVerbTest : public ::testing::Test
 protected:
   CProgramRun Velmora(std::vector<std::string> args)
   {
-    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder.File("cache")}});
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder / "cache"}});
   }
   CProgramRun Bake(const std::string& image, std::vector<std::string> more = {})
   {
@@ -53,7 +54,7 @@ void ExpectNear(const CRhRdkColor& actual, const CRhRdkColor& expected, const ch
 
 TEST_F(BakeVerbTest, EachSourceShowsWhereItBelongs)
 {
-  const std::string image = m_folder.File("ball.png");
+  const std::string image = m_folder / "ball.png";
   const CProgramRun run = Bake(image);
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   const CRhinoDib baked = ReadImage(ON_wString(image.c_str()));
@@ -81,7 +82,7 @@ TEST_F(BakeVerbTest, EachSourceShowsWhereItBelongs)
 
 TEST_F(BakeVerbTest, SaveKeepsTheNewMaterialAndASecondBakeComesFromTheCache)
 {
-  const std::string image = m_folder.File("ball.png"), document = m_folder.File("ball.velmora");
+  const std::string image = m_folder / "ball.png", document = m_folder / "ball.velmora";
   CProgramRun run = Bake(image, {"--save", document});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
 
@@ -96,34 +97,34 @@ TEST_F(BakeVerbTest, SaveKeepsTheNewMaterialAndASecondBakeComesFromTheCache)
   EXPECT_EQ(fs::path(material.m_textures[0].m_filename.ToUtf8()), fs::path(image));
   EXPECT_EQ(material.m_textures[0].m_mapping_channel_id, -2);
 
-  std::vector<fs::path> cached(fs::directory_iterator(m_folder.File("cache")), fs::directory_iterator());
+  std::vector<fs::path> cached(fs::directory_iterator(m_folder / "cache"), fs::directory_iterator());
   ASSERT_EQ(cached.size(), 1u);
   const auto written = fs::last_write_time(cached[0]);
-  run = Bake(m_folder.File("again.png"));
+  run = Bake(m_folder / "again.png");
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
-  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.File("cache")), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "cache"), fs::directory_iterator()), 1);
   EXPECT_EQ(fs::last_write_time(cached[0]), written);
-  EXPECT_EQ(ReadImage(ON_wString(m_folder.File("again.png").c_str())).Width(), 256);
+  EXPECT_EQ(ReadImage(ON_wString((m_folder / "again.png").c_str())).Width(), 256);
 }
 
 TEST_F(BakeVerbTest, BadInputIsOneLineAndExitCodeTwo)
 {
-  const CProgramRun unknown = Bake(m_folder.File("ball.png"), {"--select", "x"});
+  const CProgramRun unknown = Bake(m_folder / "ball.png", {"--select", "x"});
   EXPECT_EQ(unknown.m_exit_code, 2);
   const CProgramRun no_object = Velmora(
-      {"bake", kExamples + "/bake.velmora", "Nothing", "--image", m_folder.File("a.png"), "--size", "8x8"});
+      {"bake", kExamples + "/bake.velmora", "Nothing", "--image", m_folder / "a.png", "--size", "8x8"});
   EXPECT_EQ(no_object.m_exit_code, 2);
   EXPECT_EQ(Lines(no_object.m_err).size(), 1u) << no_object.m_err;
-  EXPECT_FALSE(fs::exists(m_folder.File("a.png")));
+  EXPECT_FALSE(fs::exists(m_folder / "a.png"));
 }
 
 TEST_F(BakeVerbTest, TheDemoWritesItsFiles)
 {
-  const CProgramRun run = Velmora({"demo", "--out", m_folder.File("out")});
+  const CProgramRun run = Velmora({"demo", "--out", m_folder / "out"});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   for (const char* file : {"ball-baked.png", "ball-baked.velmora", "ball-normals.png", "before-after.png"})
   {
-    EXPECT_TRUE(fs::exists(m_folder.File("out/" + std::string(file)))) << file;
+    EXPECT_TRUE(fs::exists(m_folder / ("out/" + std::string(file)))) << file;
     EXPECT_NE(run.m_out.find(file), std::string::npos) << "the demo says where " << file << " is";
   }
 }

@@ -1,7 +1,7 @@
 // A page made from a template with static text bars, edits and a check box, as a person sees
 // it: written as a PNG file (win-dialog.png in the test's folder).
 
-#include "tests/controls/ControlsDialogs.h"
+#include "tests/ui/controls/ControlsDialogs.h"
 #include "tests/win/WinTestSupport.h"
 
 #include "host/win/CButton.h"

@@ -3,13 +3,14 @@
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
+#include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,26 +20,15 @@
 namespace
 {
 namespace fs = std::filesystem;
-using CRgb = std::array<int, 3>;
 
 class NormalMapVerbTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_dir = fs::path(VELMORA_BIN_DIR) / ".." / "tests" / "geometry" /
-            ("verb-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   // Runs `velmora normalmap <arguments>`; returns the exit code and keeps standard error.
   int Velmora(const std::string& arguments)
   {
-    const fs::path err = m_dir / "stderr.txt";
-    const std::string command =
-        "'" VELMORA_BIN_DIR "/velmora' normalmap " + arguments + " 2>'" + err.string() + "'";
+    const std::string err = m_dir / "stderr.txt";
+    const std::string command = "'" VELMORA_BIN_DIR "/velmora' normalmap " + arguments + " 2>'" + err + "'";
     const int status = std::system(command.c_str());
     std::ifstream in(err);
     std::stringstream text;
@@ -48,9 +38,9 @@ protected:
   }
 
   static std::string Document() { return "'" VELMORA_TEST_DATA "/tile.velmora'"; }
-  std::string Image(const char* name = "map.png") const { return "'" + (m_dir / name).string() + "'"; }
+  std::string Image(const char* name = "map.png") const { return "'" + (m_dir / name) + "'"; }
 
-  fs::path m_dir;
+  CTestFolder m_dir;
   std::string m_stderr;
 };
 } // namespace
@@ -59,19 +49,8 @@ TEST_F(NormalMapVerbTest, WritesTheMapOfTheNamedObject)
 {
   ASSERT_EQ(Velmora(Document() + " Tile --image " + Image() + " --size 8x8"), 0) << m_stderr;
   CRhinoDib image;
-  ASSERT_EQ(image.ReadFromFile(ON_wString((m_dir / "map.png").string().c_str())), 1) << image.LastError();
-  ASSERT_EQ(image.Width(), 8);
-  ASSERT_EQ(image.Height(), 8);
-  for (int y = 0; y < 8; y++)
-    for (int x = 0; x < 8; x++)
-    {
-      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      const unsigned char* p = image.Row(y) + 3 * x;
-      // The +z tile takes u <= 0.5 (column 4 samples its edge), the -x wall the upper
-      // right quarter; the rest is uncovered.
-      const CRgb expected = x <= 4 ? CRgb{128, 128, 255} : (y >= 4 ? CRgb{0, 128, 128} : CRgb{128, 128, 128});
-      EXPECT_EQ((CRgb{p[0], p[1], p[2]}), expected);
-    }
+  ASSERT_EQ(image.ReadFromFile(ON_wString((m_dir / "map.png").c_str())), 1) << image.LastError();
+  ExpectTileAndWallMap(image);
 }
 
 TEST_F(NormalMapVerbTest, ExitCodesAndMessages)
@@ -88,8 +67,7 @@ TEST_F(NormalMapVerbTest, ExitCodesAndMessages)
        "no object named Nothing"},
       {"bad size", Document() + " Tile --image " + Image() + " --size 8", 2, "bad --size 8"},
       {"missing size", Document() + " Tile --image " + Image(), 2, "--size"},
-      {"missing document",
-       "'" + (m_dir / "none.velmora").string() + "' Tile --image " + Image() + " --size 8x8", 2,
+      {"missing document", "'" + (m_dir / "none.velmora") + "' Tile --image " + Image() + " --size 8x8", 2,
        "none.velmora"},
       {"unwritable image", Document() + " Tile --image " + Image("no/such/map.png") + " --size 8x8", 3,
        "GenerateNormalMap"},
