@@ -37,8 +37,8 @@ bool CountFits(int count, int min, int max)
 } // namespace
 
 CConsoleUserInterface::CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts,
-                                             std::FILE* progress, std::ostream* reports)
-    : m_answers(std::move(answers)), m_in(in), m_prompts(prompts), m_reports(reports ? *reports : prompts),
+                                             std::FILE* progress)
+    : m_answers(std::move(answers)), m_in(in), m_prompts(prompts),
       m_progress(progress ? std::make_unique<CProgressBar>(progress) : nullptr)
 {
 }
@@ -165,9 +165,24 @@ bool CConsoleUserInterface::GetCommandOptions(const wchar_t*, ON_ClassArray<CRhi
   return true;
 }
 
-void CConsoleUserInterface::Print(const wchar_t* line, bool bProblem)
+CRhinoGet::result CConsoleUserInterface::GetString(const wchar_t* prompt, ON_wString& value)
 {
-  (bProblem ? m_prompts : m_reports) << ON_wString(line).ToUtf8() << '\n' << std::flush;
+  const std::string question = ON_wString(prompt).ToUtf8();
+  std::optional<std::string> answer;
+  if (const auto given = m_answers.m_strings.find(question); given != m_answers.m_strings.end())
+    answer = given->second;
+  else if (m_in)
+  {
+    answer = Ask(question + " [" + value.ToUtf8() + "]: ");
+    if (!answer) return CRhinoGet::cancel;
+  }
+  if (answer && !answer->empty()) value = ON_wString(answer->c_str());
+  return CRhinoGet::string;
+}
+
+void CConsoleUserInterface::Print(const wchar_t* line)
+{
+  m_prompts << ON_wString(line).ToUtf8() << '\n';
 }
 
 void CConsoleUserInterface::ProgressStart(int lower, int upper, const wchar_t* label)

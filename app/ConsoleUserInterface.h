@@ -1,17 +1,18 @@
 #pragma once
 // The host's user interface on a console. Answers given on the command line (--image,
-// --size) answer the save-image prompt; what is missing is asked on `in` when there is
-// someone to ask, else the prompt is cancelled. Picking asks the same way (objects
-// pre-selected with --select never reach it: the picker takes them first), unless the
-// command line answered the pick in turn (--pick). Command options are set from the
-// command line's answers (--option) and otherwise keep their values. Questions and
-// problems go to `prompts`, commands' reports to `reports`, so that standard output keeps
-// only reports.
+// --size) answer the save-image prompt and --answer the text prompts; what is missing is
+// asked on `in` when there is someone to ask, else the save-image prompt is cancelled and a
+// text prompt keeps its default. Picking asks the same way (objects pre-selected with
+// --select never reach it: the picker takes them first), unless the command line answered
+// the pick in turn (--pick). Command options are set from the command line's answers
+// (--option) and otherwise keep their values. Questions and the command line's messages go
+// to `prompts`, so that standard output keeps only reports.
 
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ public:
     std::optional<std::string> m_image_path; // UTF-8
     std::optional<int> m_width;              // pixels, set together with m_height
     std::optional<int> m_height;
+    std::map<std::string, std::string> m_strings; // text prompts' answers by prompt (UTF-8)
     // The picks answered in order, each a list of object names or ids.
     std::vector<std::vector<std::string>> m_picks = {};
     // Command options by name, each set wherever a command asks for it.
@@ -34,9 +36,7 @@ public:
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
   // is drawn on. All borrowed; they must outlive this object.
-  // `reports` null: reports go to `prompts` too.
-  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress,
-                        std::ostream* reports = nullptr);
+  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress);
   ~CConsoleUserInterface() override;
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
@@ -45,7 +45,10 @@ public:
   // Sets the options the answers name; false, nothing set, when an answer names an option
   // the command does not have (said on `prompts`).
   bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options) override;
-  void Print(const wchar_t* line, bool bProblem) override;
+  // The answer given for `prompt`, else asked; with nobody to ask the default is kept.
+  CRhinoGet::result GetString(const wchar_t* prompt, ON_wString& value) override;
+  // On `prompts`, one line.
+  void Print(const wchar_t* line) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
@@ -58,7 +61,6 @@ private:
   CAnswers m_answers;
   std::istream* m_in;
   std::ostream& m_prompts;
-  std::ostream& m_reports;
   std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
 };

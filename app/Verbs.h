@@ -33,4 +33,5 @@ CVerbRunner DefineDemoVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
 CVerbRunner DefineTransferVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
+CVerbRunner DefineExportVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);

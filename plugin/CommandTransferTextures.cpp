@@ -23,7 +23,7 @@ constexpr int kProposedSide = 1024;
 
 void Problem(const std::string& reason)
 {
-  RhinoApp().Print(ON_wString(("TransferTextures: " + reason).c_str()), true);
+  RhinoApp().Print(ON_wString(("TransferTextures: " + reason).c_str()));
 }
 
 // "1,048,576".

@@ -3,6 +3,7 @@
 // The plug-in object comes first, so that the commands made next are registered for it.
 
 #include "plugin/CommandBakeTextures.h"
+#include "plugin/CommandExportBakedGltf.h"
 #include "plugin/CommandGenerateNormalMap.h"
 #include "plugin/CommandTransferTextures.h"
 #include "plugin/VelmoraApp.h"
@@ -14,5 +15,6 @@ CVelmoraPlugIn thePlugIn;
 CCommandGenerateNormalMap theGenerateNormalMapCommand;
 CCommandVelmora theBakeTexturesCommand;
 CCommandTransferTextures theTransferTexturesCommand;
+CCommandExportBakedGltf theExportBakedGltfCommand;
 CVelmoraApp theApp;
 } // namespace

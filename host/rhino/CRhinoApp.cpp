@@ -42,6 +42,11 @@ void CRhinoApp::SetUserInterface(IRhinoUserInterface* ui)
   m_ui = ui;
 }
 
+void CRhinoApp::Print(const wchar_t* line)
+{
+  UserInterface().Print(line);
+}
+
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
   UserInterface().ProgressStart(lower, upper, label);
@@ -55,11 +60,6 @@ void CRhinoApp::StatusBarProgressMeterPos(int pos)
 void CRhinoApp::StatusBarProgressMeterEnd()
 {
   UserInterface().ProgressEnd();
-}
-
-void CRhinoApp::Print(const wchar_t* line, bool bProblem)
-{
-  UserInterface().Print(line, bProblem);
 }
 
 void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)

@@ -35,7 +35,7 @@ TEST_F(TransferVerbTest, WritesBothMapsIntoOneDocumentAndSaysHowManyPixelsWereHi
   const CProgramRun normals =
       Transfer({"--map", "normal-tangent", "--image", (m_folder / "n.png"), "--save", document});
   ASSERT_EQ(normals.m_exit_code, 0) << normals.m_err;
-  EXPECT_NE(normals.m_out.find("2,048 of 2,048 pixels hit, "), std::string::npos) << normals.m_out;
+  EXPECT_NE(normals.m_err.find("2,048 of 2,048 pixels hit, "), std::string::npos) << normals.m_err;
   CRhinoDib image;
   ASSERT_EQ(image.ReadFromFile(ON_wString((m_folder / "n.png").c_str())), 1);
   EXPECT_EQ(image.Width(), 64);

@@ -117,14 +117,14 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          t.m_ui.m_options = {{L"Map", L"shiny"}};
        },
        CRhinoCommand::failure,
-       "! TransferTextures: no map shiny (maps: normal-object, normal-tangent, appearance, "
+       "TransferTextures: no map shiny (maps: normal-object, normal-tangent, appearance, "
        "ambient-occlusion, "
        "height)"},
       {"bad front",
        [](auto& t) {
          t.m_ui.m_options = {{L"Front", L"-1"}};
        },
-       CRhinoCommand::failure, "! TransferTextures: bad Front -1: expected a distance of 0 or more, or auto"},
+       CRhinoCommand::failure, "TransferTextures: bad Front -1: expected a distance of 0 or more, or auto"},
       {"target without texture coordinates",
        [](auto& t)
        {
@@ -135,7 +135,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          bare.AddTriangle(0, 1, 2);
          t.m_ui.m_pick_answers[0] = {t.m_scene->m_doc.AddObject(CRhinoObject::CreateMeshObject(bare))};
        },
-       CRhinoCommand::failure, "! TransferTextures: the target has no texture coordinates"},
+       CRhinoCommand::failure, "TransferTextures: the target has no texture coordinates"},
       {"write fails", [](auto& t) { t.m_ui.m_path = ON_wString((t.m_folder / "missing/out.png").c_str()); },
        CRhinoCommand::failure, nullptr},
   };
