@@ -357,7 +357,7 @@ TEST_F(HonestResultsTest, SmallerOutcomes)
   EXPECT_EQ(unknown.m_exit_code, 2);
   EXPECT_THAT(unknown.m_err,
               testing::MatchesRegex("velmora: unknown verb frobnicate \\(verbs: info, run, bake, "
-                                    "normalmap, render, .*; see velmora --help\\)\n"));
+                                    "normalmap, .*render, .*; see velmora --help\\)\n"));
 
   // Every verb that writes says what it wrote.
   for (const char* command : {"GenerateNormalMap", "BakeTextures"})
