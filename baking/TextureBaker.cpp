@@ -75,11 +75,11 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
   if (m_object->GetMeshes(ON::default_mesh, meshes) == 0) return nullptr;
-  auto drawing = std::make_unique<CBakeDrawing>(
-      meshes, m_channel.m_bDecals ? std::make_unique<CRhRdkDecalColorFetcher>(m_object) : nullptr);
+  auto drawing = std::make_unique<CBakeDrawing>(meshes, m_channel.m_bDecals ? m_object : nullptr);
 
   // The RDK texture, or else the material's textures each through its own mapping
-  // channel; then the decals. The working pair is not reset between textures.
+  // channel; then the decals. The working pair is not reset between textures. Each
+  // texture's evaluator or image is shared by the sources of all threads.
   const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
@@ -90,8 +90,9 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
     if (projection == CRhRdkTexture::mapping_channel_projection)
       ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
     drawing->AddSource(mapping, xform,
-                       [&](const ON_TextureMapping* m, const ON_Xform* x)
-                       { return std::make_unique<CSingleRdkTextureProvider>(evaluator, projection, m, x); });
+                       [shared = CSingleRdkTextureProvider::ShareEvaluator(evaluator),
+                        projection](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
+                       { return std::make_unique<CSingleRdkTextureProvider>(shared, projection, m, x); });
   }
   else
   {
@@ -101,13 +102,14 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
     {
       ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
       drawing->AddSource(mapping, xform,
-                         [&](const ON_TextureMapping* m, const ON_Xform* x)
-                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x); });
+                         [texture, image = std::make_shared<CONTextureImage>()](
+                             const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
+                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x, image); });
     }
   }
-  if (CRhRdkDecalColorFetcher* fetcher = drawing->Fetcher())
+  if (m_channel.m_bDecals)
     drawing->AddSource(mapping, xform,
-                       [&](const ON_TextureMapping* m, const ON_Xform* x)
+                       [](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher* fetcher)
                        { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
   return drawing;
 }

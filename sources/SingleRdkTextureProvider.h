@@ -6,20 +6,23 @@
 //   2 (world): at the untransformed surface point;
 //   any other mode: at the pixel's own texture coordinate.
 
+#include "host/rdk/CRhRdkTexture.h"
 #include "sources/SingleTextureProvider.h"
 
-class IRhRdkTextureEvaluator;
+#include <memory>
 
 class CSingleRdkTextureProvider final : public CMappedTextureProvider
 {
 public:
-  // Takes ownership of `evaluator` (may be null: the provider then never contributes).
+  // An evaluator shared by the providers of one texture, one per thread of a bake: its
+  // GetColor is const and reads nothing that changes. Null: the provider never contributes.
+  using CEvaluator = std::shared_ptr<const IRhRdkTextureEvaluator>;
+  // Takes ownership of `evaluator` (may be null), to be disposed of with DeleteThis.
+  static CEvaluator ShareEvaluator(IRhRdkTextureEvaluator* evaluator);
+
   // `mapping` and `mapping_xform` are borrowed as in CMappedTextureProvider.
-  CSingleRdkTextureProvider(IRhRdkTextureEvaluator* evaluator, int projection,
-                            const ON_TextureMapping* mapping, const ON_Xform* mapping_xform);
-  ~CSingleRdkTextureProvider() override;
-  CSingleRdkTextureProvider(const CSingleRdkTextureProvider&) = delete;
-  CSingleRdkTextureProvider& operator=(const CSingleRdkTextureProvider&) = delete;
+  CSingleRdkTextureProvider(CEvaluator evaluator, int projection, const ON_TextureMapping* mapping,
+                            const ON_Xform* mapping_xform);
 
   // The evaluator's answer; false, colour unchanged, without an evaluator or when the
   // mapping cannot evaluate the point. `uvw` is left as the coordinate evaluated at.
@@ -28,6 +31,6 @@ public:
   void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
-  IRhRdkTextureEvaluator* m_evaluator;
+  CEvaluator m_evaluator;
   int m_projection;
 };
