@@ -22,15 +22,21 @@ namespace
 const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
 
 // Texture images read for one frame, by file name; a file that cannot be read is kept as
-// null so that it is tried once.
+// null so that it is tried once. With mipmaps when the filter needs them.
 class CImageCache
 {
 public:
+  explicit CImageCache(CRhinoTextureFilter filter) : m_filter(filter) {}
+
   const CRhinoRasterImage* Find(const ON_wString& filename)
   {
     if (filename.IsEmpty()) return nullptr;
     auto [it, bInserted] = m_images.try_emplace(filename.Str());
-    if (bInserted) it->second = Read(filename);
+    if (bInserted)
+    {
+      it->second = Read(filename);
+      if (it->second && m_filter == CRhinoTextureFilter::trilinear) it->second->MakeMipmaps();
+    }
     return it->second.get();
   }
 
@@ -49,6 +55,7 @@ private:
     return image;
   }
 
+  CRhinoTextureFilter m_filter;
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
 };
 
@@ -59,9 +66,11 @@ CRhinoRasterColor ColorOf(const ON_Color& c)
 }
 
 // What the rasterizer shows of a display material.
-CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images)
+CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images,
+                                      CRhinoTextureFilter filter)
 {
   CRhinoRasterMaterial raster;
+  raster.m_filter = filter;
   raster.m_diffuse = ColorOf(material.m_diffuse);
   raster.m_opacity = static_cast<float>(1.0 - std::clamp(material.m_transparency, 0.0, 1.0));
   for (int i = 0; i < material.m_textures.Count(); i++)
@@ -211,7 +220,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
 
   CRhinoRasterizer raster(viewport);
   raster.Clear(kBackground);
-  CImageCache images;
+  CImageCache images(m_filter);
   std::vector<std::pair<const CRhinoObject*, CRhinoRasterMaterial>> see_through;
   for (int i = 0; i < m_doc.ObjectCount(); i++)
   {
@@ -226,7 +235,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
     ExecChannel(conduits, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, display, channel, m_doc, *this);
     ExecChannel(conduits, CSupportChannels::SC_DRAWOBJECT, display, channel, m_doc, *this);
 
-    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images);
+    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images, m_filter);
     if (IsSeeThrough(raster_material))
       see_through.emplace_back(object, std::move(raster_material));
     else
