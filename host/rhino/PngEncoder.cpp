@@ -15,9 +15,10 @@
 namespace
 {
 constexpr int kBytesPerPixel = 3;
-// libdeflate's level: measured on baked images and normal maps (bench/HostBench.cpp), the
-// smallest files at the time the encode may take.
-constexpr int kDeflateLevel = 6;
+// libdeflate's level, measured with bench/EncodeBench.cpp on a 2048 x 2048 normal map and
+// bake: with the adaptive filters, level 4 is within 1 % of level 6's size at about 60 %
+// of its time; levels 1 and 3 save little time and cost 3 to 15 % in size.
+constexpr int kDeflateLevel = 4;
 // Bytes of filtered rows per band: large enough that joining bands costs almost nothing in
 // size, small enough that a 2048 x 2048 image gives every core work.
 constexpr std::size_t kBandBytes = std::size_t(1) << 18;
