@@ -40,39 +40,64 @@ void PutChunk(CBytes& out, const char type[4], const unsigned char* data, std::s
   PutU32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + start, size + 4)));
 }
 
-int Paeth(int a, int b, int c)
+inline int Paeth(int a, int b, int c)
 {
   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
   if (pa <= pb && pa <= pc) return a;
   return pb <= pc ? b : c;
 }
 
+// The filtered byte of filter type F (0 none, 1 sub, 2 up, 3 average, 4 Paeth) of x with
+// left a, above b and above-left c.
+template <int F> inline unsigned char Filtered(int x, int a, int b, int c)
+{
+  if constexpr (F == 0) return static_cast<unsigned char>(x);
+  if constexpr (F == 1) return static_cast<unsigned char>(x - a);
+  if constexpr (F == 2) return static_cast<unsigned char>(x - b);
+  if constexpr (F == 3) return static_cast<unsigned char>(x - ((a + b) >> 1));
+  return static_cast<unsigned char>(x - Paeth(a, b, c));
+}
+
+// Filters a row with type F into `out` (may be null: cost only); returns the sum of the
+// filtered bytes' magnitudes taken as signed. `prior` is the row above (zeros for the top).
+template <int F>
+std::uint64_t FilterWith(const unsigned char* row, const unsigned char* prior, std::size_t bytes,
+                         unsigned char* out)
+{
+  std::uint64_t cost = 0;
+  const auto put = [&](std::size_t i, unsigned char byte)
+  {
+    cost += static_cast<unsigned>(std::abs(static_cast<signed char>(byte)));
+    if (out) out[i] = byte;
+  };
+  for (std::size_t i = 0; i < kBytesPerPixel && i < bytes; i++)
+    put(i, Filtered<F>(row[i], 0, prior[i], 0));
+  for (std::size_t i = kBytesPerPixel; i < bytes; i++)
+    put(i, Filtered<F>(row[i], row[i - kBytesPerPixel], prior[i], prior[i - kBytesPerPixel]));
+  return cost;
+}
+
+using CFilter = std::uint64_t (*)(const unsigned char*, const unsigned char*, std::size_t, unsigned char*);
+constexpr CFilter kFilters[5] = {FilterWith<0>, FilterWith<1>, FilterWith<2>, FilterWith<3>, FilterWith<4>};
+
 // One scanline filtered with the filter type whose bytes, taken as signed, have the smallest
 // sum of magnitudes (the usual choice of PNG writers), into `out`: the type byte, then the
-// row. `prior` is the row above, null for the top row.
-void FilterRow(const unsigned char* row, const unsigned char* prior, std::size_t bytes, unsigned char* out,
-               std::array<CBytes, 5>& scratch)
+// row. `prior` is the row above, all zeros for the top row.
+void FilterRow(const unsigned char* row, const unsigned char* prior, std::size_t bytes, unsigned char* out)
 {
-  std::array<std::uint64_t, 5> cost{};
-  for (std::size_t i = 0; i < bytes; i++)
+  int best = 0;
+  std::uint64_t best_cost = kFilters[0](row, prior, bytes, nullptr);
+  for (int f = 1; f < 5; f++)
   {
-    const int x = row[i];
-    const int a = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
-    const int b = prior ? prior[i] : 0;
-    const int c = prior && i >= kBytesPerPixel ? prior[i - kBytesPerPixel] : 0;
-    const int filtered[5] = {x, x - a, x - b, x - ((a + b) >> 1), x - Paeth(a, b, c)};
-    for (int f = 0; f < 5; f++)
+    const std::uint64_t cost = kFilters[f](row, prior, bytes, nullptr);
+    if (cost < best_cost)
     {
-      const auto byte = static_cast<unsigned char>(filtered[f]);
-      scratch[f][i] = byte;
-      cost[f] += static_cast<unsigned>(std::abs(static_cast<signed char>(byte)));
+      best = f;
+      best_cost = cost;
     }
   }
-  int best = 0;
-  for (int f = 1; f < 5; f++)
-    if (cost[f] < cost[best]) best = f;
   out[0] = static_cast<unsigned char>(best);
-  std::memcpy(out + 1, scratch[best].data(), bytes);
+  kFilters[best](row, prior, bytes, out + 1);
 }
 
 // Makes a complete raw deflate stream open-ended, as a full flush ends a run of blocks: the
@@ -130,13 +155,11 @@ void EncodeBand(const unsigned char* top_row, std::size_t stride, std::size_t ro
   const std::size_t line = row_bytes + 1;
   band.m_filtered_size = line * static_cast<std::size_t>(end - first);
   CBytes filtered(band.m_filtered_size);
-  std::array<CBytes, 5> scratch;
-  for (CBytes& s : scratch)
-    s.resize(row_bytes);
+  const CBytes zeros(row_bytes, 0);
   for (int y = first; y < end; y++)
   {
     const unsigned char* row = top_row + stride * static_cast<std::size_t>(y);
-    FilterRow(row, y > 0 ? row - stride : nullptr, row_bytes, filtered.data() + line * (y - first), scratch);
+    FilterRow(row, y > 0 ? row - stride : zeros.data(), row_bytes, filtered.data() + line * (y - first));
   }
   band.m_adler = static_cast<std::uint32_t>(libdeflate_adler32(1, filtered.data(), filtered.size()));
 
