@@ -8,18 +8,14 @@
 #include <array>
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object)
-    : m_decal_object(decal_object)
+    : m_decal_object(decal_object), m_grids(meshes)
 {
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) m_grids.Append(NewTextureSpaceGrid(*mesh));
 }
 
 CBakeDrawing::~CBakeDrawing()
 {
   m_sets.clear();
   m_pairs.clear();
-  for (CMesh* grid : m_grids)
-    delete grid;
 }
 
 void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform, CSourceMaker make)
@@ -57,7 +53,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap)
     std::array<CRhRdkColor, kRun> m_colours;
     std::array<int, kRun> m_columns;
   };
-  const CRasterFaceSearch search(m_grids, width, height);
+  const CRasterFaceSearch search(m_grids.List(), width, height);
   std::vector<CBandState> states;
   states.reserve(slots);
   for (std::size_t i = 0; i < slots; i++)
@@ -76,9 +72,9 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap)
         const CFace* face = state.m_search.Find(x, st);
         if (!face) continue;
         CPixelQuery& query = state.m_queries[count];
-        face->PointAt(st, query.m_point);
-        query.m_normal = face->Normal();
-        query.m_uvw = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
+        face->PointAt(st, query.m_world_point);
+        query.m_world_normal = face->Normal();
+        query.m_texture_point = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
         state.m_colours[count] = CRhRdkColor(0, 0, 0, 1);
         state.m_columns[count++] = x;
       }

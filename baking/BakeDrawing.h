@@ -7,6 +7,7 @@
 // source caches is shared between threads. Everything is owned and released in the order:
 // source sets (each: sources, then fetcher), mappings and transforms, grids (in list order).
 
+#include "geometry/FaceGrid.h"
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_TextureMapping.h"
@@ -18,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class CMesh;
 class CRhinoDib;
 class CRhinoObject;
 
@@ -67,7 +67,7 @@ private:
   CSourceSet MakeSourceSet() const;
 
   const CRhinoObject* m_decal_object;
-  ON_SimpleArray<CMesh*> m_grids; // owned
+  CTextureSpaceGrids m_grids;
   std::vector<std::unique_ptr<CMappingPair>> m_pairs;
   std::vector<CSourceMaker> m_makers; // parallel to m_pairs
   std::vector<CSourceSet> m_sets;     // one per thread slot, made by DrawPixels

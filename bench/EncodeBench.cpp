@@ -30,13 +30,12 @@ CRhinoDib NormalMapImage()
   std::vector<ON_Mesh> meshes;
   std::string error;
   RhinoMeshBuiltInSurface(source, meshes, error);
-  ON_SimpleArray<CMesh*> grids;
+  ON_SimpleArray<const ON_Mesh*> list;
   for (const ON_Mesh& mesh : meshes)
-    grids.Append(NewTextureSpaceGrid(mesh));
+    list.Append(&mesh);
+  const CTextureSpaceGrids grids(list);
   CRhinoDib image(kSide, kSide);
-  CNormalMapGenerator(kSide, kSide, nullptr).DrawNormals(image, grids);
-  for (CMesh* grid : grids)
-    delete grid;
+  CNormalMapGenerator(kSide, kSide, nullptr).DrawNormals(image, grids.List());
   return image;
 }
 

@@ -101,21 +101,20 @@ std::vector<ON_Mesh> Import(const std::string& path)
 struct CSubject
 {
   std::unique_ptr<CRhinoObject> m_object;
-  ON_SimpleArray<CMesh*> m_grids;
+  CTextureSpaceGrids m_grids;
   CRhinoDib m_image;
-  explicit CSubject(int size) : m_object(CRhinoObject::CreateMeshObject(Import(Files().Obj(size)).front()))
+  explicit CSubject(int size)
+      : m_object(CRhinoObject::CreateMeshObject(Import(Files().Obj(size)).front())),
+        m_grids(Meshes(*m_object))
+  {
+    m_image.CreateDib(kSide, kSide);
+    CNormalMapGenerator(kSide, kSide, m_object.get()).DrawNormals(m_image, m_grids.List());
+  }
+  static ON_SimpleArray<const ON_Mesh*> Meshes(const CRhinoObject& object)
   {
     ON_SimpleArray<const ON_Mesh*> meshes;
-    m_object->GetMeshes(ON::default_mesh, meshes);
-    for (const ON_Mesh* mesh : meshes)
-      m_grids.Append(NewTextureSpaceGrid(*mesh));
-    m_image.CreateDib(kSide, kSide);
-    CNormalMapGenerator(kSide, kSide, m_object.get()).DrawNormals(m_image, m_grids);
-  }
-  ~CSubject()
-  {
-    for (CMesh* grid : m_grids)
-      delete grid;
+    object.GetMeshes(ON::default_mesh, meshes);
+    return meshes;
   }
 };
 
@@ -137,7 +136,7 @@ void BM_Grid(benchmark::State& state)
 {
   const std::vector<ON_Mesh> meshes = Import(Files().Obj(static_cast<int>(state.range(0))));
   for (auto _ : state)
-    delete NewTextureSpaceGrid(meshes.front());
+    benchmark::DoNotOptimize(NewTextureSpaceGrid(meshes.front()));
   Label(state);
 }
 BENCHMARK(BM_Grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -146,7 +145,8 @@ void BM_PixelLoop(benchmark::State& state)
 {
   CSubject subject(static_cast<int>(state.range(0)));
   for (auto _ : state)
-    CNormalMapGenerator(kSide, kSide, subject.m_object.get()).DrawNormals(subject.m_image, subject.m_grids);
+    CNormalMapGenerator(kSide, kSide, subject.m_object.get())
+        .DrawNormals(subject.m_image, subject.m_grids.List());
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
   Label(state);
 }

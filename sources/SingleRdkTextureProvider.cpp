@@ -2,14 +2,6 @@
 
 #include <utility>
 
-CSingleRdkTextureProvider::CEvaluator
-CSingleRdkTextureProvider::ShareEvaluator(IRhRdkTextureEvaluator* evaluator)
-{
-  if (!evaluator) return nullptr;
-  return CEvaluator(evaluator, [](const IRhRdkTextureEvaluator* e)
-                    { const_cast<IRhRdkTextureEvaluator*>(e)->DeleteThis(); });
-}
-
 CSingleRdkTextureProvider::CSingleRdkTextureProvider(CEvaluator evaluator, int projection,
                                                      const ON_TextureMapping* mapping,
                                                      const ON_Xform* mapping_xform)

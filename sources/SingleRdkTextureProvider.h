@@ -16,9 +16,8 @@ class CSingleRdkTextureProvider final : public CMappedTextureProvider
 public:
   // An evaluator shared by the providers of one texture, one per thread of a bake: its
   // GetColor is const and reads nothing that changes. Null: the provider never contributes.
+  // A CRhRdkTextureEvaluatorPtr hands its evaluator over by conversion.
   using CEvaluator = std::shared_ptr<const IRhRdkTextureEvaluator>;
-  // Takes ownership of `evaluator` (may be null), to be disposed of with DeleteThis.
-  static CEvaluator ShareEvaluator(IRhRdkTextureEvaluator* evaluator);
 
   // `mapping` and `mapping_xform` are borrowed as in CMappedTextureProvider.
   CSingleRdkTextureProvider(CEvaluator evaluator, int projection, const ON_TextureMapping* mapping,

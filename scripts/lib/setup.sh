@@ -2,7 +2,7 @@
 # missing, then configures and builds into the given folder.
 
 velmora_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
   libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6

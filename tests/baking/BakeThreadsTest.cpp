@@ -56,12 +56,8 @@ CDraw NormalMapDraw(const CRhinoObject* object, int width, int height)
   {
     ON_SimpleArray<const ON_Mesh*> meshes;
     object->GetMeshes(ON::default_mesh, meshes);
-    ON_SimpleArray<CMesh*> grids;
-    for (const ON_Mesh* mesh : meshes)
-      grids.Append(NewTextureSpaceGrid(*mesh));
-    CNormalMapGenerator(width, height, object).DrawNormals(image, grids);
-    for (CMesh* grid : grids)
-      delete grid;
+    const CTextureSpaceGrids grids(meshes);
+    CNormalMapGenerator(width, height, object).DrawNormals(image, grids.List());
   };
 }
 
@@ -115,7 +111,7 @@ TEST(BakeThreads, EveryKindOfRenderingKitTexture)
   };
   for (const auto& kind : kinds)
   {
-    CSceneSpec spec;
+    CSceneRecipe spec;
     spec.m_rdk_texture = kind;
     spec.m_mappings = {PlaneMapping(1)};
     spec.m_channels = {MappingChannel(1, 1, ON_Xform::ScaleTransformation(1.3, 0.7, 1.0))};
@@ -129,7 +125,7 @@ TEST(BakeThreads, EveryKindOfRenderingKitTexture)
 TEST(BakeThreads, ProgressCountsTheRowsOfEveryThreadUpToTheLast)
 {
   CTestFolder folder;
-  CSceneSpec spec;
+  CSceneRecipe spec;
   spec.m_material.AddTexture(BitmapTexture(folder.SolidImage("red.png", CRhRdkColor(1, 0, 0))));
   const CBakeScene scene(spec, folder.File("cache"));
   CScriptedUserInterface ui;

@@ -31,10 +31,10 @@ protected:
     for (ON_Texture::TYPE type :
          {ON_Texture::bump_texture, ON_Texture::bitmap_texture, ON_Texture::bitmap_texture,
           ON_Texture::transparency_texture, ON_Texture::emap_texture})
-      m_spec.m_material.AddTexture(Typed(type, red));
-    m_spec.m_mappings = {PlaneMapping(1)};
-    m_spec.m_channels = {MappingChannel(2, 1), MappingChannel(3, 1)};
-    m_scene = std::make_unique<CBakeScene>(m_spec, m_folder.File("cache"));
+      m_recipe.m_material.AddTexture(Typed(type, red));
+    m_recipe.m_mappings = {PlaneMapping(1)};
+    m_recipe.m_channels = {MappingChannel(2, 1), MappingChannel(3, 1)};
+    m_scene = std::make_unique<CBakeScene>(m_recipe, m_folder.File("cache"));
 
     CRhinoObjectAttributes attributes = Object().Attributes();
     attributes.m_rendering_attributes.AddMappingRef(kOtherRenderer)
@@ -56,7 +56,7 @@ protected:
   CRhinoCommand::result Run() { return m_command.RunCommand(CRhinoCommandContext(Doc())); }
 
   CTestFolder m_folder;
-  CSceneSpec m_spec;
+  CSceneRecipe m_recipe;
   std::unique_ptr<CBakeScene> m_scene;
   CRhinoObject* m_other = nullptr;
   CScriptedUserInterface m_ui;

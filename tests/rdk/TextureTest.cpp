@@ -16,12 +16,7 @@
 
 namespace
 {
-// Evaluators are disposed of through DeleteThis.
-struct CEvaluatorDeleter
-{
-  void operator()(IRhRdkTextureEvaluator* e) const { e->DeleteThis(); }
-};
-using EvaluatorPtr = std::unique_ptr<IRhRdkTextureEvaluator, CEvaluatorDeleter>;
+using EvaluatorPtr = CRhRdkTextureEvaluatorPtr;
 
 EvaluatorPtr Evaluator(const CRhRdkTexture& texture)
 {
