@@ -40,11 +40,13 @@ void PutChunk(CBytes& out, const char type[4], const unsigned char* data, std::s
   PutU32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + start, size + 4)));
 }
 
+// The Paeth predictor of left a, above b and above-left c, without branches:
+// |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |a + b - 2c| for p = a + b - c.
 inline int Paeth(int a, int b, int c)
 {
-  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  const int bc = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : bc;
 }
 
 // The filtered byte of filter type F (0 none, 1 sub, 2 up, 3 average, 4 Paeth) of x with
@@ -58,27 +60,35 @@ template <int F> inline unsigned char Filtered(int x, int a, int b, int c)
   return static_cast<unsigned char>(x - Paeth(a, b, c));
 }
 
-// Filters a row with type F into `out` (may be null: cost only); returns the sum of the
+// Filters a row with type F, into `out` when kWrite, else for the cost only: the sum of the
 // filtered bytes' magnitudes taken as signed. `prior` is the row above (zeros for the top).
-template <int F>
+template <int F, bool kWrite>
 std::uint64_t FilterWith(const unsigned char* row, const unsigned char* prior, std::size_t bytes,
                          unsigned char* out)
 {
   std::uint64_t cost = 0;
-  const auto put = [&](std::size_t i, unsigned char byte)
+  const std::size_t head = bytes < kBytesPerPixel ? bytes : kBytesPerPixel;
+  for (std::size_t i = 0; i < head; i++)
   {
+    const unsigned char byte = Filtered<F>(row[i], 0, prior[i], 0);
+    if constexpr (kWrite) out[i] = byte;
     cost += static_cast<unsigned>(std::abs(static_cast<signed char>(byte)));
-    if (out) out[i] = byte;
-  };
-  for (std::size_t i = 0; i < kBytesPerPixel && i < bytes; i++)
-    put(i, Filtered<F>(row[i], 0, prior[i], 0));
+  }
   for (std::size_t i = kBytesPerPixel; i < bytes; i++)
-    put(i, Filtered<F>(row[i], row[i - kBytesPerPixel], prior[i], prior[i - kBytesPerPixel]));
+  {
+    const unsigned char byte =
+        Filtered<F>(row[i], row[i - kBytesPerPixel], prior[i], prior[i - kBytesPerPixel]);
+    if constexpr (kWrite) out[i] = byte;
+    cost += static_cast<unsigned>(std::abs(static_cast<signed char>(byte)));
+  }
   return cost;
 }
 
 using CFilter = std::uint64_t (*)(const unsigned char*, const unsigned char*, std::size_t, unsigned char*);
-constexpr CFilter kFilters[5] = {FilterWith<0>, FilterWith<1>, FilterWith<2>, FilterWith<3>, FilterWith<4>};
+constexpr CFilter kCosts[5] = {FilterWith<0, false>, FilterWith<1, false>, FilterWith<2, false>,
+                               FilterWith<3, false>, FilterWith<4, false>};
+constexpr CFilter kFilters[5] = {FilterWith<0, true>, FilterWith<1, true>, FilterWith<2, true>,
+                                 FilterWith<3, true>, FilterWith<4, true>};
 
 // One scanline filtered with the filter type whose bytes, taken as signed, have the smallest
 // sum of magnitudes (the usual choice of PNG writers), into `out`: the type byte, then the
@@ -86,10 +96,10 @@ constexpr CFilter kFilters[5] = {FilterWith<0>, FilterWith<1>, FilterWith<2>, Fi
 void FilterRow(const unsigned char* row, const unsigned char* prior, std::size_t bytes, unsigned char* out)
 {
   int best = 0;
-  std::uint64_t best_cost = kFilters[0](row, prior, bytes, nullptr);
+  std::uint64_t best_cost = kCosts[0](row, prior, bytes, nullptr);
   for (int f = 1; f < 5; f++)
   {
-    const std::uint64_t cost = kFilters[f](row, prior, bytes, nullptr);
+    const std::uint64_t cost = kCosts[f](row, prior, bytes, nullptr);
     if (cost < best_cost)
     {
       best = f;
