@@ -42,9 +42,11 @@ bool ConvertShape(const tinyobj::attrib_t& attrib, const tinyobj::mesh_t& in, ON
     int* link = &first[static_cast<std::size_t>(corner.vertex_index)];
     while (*link >= 0 && (vertices[*link].m_uv != uv || vertices[*link].m_normal != normal))
       link = &vertices[*link].m_next;
-    if (*link < 0)
+    int vertex = *link;
+    if (vertex < 0)
     {
-      *link = static_cast<int>(vertices.size());
+      // `link` may point into `vertices`: set before the vertex is added.
+      vertex = *link = static_cast<int>(vertices.size());
       vertices.push_back({uv, normal, -1});
       const float* p = &attrib.vertices[3 * static_cast<std::size_t>(corner.vertex_index)];
       mesh.AddVertex(ON_3fPoint(p[0], p[1], p[2]));
@@ -60,7 +62,7 @@ bool ConvertShape(const tinyobj::attrib_t& attrib, const tinyobj::mesh_t& in, ON
         mesh.m_T.Append(ON_2fPoint(t[0], t[1]));
       }
     }
-    corner_vertex[c] = *link;
+    corner_vertex[c] = vertex;
   }
 
   std::size_t c = 0;
