@@ -8,6 +8,7 @@
 #include "baking/TextureBaker.h"
 #include "bench/BakeBenchScene.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -56,7 +57,7 @@ void ExpectSameAsPicture(const CRhinoDib& image, const std::string& name)
 TEST(BakePixels, TheBenchmarkSceneGivesTheStoredPicture)
 {
   CTestFolder folder;
-  const CBakeBenchScene scene(folder.File("scene"));
+  const CBakeBenchScene scene(folder / "scene");
   for (int threads : kThreadCounts)
     ExpectSameAsPicture(DrawDiffuse(scene.m_object, 320, 256, threads), "bench-sphere-320x256.png");
 }
@@ -89,13 +90,13 @@ CSceneRecipe EveryMappingRecipe(const CTestFolder& folder)
 
   const auto pattern = [&folder](const char* name, int side, float r, float g, float b)
   {
-    return folder.Image(name, side, side,
-                        [=](int x, int y)
-                        {
-                          const float f =
-                              static_cast<float>((x * 7 + y * 13) % side) / static_cast<float>(side);
-                          return CRhRdkColor(r * f, g * (1.0f - f), b * static_cast<float>(y) / side);
-                        });
+    return WriteImage(folder / name, side, side,
+                      [=](int x, int y)
+                      {
+                        const float f =
+                            static_cast<float>((x * 7 + y * 13) % side) / static_cast<float>(side);
+                        return CRhRdkColor(r * f, g * (1.0f - f), b * static_cast<float>(y) / side);
+                      });
   };
   ON_Texture plane = BitmapTexture(pattern("plane.png", 16, 1.0f, 0.6f, 0.2f), 5);
   plane.m_blend_RGB[0] = 0.5;
@@ -166,7 +167,7 @@ CSceneRecipe EveryMappingRecipe(const CTestFolder& folder)
 TEST(BakePixels, EveryMappingAndDecalKindGivesTheStoredPicture)
 {
   CTestFolder folder;
-  const CBakeScene scene(EveryMappingRecipe(folder), folder.File("cache"));
+  const CBakeScene scene(EveryMappingRecipe(folder), folder / "cache");
   for (int threads : kThreadCounts)
     ExpectSameAsPicture(DrawDiffuse(scene.m_object, 200, 150, threads), "every-mapping-200x150.png");
 }

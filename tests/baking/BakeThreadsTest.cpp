@@ -11,6 +11,8 @@
 #include "host/rdk/CRhRdkNoiseTexture.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -90,8 +92,9 @@ TEST(BakeThreads, EveryChannelAndNormalMapOfTheExamples)
 TEST(BakeThreads, EveryKindOfRenderingKitTexture)
 {
   CTestFolder folder;
-  const ON_wString image = folder.Image(
-      "tex.png", 9, 7, [](int x, int y) { return CRhRdkColor(x / 9.0f, y / 7.0f, (x * y % 5) / 5.0f); });
+  const ON_wString image =
+      WriteImage(folder / "tex.png", 9, 7,
+                 [](int x, int y) { return CRhRdkColor(x / 9.0f, y / 7.0f, (x * y % 5) / 5.0f); });
   const std::function<std::unique_ptr<CRhRdkTexture>()> kinds[] = {
       [] { return std::make_unique<CRhRdkCheckerTexture>(); },
       [] { return std::make_unique<CRhRdkGradientTexture>(); },
@@ -116,7 +119,7 @@ TEST(BakeThreads, EveryKindOfRenderingKitTexture)
     spec.m_mappings = {PlaneMapping(1)};
     spec.m_channels = {MappingChannel(1, 1, ON_Xform::ScaleTransformation(1.3, 0.7, 1.0))};
     spec.m_decals = {PlanarDecal(image, 0.2, 0.1, 0.5, 0.6)};
-    const CBakeScene scene(spec, folder.File("cache"));
+    const CBakeScene scene(spec, folder / "cache");
     ExpectSameOnManyThreads(64, 61, BakerDraw<CDiffuseTextureBaker>(scene.m_object, 64, 61),
                             kind()->TypeName());
   }
@@ -126,8 +129,8 @@ TEST(BakeThreads, ProgressCountsTheRowsOfEveryThreadUpToTheLast)
 {
   CTestFolder folder;
   CSceneRecipe spec;
-  spec.m_material.AddTexture(BitmapTexture(folder.SolidImage("red.png", CRhRdkColor(1, 0, 0))));
-  const CBakeScene scene(spec, folder.File("cache"));
+  spec.m_material.AddTexture(BitmapTexture(WriteSolidImage(folder / "red.png", CRhRdkColor(1, 0, 0))));
+  const CBakeScene scene(spec, folder / "cache");
   CScriptedUserInterface ui;
   RhinoApp().SetUserInterface(&ui);
   DrawOn(kManyThreads, 32, 200, BakerDraw<CDiffuseTextureBaker>(scene.m_object, 32, 200));

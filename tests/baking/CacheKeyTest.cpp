@@ -1,6 +1,7 @@
 #include "baking/TextureBaker.h"
 
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,14 @@ public:
 
   ON_wString Image(const char* name, int side)
   {
-    return m_folder.Image(name, side, side, [](int x, int y) { return CRhRdkColor(x * 0.1f, y * 0.1f, 0); });
+    return WriteImage(m_folder / name, side, side,
+                      [](int x, int y) { return CRhRdkColor(x * 0.1f, y * 0.1f, 0); });
   }
 
   // The key of `Baker` for the scene as it stands now.
   template <class Baker> unsigned int Key(int width = 64, int height = 32, bool bDrawSeams = false)
   {
-    CBakeScene scene(m_recipe, m_folder.File("cache"));
+    CBakeScene scene(m_recipe, m_folder / "cache");
     const Baker baker(width, height, bDrawSeams, scene.m_object);
     return baker.ComputeCacheKey(baker.Channel().m_key_seed);
   }

@@ -2,6 +2,7 @@
 
 #include "host/rdk/CRhRdkTexture.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
   // Bakes the scene's diffuse channel at kSide x kSide and reads the image back.
   CRhinoDib BakeDiffuse(const CSceneRecipe& recipe, bool bDrawSeams = false)
   {
-    CBakeScene scene(recipe, m_folder.File("cache"));
+    CBakeScene scene(recipe, m_folder / "cache");
     CDiffuseTextureBaker baker(kSide, kSide, bDrawSeams, scene.m_object);
     return ReadImage(baker.Bake());
   }
@@ -43,7 +44,7 @@ protected:
   // A width x height image whose texel (x, y) is `texel(x, y)`.
   ON_wString Image(const char* name, int width, int height, const std::function<CRhRdkColor(int, int)>& texel)
   {
-    return m_folder.Image(name, width, height, texel);
+    return WriteImage(m_folder / name, width, height, texel);
   }
 
   CTestFolder m_folder;
@@ -109,7 +110,7 @@ TEST_F(TextureBakerTest, EachTextureSamplesThroughItsOwnMappingChannel)
   // The decals lie where they are placed in the world, unmoved by any texture's channel:
   // this one covers world x in [0, 0.2], pixels 0 and 1 (C's move by -0.1 would show it
   // at 1 and 2).
-  recipe.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.2, 1)};
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "blue.png", kBlue), 0, 0, 0.2, 1)};
 
   ExpectPixels(BakeDiffuse(recipe),
                [](int x, int y)
@@ -147,7 +148,7 @@ TEST_F(TextureBakerTest, ATextureWhoseChannelHasNoMappingSamplesThroughSurfacePa
 TEST_F(TextureBakerTest, AnRdkTextureShutsOutTheMaterialsTexturesAndUsesItsMappingChannel)
 {
   CSceneRecipe recipe;
-  recipe.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
   recipe.m_rdk_texture = Checker(CRhRdkTexture::mapping_channel_projection, 2);
   recipe.m_mappings = {PlaneMapping(1)};
   recipe.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
@@ -162,7 +163,7 @@ TEST_F(TextureBakerTest, AWorldProjectedRdkTextureIsEvaluatedAtTheSurfacePointWi
   recipe.m_mappings = {PlaneMapping(1)};
   // Were channel 1 resolved, the decals would move with its transform and show nowhere.
   recipe.m_channels = {MappingChannel(1, 1, ON_Xform::TranslationTransformation(ON_3dVector(1, 0, 0)))};
-  recipe.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.3, 1)};
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "blue.png", kBlue), 0, 0, 0.3, 1)};
   ExpectPixels(BakeDiffuse(recipe),
                [](int x, int y) { return x <= 1 ? kBlue : CheckerAt(x / 4.0, y / 8.0); });
 }
@@ -170,7 +171,7 @@ TEST_F(TextureBakerTest, AWorldProjectedRdkTextureIsEvaluatedAtTheSurfacePointWi
 TEST_F(TextureBakerTest, DecalsWithoutTexturesLieOverBlack)
 {
   CSceneRecipe recipe;
-  recipe.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0.2, 0.2, 0.5, 0.5)};
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "blue.png", kBlue), 0.2, 0.2, 0.5, 0.5)};
   ExpectPixels(BakeDiffuse(recipe),
                [](int x, int y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 ? kBlue : kBlack; });
 }
@@ -194,7 +195,7 @@ TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBla
 {
   CSceneRecipe recipe;
   recipe.m_meshes = {QuarterQuad()};
-  recipe.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
   ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
 }
 
@@ -213,7 +214,7 @@ TEST_F(TextureBakerTest, ADegenerateFaceCoversNothing)
   mesh.AddTriangle(3, 4, 5);
   CSceneRecipe recipe;
   recipe.m_meshes = {mesh};
-  recipe.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
   ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return x + y <= kSide ? kRed : kBlack; });
 }
 
@@ -254,8 +255,8 @@ TEST_F(TextureBakerTest, ASecondBakeOfAnUnchangedObjectComesFromTheCacheWithoutD
 {
   CScriptedUserInterface ui;
   CSceneRecipe recipe;
-  recipe.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
-  CBakeScene scene(recipe, m_folder.File("cache"));
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  CBakeScene scene(recipe, m_folder / "cache");
 
   const ON_wString first = CDiffuseTextureBaker(kSide, 4, false, scene.m_object).Bake();
   EXPECT_EQ(ui.m_progress, (std::vector<int>{-1, 0, 4, 1, 2, 3, 4, -2})) << "one step per row";
@@ -270,7 +271,7 @@ TEST_F(TextureBakerTest, ASecondBakeOfAnUnchangedObjectComesFromTheCacheWithoutD
 TEST_F(TextureBakerTest, NothingIsStoredForAnEmptySizeOrAnObjectWithoutMeshes)
 {
   CSceneRecipe recipe;
-  CBakeScene scene(recipe, m_folder.File("cache"));
+  CBakeScene scene(recipe, m_folder / "cache");
   for (const auto& [width, height] : {std::pair{0, 8}, std::pair{8, -1}})
     EXPECT_FALSE(
         std::filesystem::exists(CDiffuseTextureBaker(width, height, true, scene.m_object).Bake().ToUtf8()));
@@ -282,14 +283,14 @@ TEST_F(TextureBakerTest, NothingIsStoredForAnEmptySizeOrAnObjectWithoutMeshes)
 TEST_F(TextureBakerTest, EachChannelBakesTheTexturesOfItsOwnType)
 {
   CSceneRecipe recipe;
-  ON_Texture bump = BitmapTexture(m_folder.SolidImage("red.png", kRed));
+  ON_Texture bump = BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed));
   bump.m_type = ON_Texture::bump_texture;
   recipe.m_material.AddTexture(bump);
-  ON_Texture emap = BitmapTexture(m_folder.SolidImage("blue.png", kBlue));
+  ON_Texture emap = BitmapTexture(WriteSolidImage(m_folder / "blue.png", kBlue));
   emap.m_type = ON_Texture::emap_texture;
   recipe.m_material.AddTexture(emap);
-  recipe.m_decals = {PlanarDecal(m_folder.SolidImage("white.png", kWhite), 0, 0, 1, 1)};
-  CBakeScene scene(recipe, m_folder.File("cache"));
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "white.png", kWhite), 0, 0, 1, 1)};
+  CBakeScene scene(recipe, m_folder / "cache");
 
   const auto only = [](const CRhRdkColor& colour) { return [=](int, int) { return colour; }; };
   ExpectPixels(ReadImage(CBumpTextureBaker(kSide, kSide, false, scene.m_object).Bake()), only(kRed));

@@ -3,7 +3,7 @@
 // files and on a file with seams, relative indices, a pentagon and normals; and its errors.
 
 #include "host/rhino/ObjMeshReader.h"
-#include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -91,7 +91,7 @@ std::vector<CFaceCorners> FacesByImportLibrary(const std::string& path)
 TEST(ObjMeshReader, GivesTheMeshesOfTheImportLibrary)
 {
   CTestFolder folder;
-  const std::string mixed = folder.File("mixed.obj");
+  const std::string mixed = folder / "mixed.obj";
   std::ofstream(mixed) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\n"
                           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0.5 1\nvt 0.9 0.1\n"
                           "vn 0 0 1\nvn 0 0.6 0.8\n"
@@ -141,7 +141,7 @@ TEST(ObjMeshReader, RefusesBadIndicesAndFilesWithoutFaces)
   };
   for (const auto& c : cases)
   {
-    const std::string path = folder.File("bad.obj");
+    const std::string path = folder / "bad.obj";
     std::ofstream(path) << c.m_text;
     std::vector<ON_Mesh> meshes(1);
     std::string reason;

@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "sources/SingleDecalTextureProvider.h"
 #include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
     decal.m_vector_across = ON_3dVector(1, 0, 0);
     decal.m_vector_up = ON_3dVector(0, 1, 0);
     decal.m_transparency = transparency;
-    decal.m_image_file = m_folder.SolidImage(image, colour);
+    decal.m_image_file = WriteSolidImage(m_folder / image, colour);
     return Decals().emplace_back(decal);
   }
   std::vector<CRhRdkDecal>& Decals()
