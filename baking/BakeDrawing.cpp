@@ -34,6 +34,13 @@ CBakeDrawing::CSourceSet CBakeDrawing::MakeSourceSet() const
   return set;
 }
 
+void CBakeDrawing::ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+{
+  if (m_sets.empty()) m_sets.push_back(MakeSourceSet());
+  for (const auto& source : m_sets.front().m_sources)
+    source->GetColors(queries, colours, count);
+}
+
 void CBakeDrawing::DrawPixels(CRhinoDib& bitmap)
 {
   const int width = bitmap.Width(), height = bitmap.Height();

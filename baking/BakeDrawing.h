@@ -51,6 +51,10 @@ public:
   // every thread, and is moved from the calling thread only. The source sets are made at
   // the first call and kept for later ones.
   void DrawPixels(CRhinoDib& bitmap);
+  // The sources in order colour `count` pixels, query i over colours[i], on the calling
+  // thread with the first source set (made at the first call): the one step every pixel
+  // query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
+  void ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count);
 
 private:
   struct CMappingPair
