@@ -10,6 +10,8 @@
 #include "host/rhino/RhinoAtomicWrite.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 #include "host/rhino/RhinoDocumentPaths.h"
+#include "host/rhino/RhinoInputFile.h"
+#include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshImport.h"
 
 #include <nlohmann/json.hpp>
@@ -181,8 +183,10 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
 
   // The rendering kit's contents come before the objects that refer to them.
   std::string error;
+  static const json kNoSection;
   const auto rdk = root.find("rdk");
-  if (!RdkReadDocumentSection(rdk == root.end() ? json() : *rdk, m_folder, doc, error))
+  const json& section = rdk == root.end() ? kNoSection : *rdk; // a reference: no copy of the section
+  if (!RdkReadDocumentSection(section, m_folder, doc, error))
     return m_r.Fail("", error);
   return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
 }
@@ -467,26 +471,6 @@ bool CDocumentReader::ReadPlugInRecord(const json& value, const Path& path, CRhi
   return true;
 }
 
-// "line L, column C: what" for a syntax error at byte offset `byte` (1-based) of `text`.
-std::string SyntaxError(const std::string& text, std::size_t byte, const std::string& what)
-{
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i + 1 < byte && i < text.size(); i++)
-  {
-    if (text[i] == '\n')
-    {
-      line++;
-      column = 1;
-    }
-    else
-      column++;
-  }
-  // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
-  const std::size_t at = what.find(": ", what.find("column"));
-  const std::string detail = at == std::string::npos ? what : what.substr(at + 2);
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
-}
-
 // Hands each live plug-in that has a record in `doc` its bytes; notes refusals.
 void CallReadHooks(CRhinoDoc& doc, const std::string& path)
 {
@@ -628,53 +612,29 @@ void CallWriteHooks(CRhinoDoc& doc, const std::string& path)
   }
 }
 
-bool ReadFile(const std::string& path, std::string& text, std::string& error)
-{
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-  {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  if (file.bad())
-  {
-    error = std::strerror(errno);
-    return false;
-  }
-  text = buffer.str();
-  return true;
-}
 } // namespace
 
 std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::Read(const std::string& path, std::string& error)
 {
-  std::string text, reason;
-  if (std::error_code ec; fs::is_directory(path, ec))
-  {
-    error = "cannot read " + path + ": Is a directory";
-    return nullptr;
-  }
-  if (!ReadFile(path, text, reason))
+  std::vector<unsigned char> bytes;
+  CRhinoFileIdentity identity;
+  std::string reason;
+  if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes))
   {
     error = "cannot read " + path + ": " + reason;
     return nullptr;
   }
-  return ReadText(text, path, error);
+  return ReadText(std::string(bytes.begin(), bytes.end()), path, error);
 }
 
 std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text, const std::string& path,
                                                         std::string& error)
 {
   json root;
-  try
+  std::string reason;
+  if (!CRhinoJsonReader::Parse(text, root, reason))
   {
-    root = json::parse(text);
-  }
-  catch (const json::parse_error& e)
-  {
-    error = "cannot read " + path + ": " + SyntaxError(text, e.byte, e.what());
+    error = "cannot read " + path + ": " + reason;
     return nullptr;
   }
 
