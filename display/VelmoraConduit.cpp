@@ -77,6 +77,8 @@ bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel,
     if (!channel.m_needs_baking(m_pDisplayAttrs, m_pChannelAttrs, m_pDoc)) continue;
     const CBakingSettings settings;
     const ON_wString filename = channel.m_bake(settings.TextureWidth(), settings.TextureHeight(), object);
+    // A bake that could not be stored leaves the object's own textures in place.
+    if (filename.IsEmpty()) continue;
     material->m_FrontMaterial.DeleteTexture(nullptr, channel.m_type);
     ApplyBakedFile(filename, channel.m_type, material, object);
     bBakedAny = true;

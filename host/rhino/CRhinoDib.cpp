@@ -4,6 +4,7 @@
 #include "host/rhino/CRhinoImageFileCache.h"
 #include "host/rhino/ImageDecoding.h"
 #include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoLimits.h"
 
 #include <stb/stb_image_write.h>
 
@@ -72,6 +73,8 @@ void AppendBytes(void* context, void* data, int size)
 }
 } // namespace
 
+static_assert(CRhinoUiDib::MaxPixels == std::size_t(RhinoLimits::MaxOutputPixels));
+
 CRhinoUiDib::CRhinoUiDib(int width, int height, int bits)
 {
   CreateDib(width, height, bits);
@@ -135,7 +138,8 @@ bool CRhinoUiDib::CreateDib(int width, int height, int bits, bool bPalette)
   if (bits != 24 || bPalette) return fail("only 24 bits per pixel without a palette are supported");
   if (width < 1 || height < 1) return fail("width and height must be at least 1");
   if (width > MaxSide || height > MaxSide) return fail("a side is above 65536 pixels");
-  if (ImageBytes(width, height) > MaxBytes) return fail("more than 1 GiB of pixels");
+  if (std::size_t(width) * std::size_t(height) > MaxPixels)
+    return fail("more than 268435456 pixels (the limit of an output image)");
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[ImageBytes(width, height)]());
   if (!block) return fail("out of memory");
   Adopt(std::move(block), width, height);

@@ -15,9 +15,9 @@ struct CRhinoDecodedImage;
 class CRhinoUiDib
 {
 public:
-  // The largest image: per side, and bytes of pixel data (1 GiB).
+  // The largest image: per side, and pixels (RhinoLimits::MaxOutputPixels, 256 Mpx).
   static constexpr int MaxSide = 65536;
-  static constexpr std::size_t MaxBytes = std::size_t(1) << 30;
+  static constexpr std::size_t MaxPixels = std::size_t(256) << 20;
   static constexpr int BytesPerPixel = 3; // R, G, B
 
   CRhinoUiDib() = default;
@@ -30,7 +30,7 @@ public:
   virtual ~CRhinoUiDib();
 
   // A black image of width x height. False, with the image unchanged and a reason in
-  // LastError(), for a side below 1 or above MaxSide, more than MaxBytes of pixels, other
+  // LastError(), for a side below 1 or above MaxSide, more than MaxPixels pixels, other
   // bits than 24, a palette, or memory that cannot be had.
   bool CreateDib(int width, int height, int bits = 24, bool bPalette = false);
   void Destroy();

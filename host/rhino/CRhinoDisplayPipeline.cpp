@@ -1,5 +1,7 @@
 #include "host/rhino/CRhinoDisplayPipeline.h"
 
+#include "host/rhino/RhinoLimits.h"
+
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -191,6 +193,16 @@ bool CRhinoDisplayPipeline::SetupViewport(const CRhinoDoc& doc, const ON_wString
 
 bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
 {
+  // The frame's image and the rasterizer's colour and depth buffers count against the limit.
+  constexpr int kBuffers = 3;
+  const std::int64_t pixels = std::int64_t(viewport.Width()) * viewport.Height();
+  if (pixels * kBuffers > RhinoLimits::MaxOutputPixels)
+  {
+    error = "cannot render " + std::to_string(viewport.Width()) + "x" + std::to_string(viewport.Height()) +
+            ": above the limit of " + std::to_string(RhinoLimits::MaxOutputPixels / kBuffers) +
+            " pixels per render (256 Mpx counting the rasterizer's colour and depth buffers)";
+    return false;
+  }
   if (!dib.CreateDib(viewport.Width(), viewport.Height(), 24))
   {
     error = dib.LastError();

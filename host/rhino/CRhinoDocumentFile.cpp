@@ -145,6 +145,7 @@ private:
 
   CRhinoJsonReader m_r;
   std::string m_folder;
+  std::int64_t m_faces = 0; // faces of the meshes read so far
 };
 
 bool CDocumentReader::ForEach(const json& parent, const Path& path, const char* key,
@@ -376,6 +377,11 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
     if (!ReadSurfaceSource(value, path, source)) return false;
     if (!RhinoMeshBuiltInSurface(source, meshes, error)) return m_r.Fail(path, error);
   }
+  for (const ON_Mesh& mesh : meshes)
+    m_faces += mesh.FaceCount();
+  if (m_faces > RhinoLimits::MaxDocumentFaces)
+    return m_r.Fail(path, "the document's meshes have more than " + std::to_string(RhinoLimits::MaxDocumentFaces) +
+                              " faces in all");
   object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
                                    : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
   return true;
