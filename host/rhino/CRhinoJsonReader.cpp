@@ -128,6 +128,9 @@ private:
       else if (f.m_next > 0 || m_bPending)
         path = CRhinoJsonReader::Element(path, m_bPending && &f == &m_frames.back() ? f.m_next : f.m_next - 1);
     }
+    // A path hundreds of levels deep is shown by its two ends.
+    constexpr std::size_t kShown = 80;
+    if (path.size() > 2 * kShown) path = path.substr(0, kShown) + "..." + path.substr(path.size() - kShown);
     if (m_error.empty()) m_error = (path.empty() ? std::string("document") : path) + ": " + what;
     return false;
   }

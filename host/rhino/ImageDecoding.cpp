@@ -40,6 +40,11 @@ std::uint32_t Le32(const unsigned char* p)
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+std::uint32_t Be32(const unsigned char* p)
+{
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
 // PNG ----------------------------------------------------------------------------------
 
 bool DecodePng(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out, std::string& reason)
@@ -58,11 +63,20 @@ bool DecodePng(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr))
   {
-    if (e == SPNG_EUSER_WIDTH || e == SPNG_EUSER_HEIGHT) return SizeAllowed(ihdr.width, ihdr.height, reason);
-    if (e == SPNG_EWIDTH || e == SPNG_EHEIGHT) return SizeAllowed(0, 0, reason);
+    // The size as the header states it (IHDR is the first chunk), for the message.
+    if (size >= 24 && (e == SPNG_EUSER_WIDTH || e == SPNG_EUSER_HEIGHT || e == SPNG_EWIDTH || e == SPNG_EHEIGHT))
+      return SizeAllowed(Be32(data + 16), Be32(data + 20), reason);
     return fail(e);
   }
   if (!SizeAllowed(ihdr.width, ihdr.height, reason)) return false;
+  // Deflate packs at most about 1032 bytes into one: fewer bytes than that cannot hold the
+  // rows, which are then not allocated at all.
+  const std::uint64_t row_bytes = (std::uint64_t(ihdr.width) * 64 + 7) / 8 + 1; // 16-bit RGBA at most
+  if (std::uint64_t(size) * 1032 < row_bytes * ihdr.height / 8)
+  {
+    reason = "truncated PNG image";
+    return false;
+  }
   std::size_t bytes = 0;
   if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return fail(e);
   std::vector<unsigned char> rgba(bytes);
@@ -154,6 +168,13 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, CRhinoDecodedImage&
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
   {
     reason = "JPEG image in CMYK, which is not supported";
+    return false;
+  }
+  // An 8x8 block takes at least a few bits: a file far too small for its size is cut short,
+  // refused before the pixels are allocated.
+  if (std::uint64_t(size) * 4096 < std::uint64_t(info.image_width) * info.image_height)
+  {
+    reason = "truncated JPEG image";
     return false;
   }
   info.out_color_space = JCS_RGB;
@@ -337,6 +358,13 @@ bool DecodeTga(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   const unsigned depth = h.m_bits / 8;
   const unsigned map_depth = h.m_map_bits / 8;
   const std::size_t pixels = std::size_t(h.m_width) * h.m_height;
+  // The least the pixels can take (runs of 128 when compressed), checked before allocating.
+  const std::size_t least = h.Compressed() ? (pixels + 127) / 128 * (1 + depth) : pixels * depth;
+  if (least > size - at)
+  {
+    reason = "truncated TGA image";
+    return false;
+  }
   std::vector<unsigned char> rgb(pixels * 3);
 
   // One stored pixel as R, G, B.
