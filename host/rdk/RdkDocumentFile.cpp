@@ -232,8 +232,8 @@ bool CRdkReader::ReadChildren(const json& value, const Path& path, CRhRdkContent
     const Path child_path = Member(children_path, item.key().c_str());
     // Each level's path is made once and the child read in place: bounded depth, no copies.
     if (++m_depth >= RhinoLimits::MaxContentDepth)
-      return m_r.Fail(child_path, "contents nested deeper than " + std::to_string(RhinoLimits::MaxContentDepth) +
-                                      " levels");
+      return m_r.Fail(child_path, "contents nested deeper than " +
+                                      std::to_string(RhinoLimits::MaxContentDepth) + " levels");
     std::unique_ptr<CRhRdkContent> child = ReadContent(item.value(), child_path);
     m_depth--;
     if (!child) return false;

@@ -187,8 +187,7 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
   static const json kNoSection;
   const auto rdk = root.find("rdk");
   const json& section = rdk == root.end() ? kNoSection : *rdk; // a reference: no copy of the section
-  if (!RdkReadDocumentSection(section, m_folder, doc, error))
-    return m_r.Fail("", error);
+  if (!RdkReadDocumentSection(section, m_folder, doc, error)) return m_r.Fail("", error);
   return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
 }
 
@@ -380,8 +379,8 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   for (const ON_Mesh& mesh : meshes)
     m_faces += mesh.FaceCount();
   if (m_faces > RhinoLimits::MaxDocumentFaces)
-    return m_r.Fail(path, "the document's meshes have more than " + std::to_string(RhinoLimits::MaxDocumentFaces) +
-                              " faces in all");
+    return m_r.Fail(path, "the document's meshes have more than " +
+                              std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all");
   object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
                                    : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
   return true;

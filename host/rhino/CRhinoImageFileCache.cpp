@@ -34,7 +34,8 @@ CState& State()
 }
 } // namespace
 
-std::shared_ptr<const CRhinoDecodedImage> CRhinoImageFileCache::Load(const std::string& path, std::string& reason)
+std::shared_ptr<const CRhinoDecodedImage> CRhinoImageFileCache::Load(const std::string& path,
+                                                                     std::string& reason)
 {
   std::vector<unsigned char> bytes;
   CRhinoFileIdentity identity;
@@ -58,7 +59,8 @@ std::shared_ptr<const CRhinoDecodedImage> CRhinoImageFileCache::Load(const std::
     if (auto kept = it->second.lock()) return kept;
   if (state.m_live_bytes + size > RhinoLimits::MaxTextureBytes)
   {
-    reason = "texture memory above " + std::to_string(RhinoLimits::MaxTextureBytes >> 20) + " MiB in this run";
+    reason =
+        "texture memory above " + std::to_string(RhinoLimits::MaxTextureBytes >> 20) + " MiB in this run";
     return nullptr;
   }
   state.m_live_bytes += size;

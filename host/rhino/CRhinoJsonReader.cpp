@@ -126,7 +126,8 @@ private:
       if (f.m_bObject)
         path = CRhinoJsonReader::Member(path, f.m_key.c_str());
       else if (f.m_next > 0 || m_bPending)
-        path = CRhinoJsonReader::Element(path, m_bPending && &f == &m_frames.back() ? f.m_next : f.m_next - 1);
+        path =
+            CRhinoJsonReader::Element(path, m_bPending && &f == &m_frames.back() ? f.m_next : f.m_next - 1);
     }
     // A path hundreds of levels deep is shown by its two ends.
     constexpr std::size_t kShown = 80;

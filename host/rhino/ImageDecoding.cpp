@@ -20,14 +20,14 @@ constexpr const char* kNotAnImage = "not a PNG, JPEG, BMP or TGA image";
 // The size check every format makes before it decodes a pixel.
 bool SizeAllowed(std::int64_t width, std::int64_t height, std::string& reason)
 {
-  if (width >= 1 && height >= 1 && width <= RhinoLimits::MaxImageSide && height <= RhinoLimits::MaxImageSide &&
-      width * height <= RhinoLimits::MaxImagePixels)
+  if (width >= 1 && height >= 1 && width <= RhinoLimits::MaxImageSide &&
+      height <= RhinoLimits::MaxImageSide && width * height <= RhinoLimits::MaxImagePixels)
     return true;
   reason = "image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels ";
-  reason += width < 1 || height < 1 ? "has an empty side"
-                                    : "is too large (at most " + std::to_string(RhinoLimits::MaxImageSide) +
-                                          " per side and " + std::to_string(RhinoLimits::MaxImagePixels) +
-                                          " pixels)";
+  reason += width < 1 || height < 1
+                ? "has an empty side"
+                : "is too large (at most " + std::to_string(RhinoLimits::MaxImageSide) + " per side and " +
+                      std::to_string(RhinoLimits::MaxImagePixels) + " pixels)";
   return false;
 }
 
@@ -37,12 +37,14 @@ unsigned Le16(const unsigned char* p)
 }
 std::uint32_t Le32(const unsigned char* p)
 {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
 std::uint32_t Be32(const unsigned char* p)
 {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+         std::uint32_t(p[3]);
 }
 
 // PNG ----------------------------------------------------------------------------------
@@ -64,7 +66,8 @@ bool DecodePng(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   if (int e = spng_get_ihdr(ctx.get(), &ihdr))
   {
     // The size as the header states it (IHDR is the first chunk), for the message.
-    if (size >= 24 && (e == SPNG_EUSER_WIDTH || e == SPNG_EUSER_HEIGHT || e == SPNG_EWIDTH || e == SPNG_EHEIGHT))
+    if (size >= 24 &&
+        (e == SPNG_EUSER_WIDTH || e == SPNG_EUSER_HEIGHT || e == SPNG_EWIDTH || e == SPNG_EHEIGHT))
       return SizeAllowed(Be32(data + 16), Be32(data + 20), reason);
     return fail(e);
   }
@@ -82,8 +85,10 @@ bool DecodePng(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   std::vector<unsigned char> rgba(bytes);
   if (int e = spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, 0))
   {
-    if (e == SPNG_EIO || e == SPNG_EIDAT_TOO_SHORT) reason = "truncated PNG image";
-    else fail(e);
+    if (e == SPNG_EIO || e == SPNG_EIDAT_TOO_SHORT)
+      reason = "truncated PNG image";
+    else
+      fail(e);
     return false;
   }
   const std::size_t pixels = std::size_t(ihdr.width) * ihdr.height;
@@ -243,8 +248,8 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   const bool bFields = compression == 3 && bits == 32;
   if ((compression != 0 && !bFields) || (bits != 8 && bits != 24 && bits != 32))
   {
-    reason = "BMP image of " + std::to_string(bits) + " bits with compression " + std::to_string(compression) +
-             ", which is not supported (8, 24 or 32 bits uncompressed)";
+    reason = "BMP image of " + std::to_string(bits) + " bits with compression " +
+             std::to_string(compression) + ", which is not supported (8, 24 or 32 bits uncompressed)";
     return false;
   }
   CMask red(0x00ff0000), green(0x0000ff00), blue(0x000000ff);
@@ -324,15 +329,17 @@ struct CTgaHeader
       m_descriptor;
 
   explicit CTgaHeader(const unsigned char* p)
-      : m_id_length(p[0]), m_map_type(p[1]), m_type(p[2]), m_map_first(Le16(p + 3)), m_map_length(Le16(p + 5)),
-        m_map_bits(p[7]), m_width(Le16(p + 12)), m_height(Le16(p + 14)), m_bits(p[16]), m_descriptor(p[17])
+      : m_id_length(p[0]), m_map_type(p[1]), m_type(p[2]), m_map_first(Le16(p + 3)),
+        m_map_length(Le16(p + 5)), m_map_bits(p[7]), m_width(Le16(p + 12)), m_height(Le16(p + 14)),
+        m_bits(p[16]), m_descriptor(p[17])
   {
   }
   unsigned BaseType() const { return m_type & 7; } // 1 palette, 2 true colour, 3 grey
   bool Compressed() const { return m_type & 8; }
   bool Plausible() const
   {
-    const bool bType = m_type == 1 || m_type == 2 || m_type == 3 || m_type == 9 || m_type == 10 || m_type == 11;
+    const bool bType =
+        m_type == 1 || m_type == 2 || m_type == 3 || m_type == 9 || m_type == 10 || m_type == 11;
     if (!bType || m_map_type > 1 || (m_descriptor & 0xc0)) return false;
     if (BaseType() == 1)
       return m_map_type == 1 && m_bits == 8 && (m_map_bits == 24 || m_map_bits == 32) && m_map_length > 0;
@@ -452,7 +459,8 @@ constexpr CSignature kSignatures[] = {
 };
 } // namespace
 
-bool RhinoDecodeImage(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out, std::string& reason)
+bool RhinoDecodeImage(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out,
+                      std::string& reason)
 {
   CRhinoDecodedImage image;
   Decoder decode = nullptr;

@@ -20,4 +20,5 @@ struct CRhinoDecodedImage
 // Decodes `size` bytes at `data`. False with a one-line reason that callers can show ("not
 // a PNG, JPEG, BMP or TGA image", "truncated TGA image", "image of 20000x20000 pixels is
 // too large (at most 16384 per side and 67108864 pixels)"); `out` is then unchanged.
-bool RhinoDecodeImage(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out, std::string& reason);
+bool RhinoDecodeImage(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out,
+                      std::string& reason);

@@ -168,7 +168,8 @@ std::string CheckSource(const Source& source, const CRhinoBuiltInSurfaceKind& ro
     if (n < 1 || n > kMaxSegments) return "segments must lie between 1 and 1024";
   if (std::int64_t(source.m_u_segments) * source.m_v_segments > RhinoLimits::MaxSurfaceSegmentProduct)
     return "segments " + std::to_string(source.m_u_segments) + " x " + std::to_string(source.m_v_segments) +
-           " are above the limit of " + std::to_string(RhinoLimits::MaxSurfaceSegmentProduct) + " per surface";
+           " are above the limit of " + std::to_string(RhinoLimits::MaxSurfaceSegmentProduct) +
+           " per surface";
   if (!(std::isfinite(source.m_origin.x) && std::isfinite(source.m_origin.y) &&
         std::isfinite(source.m_origin.z)))
     return "origin must be finite";

@@ -60,8 +60,8 @@ bool RhinoCheckInputFile(const std::string& path, std::string& reason, std::vect
   return true;
 }
 
-bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes, CRhinoFileIdentity& identity,
-                        std::string& reason, std::size_t max_bytes)
+bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes,
+                        CRhinoFileIdentity& identity, std::string& reason, std::size_t max_bytes)
 {
   struct stat info;
   const int fd = OpenRegular(path, info, reason);

@@ -20,9 +20,10 @@ struct CRhinoFileIdentity
 // Reads the whole regular file at `path` (UTF-8) into `bytes`, at most `max_bytes`. False
 // with a one-line reason without the path ("No such file or directory", "not a regular
 // file (a FIFO)", "larger than 1024 MiB"); `bytes` is then unchanged.
-bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes, CRhinoFileIdentity& identity,
-                        std::string& reason, std::size_t max_bytes);
+bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes,
+                        CRhinoFileIdentity& identity, std::string& reason, std::size_t max_bytes);
 
 // Only checks that `path` names a regular file, as above, for readers that open it
 // themselves; `head`, when given, receives the file's first bytes (at most 16).
-bool RhinoCheckInputFile(const std::string& path, std::string& reason, std::vector<unsigned char>* head = nullptr);
+bool RhinoCheckInputFile(const std::string& path, std::string& reason,
+                         std::vector<unsigned char>* head = nullptr);

@@ -46,7 +46,8 @@ ON_Mesh ConvertMesh(const aiMesh& in)
 bool IsPly(const std::string& path, const std::vector<unsigned char>& head)
 {
   static constexpr char kSignature[] = "ply";
-  if (head.size() >= 4 && std::memcmp(head.data(), kSignature, 3) == 0 && (head[3] == '\n' || head[3] == '\r'))
+  if (head.size() >= 4 && std::memcmp(head.data(), kSignature, 3) == 0 &&
+      (head[3] == '\n' || head[3] == '\r'))
     return true;
   std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
   for (char& c : extension)

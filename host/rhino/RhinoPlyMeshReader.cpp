@@ -30,10 +30,10 @@ struct CType
   bool m_bSigned;
 };
 constexpr CType kTypes[] = {
-    {"char", "int8", 1, false, true},      {"uchar", "uint8", 1, false, false},
-    {"short", "int16", 2, false, true},    {"ushort", "uint16", 2, false, false},
-    {"int", "int32", 4, false, true},      {"uint", "uint32", 4, false, false},
-    {"float", "float32", 4, true, true},   {"double", "float64", 8, true, true},
+    {"char", "int8", 1, false, true},    {"uchar", "uint8", 1, false, false},
+    {"short", "int16", 2, false, true},  {"ushort", "uint16", 2, false, false},
+    {"int", "int32", 4, false, true},    {"uint", "uint32", 4, false, false},
+    {"float", "float32", 4, true, true}, {"double", "float64", 8, true, true},
 };
 
 const CType* FindType(std::string_view name)
@@ -78,7 +78,8 @@ public:
     if (m_format == CFormat::big) std::reverse(b, b + type.m_bytes);
     switch (type.m_bytes)
     {
-    case 1: return type.m_bSigned ? double(std::int8_t(b[0])) : double(b[0]);
+    case 1:
+      return type.m_bSigned ? double(std::int8_t(b[0])) : double(b[0]);
     case 2:
     {
       std::uint16_t v;
@@ -109,7 +110,8 @@ public:
 private:
   std::optional<double> ReadText()
   {
-    while (m_at < m_size && std::strchr(" \t\r\n", m_data[m_at]) && m_data[m_at]) m_at++;
+    while (m_at < m_size && std::strchr(" \t\r\n", m_data[m_at]) && m_data[m_at])
+      m_at++;
     const char* begin = reinterpret_cast<const char*>(m_data + m_at);
     const char* end = begin;
     while (m_at < m_size && !std::strchr(" \t\r\n", m_data[m_at]))
@@ -170,10 +172,14 @@ bool ReadHeader(const unsigned char* data, std::size_t size, CFormat& format, st
     {
       std::string name, version;
       words >> name >> version;
-      if (name == "ascii") format = CFormat::ascii;
-      else if (name == "binary_little_endian") format = CFormat::little;
-      else if (name == "binary_big_endian") format = CFormat::big;
-      else return fail("unknown format '" + name + "'");
+      if (name == "ascii")
+        format = CFormat::ascii;
+      else if (name == "binary_little_endian")
+        format = CFormat::little;
+      else if (name == "binary_big_endian")
+        format = CFormat::big;
+      else
+        return fail("unknown format '" + name + "'");
       if (version != "1.0") return fail("unknown version '" + version + "'");
       bFormat = true;
     }
@@ -243,8 +249,8 @@ bool RhinoReadPlyMesh(const unsigned char* data, std::size_t size, ON_Mesh& mesh
     if (format == CFormat::ascii) least = element.m_properties.size() * 2;
     if (least > 0 && element.m_count > body.Left() / least + 1)
     {
-      reason = "truncated: " + std::to_string(element.m_count) + " " + element.m_name + " elements declared in " +
-               std::to_string(body.Left()) + " bytes";
+      reason = "truncated: " + std::to_string(element.m_count) + " " + element.m_name +
+               " elements declared in " + std::to_string(body.Left()) + " bytes";
       return false;
     }
     const bool bVertex = element.m_name == "vertex";
@@ -260,15 +266,16 @@ bool RhinoReadPlyMesh(const unsigned char* data, std::size_t size, ON_Mesh& mesh
       reason = "more than " + std::to_string(INT32_MAX / 2) + " vertices";
       return false;
     }
-    const int x = FindProperty(element, {"x"}), y = FindProperty(element, {"y"}), z = FindProperty(element, {"z"});
+    const int x = FindProperty(element, {"x"}), y = FindProperty(element, {"y"}),
+              z = FindProperty(element, {"z"});
     const int nx = FindProperty(element, {"nx"}), ny = FindProperty(element, {"ny"}),
               nz = FindProperty(element, {"nz"});
     const int u = FindProperty(element, {"s", "u", "texture_u", "texture_s"});
     const int v = FindProperty(element, {"t", "v", "texture_v", "texture_t"});
     int indices = -1;
     for (std::size_t i = 0; i < element.m_properties.size(); i++)
-      if (element.m_properties[i].m_count_type &&
-          (element.m_properties[i].m_name == "vertex_indices" || element.m_properties[i].m_name == "vertex_index"))
+      if (element.m_properties[i].m_count_type && (element.m_properties[i].m_name == "vertex_indices" ||
+                                                   element.m_properties[i].m_name == "vertex_index"))
         indices = int(i);
     if (bVertex)
     {
@@ -345,7 +352,8 @@ bool RhinoReadPlyMesh(const unsigned char* data, std::size_t size, ON_Mesh& mesh
       else if (bFace)
       {
         const std::size_t c = corners.size();
-        if (c == 4) read.AddQuad(corners[0], corners[1], corners[2], corners[3]);
+        if (c == 4)
+          read.AddQuad(corners[0], corners[1], corners[2], corners[3]);
         else
           for (std::size_t k = 1; k + 1 < c; k++)
             read.AddTriangle(corners[0], corners[k], corners[k + 1]);

@@ -126,6 +126,11 @@ TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
        3,
        ""},
       {{"render", (m_dir / "missing.velmora").string(), "--image", image}, 2, ""},
+      {{"render", kDocument, "--image", image, "--size", "65536x65536"},
+       3,
+       "velmora: cannot render 65536x65536: above the limit of 42384545 pixels per render (256 Mpx of 3 "
+       "bytes, "
+       "counting the rasterizer's colour and depth buffers)\n"},
   };
   for (const auto& c : cases)
   {

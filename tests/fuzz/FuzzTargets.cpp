@@ -53,7 +53,8 @@ CFuzzOutcome Record(const std::uint8_t* data, std::size_t size)
   CSettingsChunk chunk;
   if (!CSettingsChunk::Read(archive, chunk)) return Outcome(false, "record refused");
   // What is in force must be what the page can show.
-  const bool bInRange = chunk.m_width >= 8 && chunk.m_width <= 4096 && chunk.m_height >= 8 && chunk.m_height <= 4096;
+  const bool bInRange =
+      chunk.m_width >= 8 && chunk.m_width <= 4096 && chunk.m_height >= 8 && chunk.m_height <= 4096;
   return Outcome(bInRange, "a size outside the page's range was taken");
 }
 
@@ -75,7 +76,8 @@ CFuzzOutcome Mesh(const std::uint8_t* data, std::size_t size)
   if (ok)
     for (const ON_MeshFace& f : mesh.m_F)
       for (int k = 0; k < 4; k++)
-        if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount()) return Outcome(false, "a face outside the vertices");
+        if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
+          return Outcome(false, "a face outside the vertices");
   return Outcome(ok, reason);
 }
 
@@ -83,7 +85,8 @@ CFuzzOutcome Size(const std::uint8_t* data, std::size_t size)
 {
   int width = 0, height = 0;
   const bool ok = ParseImageSize(std::string(reinterpret_cast<const char*>(data), size), width, height);
-  if (ok && (width < 1 || height < 1 || width > 65536 || height > 65536)) return Outcome(false, "a side out of range");
+  if (ok && (width < 1 || height < 1 || width > 65536 || height > 65536))
+    return Outcome(false, "a side out of range");
   return Outcome(ok, "bad size");
 }
 

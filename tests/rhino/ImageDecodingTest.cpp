@@ -1,7 +1,7 @@
+#include "host/rhino/ImageDecoding.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoImageFileCache.h"
-#include "host/rhino/ImageDecoding.h"
 #include "tests/rhino/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -132,12 +132,14 @@ TEST(ImageDecoding, TheSignatureDecidesNotTheName)
 {
   TestFolder folder;
   const Bytes png = Written(folder, ".png");
-  std::ofstream(folder / "named.jpg", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream(folder / "named.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), png.size());
   CRhinoDib dib;
   EXPECT_EQ(dib.ReadFromFile(ON_wString((folder / "named.jpg").c_str())), 1) << dib.LastError();
   std::ofstream(folder / "picture.png") << "P6 4 4 255\n";
   EXPECT_EQ(dib.ReadFromFile(ON_wString((folder / "picture.png").c_str())), 0);
-  EXPECT_EQ(dib.LastError(), "cannot read " + (folder / "picture.png") + ": not a PNG, JPEG, BMP or TGA image");
+  EXPECT_EQ(dib.LastError(),
+            "cannot read " + (folder / "picture.png") + ": not a PNG, JPEG, BMP or TGA image");
 }
 
 // Images that read the same file share one decoded copy; writing to one makes its pixels its own.

@@ -35,8 +35,7 @@ template <class T> void Put(std::string& out, T value, bool bBig)
 std::string Body(bool bAscii, bool bBig)
 {
   const float points[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  if (bAscii)
-    return "0 0 0 0 0\n1 0 0 1 0\n1 1 0 1 1\n0 1 0 0 1\n0 1\n4 0 1 2 3\n3 0 1 2\n";
+  if (bAscii) return "0 0 0 0 0\n1 0 0 1 0\n1 1 0 1 1\n0 1 0 0 1\n0 1\n4 0 1 2 3\n3 0 1 2\n";
   std::string out;
   for (const auto& p : points)
     for (float f : {p[0], p[1], 0.0f, p[0], p[1]})
@@ -72,7 +71,8 @@ TEST(PlyMeshReader, EveryFormatAndUvNamingGivesTheSameMesh)
     const bool bBig = std::string(c.m_format) == "binary_big_endian";
     ON_Mesh mesh;
     std::string reason;
-    ASSERT_TRUE(Read(Header(c.m_format, c.m_u, c.m_v) + Body(bAscii, bBig), mesh, reason)) << c.m_format << reason;
+    ASSERT_TRUE(Read(Header(c.m_format, c.m_u, c.m_v) + Body(bAscii, bBig), mesh, reason))
+        << c.m_format << reason;
     ASSERT_EQ(mesh.VertexCount(), 4) << c.m_format;
     EXPECT_EQ(mesh.QuadCount(), 1);
     EXPECT_EQ(mesh.TriangleCount(), 1);
@@ -94,7 +94,8 @@ TEST(PlyMeshReader, ShortOrInconsistentFilesAreRefusedAtOnce)
       {"ply\nformat ascii", "the header has no end_header line"},
       {"ply\nformat ascii 1.0\nelement vertex 2\nproperty int12 x\nend_header\n",
        "line 4: unknown property type 'int12'"},
-      {"ply\nformat ascii 1.0\nelement vertex 9000000000000000000\nproperty float x\nend_header\n", "truncated"},
+      {"ply\nformat ascii 1.0\nelement vertex 9000000000000000000\nproperty float x\nend_header\n",
+       "truncated"},
       {good.substr(0, good.size() - 3), "truncated or malformed: face 1 of 2 cannot be read"},
       {Header("ascii", "s", "t") + "0 0 0 0 0\n1 0 0 1 0\n1 1 0 1 1\n0 1 0 0 1\n0 1\n4 0 1 2 9\n3 0 1 2\n",
        "face 0 names vertex 9"},
