@@ -48,6 +48,7 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   }
   const std::set<std::string> before = CachedImages();
   CRhinoDisplayPipeline pipeline(session.Document());
+  pipeline.SetTextureFilter(request.m_filter);
   if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
   const std::set<std::string> after = CachedImages();
   baked = static_cast<int>(std::count_if(after.begin(), after.end(),

@@ -3,6 +3,8 @@
 // and the demo: a document opened in a host session of its own, with the plug-in module
 // loaded (so that its display conduit bakes) or without it (a plain display).
 
+#include "host/rhino/CRhinoRasterizer.h"
+
 #include <string>
 
 class CProgram;
@@ -15,6 +17,7 @@ struct CRenderRequest
   int m_width = 800;      // pixels
   int m_height = 600;
   bool m_bPlugIns = true; // load the plug-in module
+  CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
 };
 
 // Draws the request into `image` and says in `baked` how many images the texture cache

@@ -95,10 +95,11 @@ void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
       out << "default\n";
     else
       out << material.MaterialIndex() << " " << Quoted(material.m_material_name) << "\n";
-    if (object.m_rdk_data && !ON_UuidIsNil(object.m_rdk_data->m_material_id))
-      out << "    rendering-kit material " << ON_UuidToString(object.m_rdk_data->m_material_id) << "\n";
-    if (object.m_rdk_data)
-      for (const std::string& decal : object.m_rdk_data->DescribeDecals())
+    const CRhRdkObjectData* rdk = RhRdkFindObjectData(object);
+    if (rdk && !ON_UuidIsNil(rdk->m_material_id))
+      out << "    rendering-kit material " << ON_UuidToString(rdk->m_material_id) << "\n";
+    if (rdk)
+      for (const std::string& decal : rdk->DescribeDecals())
         out << "    " << decal << "\n";
     for (const ON_MappingRef& ref : attributes.m_rendering_attributes.m_mappings)
       for (const ON_MappingChannel& channel : ref.m_mapping_channels)
@@ -141,9 +142,11 @@ void WriteMappings(const CRhinoDoc& doc, std::ostream& out)
 
 void WriteContents(const CRhinoDoc& doc, std::ostream& out)
 {
-  const std::vector<std::string> lines =
-      doc.m_rdk_data ? doc.m_rdk_data->DescribeContents() : std::vector<std::string>();
-  out << "contents: " << (doc.m_rdk_data ? doc.m_rdk_data->ContentCount() : 0) << "\n";
+  const std::vector<std::string> lines = RhRdkFindDocumentData(doc)
+                                             ? RhRdkFindDocumentData(doc)->DescribeContents()
+                                             : std::vector<std::string>();
+  out << "contents: " << (RhRdkFindDocumentData(doc) ? RhRdkFindDocumentData(doc)->ContentCount() : 0)
+      << "\n";
   for (const std::string& line : lines)
     out << "  " << line << "\n";
 }

@@ -1,6 +1,7 @@
-// velmora render DOC --image PATH [--size WxH] [--view NAME] [--no-plugins]: draws the
-// document through the host's display pipeline into an image file, with the plug-in's
-// display conduit (which bakes what a plain display cannot show) unless --no-plugins.
+// velmora render DOC --image PATH [--size WxH] [--view NAME] [--filter F] [--no-plugins]:
+// draws the document through the host's display pipeline into an image file, with the
+// plug-in's display conduit (which bakes what a plain display cannot show) unless
+// --no-plugins.
 
 #include "app/DocumentRender.h"
 #include "app/ExitCode.h"
@@ -14,12 +15,34 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
+// The texture filters by their names on the command line.
+struct CFilterName
+{
+  const char* m_name;
+  CRhinoTextureFilter m_filter;
+};
+constexpr CFilterName kFilterNames[] = {
+    {"nearest", CRhinoTextureFilter::nearest},
+    {"bilinear", CRhinoTextureFilter::bilinear},
+    {"trilinear", CRhinoTextureFilter::trilinear},
+};
+
+std::vector<std::string> FilterNames()
+{
+  std::vector<std::string> names;
+  for (const CFilterName& row : kFilterNames)
+    names.emplace_back(row.m_name);
+  return names;
+}
+
 struct CRenderArguments
 {
   CRenderRequest m_request;
+  std::string m_filter = "trilinear";
   std::string m_image;
   std::string m_size = "800x600";
   bool m_bNoPlugIns = false;
@@ -31,6 +54,8 @@ int Run(const CProgram& program, CRenderArguments args)
     return program.Fail(exit_bad_input, "bad --size " + args.m_size +
                                             ": expected WxH, whole numbers of pixels from 1 to 65536");
   args.m_request.m_bPlugIns = !args.m_bNoPlugIns;
+  for (const CFilterName& row : kFilterNames)
+    if (args.m_filter == row.m_name) args.m_request.m_filter = row.m_filter;
   CRhinoDib image;
   int baked = 0;
   std::string error;
@@ -59,6 +84,12 @@ CVerbRunner DefineRenderVerb(CLI::App& verb)
   verb.add_option("--view", args->m_request.m_view,
                   "A named view of the document (default: one that frames all)")
       ->type_name("NAME");
+  verb.add_option("--filter", args->m_filter,
+                  "How textures are sampled: trilinear (bilinear with mipmaps, as a real display; the "
+                  "default), bilinear (no mipmaps: minified textures shimmer) or nearest (the texel "
+                  "under each point, to inspect single texels)")
+      ->type_name("nearest|bilinear|trilinear")
+      ->check(CLI::IsMember(FilterNames()));
   verb.add_flag("--no-plugins", args->m_bNoPlugIns, "Draw without loading the plug-in (a plain display)");
   return [args](const CProgram& program) { return Run(program, *args); };
 }

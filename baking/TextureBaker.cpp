@@ -18,11 +18,44 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace
 {
 // The largest segment DrawLine walks, in pixels: far beyond any texture-space edge.
 constexpr double kMaxLinePixels = 1 << 24;
+
+// Clips the texture-space segment from `from` to `to` to the unit square in place (the
+// parametric clip of Liang and Barsky). False when no part of it lies in the square or a
+// coordinate is not finite.
+bool ClipToUnitSquare(ON_2dPoint& from, ON_2dPoint& to)
+{
+  const double d[2] = {to.x - from.x, to.y - from.y};
+  const double p[2] = {from.x, from.y};
+  double t0 = 0.0, t1 = 1.0;
+  for (int axis = 0; axis < 2; axis++)
+  {
+    if (!std::isfinite(p[axis]) || !std::isfinite(d[axis])) return false;
+    // The two sides of the square across this axis: p + t d >= 0 and p + t d <= 1.
+    for (const auto& [q, r] : {std::pair{-d[axis], p[axis]}, std::pair{d[axis], 1.0 - p[axis]}})
+    {
+      if (q == 0.0)
+      {
+        if (r < 0.0) return false;
+        continue;
+      }
+      const double t = r / q;
+      if (q < 0.0)
+        t0 = std::fmax(t0, t);
+      else
+        t1 = std::fmin(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  to = ON_2dPoint(p[0] + t1 * d[0], p[1] + t1 * d[1]);
+  from = ON_2dPoint(p[0] + t0 * d[0], p[1] + t0 * d[1]);
+  return true;
+}
 } // namespace
 
 CTextureBaker::CTextureBaker(const CBakeChannel& channel, int width, int height, bool bDrawSeams,
@@ -79,7 +112,9 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
       meshes, m_channel.m_bDecals ? std::make_unique<CRhRdkDecalColorFetcher>(m_object) : nullptr);
 
   // The RDK texture, or else the material's textures each through its own mapping
-  // channel; then the decals. The working pair is not reset between textures.
+  // channel; then the decals, placed in world coordinates. Each source starts from the
+  // surface-parameter mapping and the identity: a channel without a mapping reference
+  // keeps them, never the pair of the texture before it.
   const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
@@ -99,6 +134,8 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
     GetMaterialChannelTextures(*m_material, m_channel.m_type, textures);
     for (const ON_Texture* texture : textures)
     {
+      mapping.SetSurfaceParameterMapping();
+      xform = ON_Xform::IdentityTransformation();
       ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
       drawing->AddSource(mapping, xform,
                          [&](const ON_TextureMapping* m, const ON_Xform* x)
@@ -106,9 +143,12 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
     }
   }
   if (CRhRdkDecalColorFetcher* fetcher = drawing->Fetcher())
-    drawing->AddSource(mapping, xform,
+  {
+    mapping.SetSurfaceParameterMapping();
+    drawing->AddSource(mapping, ON_Xform::IdentityTransformation(),
                        [&](const ON_TextureMapping* m, const ON_Xform* x)
                        { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
+  }
   return drawing;
 }
 
@@ -139,7 +179,13 @@ void CTextureBaker::DrawLine(CRhinoDib& bitmap, const ON_2dPoint& from, const ON
   const double w = bitmap.Width(), h = bitmap.Height();
   const double m = std::fmax(std::fabs(std::trunc(w * to.x) - std::trunc(w * from.x)),
                              std::fabs(std::trunc(h * to.y) - std::trunc(h * from.y)));
-  if (!(m <= kMaxLinePixels)) return;
+  if (!(m <= kMaxLinePixels))
+  {
+    // Too long to walk: only its part inside the image can show, and that part is short.
+    ON_2dPoint a = from, b = to;
+    if (ClipToUnitSquare(a, b) && !(a == from && b == to)) DrawLine(bitmap, a, b, colour);
+    return;
+  }
   const double step = 1.0 / (2.0 * m); // infinite for a segment within one pixel: one point
   for (double t = 0.0; t < 1.0; t += step)
   {

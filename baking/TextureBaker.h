@@ -57,7 +57,8 @@ public:
   // Draws the texture-space segment from `from` to `to` (u, v in 0..1) in `colour`,
   // sampled at two points per pixel of its longer extent; the end point itself is
   // normally not plotted, a segment within one pixel sets that pixel. Points outside the
-  // bitmap are left out.
+  // bitmap are left out; a segment too long to walk (beyond 2^24 pixels) is clipped to the
+  // image first, so its part inside still shows.
   static void DrawLine(CRhinoDib& bitmap, const ON_2dPoint& from, const ON_2dPoint& to,
                        const CRhRdkColor& colour);
 

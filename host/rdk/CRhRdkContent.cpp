@@ -60,6 +60,6 @@ std::string CRhRdkContent::Description() const
 const CRhRdkContent* RhRdkFindContentInstance(const ON_UUID& id)
 {
   const CRhinoDoc* doc = RhinoApp().ActiveDoc();
-  if (!doc || !doc->m_rdk_data) return nullptr;
-  return doc->m_rdk_data->FindContent(id);
+  const CRhRdkDocumentData* data = doc ? RhRdkFindDocumentData(*doc) : nullptr;
+  return data ? data->FindContent(id) : nullptr;
 }

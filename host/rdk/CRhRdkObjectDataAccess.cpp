@@ -23,13 +23,15 @@ CRhRdkObjectDataAccess::CRhRdkObjectDataAccess(const ON_UUID& object_id)
 
 ON_UUID CRhRdkObjectDataAccess::ObjectMaterial() const
 {
-  return m_object && m_object->m_rdk_data ? m_object->m_rdk_data->m_material_id : ON_nil_uuid;
+  const CRhRdkObjectData* data = m_object ? RhRdkFindObjectData(*m_object) : nullptr;
+  return data ? data->m_material_id : ON_nil_uuid;
 }
 
 CRhRdkDecalIterator* CRhRdkObjectDataAccess::NewDecalIterator(const ON_UUID& renderer_id) const
 {
-  if (!m_object || !m_object->m_rdk_data) return nullptr;
-  const std::vector<CRhRdkDecal>* decals = m_object->m_rdk_data->FindDecals(renderer_id);
+  const CRhRdkObjectData* data = m_object ? RhRdkFindObjectData(*m_object) : nullptr;
+  if (!data) return nullptr;
+  const std::vector<CRhRdkDecal>* decals = data->FindDecals(renderer_id);
   if (!decals || decals->empty()) return nullptr;
   return new CRhRdkDecalIterator(*decals);
 }

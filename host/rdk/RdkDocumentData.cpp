@@ -2,6 +2,8 @@
 
 #include "host/rhino/CRhinoDoc.h"
 
+#include <cassert>
+
 namespace
 {
 // The content's line led by `slot` (empty for a top-level content), then its children's.
@@ -39,5 +41,12 @@ std::vector<std::string> CRhRdkDocumentData::DescribeContents() const
 CRhRdkDocumentData& RhRdkDocumentData(CRhinoDoc& doc)
 {
   if (!doc.m_rdk_data) doc.m_rdk_data = std::make_unique<CRhRdkDocumentData>();
-  return *doc.m_rdk_data;
+  return *const_cast<CRhRdkDocumentData*>(RhRdkFindDocumentData(doc));
+}
+
+const CRhRdkDocumentData* RhRdkFindDocumentData(const CRhinoDoc& doc)
+{
+  // Only the kit fills the slot, always with its own class.
+  assert(dynamic_cast<const CRhRdkDocumentData*>(doc.m_rdk_data.get()) == doc.m_rdk_data.get());
+  return static_cast<const CRhRdkDocumentData*>(doc.m_rdk_data.get());
 }

@@ -4,6 +4,7 @@
 
 #include "host/rdk/CRhRdkContent.h"
 #include "host/rdk/RdkObjectData.h"
+#include "host/rhino/CRhinoKitData.h"
 
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@
 
 class CRhinoDoc;
 
-class CRhRdkDocumentData
+class CRhRdkDocumentData : public CRhinoDocKitData
 {
 public:
   // Takes ownership of `content` as a top-level content and returns it (borrowed); null
@@ -35,3 +36,5 @@ private:
 
 // The document's rendering-kit data, made on first use.
 CRhRdkDocumentData& RhRdkDocumentData(CRhinoDoc& doc);
+// The document's rendering-kit data; null until made.
+const CRhRdkDocumentData* RhRdkFindDocumentData(const CRhinoDoc& doc);

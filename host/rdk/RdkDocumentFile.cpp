@@ -8,6 +8,7 @@
 #include "host/rdk/RdkDocumentData.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentSection.h"
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoDocumentPaths.h"
@@ -456,10 +457,11 @@ bool RdkReadDocumentSection(const nlohmann::json& section, const std::string& fo
 
 void RdkWriteDocumentSection(const CRhinoDoc& doc, const std::string& folder, nlohmann::json& section)
 {
-  if (!doc.m_rdk_data || doc.m_rdk_data->ContentCount() == 0) return;
+  const CRhRdkDocumentData* data = RhRdkFindDocumentData(doc);
+  if (!data || data->ContentCount() == 0) return;
   json contents = json::array();
-  for (int i = 0; i < doc.m_rdk_data->ContentCount(); i++)
-    contents.push_back(ContentJson(doc.m_rdk_data->Content(i), folder));
+  for (int i = 0; i < data->ContentCount(); i++)
+    contents.push_back(ContentJson(data->Content(i), folder));
   section["contents"] = contents;
 }
 
@@ -484,7 +486,7 @@ bool RdkReadObjectSection(const nlohmann::json& object_json, const std::string& 
 
 void RdkWriteObjectSection(const CRhinoObject& object, const std::string& folder, nlohmann::json& object_json)
 {
-  const CRhRdkObjectData* data = object.m_rdk_data.get();
+  const CRhRdkObjectData* data = RhRdkFindObjectData(object);
   if (!data) return;
   if (!ON_UuidIsNil(data->m_material_id)) object_json["rdk_material"] = ON_UuidToString(data->m_material_id);
   json lists = json::array();
@@ -501,3 +503,19 @@ void RdkWriteObjectSection(const CRhinoObject& object, const std::string& folder
   }
   if (!lists.empty()) object_json["decals"] = lists;
 }
+
+namespace
+{
+// The kit's sections join the host's document files while the host library, which the kit
+// is built into, loads: before any program, module or test reads a document.
+[[maybe_unused]] const bool bSectionsRegistered = []
+{
+  RhinoRegisterDocumentSection({.m_document_key = "rdk",
+                                .m_object_keys = {"rdk_material", "decals"},
+                                .m_read_document = RdkReadDocumentSection,
+                                .m_write_document = RdkWriteDocumentSection,
+                                .m_read_object = RdkReadObjectSection,
+                                .m_write_object = RdkWriteObjectSection});
+  return true;
+}();
+} // namespace

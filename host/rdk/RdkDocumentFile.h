@@ -1,9 +1,10 @@
 #pragma once
 // The rendering kit's parts of a document file: the document-level "rdk" section (the
 // contents: basic materials and textures) and, per object, "rdk_material" and "decals".
-// The document reader calls these after it has read the host's own parts; each returns
-// false with a one-line reason naming the JSON path when the section is malformed, and
-// changes nothing then.
+// They are registered as a document-file section of the host (CRhinoDocumentSection) when
+// the host library loads, so the document reader calls them where the host reads its
+// sections; each returns false with a one-line reason naming the JSON path when the
+// section is malformed, and changes nothing then.
 
 #include <nlohmann/json_fwd.hpp>
 

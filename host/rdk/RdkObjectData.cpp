@@ -3,6 +3,8 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoObject.h"
 
+#include <cassert>
+
 std::vector<CRhRdkDecal>& CRhRdkObjectData::Decals(const ON_UUID& renderer_id)
 {
   for (CRhRdkRendererDecals& list : m_decals)
@@ -35,5 +37,12 @@ std::vector<std::string> CRhRdkObjectData::DescribeDecals() const
 CRhRdkObjectData& RhRdkObjectData(CRhinoObject& object)
 {
   if (!object.m_rdk_data) object.m_rdk_data = std::make_unique<CRhRdkObjectData>();
-  return *object.m_rdk_data;
+  return *const_cast<CRhRdkObjectData*>(RhRdkFindObjectData(object));
+}
+
+const CRhRdkObjectData* RhRdkFindObjectData(const CRhinoObject& object)
+{
+  // Only the kit fills the slot, always with its own class.
+  assert(dynamic_cast<const CRhRdkObjectData*>(object.m_rdk_data.get()) == object.m_rdk_data.get());
+  return static_cast<const CRhRdkObjectData*>(object.m_rdk_data.get());
 }

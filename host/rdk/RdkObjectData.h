@@ -4,6 +4,7 @@
 
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rdk/CRhRdkDecal.h"
+#include "host/rhino/CRhinoKitData.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ public:
   std::vector<CRhRdkDecal> m_decals;
 };
 
-class CRhRdkObjectData
+class CRhRdkObjectData : public CRhinoObjectKitData
 {
 public:
   // The object's rendering-kit material; the nil id when it has none.
@@ -41,3 +42,5 @@ private:
 
 // The object's rendering-kit data, made on first use.
 CRhRdkObjectData& RhRdkObjectData(CRhinoObject& object);
+// The object's rendering-kit data; null until made.
+const CRhRdkObjectData* RhRdkFindObjectData(const CRhinoObject& object);

@@ -24,15 +24,21 @@ namespace
 const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
 
 // Texture images read for one frame, by file name; a file that cannot be read is kept as
-// null so that it is tried once.
+// null so that it is tried once. With mipmaps when the filter needs them.
 class CImageCache
 {
 public:
+  explicit CImageCache(CRhinoTextureFilter filter) : m_filter(filter) {}
+
   const CRhinoRasterImage* Find(const ON_wString& filename)
   {
     if (filename.IsEmpty()) return nullptr;
     auto [it, bInserted] = m_images.try_emplace(filename.Str());
-    if (bInserted) it->second = Read(filename, m_bytes);
+    if (bInserted)
+    {
+      it->second = Read(filename, m_bytes);
+      if (it->second && m_filter == CRhinoTextureFilter::trilinear) it->second->MakeMipmaps();
+    }
     return it->second.get();
   }
 
@@ -45,7 +51,8 @@ private:
   {
     CRhinoDib dib;
     if (dib.ReadFromFile(filename) != 1) return nullptr;
-    const std::size_t size = std::size_t(dib.Width()) * dib.Height() * sizeof(CRhinoRasterColor);
+    // A third more for mipmaps, whether made or not.
+    const std::size_t size = std::size_t(dib.Width()) * dib.Height() * sizeof(CRhinoRasterColor) * 4 / 3;
     if (bytes + size > kMaxBytes) return nullptr;
     bytes += size;
     return Convert(dib);
@@ -63,6 +70,7 @@ private:
     return image;
   }
 
+  CRhinoTextureFilter m_filter;
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
   std::size_t m_bytes = 0; // of the float copies made
 };
@@ -74,9 +82,11 @@ CRhinoRasterColor ColorOf(const ON_Color& c)
 }
 
 // What the rasterizer shows of a display material.
-CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images)
+CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images,
+                                      CRhinoTextureFilter filter)
 {
   CRhinoRasterMaterial raster;
+  raster.m_filter = filter;
   raster.m_diffuse = ColorOf(material.m_diffuse);
   raster.m_opacity = static_cast<float>(1.0 - std::clamp(material.m_transparency, 0.0, 1.0));
   for (int i = 0; i < material.m_textures.Count(); i++)
@@ -237,7 +247,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
 
   CRhinoRasterizer raster(viewport);
   raster.Clear(kBackground);
-  CImageCache images;
+  CImageCache images(m_filter);
   std::vector<std::pair<const CRhinoObject*, CRhinoRasterMaterial>> see_through;
   for (int i = 0; i < m_doc.ObjectCount(); i++)
   {
@@ -252,7 +262,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
     ExecChannel(conduits, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, display, channel, m_doc, *this);
     ExecChannel(conduits, CSupportChannels::SC_DRAWOBJECT, display, channel, m_doc, *this);
 
-    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images);
+    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images, m_filter);
     if (IsSeeThrough(raster_material))
       see_through.emplace_back(object, std::move(raster_material));
     else

@@ -13,9 +13,11 @@
 // transparency textures (type 3) as coverage, all sampled through the render meshes' own
 // texture coordinates whatever a texture's mapping channel. Decals, rendering-kit
 // textures and texture mappings are not shown. A texture whose file cannot be read is
-// left out. See-through objects are drawn after the opaque ones.
+// left out. See-through objects are drawn after the opaque ones. Textures are filtered as
+// SetTextureFilter says: trilinear, with mipmaps, unless set otherwise.
 
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoRasterizer.h"
 #include "host/rhino/CRhinoViewport.h"
 
 #include <string>
@@ -32,6 +34,7 @@ public:
   CRhinoDisplayPipeline& operator=(const CRhinoDisplayPipeline&) = delete;
 
   CRhinoDoc& Document() const { return m_doc; }
+  void SetTextureFilter(CRhinoTextureFilter filter) { m_filter = filter; }
 
   // The camera of a view of `doc` at width x height pixels: the named view `view_name`
   // when it is not empty, else a view that frames the render meshes of all objects (an
@@ -42,10 +45,11 @@ public:
 
   // Draws one frame into `dib`, which is made anew at the viewport's size. The enabled
   // conduits are told when the frame opens and closes. The document is the application's
-  // active document during the frame; the one active before is restored after it. False, with one line in `error`,
-  // when the image cannot be made; nothing is drawn and no conduit is called then.
+  // active document during the frame; the one active before is restored after it. False, with one line in
+  // `error`, when the image cannot be made; nothing is drawn and no conduit is called then.
   bool DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error);
 
 private:
   CRhinoDoc& m_doc;
+  CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
 };

@@ -1,6 +1,5 @@
 #include "host/rhino/CRhinoDoc.h"
 
-#include "host/rdk/RdkDocumentData.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoObject.h"
 

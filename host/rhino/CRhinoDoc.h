@@ -7,6 +7,7 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoKitData.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoNamedView.h"
 #include "host/rhino/CRhinoObjRef.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 class CRhinoObject;
-class CRhRdkDocumentData; // the rendering kit's per-document data (host/rdk/RdkDocumentData.h)
 
 // The bytes a plug-in's document-write hook wrote, kept per plug-in id. Records of
 // plug-ins that are not loaded are kept as read, so saving does not lose them.
@@ -43,8 +43,9 @@ public:
   CRhinoMaterialTable m_material_table;
   CRhinoTextureMappingTable m_texture_mapping_table;
   std::vector<CRhinoNamedView> m_named_views;
-  // The rendering kit's data (contents); null until the kit makes it. Owned.
-  std::unique_ptr<CRhRdkDocumentData> m_rdk_data;
+  // The rendering kit's data (its contents), of the kit's own class; null until the kit
+  // makes it. Owned.
+  std::unique_ptr<CRhinoDocKitData> m_rdk_data;
 
   // Takes ownership and returns the object (null for a null argument). An object with a
   // nil id, or an id already in the document, gets a new id.

@@ -184,6 +184,11 @@ const json* CRhinoJsonReader::Find(const json& parent, const std::string& path, 
 bool CRhinoJsonReader::Object(const json& value, const std::string& path,
                               std::initializer_list<const char*> keys)
 {
+  return Object(value, path, std::span<const char* const>(keys.begin(), keys.size()));
+}
+
+bool CRhinoJsonReader::Object(const json& value, const std::string& path, std::span<const char* const> keys)
+{
   if (!m_error.empty()) return false;
   if (!value.is_object()) return Fail(path, "expected an object");
   for (const auto& item : value.items())

@@ -34,6 +34,7 @@ public:
 
   // `value` is an object whose keys are all among `keys`.
   bool Object(const json& value, const std::string& path, std::initializer_list<const char*> keys);
+  bool Object(const json& value, const std::string& path, std::span<const char* const> keys);
   // `parent[key]`, when present, is an array; `out` points to it (null when absent).
   bool Array(const json& parent, const std::string& path, const char* key, const json*& out,
              bool bRequired = false);

@@ -1,6 +1,5 @@
 #include "host/rhino/CRhinoObject.h"
 
-#include "host/rdk/RdkObjectData.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 

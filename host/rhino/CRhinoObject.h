@@ -8,6 +8,7 @@
 #include "host/opennurbs/ON_ObjectAttributes.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/rhino/CRhinoGeometrySource.h"
+#include "host/rhino/CRhinoKitData.h"
 
 #include <array>
 #include <memory>
@@ -15,7 +16,6 @@
 
 class CRhinoDoc;
 class CRhinoMaterial;
-class CRhRdkObjectData; // the rendering kit's per-object data (host/rdk/RdkObjectData.h)
 
 class CRhinoObjectAttributes : public ON_3dmObjectAttributes
 {
@@ -69,9 +69,9 @@ public:
 
   const CRhinoGeometrySource& GeometrySource() const { return m_source; }
 
-  // The rendering kit's data (decals per renderer, RDK material); null until the kit
-  // makes it. Owned by the object.
-  std::unique_ptr<CRhRdkObjectData> m_rdk_data;
+  // The rendering kit's data (decals per renderer, RDK material), of the kit's own class;
+  // null until the kit makes it. Owned by the object.
+  std::unique_ptr<CRhinoObjectKitData> m_rdk_data;
 
 private:
   friend class CRhinoDoc;

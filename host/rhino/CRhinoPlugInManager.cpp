@@ -2,6 +2,8 @@
 
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoCommand.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFileOptions.h"
 #include "host/rhino/CRhinoPlugIn.h"
 
 #include <dlfcn.h>
@@ -211,4 +213,32 @@ void CRhinoPlugInManager::CommandDestroyed(CRhinoCommand* command)
   std::erase(m_commands_while_loading, command);
   for (CRhinoPlugInInfo& info : m_plugins)
     std::erase(info.m_commands, command);
+}
+
+void CRhinoPlugInManager::CallReadDocumentHooks(CRhinoDoc& doc, const std::string& path) const
+{
+  CRhinoFileReadOptions options;
+  options.m_path = path;
+  for (int i = 0; i < PlugInCount(); i++)
+  {
+    CRhinoPlugIn* plugin = PlugInInfo(i).m_plugin;
+    const CRhinoPlugInRecord* record = doc.PlugInRecord(plugin->PlugInID());
+    if (!record) continue;
+    ON_BinaryArchive archive(record->m_bytes);
+    doc.SetPlugInRecordRefused(plugin->PlugInID(), !plugin->ReadDocument(doc, archive, options));
+  }
+}
+
+void CRhinoPlugInManager::CallWriteDocumentHooks(CRhinoDoc& doc, const std::string& path) const
+{
+  CRhinoFileWriteOptions options;
+  options.m_path = path;
+  for (int i = 0; i < PlugInCount(); i++)
+  {
+    CRhinoPlugIn* plugin = PlugInInfo(i).m_plugin;
+    if (!plugin->CallWriteDocument(options)) continue;
+    ON_BinaryArchive archive;
+    if (plugin->WriteDocument(doc, archive, options))
+      doc.SetPlugInRecord(plugin->PlugInID(), archive.Buffer());
+  }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CRhinoCommand;
+class CRhinoDoc;
 class CRhinoPlugIn;
 
 // The SDK numbers of this host. A module must export RhinoPlugInSdkVersion equal to the
@@ -59,6 +60,14 @@ public:
   // The default module file: $VELMORA_PLUGIN when set, else Velmora.rhp in the folder of
   // the running program.
   static std::string FindPlugInModule();
+
+  // The document hooks, in the order the plug-ins were made; `path` is the document file
+  // (UTF-8, absolute). Reading hands each live plug-in that has a record in `doc` its bytes
+  // and notes a refusal in the record. Writing lets each live plug-in whose
+  // CallWriteDocument agrees write its record into `doc` (a hook that fails leaves the
+  // earlier record).
+  void CallReadDocumentHooks(CRhinoDoc& doc, const std::string& path) const;
+  void CallWriteDocumentHooks(CRhinoDoc& doc, const std::string& path) const;
 
   // Called by CRhinoPlugIn's constructor and destructor.
   void PlugInConstructed(CRhinoPlugIn* plugin);

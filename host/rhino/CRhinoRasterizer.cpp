@@ -133,6 +133,57 @@ CRhinoRasterColor CRhinoRasterImage::Sample(float u, float v) const
           mix(row0[x0].b, row0[x1].b, row1[x0].b, row1[x1].b)};
 }
 
+CRhinoRasterColor CRhinoRasterImage::SampleNearest(float u, float v) const
+{
+  if (IsEmpty()) return {};
+  const int x = std::min(static_cast<int>(Wrap(u) * m_width), m_width - 1);
+  const int y = std::min(static_cast<int>(Wrap(v) * m_height), m_height - 1);
+  return m_texels[static_cast<std::size_t>(y) * m_width + x];
+}
+
+CRhinoRasterColor CRhinoRasterImage::Sample(float u, float v, const CRhinoTextureFootprint& footprint,
+                                            CRhinoTextureFilter filter) const
+{
+  if (filter == CRhinoTextureFilter::nearest) return SampleNearest(u, v);
+  if (filter == CRhinoTextureFilter::bilinear || m_mipmaps.empty()) return Sample(u, v);
+  // The level of detail: log2 of the longer screen step, in texels of the full image.
+  const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+  const float x2 = footprint.du_dx * w * footprint.du_dx * w + footprint.dv_dx * h * footprint.dv_dx * h;
+  const float y2 = footprint.du_dy * w * footprint.du_dy * w + footprint.dv_dy * h * footprint.dv_dy * h;
+  const float lod = 0.5f * std::log2(std::max(x2, y2));
+  if (!(lod > 0.0f)) return Sample(u, v); // magnified, or a footprint that is not finite
+  const int last = static_cast<int>(m_mipmaps.size());
+  if (lod >= static_cast<float>(last)) return m_mipmaps.back().Sample(u, v);
+  const int level = static_cast<int>(lod);
+  const float t = lod - static_cast<float>(level);
+  const CRhinoRasterColor a = level == 0 ? Sample(u, v) : m_mipmaps[level - 1].Sample(u, v);
+  const CRhinoRasterColor b = m_mipmaps[level].Sample(u, v);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+void CRhinoRasterImage::MakeMipmaps()
+{
+  m_mipmaps.clear();
+  const CRhinoRasterImage* above = this;
+  while (above->m_width > 1 || above->m_height > 1)
+  {
+    CRhinoRasterImage level(std::max(1, above->m_width / 2), std::max(1, above->m_height / 2));
+    for (int y = 0; y < level.m_height; y++)
+      for (int x = 0; x < level.m_width; x++)
+      {
+        const int x0 = std::min(2 * x, above->m_width - 1), x1 = std::min(2 * x + 1, above->m_width - 1);
+        const int y0 = std::min(2 * y, above->m_height - 1), y1 = std::min(2 * y + 1, above->m_height - 1);
+        const CRhinoRasterColor c[4] = {above->Texel(x0, y0), above->Texel(x1, y0), above->Texel(x0, y1),
+                                        above->Texel(x1, y1)};
+        level.SetTexel(x, y,
+                       {(c[0].r + c[1].r + c[2].r + c[3].r) / 4, (c[0].g + c[1].g + c[2].g + c[3].g) / 4,
+                        (c[0].b + c[1].b + c[2].b + c[3].b) / 4});
+      }
+    m_mipmaps.push_back(std::move(level));
+    above = &m_mipmaps.back();
+  }
+}
+
 CRhinoRasterizer::CRhinoRasterizer(const CRhinoViewport& viewport)
     : m_viewport(viewport), m_color(static_cast<std::size_t>(viewport.Width()) * viewport.Height()),
       m_inv_depth(m_color.size(), 0.0f)
@@ -304,6 +355,24 @@ void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Cor
 
   const float inv_area = 1.0f / static_cast<float>(area);
   const Corner* corner[3] = {&a, b, c};
+  // The screen gradients of the linear values (1/z, u/z, v/z): constant over the triangle.
+  float step_y[3];
+  for (int k = 0; k < 3; k++)
+    step_y[k] = static_cast<float>((to[k].x - from[k].x) * kSubpixel) * inv_area;
+  const auto gradient = [&](float Corner::*field, bool bAlongX)
+  {
+    float sum = 0;
+    for (int k = 0; k < 3; k++)
+      sum += (bAlongX ? static_cast<float>(step_x[k]) * inv_area : step_y[k]) * corner[k]->*field;
+    return sum;
+  };
+  const bool bFootprint = bTextured && material.m_filter == CRhinoTextureFilter::trilinear;
+  const float dinv_dx = bFootprint ? gradient(&Corner::inv_z, true) : 0.0f;
+  const float dinv_dy = bFootprint ? gradient(&Corner::inv_z, false) : 0.0f;
+  const float du_dx = bFootprint ? gradient(&Corner::u_z, true) : 0.0f;
+  const float du_dy = bFootprint ? gradient(&Corner::u_z, false) : 0.0f;
+  const float dv_dx = bFootprint ? gradient(&Corner::v_z, true) : 0.0f;
+  const float dv_dy = bFootprint ? gradient(&Corner::v_z, false) : 0.0f;
   const std::int64_t centre_x = (std::int64_t{x0} << kSubpixelBits) + kSubpixel / 2;
   for (int y = y0; y <= y1; y++)
   {
@@ -323,8 +392,11 @@ void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Cor
         if (inv_z > m_inv_depth[index])
         {
           const float z = 1.0f / inv_z;
-          Shade(index, inv_z, at(&Corner::u_z) * z, at(&Corner::v_z) * z, at(&Corner::light_z) * z, material,
-                bTextured);
+          const float u = at(&Corner::u_z) * z, v = at(&Corner::v_z) * z;
+          // d(u_z / inv_z) = (d u_z - u d inv_z) / inv_z, and the same for v.
+          const CRhinoTextureFootprint footprint{(du_dx - u * dinv_dx) * z, (dv_dx - v * dinv_dx) * z,
+                                                 (du_dy - u * dinv_dy) * z, (dv_dy - v * dinv_dy) * z};
+          Shade(index, inv_z, u, v, footprint, at(&Corner::light_z) * z, material, bTextured);
         }
       }
       for (int k = 0; k < 3; k++)
@@ -333,7 +405,8 @@ void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Cor
   }
 }
 
-void CRhinoRasterizer::Shade(int index, float inv_z, float u, float v, float light,
+void CRhinoRasterizer::Shade(int index, float inv_z, float u, float v,
+                             const CRhinoTextureFootprint& footprint, float light,
                              const CRhinoRasterMaterial& material, bool bTextured)
 {
   CRhinoRasterColor color = material.m_diffuse;
@@ -341,11 +414,12 @@ void CRhinoRasterizer::Shade(int index, float inv_z, float u, float v, float lig
   if (bTextured)
   {
     for (const CRhinoRasterColorLayer& layer : material.m_color_layers)
-      if (layer.m_image) color = Blend(color, layer.m_image->Sample(u, v), layer);
+      if (layer.m_image)
+        color = Blend(color, layer.m_image->Sample(u, v, footprint, material.m_filter), layer);
     for (const CRhinoRasterImage* image : material.m_coverage_layers)
     {
       if (!image) continue;
-      const CRhinoRasterColor t = image->Sample(u, v);
+      const CRhinoRasterColor t = image->Sample(u, v, footprint, material.m_filter);
       coverage *= (t.r + t.g + t.b) / 3.0f;
     }
   }

@@ -19,8 +19,25 @@ struct CRhinoRasterColor
   float r = 0, g = 0, b = 0;
 };
 
+// How textures are sampled: the texel under the point; bilinear between texel centres;
+// or bilinear between texel centres and between mipmap levels (trilinear) where the
+// texture is minified, as a real display does.
+enum class CRhinoTextureFilter
+{
+  nearest,
+  bilinear,
+  trilinear,
+};
+
+// A texture point's footprint: how far the texture coordinates move for one pixel to the
+// right and one pixel up on the screen, in texture units (0..1 per image side).
+struct CRhinoTextureFootprint
+{
+  float du_dx = 0, dv_dx = 0, du_dy = 0, dv_dy = 0;
+};
+
 // A texture image for sampling: rows bottom first, so that texture v = 0 is the bottom
-// row. Sampled bilinearly between texel centres, repeating beyond [0, 1).
+// row, repeating beyond [0, 1). Texel centres sit at ((i + 1/2) / width, (j + 1/2) / height).
 class CRhinoRasterImage
 {
 public:
@@ -33,13 +50,28 @@ public:
   bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
   void SetTexel(int x, int y, const CRhinoRasterColor& c);
   CRhinoRasterColor Texel(int x, int y) const;
-  // Black for an empty image; coordinates that are not finite read as 0.
+  // Bilinear between texel centres. Black for an empty image; coordinates that are not
+  // finite read as 0.
   CRhinoRasterColor Sample(float u, float v) const;
+  // The texel under (u, v); as Sample for empty images and coordinates that are not finite.
+  CRhinoRasterColor SampleNearest(float u, float v) const;
+  // As `filter` says, for a point whose screen footprint is `footprint`. Trilinear needs
+  // the mipmaps (MakeMipmaps); without them, and where the texture is not minified, it is
+  // bilinear.
+  CRhinoRasterColor Sample(float u, float v, const CRhinoTextureFootprint& footprint,
+                           CRhinoTextureFilter filter) const;
+
+  // Makes the mipmap levels from the texels as they are now: each level half the size of
+  // the one before (at least 1), each texel the mean of the 2 x 2 texels beneath it (a side
+  // of 1 counts its texel twice; the last texel of an odd side is left out, as a box
+  // filter does). Texels set later do not reach them.
+  void MakeMipmaps();
 
 private:
   int m_width = 0;
   int m_height = 0;
   std::vector<CRhinoRasterColor> m_texels;
+  std::vector<CRhinoRasterImage> m_mipmaps; // levels 1, 2, ... down to 1 x 1
 };
 
 // A bitmap texture that colours the surface: blended over the colour beneath (S) with the
@@ -62,6 +94,7 @@ struct CRhinoRasterMaterial
   // Transparency textures: each multiplies the coverage by the texel's grey value
   // (white covers, black lets through). Borrowed; nulls are skipped.
   std::vector<const CRhinoRasterImage*> m_coverage_layers;
+  CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear; // for every layer
 };
 
 class CRhinoRasterizer
@@ -97,8 +130,8 @@ private:
   int Index(int x, int y) const { return y * Width() + x; }
   void FillTriangle(const Corner& a, const Corner& b, const Corner& c, const CRhinoRasterMaterial& material,
                     bool bTextured);
-  void Shade(int index, float inv_z, float u, float v, float light, const CRhinoRasterMaterial& material,
-             bool bTextured);
+  void Shade(int index, float inv_z, float u, float v, const CRhinoTextureFootprint& footprint, float light,
+             const CRhinoRasterMaterial& material, bool bTextured);
 
   CRhinoViewport m_viewport;
   std::vector<CRhinoRasterColor> m_color;

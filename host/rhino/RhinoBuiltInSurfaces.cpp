@@ -45,8 +45,9 @@ struct Patch
   ON_Interval m_u, m_v;
   SurfacePoint (*m_evaluate)(const Source&, const ON_3dPoint& origin, const ON_3dVector e[2], double u,
                              double v);
-  ON_3dPoint m_origin; // plane patches: the corner
-  ON_3dVector m_e[2];  // plane patches: the unit edge directions
+  ON_3dPoint m_origin;   // plane patches: the corner
+  ON_3dVector m_e[2];    // plane patches: the unit edge directions
+  bool m_bPoles = false; // each v end of the domain is a single point (a sphere's poles)
 };
 
 ON_3dVector Unit(const ON_3dVector& v)
@@ -87,7 +88,10 @@ SurfacePoint TorusPoint(const Source& s, const ON_3dPoint& o, const ON_3dVector*
 }
 
 // A grid of nu x nv quads over the patch, u along the first index. Quads run
-// counter-clockwise seen from the side the normals point to.
+// counter-clockwise seen from the side the normals point to. On a patch with poles the
+// first and last rows are triangles of the three corners that are apart in 3D (with more
+// than one row), so that no face is degenerate; the vertices and their texture
+// coordinates stay those of the grid.
 ON_Mesh GridMesh(const Source& source, const Patch& patch, int nu, int nv)
 {
   ON_Mesh mesh;
@@ -104,7 +108,15 @@ ON_Mesh GridMesh(const Source& source, const Patch& patch, int nu, int nv)
   auto index = [nu](int i, int j) { return j * (nu + 1) + i; };
   for (int j = 0; j < nv; j++)
     for (int i = 0; i < nu; i++)
-      mesh.AddQuad(index(i, j), index(i + 1, j), index(i + 1, j + 1), index(i, j + 1));
+    {
+      const int a = index(i, j), b = index(i + 1, j), c = index(i + 1, j + 1), d = index(i, j + 1);
+      if (patch.m_bPoles && nv > 1 && j == 0)
+        mesh.AddTriangle(a, c, d);
+      else if (patch.m_bPoles && nv > 1 && j == nv - 1)
+        mesh.AddTriangle(a, b, c);
+      else
+        mesh.AddQuad(a, b, c, d);
+    }
   mesh.m_srf_domain[0] = patch.m_u;
   mesh.m_srf_domain[1] = patch.m_v;
   mesh.m_packed_tex_domain[0] = ON_Interval(0, 1);
@@ -143,7 +155,7 @@ std::vector<Patch> Patches(const Source& s)
   case Kind::plane:
     return {PlanePatch(s.m_origin, ON_3dVector(1, 0, 0), s.m_width, ON_3dVector(0, 1, 0), s.m_height)};
   case Kind::sphere:
-    return {{ON_Interval(0, kTwoPi), ON_Interval(-kHalfPi, kHalfPi), SpherePoint, s.m_origin, {}}};
+    return {{ON_Interval(0, kTwoPi), ON_Interval(-kHalfPi, kHalfPi), SpherePoint, s.m_origin, {}, true}};
   case Kind::cylinder:
     return {{ON_Interval(0, kTwoPi), ON_Interval(0, s.m_height), CylinderPoint, s.m_origin, {}}};
   case Kind::torus:

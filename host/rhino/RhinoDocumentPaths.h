@@ -22,3 +22,18 @@ inline std::string RhinoRelativeToFolder(const std::string& folder, const std::s
   if (relative.empty() || *relative.begin() == "..") return file;
   return relative.generic_string();
 }
+
+// `path` made absolute against the working folder and normalized (as it stands, normalized,
+// when the working folder cannot be found).
+inline std::string RhinoAbsolutePath(const std::string& path)
+{
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// The folder of the absolute file path `absolute_path`.
+inline std::string RhinoFolderOf(const std::string& absolute_path)
+{
+  return std::filesystem::path(absolute_path).parent_path().string();
+}

@@ -379,6 +379,12 @@ LRESULT Key(CEdit& e, UINT vk)
   }
 }
 
+// The point in a mouse message's lParam.
+POINT PointOf(LPARAM lParam)
+{
+  return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
+
 void ContextMenu(CEdit& e, LPARAM lParam)
 {
   const bool selection = e.SelMin() < e.SelMax(), writable = !ReadOnly(e);
@@ -392,7 +398,7 @@ void ContextMenu(CEdit& e, LPARAM lParam)
       {0, L"", false},
       {EM_SETSEL, L"Select &All", e.Len() > 0},
   };
-  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  POINT p = PointOf(lParam);
   if (lParam == -1)
   {
     p = e.PosOf(e.m_data.m_caret);
@@ -405,165 +411,302 @@ void ContextMenu(CEdit& e, LPARAM lParam)
       SendMessageW(e.m_hwnd, chosen, 0, chosen == EM_SETSEL ? -1 : 0);
 }
 
-LRESULT Message(CEdit& e, UINT message, WPARAM wParam, LPARAM lParam)
+// One message's handling: the message, its two parameters; what the message returns.
+using MessageHandler = LRESULT (*)(CEdit& e, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The messages the control does not handle itself.
+LRESULT DefaultProcessing(CEdit& e, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProcW(e.m_hwnd, message, wParam, lParam);
+}
+
+LRESULT OnPaint(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(e.m_hwnd, &ps);
+  e.Paint(dc);
+  EndPaint(e.m_hwnd, &ps);
+  return 0;
+}
+
+LRESULT OnChar(CEdit& e, UINT, WPARAM wParam, LPARAM)
+{
+  return Char(e, static_cast<wchar_t>(wParam));
+}
+
+LRESULT OnKeyDown(CEdit& e, UINT, WPARAM wParam, LPARAM)
+{
+  return Key(e, static_cast<UINT>(wParam));
+}
+
+LRESULT OnLButtonDown(CEdit& e, UINT, WPARAM wParam, LPARAM lParam)
 {
   CWinEditData& d = e.m_data;
-  switch (message)
+  if (!d.m_focused) SetFocus(e.m_hwnd);
+  if (WinControlData<CWinEditData>(e.m_hwnd) != &d) return 0; // the focus change ended the window
+  e.Move(e.CharAt(PointOf(lParam)), (wParam & MK_SHIFT) != 0);
+  d.m_selecting = true;
+  SetCapture(e.m_hwnd);
+  return 0;
+}
+
+LRESULT OnMouseMove(CEdit& e, UINT, WPARAM, LPARAM lParam)
+{
+  if (e.m_data.m_selecting) e.Move(e.CharAt(PointOf(lParam)), true);
+  return 0;
+}
+
+LRESULT OnLButtonUp(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  if (e.m_data.m_selecting) ReleaseCapture();
+  return 0;
+}
+
+LRESULT OnCaptureChanged(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  e.m_data.m_selecting = false;
+  return 0;
+}
+
+// Selects the word under the pointer.
+LRESULT OnLButtonDblClk(CEdit& e, UINT, WPARAM, LPARAM lParam)
+{
+  const int at = e.CharAt(PointOf(lParam));
+  e.m_data.m_anchor =
+      at > 0 && at <= e.Len() && !std::iswspace(e.m_text[static_cast<size_t>(at - 1)]) ? e.Word(at, -1) : at;
+  int end = at;
+  while (end < e.Len() && !std::iswspace(e.m_text[static_cast<size_t>(end)]))
+    ++end;
+  e.Move(end, true);
+  return 0;
+}
+
+// WM_SETFOCUS and WM_KILLFOCUS.
+LRESULT OnFocus(CEdit& e, UINT message, WPARAM, LPARAM)
+{
+  e.m_data.m_focused = message == WM_SETFOCUS;
+  e.Invalidate();
+  WinNotifyParent(e.m_hwnd, e.m_data.m_focused ? EN_SETFOCUS : EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnSetText(CEdit& e, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  CWinEditData& d = e.m_data;
+  DefWindowProcW(e.m_hwnd, message, wParam, lParam);
+  d.m_caret = d.m_anchor = d.m_scrollX = d.m_firstLine = 0;
+  d.m_canUndo = false;
+  e.Invalidate();
+  if (!e.Multi()) WinNotifyParent(e.m_hwnd, EN_CHANGE);
+  return TRUE;
+}
+
+LRESULT OnSetSel(CEdit& e, UINT, WPARAM wParam, LPARAM lParam)
+{
+  CWinEditData& d = e.m_data;
+  const int start = static_cast<int>(static_cast<LONG>(wParam)),
+            end = static_cast<int>(static_cast<LONG>(lParam));
+  if (start == -1)
+    d.m_anchor = d.m_caret;
+  else
   {
-  case WM_PAINT:
-  {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(e.m_hwnd, &ps);
-    e.Paint(dc);
-    EndPaint(e.m_hwnd, &ps);
-    return 0;
+    d.m_anchor = std::clamp(start, 0, e.Len());
+    d.m_caret = end < 0 ? e.Len() : std::clamp(end, 0, e.Len());
   }
-  case WM_CHAR:
-    return Char(e, static_cast<wchar_t>(wParam));
-  case WM_KEYDOWN:
-    return Key(e, static_cast<UINT>(wParam));
-  case WM_LBUTTONDOWN:
-  {
-    if (!d.m_focused) SetFocus(e.m_hwnd);
-    if (WinControlData<CWinEditData>(e.m_hwnd) != &d) return 0; // the focus change ended the window
-    e.Move(e.CharAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), (wParam & MK_SHIFT) != 0);
-    d.m_selecting = true;
-    SetCapture(e.m_hwnd);
-    return 0;
-  }
-  case WM_MOUSEMOVE:
-    if (d.m_selecting) e.Move(e.CharAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), true);
-    return 0;
-  case WM_LBUTTONUP:
-    if (d.m_selecting) ReleaseCapture();
-    return 0;
-  case WM_CAPTURECHANGED:
-    d.m_selecting = false;
-    return 0;
-  case WM_LBUTTONDBLCLK:
-  {
-    const int at = e.CharAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    d.m_anchor = at > 0 && at <= e.Len() && !std::iswspace(e.m_text[static_cast<size_t>(at - 1)])
-                     ? e.Word(at, -1)
-                     : at;
-    int end = at;
-    while (end < e.Len() && !std::iswspace(e.m_text[static_cast<size_t>(end)]))
-      ++end;
-    e.Move(end, true);
-    return 0;
-  }
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS:
-    d.m_focused = message == WM_SETFOCUS;
-    e.Invalidate();
-    WinNotifyParent(e.m_hwnd, d.m_focused ? EN_SETFOCUS : EN_KILLFOCUS);
-    return 0;
-  case WM_SETTEXT:
-    DefWindowProcW(e.m_hwnd, message, wParam, lParam);
-    d.m_caret = d.m_anchor = d.m_scrollX = d.m_firstLine = 0;
-    d.m_canUndo = false;
-    e.Invalidate();
-    if (!e.Multi()) WinNotifyParent(e.m_hwnd, EN_CHANGE);
-    return TRUE;
-  case EM_SETSEL:
-  {
-    const int start = static_cast<int>(static_cast<LONG>(wParam)),
-              end = static_cast<int>(static_cast<LONG>(lParam));
-    if (start == -1)
-      d.m_anchor = d.m_caret;
-    else
-    {
-      d.m_anchor = std::clamp(start, 0, e.Len());
-      d.m_caret = end < 0 ? e.Len() : std::clamp(end, 0, e.Len());
-    }
-    e.Invalidate();
-    return 0;
-  }
-  case EM_GETSEL:
-    if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(e.SelMin());
-    if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(e.SelMax());
-    return MAKELRESULT(e.SelMin(), e.SelMax());
-  case EM_REPLACESEL:
-    e.Replace(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", wParam != 0);
-    return 0;
-  case EM_SCROLLCARET:
-    e.ScrollCaret();
-    return TRUE;
-  case EM_LINESCROLL:
-  {
-    if (!e.Multi()) return FALSE;
-    TEXTMETRICW tm;
-    GetTextMetricsW(e.m_dc, &tm);
-    int widest = 0;
-    const std::vector<CLine> lines = e.Lines();
-    for (const CLine& line : lines)
-      widest = std::max(widest, e.Width(line.start, line.end));
-    d.m_scrollX = std::clamp(d.m_scrollX + static_cast<int>(static_cast<LONG>(wParam)) * tm.tmAveCharWidth, 0,
-                             std::max(0, widest));
-    d.m_firstLine = std::clamp(d.m_firstLine + static_cast<int>(static_cast<LONG>(lParam)), 0,
-                               static_cast<int>(lines.size()) - 1);
-    e.Invalidate();
-    return TRUE;
-  }
-  case EM_GETLINECOUNT:
-    return static_cast<LRESULT>(e.Lines().size());
-  case EM_GETFIRSTVISIBLELINE:
-    return e.Multi() ? d.m_firstLine : 0;
-  case EM_LIMITTEXT:
-    d.m_limit = wParam ? static_cast<int>(wParam) : 0x7FFFFFFE;
-    return 0;
-  case EM_CANUNDO:
-    return d.m_canUndo;
-  case EM_UNDO:
-  case WM_UNDO:
-    Undo(e);
-    return TRUE;
-  case EM_SETREADONLY:
-    SetWindowLongW(e.m_hwnd, GWL_STYLE,
-                   static_cast<LONG>(wParam ? (e.m_style | ES_READONLY) : (e.m_style & ~ES_READONLY)));
-    e.Invalidate();
-    return TRUE;
-  case EM_POSFROMCHAR:
-  {
-    const POINT p = e.PosOf(std::clamp(static_cast<int>(wParam), 0, e.Len()));
-    return MAKELRESULT(p.x, p.y);
-  }
-  case EM_CHARFROMPOS:
-  {
-    const int at = e.CharAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    return MAKELRESULT(at, e.LineOf(e.Lines(), at));
-  }
-  case WM_CUT:
-    return Char(e, 24);
-  case WM_COPY:
-    return Char(e, 3);
-  case WM_PASTE:
-    return Char(e, 22);
-  case WM_CLEAR:
-    if (!ReadOnly(e)) e.Replace(L"");
-    return 0;
-  case WM_CONTEXTMENU:
-    ContextMenu(e, lParam);
-    return 0;
-  case WM_ENABLE:
-    e.Invalidate();
-    return 0;
-  case WM_SIZE:
-    e.ScrollCaret();
-    return 0;
-  case WM_SETFONT:
-    d.m_font = reinterpret_cast<HFONT>(wParam);
-    if (lParam) e.Invalidate();
-    return 0;
-  case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(d.m_font);
-  case WM_GETDLGCODE:
-    return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (e.Multi() ? DLGC_WANTALLKEYS : 0);
-  case WM_ERASEBKGND:
-    return 1;
-  default:
-    return DefWindowProcW(e.m_hwnd, message, wParam, lParam);
-  }
+  e.Invalidate();
+  return 0;
+}
+
+LRESULT OnGetSel(CEdit& e, UINT, WPARAM wParam, LPARAM lParam)
+{
+  if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(e.SelMin());
+  if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(e.SelMax());
+  return MAKELRESULT(e.SelMin(), e.SelMax());
+}
+
+LRESULT OnReplaceSel(CEdit& e, UINT, WPARAM wParam, LPARAM lParam)
+{
+  e.Replace(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", wParam != 0);
+  return 0;
+}
+
+LRESULT OnScrollCaret(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  e.ScrollCaret();
+  return TRUE;
+}
+
+// Scrolls by wParam average characters across and lParam lines down (multi-line only).
+LRESULT OnLineScroll(CEdit& e, UINT, WPARAM wParam, LPARAM lParam)
+{
+  if (!e.Multi()) return FALSE;
+  CWinEditData& d = e.m_data;
+  TEXTMETRICW tm;
+  GetTextMetricsW(e.m_dc, &tm);
+  int widest = 0;
+  const std::vector<CLine> lines = e.Lines();
+  for (const CLine& line : lines)
+    widest = std::max(widest, e.Width(line.start, line.end));
+  d.m_scrollX = std::clamp(d.m_scrollX + static_cast<int>(static_cast<LONG>(wParam)) * tm.tmAveCharWidth, 0,
+                           std::max(0, widest));
+  d.m_firstLine = std::clamp(d.m_firstLine + static_cast<int>(static_cast<LONG>(lParam)), 0,
+                             static_cast<int>(lines.size()) - 1);
+  e.Invalidate();
+  return TRUE;
+}
+
+LRESULT OnGetLineCount(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  return static_cast<LRESULT>(e.Lines().size());
+}
+
+LRESULT OnGetFirstVisibleLine(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  return e.Multi() ? e.m_data.m_firstLine : 0;
+}
+
+LRESULT OnLimitText(CEdit& e, UINT, WPARAM wParam, LPARAM)
+{
+  e.m_data.m_limit = wParam ? static_cast<int>(wParam) : 0x7FFFFFFE;
+  return 0;
+}
+
+LRESULT OnCanUndo(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  return e.m_data.m_canUndo;
+}
+
+// EM_UNDO and WM_UNDO.
+LRESULT OnUndo(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  Undo(e);
+  return TRUE;
+}
+
+LRESULT OnSetReadOnly(CEdit& e, UINT, WPARAM wParam, LPARAM)
+{
+  SetWindowLongW(e.m_hwnd, GWL_STYLE,
+                 static_cast<LONG>(wParam ? (e.m_style | ES_READONLY) : (e.m_style & ~ES_READONLY)));
+  e.Invalidate();
+  return TRUE;
+}
+
+LRESULT OnPosFromChar(CEdit& e, UINT, WPARAM wParam, LPARAM)
+{
+  const POINT p = e.PosOf(std::clamp(static_cast<int>(wParam), 0, e.Len()));
+  return MAKELRESULT(p.x, p.y);
+}
+
+LRESULT OnCharFromPos(CEdit& e, UINT, WPARAM, LPARAM lParam)
+{
+  const int at = e.CharAt(PointOf(lParam));
+  return MAKELRESULT(at, e.LineOf(e.Lines(), at));
+}
+
+// WM_CUT, WM_COPY and WM_PASTE do what their control characters do.
+LRESULT OnClipboard(CEdit& e, UINT message, WPARAM, LPARAM)
+{
+  return Char(e, message == WM_CUT ? 24 : message == WM_COPY ? 3 : 22);
+}
+
+LRESULT OnClear(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  if (!ReadOnly(e)) e.Replace(L"");
+  return 0;
+}
+
+LRESULT OnContextMenu(CEdit& e, UINT, WPARAM, LPARAM lParam)
+{
+  ContextMenu(e, lParam);
+  return 0;
+}
+
+// WM_ENABLE: drawn anew.
+LRESULT OnEnable(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  e.Invalidate();
+  return 0;
+}
+
+LRESULT OnSize(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  e.ScrollCaret();
+  return 0;
+}
+
+LRESULT OnSetFont(CEdit& e, UINT, WPARAM wParam, LPARAM lParam)
+{
+  e.m_data.m_font = reinterpret_cast<HFONT>(wParam);
+  if (lParam) e.Invalidate();
+  return 0;
+}
+
+LRESULT OnGetFont(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  return reinterpret_cast<LRESULT>(e.m_data.m_font);
+}
+
+LRESULT OnGetDlgCode(CEdit& e, UINT, WPARAM, LPARAM)
+{
+  return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (e.Multi() ? DLGC_WANTALLKEYS : 0);
+}
+
+// The control paints its whole background itself.
+LRESULT OnEraseBackground(CEdit&, UINT, WPARAM, LPARAM)
+{
+  return 1;
+}
+
+struct CMessageRow
+{
+  UINT m_message;
+  MessageHandler m_handler;
+};
+const CMessageRow kMessageRows[] = {
+    {WM_PAINT, OnPaint},
+    {WM_CHAR, OnChar},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_LBUTTONDBLCLK, OnLButtonDblClk},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+    {WM_SETTEXT, OnSetText},
+    {EM_SETSEL, OnSetSel},
+    {EM_GETSEL, OnGetSel},
+    {EM_REPLACESEL, OnReplaceSel},
+    {EM_SCROLLCARET, OnScrollCaret},
+    {EM_LINESCROLL, OnLineScroll},
+    {EM_GETLINECOUNT, OnGetLineCount},
+    {EM_GETFIRSTVISIBLELINE, OnGetFirstVisibleLine},
+    {EM_LIMITTEXT, OnLimitText},
+    {EM_CANUNDO, OnCanUndo},
+    {EM_UNDO, OnUndo},
+    {WM_UNDO, OnUndo},
+    {EM_SETREADONLY, OnSetReadOnly},
+    {EM_POSFROMCHAR, OnPosFromChar},
+    {EM_CHARFROMPOS, OnCharFromPos},
+    {WM_CUT, OnClipboard},
+    {WM_COPY, OnClipboard},
+    {WM_PASTE, OnClipboard},
+    {WM_CLEAR, OnClear},
+    {WM_CONTEXTMENU, OnContextMenu},
+    {WM_ENABLE, OnEnable},
+    {WM_SIZE, OnSize},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_ERASEBKGND, OnEraseBackground},
+};
+
+// The row's handler for `message`; DefaultProcessing for a message without a row.
+MessageHandler HandlerOf(UINT message)
+{
+  for (const CMessageRow& row : kMessageRows)
+    if (row.m_message == message) return row.m_handler;
+  return DefaultProcessing;
 }
 } // namespace
 
@@ -574,5 +717,5 @@ LRESULT WinEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (!data || message == WM_NCCREATE || message == WM_NCDESTROY)
     return DefWindowProcW(hwnd, message, wParam, lParam);
   CEdit edit(hwnd, *data);
-  return Message(edit, message, wParam, lParam);
+  return HandlerOf(message)(edit, message, wParam, lParam);
 }

@@ -106,17 +106,41 @@ TEST_F(TextureBakerTest, EachTextureSamplesThroughItsOwnMappingChannel)
   spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0))),
                      MappingChannel(3, 2, ON_Xform::TranslationTransformation(ON_3dVector(0, 0.05, 0))),
                      MappingChannel(4, 3, ON_Xform::TranslationTransformation(ON_3dVector(-0.1, 0, 0)))};
-  // The decals go through the transform of the last texture's channel: this one covers
-  // world x in [0, 0.2], so after C's move by -0.1 it shows at x/8 in [0.1, 0.3].
+  // The decals lie where they are placed in the world, unmoved by any texture's channel:
+  // this one covers world x in [0, 0.2], pixels 0 and 1 (C's move by -0.1 would show it
+  // at 1 and 2).
   spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.2, 1)};
 
   ExpectPixels(BakeDiffuse(spec),
                [](int x, int y)
                {
-                 if (x == 1 || x == 2) return kBlue;
+                 if (x == 0 || x == 1) return kBlue;
                  const double ua = x / 8.0 + 0.3, ub = y / 8.0 + 0.05;
                  return CRhRdkColor(0.25f * std::floor(4 * (ua - std::floor(ua))), 0.25f * std::floor(4 * ub),
                                     0.25f * (y / 2));
+               });
+}
+
+TEST_F(TextureBakerTest, ATextureWhoseChannelHasNoMappingSamplesThroughSurfaceParameters)
+{
+  CSceneSpec spec;
+  // A replaces with a red ramp across u, through a plane mapping moved by +0.3 in x.
+  spec.m_material.AddTexture(
+      BitmapTexture(Image("a.png", 4, 1, [](int x, int) { return CRhRdkColor(x * 0.25f, 0, 0); }), 2));
+  // B adds a green ramp across u on channel 7, which the object has no mapping for: it must
+  // not take A's mapping and move.
+  ON_Texture b =
+      BitmapTexture(Image("b.png", 4, 1, [](int x, int) { return CRhRdkColor(0, x * 0.25f, 0); }), 7);
+  b.m_blend_RGB[0] = 1.0;
+  spec.m_material.AddTexture(b);
+  spec.m_mappings = {PlaneMapping(1)};
+  spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
+
+  ExpectPixels(BakeDiffuse(spec),
+               [](int x, int)
+               {
+                 const double ua = x / 8.0 + 0.3;
+                 return CRhRdkColor(0.25f * std::floor(4 * (ua - std::floor(ua))), 0.25f * (x / 2), 0);
                });
 }
 
@@ -211,8 +235,15 @@ TEST(TextureBakerDrawLine, SamplesTwicePerPixelAndLeavesTheEndOut)
   CTextureBaker::DrawLine(bitmap, ON_2dPoint(0.51, 0.8), ON_2dPoint(0.52, 0.81),
                           kWhite);                                                 // within pixel (4, 6)
   CTextureBaker::DrawLine(bitmap, ON_2dPoint(-3, -3), ON_2dPoint(-2, -2), kWhite); // outside: nothing
-  const std::set<std::pair<int, int>> lit = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
-                                             {5, 2}, {6, 3}, {7, 3}, {4, 6}};
+  // Far too long to walk: its part inside the image, row 5, still shows.
+  CTextureBaker::DrawLine(bitmap, ON_2dPoint(-1e9, 0.7), ON_2dPoint(1e9, 0.7), kWhite);
+  // Not finite: nothing.
+  CTextureBaker::DrawLine(bitmap, ON_2dPoint(0.5, NAN), ON_2dPoint(0.5, 0.5), kWhite);
+  CTextureBaker::DrawLine(bitmap, ON_2dPoint(-INFINITY, 0.1), ON_2dPoint(0.5, 0.1), kWhite);
+  std::set<std::pair<int, int>> lit = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
+                                       {5, 2}, {6, 3}, {7, 3}, {4, 6}};
+  for (int x = 0; x < 8; x++)
+    lit.insert({x, 5});
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++)
       EXPECT_EQ(PixelOf(bitmap, x, y), lit.count({x, y}) ? kWhite : kBlack) << x << ", " << y;

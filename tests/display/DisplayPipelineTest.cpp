@@ -213,6 +213,70 @@ TEST(RasterizerTest, TransparencyTextureIsCoverage)
   EXPECT_GT(raster.Pixel(40, 32).r, 0.5f);
 }
 
+// A checker of single texels, 256 x 256, on the square that covers 32 x 32 pixels: eight
+// texels a pixel each way.
+TEST(RasterizerTest, FiltersShowAMinifiedTextureAsTheyShould)
+{
+  CRhinoRasterImage checker(256, 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++)
+      if ((x + y) % 2) checker.SetTexel(x, y, White());
+  checker.MakeMipmaps();
+  const auto draw = [&](CRhinoTextureFilter filter)
+  {
+    CRhinoRasterizer raster(TopView());
+    CRhinoRasterMaterial material;
+    material.m_filter = filter;
+    material.m_color_layers.push_back({&checker, {}, {0, 1, 0, 0}});
+    raster.DrawMesh(Square(), material);
+    float least = 1, most = 0;
+    for (int y = 18; y < 46; y++)
+      for (int x = 18; x < 46; x++)
+      {
+        least = std::min(least, raster.Pixel(x, y).g);
+        most = std::max(most, raster.Pixel(x, y).g);
+      }
+    return std::pair{least, most};
+  };
+  // Trilinear: the mean of the texels, an even grey (lit from nearly straight ahead).
+  const auto [tri_least, tri_most] = draw(CRhinoTextureFilter::trilinear);
+  EXPECT_NEAR(tri_least, 0.5f, 0.02f);
+  EXPECT_NEAR(tri_most, 0.5f, 0.02f);
+  // Nearest: single texels, black or white.
+  const auto [near_least, near_most] = draw(CRhinoTextureFilter::nearest);
+  EXPECT_EQ(near_least, 0.0f);
+  EXPECT_GT(near_most, 0.95f);
+}
+
+TEST(RasterizerTest, TrilinearIsBilinearWhereATextureIsMagnifiedOrHasNoMipmaps)
+{
+  CRhinoRasterImage image = Quadrants();
+  const CRhinoTextureFootprint magnified{0.01f, 0, 0, 0.01f}, minified{0.5f, 0, 0, 0.5f};
+  const auto same = [](CRhinoRasterColor a, CRhinoRasterColor b)
+  { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  EXPECT_TRUE(
+      same(image.Sample(0.3f, 0.6f, minified, CRhinoTextureFilter::trilinear), image.Sample(0.3f, 0.6f)));
+  image.MakeMipmaps();
+  EXPECT_TRUE(
+      same(image.Sample(0.3f, 0.6f, magnified, CRhinoTextureFilter::trilinear), image.Sample(0.3f, 0.6f)));
+  EXPECT_TRUE(same(image.Sample(0.3f, 0.6f, {NAN, 0, 0, 0}, CRhinoTextureFilter::trilinear),
+                   image.Sample(0.3f, 0.6f)));
+  // Far minified: the 1 x 1 level, the mean of all texels.
+  const CRhinoRasterColor mean = image.Sample(0.3f, 0.6f, {100, 0, 0, 100}, CRhinoTextureFilter::trilinear);
+  CRhinoRasterColor sum;
+  for (int y = 0; y < image.Height(); y++)
+    for (int x = 0; x < image.Width(); x++)
+    {
+      sum.r += image.Texel(x, y).r;
+      sum.g += image.Texel(x, y).g;
+      sum.b += image.Texel(x, y).b;
+    }
+  const float texels = static_cast<float>(image.Width() * image.Height());
+  EXPECT_NEAR(mean.r, sum.r / texels, 1e-6f);
+  EXPECT_NEAR(mean.g, sum.g / texels, 1e-6f);
+  EXPECT_NEAR(mean.b, sum.b / texels, 1e-6f);
+}
+
 TEST(RasterizerTest, SamplingRepeatsAndToleratesBadCoordinates)
 {
   const CRhinoRasterImage image = Quadrants();

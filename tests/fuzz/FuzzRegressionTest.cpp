@@ -87,7 +87,8 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
       {"document", "device-as-mesh.velmora", "cannot read mesh file /dev/stdin: not a regular file"},
       {"document", "deep-contents.velmora", "contents nested deeper than 64 levels"},
       {"document", "deep-arrays.velmora", "nesting deeper than 256 levels"},
-      {"base64", "odd-length.txt", "plugin_data[0].data"},
+      {"base64", "odd-length.txt", "not base64"},
+      {"base64", "padding-inside.txt", "not base64"},
       {"size", "max-int.txt", "bad size"},
       {"size", "overflow.txt", "bad size"},
   };

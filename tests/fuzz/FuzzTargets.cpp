@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/ImageDecoding.h"
+#include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 #include "plugin/SettingsChunk.h"
 #include "ui/controls/OrvIntegerNumberEdit.h"
@@ -34,17 +35,13 @@ CFuzzOutcome Document(const std::uint8_t* data, std::size_t size)
   return ReadDocument(std::string(reinterpret_cast<const char*>(data), size));
 }
 
-// The bytes as the text of a plug-in record in an otherwise empty document.
+// Base64 text of a plug-in record; what decodes must encode back to the same text.
 CFuzzOutcome Base64(const std::uint8_t* data, std::size_t size)
 {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  // Kept a JSON string: the document reader, not the JSON syntax, is what is tested here.
-  std::string quoted;
-  for (char c : text)
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) quoted += c;
-  return ReadDocument(R"({"format": "velmora", "version": 1, "plugin_data": [)"
-                      R"({"plugin": "34ef4274-e82b-4dc1-b6ce-11642fe700a8", "data": ")" +
-                      quoted + "\"}]}");
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<unsigned char> bytes;
+  if (!RhinoBase64Decode(text, bytes)) return Outcome(false, "not base64");
+  return Outcome(RhinoBase64Encode(bytes) == text, "decoded text that does not encode back");
 }
 
 CFuzzOutcome Record(const std::uint8_t* data, std::size_t size)

@@ -114,7 +114,7 @@ TEST(BasicMaterial, TextureSlotsByKind)
 
 TEST_F(Contents, DescribesEveryContentWithItsSlot)
 {
-  const std::vector<std::string> lines = m_doc.m_rdk_data->DescribeContents();
+  const std::vector<std::string> lines = RhRdkFindDocumentData(m_doc)->DescribeContents();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "basic-material \"Tiles\" " + ON_UuidToString(m_material->Id()) + ": slots on: bitmap-texture");

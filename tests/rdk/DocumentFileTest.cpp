@@ -142,12 +142,12 @@ TEST_F(DocumentSections, ContentsSurviveWritingAndReading)
   std::string error;
   ASSERT_TRUE(RdkReadDocumentSection(json::parse(section.dump()), m_folder.Path().string(), read, error))
       << error;
-  EXPECT_EQ(read.m_rdk_data->DescribeContents(), doc.m_rdk_data->DescribeContents());
-  ASSERT_EQ(read.m_rdk_data->ContentCount(), doc.m_rdk_data->ContentCount());
-  for (int i = 0; i < doc.m_rdk_data->ContentCount(); i++)
+  EXPECT_EQ(RhRdkFindDocumentData(read)->DescribeContents(), RhRdkFindDocumentData(doc)->DescribeContents());
+  ASSERT_EQ(RhRdkFindDocumentData(read)->ContentCount(), RhRdkFindDocumentData(doc)->ContentCount());
+  for (int i = 0; i < RhRdkFindDocumentData(doc)->ContentCount(); i++)
   {
-    const CRhRdkContent& a = doc.m_rdk_data->Content(i);
-    const CRhRdkContent& b = read.m_rdk_data->Content(i);
+    const CRhRdkContent& a = RhRdkFindDocumentData(doc)->Content(i);
+    const CRhRdkContent& b = RhRdkFindDocumentData(read)->Content(i);
     EXPECT_EQ(a.Id(), b.Id());
     const CRhRdkContent* ta = a.ChildCount() ? &a.Child(0) : &a;
     const CRhRdkContent* tb = b.ChildCount() ? &b.Child(0) : &b;
@@ -157,7 +157,7 @@ TEST_F(DocumentSections, ContentsSurviveWritingAndReading)
           << texture->TypeName();
     }
   }
-  const auto& material = static_cast<const CRhRdkBasicMaterial&>(read.m_rdk_data->Content(0));
+  const auto& material = static_cast<const CRhRdkBasicMaterial&>(RhRdkFindDocumentData(read)->Content(0));
   EXPECT_TRUE(material.TextureSlot(CRhRdkBasicMaterial::environment).m_bOn);
   EXPECT_FALSE(material.TextureSlot(CRhRdkBasicMaterial::bump).m_bOn);
 }
@@ -178,16 +178,16 @@ TEST_F(DocumentSections, DecalsSurviveWritingAndReadingPerRenderer)
                                    *read, error))
       << error;
   ASSERT_NE(read->m_rdk_data, nullptr);
-  EXPECT_EQ(read->m_rdk_data->m_material_id, object->m_rdk_data->m_material_id);
+  EXPECT_EQ(RhRdkFindObjectData(*read)->m_material_id, RhRdkFindObjectData(*object)->m_material_id);
   for (const ON_UUID& renderer : {uuidRhinoRenderApp, m_other_renderer})
   {
-    const auto* a = object->m_rdk_data->FindDecals(renderer);
-    const auto* b = read->m_rdk_data->FindDecals(renderer);
+    const auto* a = RhRdkFindObjectData(*object)->FindDecals(renderer);
+    const auto* b = RhRdkFindObjectData(*read)->FindDecals(renderer);
     ASSERT_TRUE(a && b && a->size() == b->size());
     for (std::size_t i = 0; i < a->size(); i++)
       ExpectSameDecal((*a)[i], (*b)[i]);
   }
-  EXPECT_EQ(read->m_rdk_data->DescribeDecals(), object->m_rdk_data->DescribeDecals());
+  EXPECT_EQ(RhRdkFindObjectData(*read)->DescribeDecals(), RhRdkFindObjectData(*object)->DescribeDecals());
 }
 
 TEST_F(DocumentSections, ObjectsWithoutRenderingKitDataWriteNothing)
@@ -217,15 +217,15 @@ TEST_F(DocumentSections, ReadsDefaultsForWhatASectionLeavesOut)
   CRhinoDoc doc;
   std::string error;
   ASSERT_TRUE(RdkReadDocumentSection(section, m_folder.Path().string(), doc, error)) << error;
-  const auto& checker = static_cast<const CRhRdkCheckerTexture&>(doc.m_rdk_data->Content(0));
+  const auto& checker = static_cast<const CRhRdkCheckerTexture&>(RhRdkFindDocumentData(doc)->Content(0));
   EXPECT_EQ(checker.m_params.m_colour1, CRhRdkColor(1, 0, 0, 1));
   EXPECT_EQ(checker.m_params.m_repeat_u, 4.0);
   EXPECT_EQ(checker.MappingChannel(), 1);
   EXPECT_EQ(checker.ProjectionMode(), CRhRdkTexture::mapping_channel_projection);
-  const auto& noise = static_cast<const CRhRdkNoiseTexture&>(doc.m_rdk_data->Content(1));
+  const auto& noise = static_cast<const CRhRdkNoiseTexture&>(RhRdkFindDocumentData(doc)->Content(1));
   EXPECT_EQ(ON_UuidToString(noise.Id()), "0d6f1e58-8f0c-4f55-9a51-7d5a1b1b0c01");
   EXPECT_EQ(noise.ProjectionMode(), CRhRdkTexture::world_projection);
-  const auto& image = static_cast<const CRhRdkImageTexture&>(doc.m_rdk_data->Content(2));
+  const auto& image = static_cast<const CRhRdkImageTexture&>(RhRdkFindDocumentData(doc)->Content(2));
   EXPECT_EQ(image.m_params.m_file.ToUtf8(), m_image);
   EXPECT_EQ(image.ProjectionMode(), CRhRdkTexture::world_projection);
 }
@@ -290,8 +290,8 @@ TEST(DocumentSectionErrors, MalformedContentsAreRefusedWithTheirPathAndChangeNot
     std::string error;
     EXPECT_FALSE(RdkReadDocumentSection(json::parse(c.section), "/docs", doc, error)) << c.section;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-    ASSERT_EQ(doc.m_rdk_data->ContentCount(), 1);
-    EXPECT_EQ(&doc.m_rdk_data->Content(0), kept);
+    ASSERT_EQ(RhRdkFindDocumentData(doc)->ContentCount(), 1);
+    EXPECT_EQ(&RhRdkFindDocumentData(doc)->Content(0), kept);
   }
 }
 
@@ -370,8 +370,10 @@ TEST(DocumentFile, ADocumentCarriesContentsAndDecalsToTheKit)
   ASSERT_TRUE(CRhinoDocumentFile::WriteText(*doc, folder / "doc.json", written, error)) << error;
   std::unique_ptr<CRhinoDoc> again = CRhinoDocumentFile::ReadText(written, folder / "doc.json", error);
   ASSERT_NE(again, nullptr) << error;
-  EXPECT_EQ(again->m_rdk_data->DescribeContents(), doc->m_rdk_data->DescribeContents());
-  EXPECT_EQ(again->Object(0)->m_rdk_data->DescribeDecals(), plate->m_rdk_data->DescribeDecals());
+  EXPECT_EQ(RhRdkFindDocumentData(*again)->DescribeContents(),
+            RhRdkFindDocumentData(*doc)->DescribeContents());
+  EXPECT_EQ(RhRdkFindObjectData(*again->Object(0))->DescribeDecals(),
+            RhRdkFindObjectData(*plate)->DescribeDecals());
 }
 
 TEST(DocumentFormatPage, TheKitsExamplesRead)

@@ -284,13 +284,14 @@ TEST(BuiltInSurface, MeshesHaveNaturalDomainsAndSurfacePoints)
   {
     K kind;
     ON_Interval u, v;
+    int quads; // of the 4 x 2 faces; the rest are triangles
   };
   CRhinoGeometrySource probe;
   const Row rows[] = {
-      {K::plane, ON_Interval(0, probe.m_width), ON_Interval(0, probe.m_height)},
-      {K::sphere, ON_Interval(0, 2 * pi), ON_Interval(-pi / 2, pi / 2)},
-      {K::cylinder, ON_Interval(0, 2 * pi), ON_Interval(0, probe.m_height)},
-      {K::torus, ON_Interval(0, 2 * pi), ON_Interval(0, 2 * pi)},
+      {K::plane, ON_Interval(0, probe.m_width), ON_Interval(0, probe.m_height), 8},
+      {K::sphere, ON_Interval(0, 2 * pi), ON_Interval(-pi / 2, pi / 2), 0}, // both rows touch a pole
+      {K::cylinder, ON_Interval(0, 2 * pi), ON_Interval(0, probe.m_height), 8},
+      {K::torus, ON_Interval(0, 2 * pi), ON_Interval(0, 2 * pi), 8},
   };
   for (const Row& row : rows)
   {
@@ -304,7 +305,8 @@ TEST(BuiltInSurface, MeshesHaveNaturalDomainsAndSurfacePoints)
     EXPECT_TRUE(m.HasSurfaceParameters());
     EXPECT_TRUE(m.HasPackedTextureRegion());
     EXPECT_EQ(m.VertexCount(), 5 * 3);
-    EXPECT_EQ(m.QuadCount(), 4 * 2);
+    EXPECT_EQ(m.FaceCount(), 4 * 2);
+    EXPECT_EQ(m.QuadCount(), row.quads);
   }
   // The sphere's points lie on it and its normals point outwards.
   std::vector<ON_Mesh> sphere;
@@ -321,6 +323,32 @@ TEST(BuiltInSurface, MeshesHaveNaturalDomainsAndSurfacePoints)
   const ON_3fPoint& corner = m.m_V[f.vi[0]];
   const ON_3fVector& n = m.m_FN[m.FaceCount() / 2];
   EXPECT_GT(n.x * (corner.x - 1) + n.y * corner.y + n.z * corner.z, 0.0f);
+}
+
+// The sphere's pole rows are triangles of three points apart, so that every face, split
+// into triangles, has a real normal; the vertices and texture layout stay the grid's.
+TEST(BuiltInSurface, SphereHasNoDegenerateFacesAtItsPoles)
+{
+  for (int v_segments : {2, 3, 8})
+  {
+    CRhinoGeometrySource s = Surface(CRhinoGeometrySource::kind::sphere);
+    s.m_u_segments = 6;
+    s.m_v_segments = v_segments;
+    std::vector<ON_Mesh> meshes;
+    std::string error;
+    ASSERT_TRUE(RhinoMeshBuiltInSurface(s, meshes, error)) << error;
+    ON_Mesh& m = meshes[0];
+    EXPECT_EQ(m.VertexCount(), 7 * (v_segments + 1));
+    EXPECT_EQ(m.FaceCount(), 6 * v_segments);
+    EXPECT_EQ(m.QuadCount(), 6 * (v_segments - 2));
+    m.ConvertQuadsToTriangles();
+    m.ComputeFaceNormals();
+    for (int f = 0; f < m.FaceCount(); f++)
+    {
+      const ON_3fVector& n = m.m_FN[f];
+      EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-5f) << v_segments << " rows, face " << f;
+    }
+  }
 }
 
 TEST(BuiltInSurface, BoxPacksSixFacesIntoSixCells)

@@ -1,14 +1,14 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 
-#include "host/rdk/RdkDocumentFile.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentSection.h"
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
-#include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
+#include "host/rhino/RhinoDocumentFormat.h"
 #include "host/rhino/RhinoDocumentPaths.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
@@ -16,26 +16,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <vector>
 
 namespace
 {
 using json = nlohmann::json;
-namespace fs = std::filesystem;
 using Path = std::string; // a JSON path such as "objects[2].geometry"
 
-constexpr const char* kFormatName = "velmora";
-constexpr int kFormatVersion = 1;
 constexpr int kTextureTypes[] = {1, 2, 3, 86};
 constexpr int kTextureModes[] = {0, 1, 2, 3};
 constexpr int kMappingTypes[] = {1, 2, 3, 4};
 constexpr int kMaterialSources[] = {0, 1, 3};
-constexpr const char* kCurrentRenderer = "current";
 
 struct ObjectKind
 {
@@ -49,77 +42,13 @@ std::string Member(const Path& path, const char* key)
   return CRhinoJsonReader::Member(path, key);
 }
 
-// Paths -------------------------------------------------------------------------------
-
-std::string AbsolutePath(const std::string& path)
-{
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  return (ec ? fs::path(path) : absolute).lexically_normal().string();
-}
-
-std::string FolderOf(const std::string& absolute_path)
-{
-  return fs::path(absolute_path).parent_path().string();
-}
-
-// Base64 ------------------------------------------------------------------------------
-
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64Encode(const std::vector<unsigned char>& bytes)
-{
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3)
-  {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned value = unsigned(bytes[i]) << 16;
-    if (n > 1) value |= unsigned(bytes[i + 1]) << 8;
-    if (n > 2) value |= bytes[i + 2];
-    for (std::size_t k = 0; k < 4; k++)
-      out += k <= n ? kBase64[(value >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
-}
-
-bool Base64Decode(const std::string& text, std::vector<unsigned char>& bytes)
-{
-  if (text.size() % 4 != 0) return false;
-  std::vector<unsigned char> out;
-  for (std::size_t i = 0; i < text.size(); i += 4)
-  {
-    unsigned value = 0;
-    int padding = 0;
-    for (std::size_t k = 0; k < 4; k++)
-    {
-      const char c = text[i + k];
-      const char* at = std::strchr(kBase64, c);
-      const bool bPad = c == '=' && i + 4 == text.size() && k >= 2;
-      if (bPad || padding > 0)
-      {
-        if (!bPad) return false;
-        padding++;
-        value <<= 6;
-        continue;
-      }
-      if (!at || c == '\0') return false;
-      value = (value << 6) | unsigned(at - kBase64);
-    }
-    out.push_back(static_cast<unsigned char>(value >> 16));
-    if (padding < 2) out.push_back(static_cast<unsigned char>(value >> 8));
-    if (padding < 1) out.push_back(static_cast<unsigned char>(value));
-  }
-  bytes = std::move(out);
-  return true;
-}
-
 // Reading -----------------------------------------------------------------------------
 
 // One document read: the reader of typed values, the document's folder and the steps.
 class CDocumentReader
 {
 public:
-  explicit CDocumentReader(std::string folder) : m_folder(std::move(folder)) {}
+  explicit CDocumentReader(std::string folder);
 
   bool ReadDocument(const json& root, CRhinoDoc& doc);
   const std::string& Error() const { return m_r.Error(); }
@@ -145,8 +74,22 @@ private:
 
   CRhinoJsonReader m_r;
   std::string m_folder;
+  // The fields a document and an object may have: the host's own and the sections'.
+  std::vector<const char*> m_document_keys, m_object_keys;
   std::int64_t m_faces = 0; // faces of the meshes read so far
 };
+
+CDocumentReader::CDocumentReader(std::string folder)
+    : m_folder(std::move(folder)), m_document_keys{"format",  "version", "materials",  "texture_mappings",
+                                                   "objects", "views",   "plugin_data"},
+      m_object_keys{"id", "name", "kind", "geometry", "attributes"}
+{
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    m_document_keys.push_back(section.m_document_key);
+    m_object_keys.insert(m_object_keys.end(), section.m_object_keys.begin(), section.m_object_keys.end());
+  }
+}
 
 bool CDocumentReader::ForEach(const json& parent, const Path& path, const char* key,
                               const std::function<bool(const json&, const Path&)>& read)
@@ -161,16 +104,13 @@ bool CDocumentReader::ForEach(const json& parent, const Path& path, const char* 
 
 bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
 {
-  if (!m_r.Object(
-          root, "",
-          {"format", "version", "materials", "texture_mappings", "objects", "views", "plugin_data", "rdk"}))
-    return false;
+  if (!m_r.Object(root, "", m_document_keys)) return false;
   std::string format;
   int version = 0;
   if (!m_r.String(root, "", "format", format, true) || !m_r.Integer(root, "", "version", version, true))
     return false;
-  if (format != kFormatName) return m_r.Fail("format", "expected \"velmora\"");
-  if (version < 1 || version > kFormatVersion)
+  if (format != kRhinoDocumentFormatName) return m_r.Fail("format", "expected \"velmora\"");
+  if (version < 1 || version > kRhinoDocumentFormatVersion)
     return m_r.Fail("version",
                     "expected 1 (version " + std::to_string(version) + " is not known to this program)");
 
@@ -182,12 +122,16 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
       !ForEach(root, "", "plugin_data", with_doc(&CDocumentReader::ReadPlugInRecord)))
     return false;
 
-  // The rendering kit's contents come before the objects that refer to them.
-  std::string error;
-  static const json kNoSection;
-  const auto rdk = root.find("rdk");
-  const json& section = rdk == root.end() ? kNoSection : *rdk; // a reference: no copy of the section
-  if (!RdkReadDocumentSection(section, m_folder, doc, error)) return m_r.Fail("", error);
+  // The sections (the rendering kit's contents) come before the objects that refer to them.
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    std::string error;
+    const auto found = root.find(section.m_document_key);
+    static const json kNoSection;
+    const json& value = found == root.end() ? kNoSection : *found; // a reference: no copy of the section
+    if (!section.m_read_document(value, m_folder, doc, error))
+      return m_r.Fail("", error);
+  }
   return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
 }
 
@@ -322,8 +266,7 @@ bool CDocumentReader::ReadView(const json& value, const Path& path, CRhinoDoc& d
 bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc& doc)
 {
   std::string kind_name;
-  if (!m_r.Object(value, path, {"id", "name", "kind", "geometry", "attributes", "rdk_material", "decals"}) ||
-      !m_r.String(value, path, "kind", kind_name, true))
+  if (!m_r.Object(value, path, m_object_keys) || !m_r.String(value, path, "kind", kind_name, true))
     return false;
   const ObjectKind* kind = nullptr;
   for (const ObjectKind& k : kObjectKinds)
@@ -346,8 +289,11 @@ bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc&
     return m_r.Fail(Member(path, "id"), "a duplicate id");
 
   object->SetAttributes(attributes);
-  std::string error;
-  if (!RdkReadObjectSection(value, path, m_folder, *object, error)) return m_r.Fail("", error);
+  for (const CRhinoDocumentSection& section : RhinoDocumentSections())
+  {
+    std::string error;
+    if (!section.m_read_object(value, path, m_folder, *object, error)) return m_r.Fail("", error);
+  }
   doc.AddObject(std::move(object));
   return true;
 }
@@ -379,8 +325,8 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   for (const ON_Mesh& mesh : meshes)
     m_faces += mesh.FaceCount();
   if (m_faces > RhinoLimits::MaxDocumentFaces)
-    return m_r.Fail(path, "the document's meshes have more than " +
-                              std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all");
+    return m_r.Fail(path, "the document's meshes have more than " + std::to_string(RhinoLimits::MaxDocumentFaces) +
+                              " faces in all");
   object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
                                    : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
   return true;
@@ -444,7 +390,8 @@ bool CDocumentReader::ReadMappingRef(const json& value, const Path& path, ON_3dm
       !m_r.String(value, path, "renderer", renderer, true))
     return false;
   ON_UUID renderer_id = uuidRhinoRenderApp;
-  if (renderer != kCurrentRenderer && !m_r.Uuid(value, path, "renderer", renderer_id, true)) return false;
+  if (renderer != kRhinoCurrentRendererName && !m_r.Uuid(value, path, "renderer", renderer_id, true))
+    return false;
   if (a.m_rendering_attributes.MappingRef(renderer_id))
     return m_r.Fail(Member(path, "renderer"), "a renderer listed twice");
   ON_MappingRef* ref = a.m_rendering_attributes.AddMappingRef(renderer_id);
@@ -470,151 +417,10 @@ bool CDocumentReader::ReadPlugInRecord(const json& value, const Path& path, CRhi
   if (!m_r.Object(value, path, {"plugin", "data"}) || !m_r.Uuid(value, path, "plugin", id, true) ||
       !m_r.String(value, path, "data", data, true))
     return false;
-  if (!Base64Decode(data, bytes)) return m_r.Fail(Member(path, "data"), "expected base64 text");
+  if (!RhinoBase64Decode(data, bytes)) return m_r.Fail(Member(path, "data"), "expected base64 text");
   if (doc.PlugInRecord(id)) return m_r.Fail(Member(path, "plugin"), "a plug-in listed twice");
   doc.SetPlugInRecord(id, std::move(bytes));
   return true;
-}
-
-// Hands each live plug-in that has a record in `doc` its bytes; notes refusals.
-void CallReadHooks(CRhinoDoc& doc, const std::string& path)
-{
-  CRhinoFileReadOptions options;
-  options.m_path = path;
-  CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
-  for (int i = 0; i < plugins.PlugInCount(); i++)
-  {
-    CRhinoPlugIn* plugin = plugins.PlugInInfo(i).m_plugin;
-    const CRhinoPlugInRecord* record = doc.PlugInRecord(plugin->PlugInID());
-    if (!record) continue;
-    ON_BinaryArchive archive(record->m_bytes);
-    doc.SetPlugInRecordRefused(plugin->PlugInID(), !plugin->ReadDocument(doc, archive, options));
-  }
-}
-
-// Writing -----------------------------------------------------------------------------
-
-json TextureJson(const ON_Texture& t, const std::string& folder)
-{
-  json j = {{"file", RhinoRelativeToFolder(folder, t.m_filename.ToUtf8())},
-            {"type", int(t.m_type)},
-            {"on", t.m_bOn},
-            {"mode", int(t.m_mode)},
-            {"mapping_channel", t.m_mapping_channel_id},
-            {"blend_constant", RhinoJsonColor(t.m_blend_constant)},
-            {"blend_rgb", {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]}}};
-  if (!ON_UuidIsNil(t.m_texture_id)) j["id"] = ON_UuidToString(t.m_texture_id);
-  return j;
-}
-
-json MaterialJson(const ON_Material& m, const std::string& folder)
-{
-  json j = {{"name", m.m_material_name.ToUtf8()},
-            {"ambient", RhinoJsonColor(m.m_ambient)},
-            {"diffuse", RhinoJsonColor(m.m_diffuse)},
-            {"emission", RhinoJsonColor(m.m_emission)},
-            {"specular", RhinoJsonColor(m.m_specular)},
-            {"reflectivity", m.m_reflectivity},
-            {"shine", m.m_shine},
-            {"transparency", m.m_transparency},
-            {"textures", json::array()}};
-  if (!ON_UuidIsNil(m.m_material_id)) j["id"] = ON_UuidToString(m.m_material_id);
-  for (const ON_Texture& t : m.m_textures)
-    j["textures"].push_back(TextureJson(t, folder));
-  return j;
-}
-
-json MappingJson(const ON_TextureMapping& m)
-{
-  return {{"id", ON_UuidToString(m.m_mapping_id)},
-          {"name", m.m_mapping_name.ToUtf8()},
-          {"type", int(m.m_type)},
-          {"capped", m.m_bCapped},
-          {"transforms",
-           {{"point", RhinoJsonXform(m.m_Pxyz)},
-            {"normal", RhinoJsonXform(m.m_Nxyz)},
-            {"uvw", RhinoJsonXform(m.m_uvw)}}}};
-}
-
-json ViewJson(const CRhinoNamedView& v)
-{
-  return {{"name", v.m_name.ToUtf8()},
-          {"location", RhinoJsonPoint(v.m_location)},
-          {"target", RhinoJsonPoint(v.m_target)},
-          {"up", RhinoJsonVector(v.m_up)},
-          {"lens_angle", v.m_lens_angle}};
-}
-
-json AttributesJson(const ON_3dmObjectAttributes& a)
-{
-  json mappings = json::array();
-  for (const ON_MappingRef& ref : a.m_rendering_attributes.m_mappings)
-  {
-    json channels = json::array();
-    for (const ON_MappingChannel& c : ref.m_mapping_channels)
-      channels.push_back({{"channel", c.m_mapping_channel_id},
-                          {"mapping", ON_UuidToString(c.m_mapping_id)},
-                          {"transform", RhinoJsonXform(c.m_object_xform)}});
-    const bool bCurrent = ref.m_plugin_id == uuidRhinoRenderApp;
-    mappings.push_back(
-        {{"renderer", bCurrent ? std::string(kCurrentRenderer) : ON_UuidToString(ref.m_plugin_id)},
-         {"channels", channels}});
-  }
-  return {{"material_index", a.m_material_index},
-          {"material_source", int(a.MaterialSource())},
-          {"mappings", mappings}};
-}
-
-bool GeometryJson(const CRhinoGeometrySource& source, const std::string& folder, json& out)
-{
-  if (source.m_kind == CRhinoGeometrySource::kind::mesh_file)
-  {
-    out = {{"file", RhinoRelativeToFolder(folder, source.m_file)}};
-    return true;
-  }
-  const CRhinoBuiltInSurfaceKind* row = RhinoFindBuiltInSurfaceKind(source.m_kind);
-  if (!row) return false;
-  out = {{"surface", row->m_name},
-         {"origin", RhinoJsonPoint(source.m_origin)},
-         {"segments", {source.m_u_segments, source.m_v_segments}}};
-  for (const CRhinoSurfaceParameter& p : row->m_parameters)
-    out[p.m_name] = source.*p.m_field;
-  return true;
-}
-
-bool ObjectJson(const CRhinoObject& object, const std::string& folder, json& out, std::string& error)
-{
-  const CRhinoObjectAttributes& a = object.Attributes();
-  json geometry;
-  if (!GeometryJson(object.GeometrySource(), folder, geometry))
-  {
-    error =
-        "object " + ON_UuidToString(a.m_uuid) + " has geometry made in code, which a document cannot hold";
-    return false;
-  }
-  out = {{"id", ON_UuidToString(a.m_uuid)},
-         {"name", a.m_name.ToUtf8()},
-         {"kind", object.ObjectType() == ON::mesh_object ? "mesh" : "surface"},
-         {"geometry", geometry},
-         {"attributes", AttributesJson(a)}};
-  RdkWriteObjectSection(object, folder, out);
-  return true;
-}
-
-// Lets each live plug-in whose CallWriteDocument agrees write its record into `doc`.
-void CallWriteHooks(CRhinoDoc& doc, const std::string& path)
-{
-  CRhinoFileWriteOptions options;
-  options.m_path = path;
-  CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
-  for (int i = 0; i < plugins.PlugInCount(); i++)
-  {
-    CRhinoPlugIn* plugin = plugins.PlugInInfo(i).m_plugin;
-    if (!plugin->CallWriteDocument(options)) continue;
-    ON_BinaryArchive archive;
-    if (plugin->WriteDocument(doc, archive, options))
-      doc.SetPlugInRecord(plugin->PlugInID(), archive.Buffer());
-  }
 }
 
 } // namespace
@@ -643,61 +449,15 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
     return nullptr;
   }
 
-  const std::string absolute = AbsolutePath(path);
+  const std::string absolute = RhinoAbsolutePath(path);
   auto doc = std::make_unique<CRhinoDoc>();
-  CDocumentReader reader(FolderOf(absolute));
+  CDocumentReader reader(RhinoFolderOf(absolute));
   if (!reader.ReadDocument(root, *doc))
   {
     error = "cannot read " + path + ": " + reader.Error();
     return nullptr;
   }
   doc->SetPath(absolute);
-  CallReadHooks(*doc, absolute);
+  RhinoApp().PlugIns().CallReadDocumentHooks(*doc, absolute);
   return doc;
-}
-
-bool CRhinoDocumentFile::WriteText(CRhinoDoc& doc, const std::string& path, std::string& text,
-                                   std::string& error)
-{
-  const std::string absolute = AbsolutePath(path);
-  const std::string folder = FolderOf(absolute);
-  CallWriteHooks(doc, absolute);
-
-  json root = {{"format", kFormatName},       {"version", kFormatVersion},
-               {"materials", json::array()},  {"texture_mappings", json::array()},
-               {"objects", json::array()},    {"views", json::array()},
-               {"plugin_data", json::array()}};
-  for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
-    root["materials"].push_back(MaterialJson(doc.m_material_table[i], folder));
-  for (int i = 0; i < doc.m_texture_mapping_table.MappingCount(); i++)
-    root["texture_mappings"].push_back(MappingJson(doc.m_texture_mapping_table[i]));
-  for (int i = 0; i < doc.ObjectCount(); i++)
-  {
-    json object;
-    if (!ObjectJson(*doc.Object(i), folder, object, error))
-    {
-      error = "cannot write " + path + ": " + error;
-      return false;
-    }
-    root["objects"].push_back(object);
-  }
-  for (const CRhinoNamedView& view : doc.m_named_views)
-    root["views"].push_back(ViewJson(view));
-  for (const CRhinoPlugInRecord& record : doc.PlugInRecords())
-    root["plugin_data"].push_back(
-        {{"plugin", ON_UuidToString(record.m_plugin_id)}, {"data", Base64Encode(record.m_bytes)}});
-  json rdk = json::object();
-  RdkWriteDocumentSection(doc, folder, rdk);
-  if (!rdk.empty()) root["rdk"] = rdk;
-  text = root.dump(2) + "\n";
-  return true;
-}
-
-bool CRhinoDocumentFile::Write(CRhinoDoc& doc, const std::string& path, std::string& error)
-{
-  std::string text;
-  if (!WriteText(doc, path, text, error)) return false;
-  if (!RhinoWriteFileAtomic(path, text.data(), text.size(), error)) return false;
-  doc.SetPath(AbsolutePath(path));
-  return true;
 }

@@ -1,0 +1,1 @@
+velmora_bench(padding_bench PaddingBench.cpp LIBS velmora_system)
