@@ -149,53 +149,84 @@ struct CJpegDecoder
   }
 };
 
-bool DecodeJpeg(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out, std::string& reason)
+// The steps of a JPEG decode that libjpeg may jump out of. No C++ object lives in this
+// function's frame (the jump would skip its destructor, and its locals could be clobbered):
+// the output is sized by a call that is not inlined.
+enum class CJpegStep
 {
-  auto decoder = std::make_unique<CJpegDecoder>();
-  jpeg_decompress_struct& info = decoder->m_info;
-  info.err = jpeg_std_error(&decoder->m_error.m_manager);
-  decoder->m_error.m_manager.error_exit = JpegErrorExit;
-  decoder->m_error.m_manager.emit_message = JpegMessage;
-  if (setjmp(decoder->m_error.m_jump))
-  {
-    const std::string text = decoder->m_error.m_text;
-    const bool bShort = text.find("Premature end") != std::string::npos;
-    reason = bShort ? "truncated JPEG image" : "damaged JPEG image (" + text + ")";
-    return false;
-  }
+  done,
+  failed,    // libjpeg's message is in the decoder's m_error.m_text
+  size,      // the stated size is refused
+  cmyk,      // CMYK or YCCK, which is not supported
+  too_short, // far too few bytes for the stated size
+};
+
+[[gnu::noinline]] void SizeOutput(CJpegDecoder& decoder, std::size_t bytes)
+{
+  decoder.m_rgb.resize(bytes);
+}
+
+CJpegStep RunJpeg(CJpegDecoder& decoder, const unsigned char* data, std::size_t size)
+{
+  jpeg_decompress_struct& info = decoder.m_info;
+  info.err = jpeg_std_error(&decoder.m_error.m_manager);
+  decoder.m_error.m_manager.error_exit = JpegErrorExit;
+  decoder.m_error.m_manager.emit_message = JpegMessage;
+  if (setjmp(decoder.m_error.m_jump)) return CJpegStep::failed;
   jpeg_create_decompress(&info);
-  decoder->m_bCreated = true;
-  decoder->m_progress.progress_monitor = JpegProgress;
-  info.progress = &decoder->m_progress;
+  decoder.m_bCreated = true;
+  decoder.m_progress.progress_monitor = JpegProgress;
+  info.progress = &decoder.m_progress;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  if (!SizeAllowed(info.image_width, info.image_height, reason)) return false;
-  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
-  {
-    reason = "JPEG image in CMYK, which is not supported";
-    return false;
-  }
+  const std::int64_t width = info.image_width, height = info.image_height;
+  if (width < 1 || height < 1 || width > RhinoLimits::MaxImageSide || height > RhinoLimits::MaxImageSide ||
+      width * height > RhinoLimits::MaxImagePixels)
+    return CJpegStep::size;
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) return CJpegStep::cmyk;
   // An 8x8 block takes at least a few bits: a file far too small for its size is cut short,
   // refused before the pixels are allocated.
-  if (std::uint64_t(size) * 4096 < std::uint64_t(info.image_width) * info.image_height)
-  {
-    reason = "truncated JPEG image";
-    return false;
-  }
+  if (std::uint64_t(size) * 4096 < std::uint64_t(width * height)) return CJpegStep::too_short;
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   const std::size_t stride = std::size_t(info.output_width) * 3;
-  decoder->m_rgb.resize(stride * info.output_height);
+  SizeOutput(decoder, stride * info.output_height);
   while (info.output_scanline < info.output_height)
   {
-    JSAMPROW row = decoder->m_rgb.data() + stride * info.output_scanline;
+    JSAMPROW row = decoder.m_rgb.data() + stride * info.output_scanline;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
-  out.m_width = int(info.output_width);
-  out.m_height = int(info.output_height);
-  out.m_rgb = std::move(decoder->m_rgb);
-  return true;
+  return CJpegStep::done;
+}
+
+bool DecodeJpeg(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out, std::string& reason)
+{
+  auto decoder = std::make_unique<CJpegDecoder>();
+  switch (RunJpeg(*decoder, data, size))
+  {
+  case CJpegStep::done:
+    out.m_width = int(decoder->m_info.output_width);
+    out.m_height = int(decoder->m_info.output_height);
+    out.m_rgb = std::move(decoder->m_rgb);
+    return true;
+  case CJpegStep::failed:
+  {
+    const std::string text = decoder->m_error.m_text;
+    reason = text.find("Premature end") != std::string::npos ? "truncated JPEG image"
+                                                             : "damaged JPEG image (" + text + ")";
+    return false;
+  }
+  case CJpegStep::size:
+    return SizeAllowed(decoder->m_info.image_width, decoder->m_info.image_height, reason);
+  case CJpegStep::cmyk:
+    reason = "JPEG image in CMYK, which is not supported";
+    return false;
+  case CJpegStep::too_short:
+    reason = "truncated JPEG image";
+    return false;
+  }
+  return false;
 }
 
 // BMP ----------------------------------------------------------------------------------
