@@ -7,6 +7,8 @@
 #include "host/rhino/ImageDecoding.h"
 #include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
+#include "host/win/WinResources.h"
+#include "host/win/windows.h"
 #include "plugin/SettingsChunk.h"
 #include "ui/controls/OrvIntegerNumberEdit.h"
 
@@ -98,9 +100,84 @@ CFuzzOutcome NumberText(const std::uint8_t* data, std::size_t size)
   return Outcome(value == value, "the parsed value is not a number");
 }
 
+// Reads the fuzzer's bytes in order; zeros once they run out.
+class CByteSource
+{
+public:
+  CByteSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+  std::uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+  std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() | Byte() << 8); }
+  std::uint32_t Long() { return Word() | std::uint32_t(Word()) << 16; }
+  // Up to 15 characters.
+  // A coordinate in dialog units, -512 to 511: the windowing layer bounds larger windows
+  // (8192 pixels a side), but painting those would make each run take seconds.
+  short Unit() { return static_cast<short>(Word() % 1024 - 512); }
+  std::wstring Text()
+  {
+    std::wstring text;
+    for (int n = Byte() % 16; n > 0; n--)
+      text += static_cast<wchar_t>(Word());
+    return text;
+  }
+
+private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+};
+
+INT_PTR FuzzDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+  return FALSE;
+}
+
+// A dialog template made from the bytes (styles, sizes, font, up to 8 controls of the
+// standard classes and others), made into a dialog, painted and destroyed.
+CFuzzOutcome DialogTemplate(const std::uint8_t* data, std::size_t size)
+{
+  static const wchar_t* const kClasses[] = {L"Button", L"Edit", L"Static", L"#32770", L"NoSuchClass", L""};
+  CByteSource in(data, size);
+  std::vector<std::wstring> texts;
+  texts.reserve(20);
+  CWinDialogTemplate t{};
+  t.id = in.Word();
+  t.style = in.Long() & ~WS_CHILD;
+  t.exStyle = in.Long();
+  texts.push_back(in.Text());
+  t.caption = texts.back().c_str();
+  t.pointSize = in.Word();
+  texts.push_back(in.Text());
+  t.typeface = texts.back().c_str();
+  t.x = in.Unit(), t.y = in.Unit(), t.cx = in.Unit(), t.cy = in.Unit();
+  std::vector<CWinDialogItem> items(in.Byte() % 9);
+  for (CWinDialogItem& item : items)
+  {
+    item.className = kClasses[in.Byte() % std::size(kClasses)];
+    texts.push_back(in.Text());
+    item.text = texts.back().c_str();
+    item.id = in.Word();
+    item.x = in.Unit(), item.y = in.Unit(), item.cx = in.Unit(), item.cy = in.Unit();
+    item.style = in.Long();
+    item.exStyle = in.Long();
+  }
+  t.items = items.data();
+  t.itemCount = static_cast<int>(items.size());
+  HWND dialog = CreateDialogIndirectParamW(nullptr, &t, nullptr, FuzzDialogProc, 0);
+  if (!dialog) return Outcome(false, "the dialog could not be made");
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  DestroyWindow(dialog);
+  return Outcome(true, "");
+}
+
 constexpr CFuzzTarget kTargets[] = {
-    {"document", Document}, {"record", Record}, {"base64", Base64},          {"image", Image},
-    {"mesh", Mesh},         {"size", Size},     {"number-text", NumberText},
+    {"document", Document},
+    {"record", Record},
+    {"base64", Base64},
+    {"image", Image},
+    {"mesh", Mesh},
+    {"size", Size},
+    {"number-text", NumberText},
+    {"dialog-template", DialogTemplate},
 };
 } // namespace
 
