@@ -15,7 +15,7 @@ constexpr int MaxJsonDepth = 256;
 constexpr std::int64_t MaxDocumentFaces = 50'000'000;
 // Segments of a built-in surface: per side, and their product.
 constexpr int MaxSurfaceSegments = 1024;
-constexpr std::int64_t MaxSurfaceSegmentProduct = 1 << 18; // 512 x 512
+constexpr std::int64_t MaxSurfaceSegmentProduct = 1 << 17; // 512 x 256: a box of them bakes in about 1.3 GB
 // An image read from a file: per side, and pixels.
 constexpr int MaxImageSide = 16384;
 constexpr std::int64_t MaxImagePixels = 64ll << 20;

@@ -83,7 +83,7 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
        "objects[0].attributes.material_index: an integer outside the 64-bit signed range"},
       {"document", "nul-in-mesh-path.velmora", "objects[0].geometry.file: a string holding a NUL character"},
       {"document", "nul-in-name.velmora", "objects[0].name: a string holding a NUL character"},
-      {"document", "box-80-bytes.velmora", "segments 1024 x 1024 are above the limit of 262144 per surface"},
+      {"document", "box-80-bytes.velmora", "segments 1024 x 1024 are above the limit of 131072 per surface"},
       {"document", "device-as-mesh.velmora", "cannot read mesh file /dev/stdin: not a regular file"},
       {"document", "deep-contents.velmora", "contents nested deeper than 64 levels"},
       {"document", "deep-arrays.velmora", "nesting deeper than 256 levels"},
