@@ -445,7 +445,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   std::string reason;
   if (!CRhinoJsonReader::Parse(text, root, reason))
   {
-    error = "cannot read " + path + ": " + reason;
+    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reason);
     return nullptr;
   }
 
@@ -454,7 +454,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   CDocumentReader reader(RhinoFolderOf(absolute));
   if (!reader.ReadDocument(root, *doc))
   {
-    error = "cannot read " + path + ": " + reader.Error();
+    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reader.Error());
     return nullptr;
   }
   doc->SetPath(absolute);

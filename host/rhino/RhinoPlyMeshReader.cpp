@@ -241,6 +241,12 @@ bool RhinoReadPlyMesh(const unsigned char* data, std::size_t size, ON_Mesh& mesh
   std::int64_t vertex_count = -1;
   for (const CElement& element : elements)
   {
+    // An element of no values takes no bytes: any number of them would be read without end.
+    if (element.m_properties.empty() && element.m_count > 0)
+    {
+      reason = "the " + element.m_name + " element has no properties";
+      return false;
+    }
     // Each value takes at least one byte (binary) or two characters (text): a count the
     // file cannot hold is refused before anything is allocated.
     std::uint64_t least = 0;

@@ -5,6 +5,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+
+// The windowing layer loads and unloads its modules beside the program (the visual-style and
+// resources modules); unloading instrumented code would pull coverage counters from under the
+// fuzzer. Loaded here once with RTLD_NODELETE, they stay mapped.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  std::error_code ec;
+  const auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const char* module : {"UxTheme.dll", "OrvLibResources.dll"})
+    dlopen((folder / module).c_str(), RTLD_NOW | RTLD_NODELETE);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

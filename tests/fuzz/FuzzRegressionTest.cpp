@@ -74,6 +74,8 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
       {"mesh", "ply-face-list-huge.ply", "truncated or malformed: face 0 of 1"},
       {"mesh", "ply-index-out-of-range.ply", "face 0 names vertex 7"},
       {"mesh", "ply-nul-in-body.ply", "truncated or malformed: vertex 0 of 1"},
+      {"mesh", "ply-element-without-properties.ply", "element has no properties"},
+      {"document", "newline-in-field-name.velmora", "object.obj\\n: a field name holding a NUL character"},
       {"record", "record-18000-square.bin", nullptr},
       {"record", "record-zero-size.bin", nullptr},
       {"record", "record-negative-size.bin", nullptr},

@@ -145,7 +145,8 @@ CFuzzOutcome DialogTemplate(const std::uint8_t* data, std::size_t size)
   t.exStyle = in.Long();
   texts.push_back(in.Text());
   t.caption = texts.back().c_str();
-  t.pointSize = in.Word();
+  // Fonts are cached per height for the run: sizes as templates use them, 1 to 48 points.
+  t.pointSize = static_cast<WORD>(1 + in.Byte() % 48);
   texts.push_back(in.Text());
   t.typeface = texts.back().c_str();
   t.x = in.Unit(), t.y = in.Unit(), t.cx = in.Unit(), t.cy = in.Unit();
