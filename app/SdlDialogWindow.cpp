@@ -92,16 +92,18 @@ class CSession
 public:
   explicit CSession(HWND dialog) : m_dialog(dialog), m_last_tick(SDL_GetTicks()) {}
 
-  // The idle step of the dialog's loop: show the dialog, wait briefly for real input and
-  // hand it to the layer, let the layer's clock catch up. False ends the loop.
+  // The idle step of the dialog's loop: hand one real event to the layer, or, when none
+  // waits, show the dialog and wait briefly for one; let the layer's clock catch up. One
+  // event per step, as the desktop's own input queue: the layer routes input to the focus
+  // and capture of the moment, so a click's messages (a focus change) are handled before
+  // the keys typed after it are routed. False ends the loop.
   bool Idle(CWinPixels& frame)
   {
     if (!::IsWindow(m_dialog)) return false;
-    if (!Present(frame)) return false;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 15)) do
-        Handle(e);
-      while (SDL_PollEvent(&e));
+    const bool bWaiting = m_window && SDL_PollEvent(&e);
+    if (!bWaiting && !Present(frame)) return false;
+    if (bWaiting || SDL_WaitEventTimeout(&e, 15)) Handle(e);
     SyncClipboardOut();
     ShowPointer();
     const Uint32 now = SDL_GetTicks();
@@ -268,6 +270,9 @@ bool CSdlDialogWindow::Open(std::string& error)
   }
   // The window shows plain pixels: no graphics driver, the display's own framebuffer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A click that brings the window to the front is a click too, as on the host's desktop
+  // (by default SDL drops a click that comes within 10 ms of the window taking the focus).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
   {
     error = std::string("cannot open a window: ") + SDL_GetError();

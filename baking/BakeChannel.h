@@ -9,7 +9,7 @@ struct CBakeChannel
 {
   ON_Texture::TYPE m_type;         // texture type number: the channel's identity
   const wchar_t* m_rdk_child_slot; // child slot of an RDK basic material holding its texture
-  unsigned int m_key_seed;         // starting remainder of the channel's cache key
+  unsigned int m_key_seed;         // key seed: the starting remainder of the cache key's CRC
   bool m_bDecals;                  // decals enter the key and the bake
   int m_rdk_slot_kind;             // kind of CRhRdkBasicMaterial::TextureSlot for the channel
 };

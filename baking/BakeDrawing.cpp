@@ -8,18 +8,8 @@
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
                            std::unique_ptr<CRhRdkDecalColorFetcher> fetcher)
-    : m_fetcher(std::move(fetcher))
+    : m_fetcher(std::move(fetcher)), m_grids(meshes)
 {
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) m_grids.Append(NewTextureSpaceGrid(*mesh));
-}
-
-CBakeDrawing::~CBakeDrawing()
-{
-  m_sources.clear();
-  m_pairs.clear();
-  for (CMesh* grid : m_grids)
-    delete grid;
 }
 
 void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform,
@@ -33,7 +23,7 @@ void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& x
 void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
 {
   const int width = bitmap.Width(), height = bitmap.Height();
-  CRasterFaceSearch search(m_grids, width, height);
+  CRasterFaceSearch search(m_grids.List(), width, height);
   const float du = 1.0f / static_cast<float>(width);
   const float dv = 1.0f / static_cast<float>(height);
   // The covered pixels of a row are coloured in runs: each source colours a whole run in
@@ -57,9 +47,9 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
         const CFace* face = search.Find(x, st);
         if (!face) continue;
         CPixelQuery& query = queries[count];
-        face->PointAt(st, query.m_point);
-        query.m_normal = face->Normal();
-        query.m_uvw = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
+        face->PointAt(st, query.m_world_point);
+        query.m_world_normal = face->Normal();
+        query.m_texture_point = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
         colours[count] = CRhRdkColor(0, 0, 0, 1);
         columns[count++] = x;
       }

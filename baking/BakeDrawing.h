@@ -3,8 +3,9 @@
 // loop. It holds a face grid per mesh, the texture sources in the order they colour a
 // pixel, the mapping and transform each source samples with, and the decal colour fetcher
 // the decal source borrows. Everything is owned and released in the order: sources, their
-// mappings and transforms, grids (in list order), fetcher.
+// mappings and transforms, grids, fetcher.
 
+#include "geometry/FaceGrid.h"
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_TextureMapping.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class CMesh;
 class CRhinoDib;
 
 class CBakeDrawing
@@ -26,7 +26,6 @@ public:
   // region. `fetcher` may be null (channels without decals).
   CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
                std::unique_ptr<CRhRdkDecalColorFetcher> fetcher);
-  ~CBakeDrawing();
   CBakeDrawing(const CBakeDrawing&) = delete;
   CBakeDrawing& operator=(const CBakeDrawing&) = delete;
 
@@ -53,7 +52,7 @@ private:
   };
 
   std::unique_ptr<CRhRdkDecalColorFetcher> m_fetcher;
-  ON_SimpleArray<CMesh*> m_grids; // owned
+  CTextureSpaceGrids m_grids;
   std::vector<std::unique_ptr<CMappingPair>> m_pairs;
   std::vector<std::unique_ptr<ISingleTextureProvider>> m_sources;
 };

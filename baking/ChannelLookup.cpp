@@ -25,7 +25,8 @@ void GetMaterialChannelTextures(const ON_Material& material, int type,
 
 int TextureMappingChannel(const ON_Texture& texture)
 {
-  return texture.m_mapping_channel_id == 0 ? 1 : texture.m_mapping_channel_id;
+  return texture.m_mapping_channel_id == 0 ? ON_Texture::mesh_coordinates_channel
+                                           : texture.m_mapping_channel_id;
 }
 
 const ON_MappingRef* CurrentMappingRef(const ON_3dmObjectAttributes& attributes)

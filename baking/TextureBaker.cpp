@@ -68,12 +68,9 @@ CTextureBaker::CTextureBaker(const CBakeChannel& channel, int width, int height,
 {
 }
 
-CTextureBaker::~CTextureBaker()
-{
-  delete m_decal_iterator;
-}
+CTextureBaker::~CTextureBaker() = default;
 
-IRhRdkTextureEvaluator* CTextureBaker::FindRdkTexture(int type, int& channel, int& projection) const
+CRhRdkTextureEvaluatorPtr CTextureBaker::FindRdkTexture(int type, int& channel, int& projection) const
 {
   channel = 1;
   projection = CRhRdkTexture::mapping_channel_projection;
@@ -82,7 +79,7 @@ IRhRdkTextureEvaluator* CTextureBaker::FindRdkTexture(int type, int& channel, in
   if (!texture) return nullptr;
   projection = texture->ProjectionMode();
   channel = texture->MappingChannel();
-  return texture->NewTextureEvaluator();
+  return CRhRdkTextureEvaluatorPtr(texture->NewTextureEvaluator());
 }
 
 ON_wString CTextureBaker::Bake()
@@ -120,13 +117,14 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
   mapping.SetSurfaceParameterMapping();
   ON_Xform xform = ON_Xform::IdentityTransformation();
   int channel = 1, projection = 0;
-  if (IRhRdkTextureEvaluator* evaluator = FindRdkTexture(m_channel.m_type, channel, projection))
+  if (CRhRdkTextureEvaluatorPtr evaluator = FindRdkTexture(m_channel.m_type, channel, projection))
   {
     if (projection == CRhRdkTexture::mapping_channel_projection)
       ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
-    drawing->AddSource(mapping, xform,
-                       [&](const ON_TextureMapping* m, const ON_Xform* x)
-                       { return std::make_unique<CSingleRdkTextureProvider>(evaluator, projection, m, x); });
+    drawing->AddSource(
+        mapping, xform,
+        [&](const ON_TextureMapping* m, const ON_Xform* x)
+        { return std::make_unique<CSingleRdkTextureProvider>(std::move(evaluator), projection, m, x); });
   }
   else
   {

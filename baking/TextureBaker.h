@@ -14,6 +14,7 @@
 #include "baking/BakeChannel.h"
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rdk/CRhRdkTexture.h"
 
 #include <memory>
 
@@ -25,7 +26,6 @@ class CRhinoObject;
 class CRhinoObjectAttributes;
 class CRhRdkColor;
 class CRhRdkDecalIterator;
-class IRhRdkTextureEvaluator;
 
 class CTextureBaker
 {
@@ -40,7 +40,8 @@ public:
   // without default meshes, a size below 1 or a bitmap that cannot be made or written.
   ON_wString Bake();
 
-  // The channel's cache key from `seed`: the object's geometry, the size, the material
+  // The channel's cache key: a CRC started from `seed` (the key seed of the baker's row of
+  // the channel table) over the object's geometry, the size, the material
   // with its whole texture list and every texture's image file (name, size, modification
   // time), the textures of the channel's type with each mapping channel they are reached
   // through (its id, object transform and whole mapping record), the decals with their
@@ -49,10 +50,9 @@ public:
   // unchanged object keeps it.
   unsigned int ComputeCacheKey(unsigned int seed) const;
 
-  // The RDK texture of channel `type`: a new evaluator owned by the caller (DeleteThis),
-  // or null. `channel` and `projection` are the texture's mapping channel and projection
-  // mode, 1 and 0 when no texture is found.
-  IRhRdkTextureEvaluator* FindRdkTexture(int type, int& channel, int& projection) const;
+  // The RDK texture of channel `type`: a new evaluator for the caller, or null. `channel` and `projection`
+  // are the texture's mapping channel and projection mode, 1 and 0 when no texture is found.
+  CRhRdkTextureEvaluatorPtr FindRdkTexture(int type, int& channel, int& projection) const;
 
   // Draws the texture-space segment from `from` to `to` (u, v in 0..1) in `colour`,
   // sampled at two points per pixel of its longer extent; the end point itself is
@@ -91,7 +91,7 @@ private:
   const CRhinoObjectAttributes& m_attributes;
   const CRhinoMaterial* m_material;
   bool m_bDrawSeams; // draw the boundary edges of the meshes at their own texture coordinates, in white
-  CRhRdkDecalIterator* m_decal_iterator; // owned; channels with decals only, else null
+  std::unique_ptr<CRhRdkDecalIterator> m_decal_iterator; // channels with decals only, else null
 };
 
 class CDiffuseTextureBaker : public CTextureBaker

@@ -37,7 +37,7 @@ public:
     ON_Material material;
     ON_Texture surface;
     surface.m_filename = WriteChecker("surface.png", 512, 16, 0.8f, 0.2f, 0.1f);
-    surface.m_mapping_channel_id = -2;
+    surface.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
     material.AddTexture(surface);
     ON_Texture planar;
     planar.m_filename = WriteChecker("planar.png", 512, 8, 0.1f, 0.3f, 0.9f);

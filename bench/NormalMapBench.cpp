@@ -86,19 +86,6 @@ CSubject& Subject(int index)
   return *subject;
 }
 
-void BuildGrids(const ON_SimpleArray<const ON_Mesh*>& meshes, ON_SimpleArray<CMesh*>& grids)
-{
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) grids.Append(NewTextureSpaceGrid(*mesh));
-}
-
-void DeleteGrids(ON_SimpleArray<CMesh*>& grids)
-{
-  for (CMesh* grid : grids)
-    delete grid;
-  grids.Destroy();
-}
-
 void BM_BuildGrids(benchmark::State& state)
 {
   const CCase& c = kCases[state.range(0)];
@@ -108,21 +95,19 @@ void BM_BuildGrids(benchmark::State& state)
   long long cells = 0, empty_cells = 0;
   for (auto _ : state)
   {
-    ON_SimpleArray<CMesh*> grids;
-    grids.Reserve(subject.m_meshes.Count());
     const std::size_t before = HeapInUse();
-    BuildGrids(subject.m_meshes, grids);
+    auto grids = std::make_unique<CTextureSpaceGrids>(subject.m_meshes);
     // All grids alive and the mesh copies gone: the grids' peak.
     grid_bytes = HeapInUse() - before;
     state.PauseTiming();
     cells = empty_cells = 0;
-    for (const CMesh* grid : grids)
+    for (const CMesh* grid : grids->List())
       for (long long k = 0; k < static_cast<long long>(grid->m_cells) * grid->m_cells; k++)
       {
         cells++;
         empty_cells += grid->m_grid[k].Count() == 0;
       }
-    DeleteGrids(grids);
+    grids.reset();
     state.ResumeTiming();
   }
   state.counters["triangles"] = subject.m_triangles;
@@ -137,16 +122,14 @@ void BM_PixelLoop(benchmark::State& state)
   const CCase& c = kCases[state.range(0)];
   CSubject& subject = Subject(static_cast<int>(state.range(0)));
   state.SetLabel(c.m_name);
-  ON_SimpleArray<CMesh*> grids;
-  BuildGrids(subject.m_meshes, grids);
+  const CTextureSpaceGrids grids(subject.m_meshes);
   CRhinoDib image(c.m_side, c.m_side, 24);
   const CNormalMapGenerator generator(c.m_side, c.m_side, subject.m_object.get());
   for (auto _ : state)
   {
-    generator.DrawNormals(image, grids);
+    generator.DrawNormals(image, grids.List());
     benchmark::DoNotOptimize(image.Row(0));
   }
-  DeleteGrids(grids);
   const double megapixels = static_cast<double>(c.m_side) * c.m_side / 1e6;
   state.counters["megapixels_per_second"] =
       benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
@@ -157,11 +140,11 @@ void BM_WriteImage(benchmark::State& state)
   const CCase& c = kCases[state.range(0)];
   CSubject& subject = Subject(static_cast<int>(state.range(0)));
   state.SetLabel(c.m_name);
-  ON_SimpleArray<CMesh*> grids;
-  BuildGrids(subject.m_meshes, grids);
   CRhinoDib image(c.m_side, c.m_side, 24);
-  CNormalMapGenerator(c.m_side, c.m_side, subject.m_object.get()).DrawNormals(image, grids);
-  DeleteGrids(grids);
+  {
+    const CTextureSpaceGrids grids(subject.m_meshes);
+    CNormalMapGenerator(c.m_side, c.m_side, subject.m_object.get()).DrawNormals(image, grids.List());
+  }
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("velmora-normalmap-bench-" + std::string(c.m_name) + ".png");
   for (auto _ : state)

@@ -101,7 +101,7 @@ bool CVelmoraConduit::ApplyBakedFile(const ON_wString& filename, ON_Texture::TYP
   ON_Texture texture;
   texture.m_filename = filename;
   texture.m_type = type;
-  texture.m_mapping_channel_id = 1;
+  texture.m_mapping_channel_id = ON_Texture::mesh_coordinates_channel;
   material->m_FrontMaterial.m_textures.Append(texture);
   return true;
 }

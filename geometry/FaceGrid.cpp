@@ -106,7 +106,7 @@ void CMesh::ListInCells(int first)
     ForEachCell(m_faces[f], [&](std::size_t k) { m_grid[k].Append(m_faces[f]); });
 }
 
-CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh)
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
 {
   ON_Mesh copy(mesh);
   ON_TextureMapping mapping;
@@ -120,9 +120,19 @@ CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh)
   const ON_2dPoint max(mesh.m_packed_tex_domain[0].Max(), mesh.m_packed_tex_domain[1].Max());
   const float root = std::sqrt(static_cast<float>(copy.FaceCount()));
   const int cells = static_cast<int>(std::ceil(3.0 * root));
-  CMesh* grid = new CMesh(min, max, cells);
+  auto grid = std::make_unique<CMesh>(min, max, cells);
   grid->AddMesh(&copy);
   return grid;
+}
+
+CTextureSpaceGrids::CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes)
+{
+  for (const ON_Mesh* mesh : meshes)
+  {
+    if (!mesh) continue;
+    m_grids.push_back(NewTextureSpaceGrid(*mesh));
+    m_list.Append(m_grids.back().get());
+  }
 }
 
 CRasterFaceSearch::CRasterFaceSearch(const ON_SimpleArray<CMesh*>& grids, int width, int height)

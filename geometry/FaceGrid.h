@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+// The face grid of one mesh in texture space (the mesh itself is an ON_Mesh).
 class CMesh
 {
 public:
@@ -83,9 +84,24 @@ private:
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
 // filled from a copy of the mesh with quads split, surface-parameter texture coordinates
-// and face normals (their results unchecked; the copy is gone on return). The caller owns
-// the grid. Never null.
-CMesh* NewTextureSpaceGrid(const ON_Mesh& mesh);
+// and face normals (their results unchecked; the copy is gone on return). Never null.
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh);
+
+// The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
+// owned here; List() is the pointer list the face searches borrow. Never copied.
+class CTextureSpaceGrids
+{
+public:
+  explicit CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes);
+  CTextureSpaceGrids(const CTextureSpaceGrids&) = delete;
+  CTextureSpaceGrids& operator=(const CTextureSpaceGrids&) = delete;
+
+  const ON_SimpleArray<CMesh*>& List() const { return m_list; }
+
+private:
+  std::vector<std::unique_ptr<CMesh>> m_grids;
+  ON_SimpleArray<CMesh*> m_list; // borrowed from m_grids
+};
 
 // The face under texture point X across `grids` (in list order, null grids skipped), trying
 // `last` (the face found last on this row; may be null) first; null when none contains X.

@@ -79,16 +79,12 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
 {
   if (meshes.Count() == 0) return false;
 
-  ON_SimpleArray<CMesh*> grids;
-  for (const ON_Mesh* mesh : meshes)
-    if (mesh) grids.Append(NewTextureSpaceGrid(*mesh));
-
   CRhinoDib image(m_width, m_height, 24);
-  // An image that could not be made would fail to write anyway; skip the loop.
-  if (!image.IsEmpty()) DrawNormals(image, grids);
-  for (CMesh* grid : grids)
-    delete grid;
-
+  {
+    const CTextureSpaceGrids grids(meshes);
+    // An image that could not be made would fail to write anyway; skip the loop.
+    if (!image.IsEmpty()) DrawNormals(image, grids.List());
+  }
   return image.WriteToFile(filename) != 0;
 }
 

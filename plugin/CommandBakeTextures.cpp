@@ -23,7 +23,7 @@ ON_Material BakedMaterial(const CRhinoObject& object, const ON_wString& path)
   texture.m_filename = path;
   texture.m_type = ON_Texture::bitmap_texture;
   texture.m_bOn = true;
-  texture.m_mapping_channel_id = -2;
+  texture.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
   material.AddTexture(texture);
   return material;
 }

@@ -5,6 +5,7 @@
 
 #include "host/rhino/CRhinoCommand.h"
 
+// The BakeTextures command.
 class CCommandVelmora : public CRhinoCommand
 {
 public:

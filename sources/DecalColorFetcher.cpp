@@ -12,19 +12,16 @@ CRhRdkDecalColorFetcher::CRhRdkDecalColorFetcher(const CRhinoObject* object)
 {
 }
 
-CRhRdkDecalColorFetcher::~CRhRdkDecalColorFetcher()
-{
-  delete m_iterator;
-}
+CRhRdkDecalColorFetcher::~CRhRdkDecalColorFetcher() = default;
 
 bool CRhRdkDecalColorFetcher::FetchColor(const ON_3dPoint& point, const ON_3dVector& normal,
                                          const ON_3dPoint& uvw, CRhRdkColor& colour)
 {
-  const CPixelQuery query{point, normal, uvw};
+  const CDecalQuery query{point, normal, uvw};
   return FetchColors(&query, &colour, 1);
 }
 
-bool CRhRdkDecalColorFetcher::FetchColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+bool CRhRdkDecalColorFetcher::FetchColors(const CDecalQuery* queries, CRhRdkColor* colours, std::size_t count)
 {
   if (!m_iterator) return false; // nothing is counted without one
 
@@ -42,10 +39,11 @@ bool CRhRdkDecalColorFetcher::FetchColors(const CPixelQuery* queries, CRhRdkColo
       const bool bTextureCoordinates = decal->Mapping() == IRhRdkDecal::texture_coordinates;
       for (std::size_t i = 0; i < n; i++)
       {
-        const CPixelQuery& query = queries[first + i];
+        const CDecalQuery& query = queries[first + i];
         CRhRdkColor dc(0, 0, 0, 0);
         ON_2dPoint uv;
-        if (!decal->Color(bTextureCoordinates ? query.m_uvw : query.m_point, query.m_normal, dc, uv))
+        if (!decal->Color(bTextureCoordinates ? query.m_texture_point : query.m_decal_point,
+                          query.m_decal_normal, dc, uv))
           continue;
         dc.SetAlpha(static_cast<float>(dc.FAlpha() * (1.0f - static_cast<float>(decal->Transparency()))));
         acc[i] = RhRdkColorOver(acc[i], dc);

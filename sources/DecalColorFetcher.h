@@ -9,9 +9,19 @@
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/rdk/CRhRdkColor.h"
-#include "sources/PixelQuery.h"
 
 #include <cstddef>
+#include <memory>
+
+// One pixel as the decals are asked about it: the surface point and face normal in the
+// decals' space (world coordinates through the mapping channel's object transform), and
+// the pixel's texture point (u, v, 0) for decals placed in texture coordinates.
+struct CDecalQuery
+{
+  ON_3dPoint m_decal_point;
+  ON_3dVector m_decal_normal;
+  ON_3dPoint m_texture_point;
+};
 
 class CRhinoObject;
 class CRhRdkDecalIterator;
@@ -32,18 +42,17 @@ public:
   // cover the point is left out. False, `colour` unchanged, only when there is no iterator.
   bool FetchColor(const ON_3dPoint& point, const ON_3dVector& normal, const ON_3dPoint& uvw,
                   CRhRdkColor& colour);
-  // FetchColor for each of `count` pixels, query i over colours[i] (points and normals in
-  // the decals' space, as above). The decals are walked once per stretch of pixels, each
-  // decal asked about all of them in turn: every pixel still gets its decals composited in
-  // the iterator's order, without a walk of its own.
-  bool FetchColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count);
+  // FetchColor for each of `count` pixels, query i over colours[i]. The decals are walked once per stretch of
+  // pixels, each decal asked about all of them in turn: every pixel still gets its decals composited in the
+  // iterator's order, without a walk of its own.
+  bool FetchColors(const CDecalQuery* queries, CRhRdkColor* colours, std::size_t count);
 
   // Decals met by the first query; 0 before it.
   int DecalCount() const { return m_decal_count; }
 
 private:
-  CRhRdkDecalIterator* m_iterator; // owned; null when the object has no decals
-  bool m_bCounted = false;         // a query has walked all decals
+  std::unique_ptr<CRhRdkDecalIterator> m_iterator; // null when the object has no decals
+  bool m_bCounted = false;                         // a query has walked all decals
   int m_decal_count = 0;
 };
 

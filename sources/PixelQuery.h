@@ -3,12 +3,11 @@
 
 #include "host/opennurbs/ON_Point.h"
 
-// The surface point under the pixel and the face normal there (object coordinates, or the
-// decals' space once a decal source has applied its channel transform), and the pixel's own
-// texture coordinate (u, v, 0).
+// The surface point under the pixel and the face normal there, in world coordinates (the
+// frame of the object's meshes), and the pixel's own texture point (u, v, 0).
 struct CPixelQuery
 {
-  ON_3dPoint m_point;
-  ON_3dVector m_normal;
-  ON_3dPoint m_uvw;
+  ON_3dPoint m_world_point;
+  ON_3dVector m_world_normal;
+  ON_3dPoint m_texture_point;
 };

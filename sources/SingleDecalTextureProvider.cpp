@@ -27,14 +27,15 @@ void CSingleDecalTextureProvider::GetColors(const CPixelQuery* queries, CRhRdkCo
 {
   // The queries with points and normals through the channel transform, a stretch at a time.
   constexpr std::size_t kStretch = 64;
-  std::array<CPixelQuery, kStretch> moved;
+  std::array<CDecalQuery, kStretch> moved;
   for (std::size_t first = 0; first < count; first += kStretch)
   {
     const std::size_t n = std::min(kStretch, count - first);
     for (std::size_t i = 0; i < n; i++)
     {
-      moved[i] = queries[first + i];
-      TransformByChannel(moved[i].m_point, moved[i].m_normal);
+      const CPixelQuery& query = queries[first + i];
+      moved[i] = {query.m_world_point, query.m_world_normal, query.m_texture_point};
+      TransformByChannel(moved[i].m_decal_point, moved[i].m_decal_normal);
     }
     m_fetcher->FetchColors(moved.data(), colours + first, n);
   }

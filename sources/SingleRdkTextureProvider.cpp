@@ -1,17 +1,13 @@
 #include "sources/SingleRdkTextureProvider.h"
 
-#include "host/rdk/CRhRdkTexture.h"
+#include <utility>
 
-CSingleRdkTextureProvider::CSingleRdkTextureProvider(IRhRdkTextureEvaluator* evaluator, int projection,
+CSingleRdkTextureProvider::CSingleRdkTextureProvider(CRhRdkTextureEvaluatorPtr evaluator, int projection,
                                                      const ON_TextureMapping* mapping,
                                                      const ON_Xform* mapping_xform)
-    : CMappedTextureProvider(mapping, mapping_xform), m_evaluator(evaluator), m_projection(projection)
+    : CMappedTextureProvider(mapping, mapping_xform), m_evaluator(std::move(evaluator)),
+      m_projection(projection)
 {
-}
-
-CSingleRdkTextureProvider::~CSingleRdkTextureProvider()
-{
-  if (m_evaluator) m_evaluator->DeleteThis();
 }
 
 bool CSingleRdkTextureProvider::GetColor(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw,

@@ -6,20 +6,16 @@
 //   2 (world): at the untransformed surface point;
 //   any other mode: at the pixel's own texture coordinate.
 
+#include "host/rdk/CRhRdkTexture.h"
 #include "sources/SingleTextureProvider.h"
-
-class IRhRdkTextureEvaluator;
 
 class CSingleRdkTextureProvider final : public CMappedTextureProvider
 {
 public:
-  // Takes ownership of `evaluator` (may be null: the provider then never contributes).
-  // `mapping` and `mapping_xform` are borrowed as in CMappedTextureProvider.
-  CSingleRdkTextureProvider(IRhRdkTextureEvaluator* evaluator, int projection,
+  // `evaluator` may be null: the provider then never contributes. `mapping` and
+  // `mapping_xform` are borrowed as in CMappedTextureProvider.
+  CSingleRdkTextureProvider(CRhRdkTextureEvaluatorPtr evaluator, int projection,
                             const ON_TextureMapping* mapping, const ON_Xform* mapping_xform);
-  ~CSingleRdkTextureProvider() override;
-  CSingleRdkTextureProvider(const CSingleRdkTextureProvider&) = delete;
-  CSingleRdkTextureProvider& operator=(const CSingleRdkTextureProvider&) = delete;
 
   // The evaluator's answer; false, colour unchanged, without an evaluator or when the
   // mapping cannot evaluate the point. `uvw` is left as the coordinate evaluated at.
@@ -28,6 +24,6 @@ public:
   void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
-  IRhRdkTextureEvaluator* m_evaluator;
+  CRhRdkTextureEvaluatorPtr m_evaluator;
   int m_projection;
 };

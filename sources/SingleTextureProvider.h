@@ -43,8 +43,8 @@ void GetEachColor(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t 
 {
   for (std::size_t i = 0; i < count; i++)
   {
-    ON_3dPoint uvw = queries[i].m_uvw;
-    colour_of(queries[i].m_point, queries[i].m_normal, uvw, colours[i]);
+    ON_3dPoint uvw = queries[i].m_texture_point;
+    colour_of(queries[i].m_world_point, queries[i].m_world_normal, uvw, colours[i]);
   }
 }
 

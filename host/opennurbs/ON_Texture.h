@@ -31,11 +31,13 @@ public:
     blend_texture = 3,
   };
 
+  // Mapping channel ids with a fixed meaning; other values name a mapping channel of the
+  // object's mapping reference (0 reads as the mesh's coordinates where the bakers say so).
+  static constexpr int mesh_coordinates_channel = 1;    // the mesh's own texture coordinates
+  static constexpr int surface_parameters_channel = -2; // the object's surface parameters
+
   ON_UUID m_texture_id;
-  // 1: the mesh's own texture coordinates; -2: the object's surface parameters; other
-  // values name a mapping channel of the object's mapping reference (0 reads as 1 where
-  // the bakers say so).
-  int m_mapping_channel_id = 1;
+  int m_mapping_channel_id = mesh_coordinates_channel;
   ON_wString m_filename; // absolute path once the document is loaded
   bool m_bOn = true;
   TYPE m_type = bitmap_texture;

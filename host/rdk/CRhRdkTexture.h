@@ -8,6 +8,7 @@
 #include "host/rdk/CRhRdkContent.h"
 #include "host/rdk/CRhRdkParameter.h"
 
+#include <memory>
 #include <vector>
 
 // Colours points of one texture. Made by CRhRdkTexture::NewTextureEvaluator with a copy of
@@ -28,6 +29,13 @@ public:
 protected:
   virtual ~IRhRdkTextureEvaluator() = default;
 };
+
+// An evaluator's owner: releases it with DeleteThis.
+struct CRhRdkTextureEvaluatorDeleter
+{
+  void operator()(IRhRdkTextureEvaluator* evaluator) const { evaluator->DeleteThis(); }
+};
+using CRhRdkTextureEvaluatorPtr = std::unique_ptr<IRhRdkTextureEvaluator, CRhRdkTextureEvaluatorDeleter>;
 
 class CRhRdkTexture : public CRhRdkContent
 {

@@ -25,10 +25,14 @@ namespace
 using json = nlohmann::json;
 using Path = std::string; // a JSON path such as "objects[2].geometry"
 
-constexpr int kTextureTypes[] = {1, 2, 3, 86};
-constexpr int kTextureModes[] = {0, 1, 2, 3};
-constexpr int kMappingTypes[] = {1, 2, 3, 4};
-constexpr int kMaterialSources[] = {0, 1, 3};
+constexpr int kTextureTypes[] = {ON_Texture::bitmap_texture, ON_Texture::bump_texture,
+                                 ON_Texture::transparency_texture, ON_Texture::emap_texture};
+constexpr int kTextureModes[] = {ON_Texture::no_texture_mode, ON_Texture::modulate_texture,
+                                 ON_Texture::decal_texture, ON_Texture::blend_texture};
+constexpr int kMappingTypes[] = {ON_TextureMapping::srfp_mapping, ON_TextureMapping::plane_mapping,
+                                 ON_TextureMapping::cylinder_mapping, ON_TextureMapping::sphere_mapping};
+constexpr int kMaterialSources[] = {ON::material_from_layer, ON::material_from_object,
+                                    ON::material_from_parent};
 
 struct ObjectKind
 {

@@ -259,17 +259,12 @@ CRhinoDocumentPropertiesDialog::CRhinoDocumentPropertiesDialog(CRhinoDoc& doc, C
   AddPages(doc, parent);
 }
 
-CRhinoDocumentPropertiesDialog::~CRhinoDocumentPropertiesDialog()
-{
-  for (CRhinoOptionsDialogPage* page : m_pages)
-    page->Release();
-  m_pages.Empty();
-}
+CRhinoDocumentPropertiesDialog::~CRhinoDocumentPropertiesDialog() = default;
 
 void CRhinoDocumentPropertiesDialog::AddPages(CRhinoDoc& doc, CWnd* parent)
 {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  m_pages.Append(new CRhinoDocumentPage(doc, parent));
+  m_pages.emplace_back(new CRhinoDocumentPage(doc, parent));
   HWND parentWindow = parent ? parent->m_hWnd : nullptr;
   CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
   for (int i = 0; i < plugins.PlugInCount(); ++i)
@@ -277,7 +272,7 @@ void CRhinoDocumentPropertiesDialog::AddPages(CRhinoDoc& doc, CWnd* parent)
     ON_SimpleArray<CRhinoOptionsDialogPage*> added;
     plugins.PlugInInfo(i).m_plugin->AddPagesToDocumentPropertiesDialog(doc, parentWindow, added);
     for (CRhinoOptionsDialogPage* page : added)
-      if (page) m_pages.Append(page);
+      if (page) m_pages.emplace_back(page);
   }
 }
 
@@ -299,8 +294,7 @@ BOOL CRhinoDocumentPropertiesDialog::CreateModeless()
 
 CRhinoOptionsDialogPage* CRhinoDocumentPropertiesDialog::Page(int index) const
 {
-  CRhinoOptionsDialogPage* const* page = m_pages.At(index);
-  return page ? *page : nullptr;
+  return index >= 0 && index < PageCount() ? m_pages[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 int CRhinoDocumentPropertiesDialog::FindPage(const wchar_t* title) const
@@ -348,7 +342,7 @@ BOOL CRhinoDocumentPropertiesDialog::ApplyPages(UINT button)
 {
   if (HWND pressed = ::GetDlgItem(m_hWnd, static_cast<int>(button))) ::SetFocus(pressed);
   BOOL all = TRUE;
-  for (CRhinoOptionsDialogPage* page : m_pages)
+  for (const auto& page : m_pages)
     if (page->m_hWnd && !page->Apply()) all = FALSE;
   return all;
 }
@@ -359,7 +353,7 @@ BOOL CRhinoDocumentPropertiesDialog::OnInitDialog()
   auto* list = new CPageList; // the list's window owns it from here on (see PostNcDestroy)
   list->SubclassWindow(::GetDlgItem(m_hWnd, IDC_RHINO_PAGE_LIST));
   std::vector<std::wstring> titles;
-  for (CRhinoOptionsDialogPage* page : m_pages)
+  for (const auto& page : m_pages)
     titles.emplace_back(page->PageListTitle() ? page->PageListTitle() : L"");
   list->SetItems(std::move(titles));
   if (!SetActivePage(m_active)) SetActivePage(0);

@@ -10,6 +10,9 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/rhino/CRhinoOptionsDialogPage.h"
 
+#include <memory>
+#include <vector>
+
 class CRhinoDoc;
 
 // Control ids of the dialog's template.
@@ -38,7 +41,7 @@ public:
   // and Cancel then hide it. FALSE when it exists already or cannot be made.
   BOOL CreateModeless();
 
-  int PageCount() const { return m_pages.Count(); }
+  int PageCount() const { return static_cast<int>(m_pages.size()); }
   // Null outside 0..PageCount()-1. The dialog keeps the page.
   CRhinoOptionsDialogPage* Page(int index) const;
   // The page whose English, local or list title is `title` (case-insensitive), or -1.
@@ -65,6 +68,11 @@ private:
   POINT PageOrigin() const;
   void UpdateDefaultsButton();
 
-  ON_SimpleArray<CRhinoOptionsDialogPage*> m_pages; // owned, ended through Release
+  // A page's owner: ends it through its Release.
+  struct CPageReleaser
+  {
+    void operator()(CRhinoOptionsDialogPage* page) const { page->Release(); }
+  };
+  std::vector<std::unique_ptr<CRhinoOptionsDialogPage, CPageReleaser>> m_pages;
   int m_active = 0;
 };

@@ -1,5 +1,7 @@
 #include "tests/app/ProgramRunner.h"
 
+#include "tests/support/TestFolder.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,7 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,10 +29,8 @@ std::string ReadAll(const std::string& path)
 CProgramRun RunVelmora(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env)
 {
-  static int run_count = 0;
-  const std::string base = std::filesystem::temp_directory_path() /
-                           ("velmora-run-" + std::to_string(getpid()) + "-" + std::to_string(run_count++));
-  const std::string out_path = base + ".out", err_path = base + ".err";
+  const CTestFolder folder;
+  const std::string out_path = folder / "out", err_path = folder / "err";
 
   std::map<std::string, std::string> variables;
   for (char** e = environ; *e; e++)
@@ -74,8 +73,6 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   run.m_out = ReadAll(out_path);
   run.m_err = ReadAll(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
   return run;
 }
 

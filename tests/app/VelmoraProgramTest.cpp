@@ -2,6 +2,7 @@
 // and the plug-in's settings record through documents it opens and saves.
 
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/TestFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,24 +80,14 @@ void ExpectOneErrorLine(const CProgramRun& run, int exit_code, const std::string
 class VelmoraProgramTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_dir = fs::temp_directory_path() /
-            ("velmora-app-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   std::string Write(const std::string& name, const std::string& text) const
   {
     std::ofstream(m_dir / name, std::ios::binary) << text;
-    return (m_dir / name).string();
+    return m_dir / name;
   }
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  std::string Path(const std::string& name) const { return m_dir / name; }
 
-  fs::path m_dir;
+  CTestFolder m_dir;
 };
 } // namespace
 
@@ -233,7 +224,7 @@ TEST_F(VelmoraProgramTest, SavingWritesBackTheRecordInForce)
     EXPECT_EQ(run.m_out, "") << "--quiet";
     EXPECT_EQ(SavedRecord(doc), c.m_saved);
   }
-  for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
     EXPECT_THAT(entry.path().filename().string(), testing::AnyOf("a.velmora", "n.png"));
 }
 

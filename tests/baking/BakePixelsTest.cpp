@@ -8,6 +8,7 @@
 #include "baking/TextureBaker.h"
 #include "bench/BakeBenchScene.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +53,16 @@ void ExpectSameAsPicture(const CRhinoDib& image, const std::string& name)
 TEST(BakePixels, TheBenchmarkSceneGivesTheStoredPicture)
 {
   CTestFolder folder;
-  const CBakeBenchScene scene(folder.File("scene"));
+  const CBakeBenchScene scene(folder / "scene");
   ExpectSameAsPicture(DrawDiffuse(scene.m_object, 320, 256), "bench-sphere-320x256.png");
 }
 
 // A sphere and a torus packed into overlapping rectangles of texture space, which leave
 // pixels uncovered; every texture goes through a mapping channel of its own with an object
 // transform, and the decals through the last one's.
-CSceneSpec EveryMappingSpec(const CTestFolder& folder)
+CSceneRecipe EveryMappingRecipe(const CTestFolder& folder)
 {
-  CSceneSpec spec;
+  CSceneRecipe recipe;
   struct Piece
   {
     CRhinoGeometrySource::kind m_kind;
@@ -77,20 +78,20 @@ CSceneSpec EveryMappingSpec(const CTestFolder& folder)
     source.m_u_segments = 24;
     source.m_v_segments = 12;
     std::string error;
-    EXPECT_TRUE(RhinoMeshBuiltInSurface(source, spec.m_meshes, error)) << error;
-    spec.m_meshes.back().m_packed_tex_domain[0] = piece.m_u;
-    spec.m_meshes.back().m_packed_tex_domain[1] = piece.m_v;
+    EXPECT_TRUE(RhinoMeshBuiltInSurface(source, recipe.m_meshes, error)) << error;
+    recipe.m_meshes.back().m_packed_tex_domain[0] = piece.m_u;
+    recipe.m_meshes.back().m_packed_tex_domain[1] = piece.m_v;
   }
 
   const auto pattern = [&folder](const char* name, int side, float r, float g, float b)
   {
-    return folder.Image(name, side, side,
-                        [=](int x, int y)
-                        {
-                          const float f =
-                              static_cast<float>((x * 7 + y * 13) % side) / static_cast<float>(side);
-                          return CRhRdkColor(r * f, g * (1.0f - f), b * static_cast<float>(y) / side);
-                        });
+    return WriteImage(folder / name, side, side,
+                      [=](int x, int y)
+                      {
+                        const float f =
+                            static_cast<float>((x * 7 + y * 13) % side) / static_cast<float>(side);
+                        return CRhRdkColor(r * f, g * (1.0f - f), b * static_cast<float>(y) / side);
+                      });
   };
   ON_Texture plane = BitmapTexture(pattern("plane.png", 16, 1.0f, 0.6f, 0.2f), 5);
   plane.m_blend_RGB[0] = 0.5;
@@ -105,7 +106,7 @@ CSceneSpec EveryMappingSpec(const CTestFolder& folder)
   sphere.m_blend_RGB[3] = 0.1;
   sphere.m_blend_constant = ON_Color(20, 40, 60, 80);
   for (const ON_Texture& texture : {plane, cylinder, sphere})
-    spec.m_material.AddTexture(texture);
+    recipe.m_material.AddTexture(texture);
 
   ON_TextureMapping capped;
   capped.SetCylinderMapping(ON_3dPoint(0, 0, -1), ON_3dVector(0, 0, 2), 1.0, true);
@@ -115,8 +116,8 @@ CSceneSpec EveryMappingSpec(const CTestFolder& folder)
   ball.m_uvw = ON_Xform::TranslationTransformation(ON_3dVector(0.25, -0.1, 0)) *
                ON_Xform::ScaleTransformation(2, 1, 1);
   ball.m_mapping_id = SceneMappingId(2);
-  spec.m_mappings = {PlaneMapping(0), capped, ball};
-  spec.m_channels = {
+  recipe.m_mappings = {PlaneMapping(0), capped, ball};
+  recipe.m_channels = {
       MappingChannel(5, 0, ON_Xform::ScaleTransformation(0.5, 0.5, 0.5)),
       MappingChannel(3, 1,
                      ON_Xform::RotationTransformation(0.3, ON_3dVector(1, 1, 0), ON_3dPoint(0, 0.2, 0))),
@@ -154,14 +155,14 @@ CSceneSpec EveryMappingSpec(const CTestFolder& folder)
   patch.m_max_u = 0.6;
   patch.m_min_v = 0.2;
   patch.m_max_v = 0.9;
-  spec.m_decals = {flat, band, cap, patch};
-  return spec;
+  recipe.m_decals = {flat, band, cap, patch};
+  return recipe;
 }
 
 TEST(BakePixels, EveryMappingAndDecalKindGivesTheStoredPicture)
 {
   CTestFolder folder;
-  const CBakeScene scene(EveryMappingSpec(folder), folder.File("cache"));
+  const CBakeScene scene(EveryMappingRecipe(folder), folder / "cache");
   ExpectSameAsPicture(DrawDiffuse(scene.m_object, 200, 150), "every-mapping-200x150.png");
 }
 } // namespace

@@ -27,7 +27,7 @@
 #include <vector>
 
 // What a scene holds; every field has a plain default, so a test states only what matters.
-struct CSceneSpec
+struct CSceneRecipe
 {
   // The geometry: the unit plane unless a test gives meshes of its own (a mesh object then).
   double m_plane_width = 1.0;
@@ -41,7 +41,7 @@ struct CSceneSpec
   const wchar_t* m_rdk_slot = L"bitmap-texture";
 };
 
-// A fixed id per mapping number, so that two scenes made from equal specs are equal.
+// A fixed id per mapping number, so that two scenes made from equal recipes are equal.
 inline ON_UUID SceneMappingId(int n)
 {
   ON_UUID id = ON_UuidFromLiteral("7e1e0000-0000-4000-8000-000000000000");
@@ -68,7 +68,7 @@ inline ON_MappingChannel MappingChannel(int channel, int mapping, const ON_Xform
   return mc;
 }
 
-inline ON_Texture BitmapTexture(const ON_wString& file, int channel = -2)
+inline ON_Texture BitmapTexture(const ON_wString& file, int channel = ON_Texture::surface_parameters_channel)
 {
   ON_Texture texture;
   texture.m_filename = file;
@@ -89,49 +89,49 @@ inline CRhRdkDecal PlanarDecal(const ON_wString& file, double x0, double y0, dou
   return decal;
 }
 
-// A document made from a spec and active while the scene lives, with the texture cache in
+// A document made from a recipe and active while the scene lives, with the texture cache in
 // a folder of the test's own.
 class CBakeScene
 {
 public:
-  CBakeScene(const CSceneSpec& spec, const std::string& cache_folder)
+  CBakeScene(const CSceneRecipe& recipe, const std::string& cache_folder)
   {
     setenv("VELMORA_CACHE_DIR", cache_folder.c_str(), 1);
     std::unique_ptr<CRhinoObject> object;
-    if (spec.m_meshes.empty())
+    if (recipe.m_meshes.empty())
     {
       CRhinoGeometrySource plane;
       plane.m_kind = CRhinoGeometrySource::kind::plane;
-      plane.m_width = spec.m_plane_width;
+      plane.m_width = recipe.m_plane_width;
       plane.m_height = 1.0;
       plane.m_u_segments = plane.m_v_segments = 2;
       object = RhinoCreateBuiltInSurfaceObject(plane);
     }
     else
-      object = CRhinoObject::CreateSurfaceObject(spec.m_meshes);
+      object = CRhinoObject::CreateSurfaceObject(recipe.m_meshes);
 
-    ON_Material material = spec.m_material;
+    ON_Material material = recipe.m_material;
     material.m_material_id = ON_UuidFromLiteral("3a7e0000-0000-4000-8000-000000000001");
     CRhinoObjectAttributes attributes = object->Attributes();
     attributes.m_uuid = ON_UuidFromLiteral("0b1ec700-0000-4000-8000-000000000001");
     attributes.m_material_index = m_doc.m_material_table.AddMaterial(material);
-    for (const ON_TextureMapping& mapping : spec.m_mappings)
+    for (const ON_TextureMapping& mapping : recipe.m_mappings)
       m_doc.m_texture_mapping_table.AddMapping(mapping);
-    if (!spec.m_channels.empty())
+    if (!recipe.m_channels.empty())
     {
       ON_MappingRef* ref = attributes.m_rendering_attributes.AddMappingRef(RhinoApp().GetDefaultRenderApp());
-      for (const ON_MappingChannel& mc : spec.m_channels)
+      for (const ON_MappingChannel& mc : recipe.m_channels)
         ref->m_mapping_channels.Append(mc);
     }
     object->SetAttributes(attributes);
     m_object = m_doc.AddObject(std::move(object));
 
-    if (!spec.m_decals.empty())
-      RhRdkObjectData(*m_object).Decals(RhinoApp().GetDefaultRenderApp()) = spec.m_decals;
-    if (spec.m_rdk_texture)
+    if (!recipe.m_decals.empty())
+      RhRdkObjectData(*m_object).Decals(RhinoApp().GetDefaultRenderApp()) = recipe.m_decals;
+    if (recipe.m_rdk_texture)
     {
       auto basic = std::make_unique<CRhRdkBasicMaterial>();
-      basic->SetChild(spec.m_rdk_slot, spec.m_rdk_texture());
+      basic->SetChild(recipe.m_rdk_slot, recipe.m_rdk_texture());
       RhRdkObjectData(*m_object).m_material_id = RhRdkDocumentData(m_doc).AddContent(std::move(basic))->Id();
     }
     RhinoApp().SetActiveDoc(&m_doc);

@@ -1,6 +1,7 @@
 #include "baking/TextureBaker.h"
 
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,14 @@ class CacheKeyTest : public ::testing::Test
 public:
   CacheKeyTest()
   {
-    m_spec.m_material.AddTexture(BitmapTexture(Image("a.png", 4), 2));
+    m_recipe.m_material.AddTexture(BitmapTexture(Image("a.png", 4), 2));
     ON_Texture bump = BitmapTexture(Image("bump.png", 4), 2);
     bump.m_type = ON_Texture::bump_texture;
-    m_spec.m_material.AddTexture(bump);
-    m_spec.m_mappings = {PlaneMapping(1), PlaneMapping(2)};
-    m_spec.m_channels = {MappingChannel(2, 1), MappingChannel(5, 2)};
-    m_spec.m_decals = {PlanarDecal(Image("decal.png", 4), 0, 0, 1, 1)};
-    m_spec.m_rdk_texture = [this]
+    m_recipe.m_material.AddTexture(bump);
+    m_recipe.m_mappings = {PlaneMapping(1), PlaneMapping(2)};
+    m_recipe.m_channels = {MappingChannel(2, 1), MappingChannel(5, 2)};
+    m_recipe.m_decals = {PlanarDecal(Image("decal.png", 4), 0, 0, 1, 1)};
+    m_recipe.m_rdk_texture = [this]
     {
       auto checker = std::make_unique<CRhRdkCheckerTexture>();
       checker->SetMappingChannel(5);
@@ -31,19 +32,20 @@ public:
 
   ON_wString Image(const char* name, int side)
   {
-    return m_folder.Image(name, side, side, [](int x, int y) { return CRhRdkColor(x * 0.1f, y * 0.1f, 0); });
+    return WriteImage(m_folder / name, side, side,
+                      [](int x, int y) { return CRhRdkColor(x * 0.1f, y * 0.1f, 0); });
   }
 
   // The key of `Baker` for the scene as it stands now.
   template <class Baker> unsigned int Key(int width = 64, int height = 32, bool bDrawSeams = false)
   {
-    CBakeScene scene(m_spec, m_folder.File("cache"));
+    CBakeScene scene(m_recipe, m_folder / "cache");
     const Baker baker(width, height, bDrawSeams, scene.m_object);
     return baker.ComputeCacheKey(baker.Channel().m_key_seed);
   }
 
   CTestFolder m_folder;
-  CSceneSpec m_spec;
+  CSceneRecipe m_recipe;
   CRhRdkColor m_checker_colour = CRhRdkColor(1, 1, 1);
 };
 
@@ -60,43 +62,44 @@ TEST_F(CacheKeyTest, EveryInputOfTheBakeChangesTheKey)
     const char* m_what;
     std::function<void(CacheKeyTest&)> m_change;
   } const changes[] = {
-      {"the geometry", [](CacheKeyTest& t) { t.m_spec.m_plane_width = 2; }},
-      {"a material setting", [](CacheKeyTest& t) { t.m_spec.m_material.m_diffuse = ON_Color(1, 2, 3); }},
-      {"a texture switched off", [](CacheKeyTest& t) { t.m_spec.m_material.m_textures[0].m_bOn = false; }},
+      {"the geometry", [](CacheKeyTest& t) { t.m_recipe.m_plane_width = 2; }},
+      {"a material setting", [](CacheKeyTest& t) { t.m_recipe.m_material.m_diffuse = ON_Color(1, 2, 3); }},
+      {"a texture switched off", [](CacheKeyTest& t) { t.m_recipe.m_material.m_textures[0].m_bOn = false; }},
       {"a texture's blending",
-       [](CacheKeyTest& t) { t.m_spec.m_material.m_textures[0].m_blend_RGB[0] = 0.5; }},
+       [](CacheKeyTest& t) { t.m_recipe.m_material.m_textures[0].m_blend_RGB[0] = 0.5; }},
       {"a texture pointed at another file",
-       [](CacheKeyTest& t) { t.m_spec.m_material.m_textures[0].m_filename = t.Image("other.png", 4); }},
+       [](CacheKeyTest& t) { t.m_recipe.m_material.m_textures[0].m_filename = t.Image("other.png", 4); }},
       {"a texture's image edited", [](CacheKeyTest& t) { t.Image("a.png", 5); }},
       {"another texture's image edited", [](CacheKeyTest& t) { t.Image("bump.png", 5); }},
       {"a texture on another mapping channel",
-       [](CacheKeyTest& t) { t.m_spec.m_material.m_textures[0].m_mapping_channel_id = 5; }},
+       [](CacheKeyTest& t) { t.m_recipe.m_material.m_textures[0].m_mapping_channel_id = 5; }},
       {"the mapping's type", [](CacheKeyTest& t)
-       { t.m_spec.m_mappings[0].SetCylinderMapping(ON_3dPoint(0, 0, 0), ON_3dVector(0, 0, 1), 1, false); }},
+       { t.m_recipe.m_mappings[0].SetCylinderMapping(ON_3dPoint(0, 0, 0), ON_3dVector(0, 0, 1), 1, false); }},
       {"the mapping's own transform",
        [](CacheKeyTest& t)
        {
-         t.m_spec.m_mappings[0].SetPlaneMapping(ON_3dPoint(0.5, 0, 0), ON_3dVector(1, 0, 0),
-                                                ON_3dVector(0, 1, 0), ON_3dVector(0, 0, 1));
+         t.m_recipe.m_mappings[0].SetPlaneMapping(ON_3dPoint(0.5, 0, 0), ON_3dVector(1, 0, 0),
+                                                  ON_3dVector(0, 1, 0), ON_3dVector(0, 0, 1));
        }},
-      {"the mapping channel moved", [&](CacheKeyTest& t) { t.m_spec.m_channels[0].m_object_xform = moved; }},
-      {"a decal moved", [](CacheKeyTest& t) { t.m_spec.m_decals[0].m_origin = ON_3dPoint(0.1, 0, 0); }},
-      {"a decal made transparent", [](CacheKeyTest& t) { t.m_spec.m_decals[0].m_transparency = 0.5; }},
-      {"a decal mirrored", [](CacheKeyTest& t) { t.m_spec.m_decals[0].m_bMirrored = true; }},
+      {"the mapping channel moved",
+       [&](CacheKeyTest& t) { t.m_recipe.m_channels[0].m_object_xform = moved; }},
+      {"a decal moved", [](CacheKeyTest& t) { t.m_recipe.m_decals[0].m_origin = ON_3dPoint(0.1, 0, 0); }},
+      {"a decal made transparent", [](CacheKeyTest& t) { t.m_recipe.m_decals[0].m_transparency = 0.5; }},
+      {"a decal mirrored", [](CacheKeyTest& t) { t.m_recipe.m_decals[0].m_bMirrored = true; }},
       {"a decal's image edited", [](CacheKeyTest& t) { t.Image("decal.png", 5); }},
       {"the RDK texture's colour", [](CacheKeyTest& t) { t.m_checker_colour = CRhRdkColor(0, 1, 0); }},
       {"the RDK texture's mapping channel moved",
-       [&](CacheKeyTest& t) { t.m_spec.m_channels[1].m_object_xform = moved; }},
-      {"the RDK texture gone", [](CacheKeyTest& t) { t.m_spec.m_rdk_texture = nullptr; }},
+       [&](CacheKeyTest& t) { t.m_recipe.m_channels[1].m_object_xform = moved; }},
+      {"the RDK texture gone", [](CacheKeyTest& t) { t.m_recipe.m_rdk_texture = nullptr; }},
   };
   for (const Change& change : changes)
   {
-    const CSceneSpec kept = m_spec;
+    const CSceneRecipe kept = m_recipe;
     const CRhRdkColor kept_colour = m_checker_colour;
     const unsigned int before = Key<CDiffuseTextureBaker>();
     change.m_change(*this);
     EXPECT_NE(Key<CDiffuseTextureBaker>(), before) << change.m_what;
-    m_spec = kept; // edited image files stay edited
+    m_recipe = kept; // edited image files stay edited
     m_checker_colour = kept_colour;
   }
 
@@ -107,20 +110,20 @@ TEST_F(CacheKeyTest, EveryInputOfTheBakeChangesTheKey)
 
 TEST_F(CacheKeyTest, TextureMappingChannelZeroIsKeyedAsOne)
 {
-  m_spec.m_channels = {MappingChannel(1, 1)};
-  m_spec.m_material.m_textures[0].m_mapping_channel_id = 0;
+  m_recipe.m_channels = {MappingChannel(1, 1)};
+  m_recipe.m_material.m_textures[0].m_mapping_channel_id = 0;
   const unsigned int zero = Key<CDiffuseTextureBaker>();
   // Moving channel 1 moves what a texture on channel 0 shows.
-  m_spec.m_channels[0].m_object_xform = ON_Xform::TranslationTransformation(ON_3dVector(0.25, 0, 0));
+  m_recipe.m_channels[0].m_object_xform = ON_Xform::TranslationTransformation(ON_3dVector(0.25, 0, 0));
   EXPECT_NE(Key<CDiffuseTextureBaker>(), zero);
 }
 
 TEST_F(CacheKeyTest, ChannelsThatShareASeedDifferThroughTheirOwnTextures)
 {
-  m_spec.m_rdk_texture = nullptr;
-  m_spec.m_channels.clear();
+  m_recipe.m_rdk_texture = nullptr;
+  m_recipe.m_channels.clear();
   EXPECT_NE(Key<CBumpTextureBaker>(), Key<CEmapTextureBaker>()) << "only the bump channel has a texture";
-  m_spec.m_material.m_textures.Remove(1);
+  m_recipe.m_material.m_textures.Remove(1);
   EXPECT_EQ(Key<CBumpTextureBaker>(), Key<CEmapTextureBaker>()) << "neither has one";
   EXPECT_NE(Key<CBumpTextureBaker>(), Key<CTransparencyTextureBaker>());
   EXPECT_NE(Key<CDiffuseTextureBaker>(), Key<CTransparencyTextureBaker>());
@@ -129,7 +132,7 @@ TEST_F(CacheKeyTest, ChannelsThatShareASeedDifferThroughTheirOwnTextures)
 TEST_F(CacheKeyTest, DecalsEnterOnlyTheDiffuseKey)
 {
   const unsigned int diffuse = Key<CDiffuseTextureBaker>(), bump = Key<CBumpTextureBaker>();
-  m_spec.m_decals[0].m_origin = ON_3dPoint(0.1, 0, 0);
+  m_recipe.m_decals[0].m_origin = ON_3dPoint(0.1, 0, 0);
   EXPECT_NE(Key<CDiffuseTextureBaker>(), diffuse);
   EXPECT_EQ(Key<CBumpTextureBaker>(), bump);
 }

@@ -2,6 +2,7 @@
 
 #include "host/rdk/CRhRdkTexture.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ class TextureBakerTest : public ::testing::Test
 {
 protected:
   // Bakes the scene's diffuse channel at kSide x kSide and reads the image back.
-  CRhinoDib BakeDiffuse(const CSceneSpec& spec, bool bDrawSeams = false)
+  CRhinoDib BakeDiffuse(const CSceneRecipe& recipe, bool bDrawSeams = false)
   {
-    CBakeScene scene(spec, m_folder.File("cache"));
+    CBakeScene scene(recipe, m_folder / "cache");
     CDiffuseTextureBaker baker(kSide, kSide, bDrawSeams, scene.m_object);
     return ReadImage(baker.Bake());
   }
@@ -43,7 +44,7 @@ protected:
   // A width x height image whose texel (x, y) is `texel(x, y)`.
   ON_wString Image(const char* name, int width, int height, const std::function<CRhRdkColor(int, int)>& texel)
   {
-    return m_folder.Image(name, width, height, texel);
+    return WriteImage(m_folder / name, width, height, texel);
   }
 
   CTestFolder m_folder;
@@ -69,31 +70,31 @@ CRhRdkColor CheckerAt(double u, double v)
 
 TEST_F(TextureBakerTest, ABitmapThroughSurfaceParametersFillsTextureSpace)
 {
-  CSceneSpec spec;
-  spec.m_material.AddTexture(BitmapTexture(
+  CSceneRecipe recipe;
+  recipe.m_material.AddTexture(BitmapTexture(
       Image("ramp.png", 4, 4, [](int x, int y) { return CRhRdkColor(x * 0.25f, y * 0.25f, 0.5f); })));
   // Pixel (x, y) samples texture point (x/8, y/8): texel (x/2, y/2).
-  ExpectPixels(BakeDiffuse(spec),
+  ExpectPixels(BakeDiffuse(recipe),
                [](int x, int y) { return CRhRdkColor((x / 2) * 0.25f, (y / 2) * 0.25f, 0.5f); });
 }
 
 TEST_F(TextureBakerTest, EachTextureSamplesThroughItsOwnMappingChannel)
 {
-  CSceneSpec spec;
+  CSceneRecipe recipe;
   // A replaces with a red ramp across u, through a plane mapping moved by +0.3 in x.
-  spec.m_material.AddTexture(
+  recipe.m_material.AddTexture(
       BitmapTexture(Image("a.png", 4, 1, [](int x, int) { return CRhRdkColor(x * 0.25f, 0, 0); }), 2));
   // B adds a green ramp across u, through a plane mapping whose u runs along world y, moved by +0.05 in y.
   ON_Texture b =
       BitmapTexture(Image("b.png", 4, 1, [](int x, int) { return CRhRdkColor(0, x * 0.25f, 0); }), 3);
   b.m_blend_RGB[0] = 1.0;
-  spec.m_material.AddTexture(b);
+  recipe.m_material.AddTexture(b);
   // C adds a blue ramp up v through a surface-parameter mapping: it must see the pixel's own
   // coordinate, not the one B computed.
   ON_Texture c =
       BitmapTexture(Image("c.png", 1, 4, [](int, int y) { return CRhRdkColor(0, 0, y * 0.25f); }), 4);
   c.m_blend_RGB[0] = 1.0;
-  spec.m_material.AddTexture(c);
+  recipe.m_material.AddTexture(c);
 
   ON_TextureMapping swapped;
   swapped.SetPlaneMapping(ON_3dPoint(0, 0, 0), ON_3dVector(0, 1, 0), ON_3dVector(1, 0, 0),
@@ -102,16 +103,16 @@ TEST_F(TextureBakerTest, EachTextureSamplesThroughItsOwnMappingChannel)
   ON_TextureMapping surface;
   surface.SetSurfaceParameterMapping();
   surface.m_mapping_id = SceneMappingId(3);
-  spec.m_mappings = {PlaneMapping(1), swapped, surface};
-  spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0))),
-                     MappingChannel(3, 2, ON_Xform::TranslationTransformation(ON_3dVector(0, 0.05, 0))),
-                     MappingChannel(4, 3, ON_Xform::TranslationTransformation(ON_3dVector(-0.1, 0, 0)))};
+  recipe.m_mappings = {PlaneMapping(1), swapped, surface};
+  recipe.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0))),
+                       MappingChannel(3, 2, ON_Xform::TranslationTransformation(ON_3dVector(0, 0.05, 0))),
+                       MappingChannel(4, 3, ON_Xform::TranslationTransformation(ON_3dVector(-0.1, 0, 0)))};
   // The decals lie where they are placed in the world, unmoved by any texture's channel:
   // this one covers world x in [0, 0.2], pixels 0 and 1 (C's move by -0.1 would show it
   // at 1 and 2).
-  spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.2, 1)};
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "blue.png", kBlue), 0, 0, 0.2, 1)};
 
-  ExpectPixels(BakeDiffuse(spec),
+  ExpectPixels(BakeDiffuse(recipe),
                [](int x, int y)
                {
                  if (x == 0 || x == 1) return kBlue;
@@ -123,20 +124,20 @@ TEST_F(TextureBakerTest, EachTextureSamplesThroughItsOwnMappingChannel)
 
 TEST_F(TextureBakerTest, ATextureWhoseChannelHasNoMappingSamplesThroughSurfaceParameters)
 {
-  CSceneSpec spec;
+  CSceneRecipe recipe;
   // A replaces with a red ramp across u, through a plane mapping moved by +0.3 in x.
-  spec.m_material.AddTexture(
+  recipe.m_material.AddTexture(
       BitmapTexture(Image("a.png", 4, 1, [](int x, int) { return CRhRdkColor(x * 0.25f, 0, 0); }), 2));
   // B adds a green ramp across u on channel 7, which the object has no mapping for: it must
   // not take A's mapping and move.
   ON_Texture b =
       BitmapTexture(Image("b.png", 4, 1, [](int x, int) { return CRhRdkColor(0, x * 0.25f, 0); }), 7);
   b.m_blend_RGB[0] = 1.0;
-  spec.m_material.AddTexture(b);
-  spec.m_mappings = {PlaneMapping(1)};
-  spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
+  recipe.m_material.AddTexture(b);
+  recipe.m_mappings = {PlaneMapping(1)};
+  recipe.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
 
-  ExpectPixels(BakeDiffuse(spec),
+  ExpectPixels(BakeDiffuse(recipe),
                [](int x, int)
                {
                  const double ua = x / 8.0 + 0.3;
@@ -146,31 +147,32 @@ TEST_F(TextureBakerTest, ATextureWhoseChannelHasNoMappingSamplesThroughSurfacePa
 
 TEST_F(TextureBakerTest, AnRdkTextureShutsOutTheMaterialsTexturesAndUsesItsMappingChannel)
 {
-  CSceneSpec spec;
-  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
-  spec.m_rdk_texture = Checker(CRhRdkTexture::mapping_channel_projection, 2);
-  spec.m_mappings = {PlaneMapping(1)};
-  spec.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
-  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return CheckerAt(x / 8.0 + 0.3, y / 8.0); });
+  CSceneRecipe recipe;
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  recipe.m_rdk_texture = Checker(CRhRdkTexture::mapping_channel_projection, 2);
+  recipe.m_mappings = {PlaneMapping(1)};
+  recipe.m_channels = {MappingChannel(2, 1, ON_Xform::TranslationTransformation(ON_3dVector(0.3, 0, 0)))};
+  ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return CheckerAt(x / 8.0 + 0.3, y / 8.0); });
 }
 
 TEST_F(TextureBakerTest, AWorldProjectedRdkTextureIsEvaluatedAtTheSurfacePointWithNoChannelResolved)
 {
-  CSceneSpec spec;
-  spec.m_plane_width = 2.0; // world x = 2u
-  spec.m_rdk_texture = Checker(CRhRdkTexture::world_projection, 1);
-  spec.m_mappings = {PlaneMapping(1)};
+  CSceneRecipe recipe;
+  recipe.m_plane_width = 2.0; // world x = 2u
+  recipe.m_rdk_texture = Checker(CRhRdkTexture::world_projection, 1);
+  recipe.m_mappings = {PlaneMapping(1)};
   // Were channel 1 resolved, the decals would move with its transform and show nowhere.
-  spec.m_channels = {MappingChannel(1, 1, ON_Xform::TranslationTransformation(ON_3dVector(1, 0, 0)))};
-  spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0, 0, 0.3, 1)};
-  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x <= 1 ? kBlue : CheckerAt(x / 4.0, y / 8.0); });
+  recipe.m_channels = {MappingChannel(1, 1, ON_Xform::TranslationTransformation(ON_3dVector(1, 0, 0)))};
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "blue.png", kBlue), 0, 0, 0.3, 1)};
+  ExpectPixels(BakeDiffuse(recipe),
+               [](int x, int y) { return x <= 1 ? kBlue : CheckerAt(x / 4.0, y / 8.0); });
 }
 
 TEST_F(TextureBakerTest, DecalsWithoutTexturesLieOverBlack)
 {
-  CSceneSpec spec;
-  spec.m_decals = {PlanarDecal(m_folder.SolidImage("blue.png", kBlue), 0.2, 0.2, 0.5, 0.5)};
-  ExpectPixels(BakeDiffuse(spec),
+  CSceneRecipe recipe;
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "blue.png", kBlue), 0.2, 0.2, 0.5, 0.5)};
+  ExpectPixels(BakeDiffuse(recipe),
                [](int x, int y) { return x >= 2 && x <= 5 && y >= 2 && y <= 5 ? kBlue : kBlack; });
 }
 
@@ -191,10 +193,10 @@ ON_Mesh QuarterQuad()
 
 TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBlack)
 {
-  CSceneSpec spec;
-  spec.m_meshes = {QuarterQuad()};
-  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
-  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
+  CSceneRecipe recipe;
+  recipe.m_meshes = {QuarterQuad()};
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
 }
 
 TEST_F(TextureBakerTest, ADegenerateFaceCoversNothing)
@@ -210,20 +212,20 @@ TEST_F(TextureBakerTest, ADegenerateFaceCoversNothing)
   }
   mesh.AddTriangle(0, 1, 2);
   mesh.AddTriangle(3, 4, 5);
-  CSceneSpec spec;
-  spec.m_meshes = {mesh};
-  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
-  ExpectPixels(BakeDiffuse(spec), [](int x, int y) { return x + y <= kSide ? kRed : kBlack; });
+  CSceneRecipe recipe;
+  recipe.m_meshes = {mesh};
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return x + y <= kSide ? kRed : kBlack; });
 }
 
 TEST_F(TextureBakerTest, TheSeamPassDrawsBoundaryEdgesInWhite)
 {
-  CSceneSpec
-      spec; // the unit plane: its boundary runs along u = 0, v = 0 (and u = 1, v = 1, beyond the image)
-  ExpectPixels(BakeDiffuse(spec, true), [](int x, int y) { return x == 0 || y == 0 ? kWhite : kBlack; });
-  ExpectPixels(BakeDiffuse(spec, false), [](int, int) { return kBlack; });
+  CSceneRecipe
+      recipe; // the unit plane: its boundary runs along u = 0, v = 0 (and u = 1, v = 1, beyond the image)
+  ExpectPixels(BakeDiffuse(recipe, true), [](int x, int y) { return x == 0 || y == 0 ? kWhite : kBlack; });
+  ExpectPixels(BakeDiffuse(recipe, false), [](int, int) { return kBlack; });
 
-  CSceneSpec uncovered; // a mesh without texture coordinates of its own is left out
+  CSceneRecipe uncovered; // a mesh without texture coordinates of its own is left out
   uncovered.m_meshes = {QuarterQuad()};
   ExpectPixels(BakeDiffuse(uncovered, true), [](int, int) { return kBlack; });
 }
@@ -252,9 +254,9 @@ TEST(TextureBakerDrawLine, SamplesTwicePerPixelAndLeavesTheEndOut)
 TEST_F(TextureBakerTest, ASecondBakeOfAnUnchangedObjectComesFromTheCacheWithoutDrawing)
 {
   CScriptedUserInterface ui;
-  CSceneSpec spec;
-  spec.m_material.AddTexture(BitmapTexture(m_folder.SolidImage("red.png", kRed)));
-  CBakeScene scene(spec, m_folder.File("cache"));
+  CSceneRecipe recipe;
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  CBakeScene scene(recipe, m_folder / "cache");
 
   const ON_wString first = CDiffuseTextureBaker(kSide, 4, false, scene.m_object).Bake();
   EXPECT_EQ(ui.m_progress, (std::vector<int>{-1, 0, 4, 1, 2, 3, 4, -2})) << "one step per row";
@@ -268,8 +270,8 @@ TEST_F(TextureBakerTest, ASecondBakeOfAnUnchangedObjectComesFromTheCacheWithoutD
 
 TEST_F(TextureBakerTest, NothingIsStoredForAnEmptySizeOrAnObjectWithoutMeshes)
 {
-  CSceneSpec spec;
-  CBakeScene scene(spec, m_folder.File("cache"));
+  CSceneRecipe recipe;
+  CBakeScene scene(recipe, m_folder / "cache");
   for (const auto& [width, height] : {std::pair{0, 8}, std::pair{8, -1}})
     EXPECT_FALSE(
         std::filesystem::exists(CDiffuseTextureBaker(width, height, true, scene.m_object).Bake().ToUtf8()));
@@ -280,15 +282,15 @@ TEST_F(TextureBakerTest, NothingIsStoredForAnEmptySizeOrAnObjectWithoutMeshes)
 
 TEST_F(TextureBakerTest, EachChannelBakesTheTexturesOfItsOwnType)
 {
-  CSceneSpec spec;
-  ON_Texture bump = BitmapTexture(m_folder.SolidImage("red.png", kRed));
+  CSceneRecipe recipe;
+  ON_Texture bump = BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed));
   bump.m_type = ON_Texture::bump_texture;
-  spec.m_material.AddTexture(bump);
-  ON_Texture emap = BitmapTexture(m_folder.SolidImage("blue.png", kBlue));
+  recipe.m_material.AddTexture(bump);
+  ON_Texture emap = BitmapTexture(WriteSolidImage(m_folder / "blue.png", kBlue));
   emap.m_type = ON_Texture::emap_texture;
-  spec.m_material.AddTexture(emap);
-  spec.m_decals = {PlanarDecal(m_folder.SolidImage("white.png", kWhite), 0, 0, 1, 1)};
-  CBakeScene scene(spec, m_folder.File("cache"));
+  recipe.m_material.AddTexture(emap);
+  recipe.m_decals = {PlanarDecal(WriteSolidImage(m_folder / "white.png", kWhite), 0, 0, 1, 1)};
+  CBakeScene scene(recipe, m_folder / "cache");
 
   const auto only = [](const CRhRdkColor& colour) { return [=](int, int) { return colour; }; };
   ExpectPixels(ReadImage(CBumpTextureBaker(kSide, kSide, false, scene.m_object).Bake()), only(kRed));

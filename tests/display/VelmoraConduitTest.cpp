@@ -6,7 +6,7 @@
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
 #include "plugin/VelmoraPlugIn.h"
-#include "tests/display/DisplayTestDoc.h"
+#include "tests/baking/DisplayTestDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ protected:
   CDisplayPipelineMaterial m_material;
   CDisplayPipelineAttributes m_display;
   CChannelAttributes m_channel;
-  const std::string m_red = CDisplayTestDoc::ImageFile("red.png", 1, 0, 0);
+  const std::string m_red = m_test.ImageFile("red.png", 1, 0, 0);
 };
 
 TEST_F(VelmoraConduitTest, IsMadeForBothChannelsAndNotEnabled)

@@ -3,10 +3,11 @@
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
+#include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,13 +17,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-using CRgb = std::array<int, 3>;
-
-const CRgb kGrey = {128, 128, 128};
-const CRgb kUp = {128, 128, 255}; // +z
-const CRgb kLeft = {0, 128, 128}; // -x
-const CRgb kDown = {128, 128, 0}; // -z
-
 // A vertex: surface parameter (u, v) over [0,1]^2, which the surface-parameter mapping
 // turns into the same texture coordinate, and its 3D position.
 struct CVertex
@@ -70,16 +64,7 @@ ON_Mesh Rectangle(double u0, double v0, double u1, double v1, EFacing facing)
 class NormalMapGeneratorTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_dir = fs::path(VELMORA_BIN_DIR) / ".." / "tests" / "geometry" /
-            ("normalmap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  ON_wString Path(const char* name) const { return ON_wString((m_dir / name).string().c_str()); }
+  ON_wString Path(const char* name) const { return ON_wString((m_dir / name).c_str()); }
 
   // Generates a W x H map of `meshes` as a surface object and reads the file back.
   CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height)
@@ -92,13 +77,7 @@ protected:
     return image;
   }
 
-  static CRgb Pixel(const CRhinoDib& image, int x, int y)
-  {
-    const unsigned char* p = image.Row(y) + 3 * x;
-    return {p[0], p[1], p[2]};
-  }
-
-  fs::path m_dir;
+  CTestFolder m_dir;
 };
 } // namespace
 
@@ -108,15 +87,7 @@ TEST_F(NormalMapGeneratorTest, FaceNormalsBecomeColoursAndUncoveredPixelsGrey)
   // quarter is uncovered.
   const CRhinoDib image =
       Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8);
-  ASSERT_EQ(image.Width(), 8);
-  ASSERT_EQ(image.Height(), 8);
-  for (int y = 0; y < 8; y++)
-    for (int x = 0; x < 8; x++)
-    {
-      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-      const CRgb expected = x <= 4 ? kUp : (y >= 4 ? kLeft : kGrey);
-      EXPECT_EQ(Pixel(image, x, y), expected);
-    }
+  ExpectTileAndWallMap(image);
 }
 
 TEST_F(NormalMapGeneratorTest, PixelsSampleTheirLowerCornerWithoutHalfPixelOffset)
@@ -128,18 +99,18 @@ TEST_F(NormalMapGeneratorTest, PixelsSampleTheirLowerCornerWithoutHalfPixelOffse
     CRgb last_column, last_row;
   };
   const Case cases[] = {
-      {0.75, 0.75, kUp, kUp},   // the region starts exactly at the sampled corner
-      {0.8, 0.8, kGrey, kGrey}, // a half-pixel offset would have found it
+      {0.75, 0.75, kNormalUp, kNormalUp}, // the region starts exactly at the sampled corner
+      {0.8, 0.8, kNoNormal, kNoNormal},   // a half-pixel offset would have found it
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.u0);
     const CRhinoDib columns = Map({Rectangle(c.u0, 0, 1, 1, EFacing::up)}, 4, 4);
-    EXPECT_EQ(Pixel(columns, 3, 0), c.last_column);
-    EXPECT_EQ(Pixel(columns, 2, 0), kGrey);
+    EXPECT_EQ(NormalMapTexel(columns, 3, 0), c.last_column);
+    EXPECT_EQ(NormalMapTexel(columns, 2, 0), kNoNormal);
     const CRhinoDib rows = Map({Rectangle(0, c.v0, 1, 1, EFacing::up)}, 4, 4);
-    EXPECT_EQ(Pixel(rows, 0, 3), c.last_row);
-    EXPECT_EQ(Pixel(rows, 0, 2), kGrey);
+    EXPECT_EQ(NormalMapTexel(rows, 0, 3), c.last_row);
+    EXPECT_EQ(NormalMapTexel(rows, 0, 2), kNoNormal);
   }
 }
 
@@ -157,7 +128,7 @@ TEST_F(NormalMapGeneratorTest, DiagonalGoesToTheRememberedFaceElseTheFirstFace)
       // On the diagonal the row's remembered face (above it) wins; pixel (0, 0) starts its
       // row, so the first face in the mesh's order takes it.
       const bool lower = x > y || (x == 0 && y == 0);
-      EXPECT_EQ(Pixel(image, x, y), lower ? kUp : kDown);
+      EXPECT_EQ(NormalMapTexel(image, x, y), lower ? kNormalUp : kNormalDown);
     }
 }
 
@@ -174,7 +145,7 @@ TEST_F(NormalMapGeneratorTest, OverlappingMeshesFirstMeshUnlessTheRememberedFace
   for (int x = 0; x < 8; x++)
   {
     SCOPED_TRACE(x);
-    EXPECT_EQ(Pixel(left, x, 0), x <= 4 ? kUp : kLeft);
+    EXPECT_EQ(NormalMapTexel(left, x, 0), x <= 4 ? kNormalUp : kNormalLeft);
   }
   // Row 0 lies on the lower triangle (0,0)-(1,0)-(1,1) of the square, which contains it
   // throughout. In row 6 (v = 0.75) the square's lower triangle starts at u = 0.75: the
@@ -182,8 +153,8 @@ TEST_F(NormalMapGeneratorTest, OverlappingMeshesFirstMeshUnlessTheRememberedFace
   for (int x = 0; x < 8; x++)
   {
     SCOPED_TRACE(x);
-    EXPECT_EQ(Pixel(right, x, 0), kLeft);
-    EXPECT_EQ(Pixel(right, x, 6), x <= 6 ? kLeft : kUp);
+    EXPECT_EQ(NormalMapTexel(right, x, 0), kNormalLeft);
+    EXPECT_EQ(NormalMapTexel(right, x, 6), x <= 6 ? kNormalLeft : kNormalUp);
   }
 }
 
@@ -195,7 +166,7 @@ TEST_F(NormalMapGeneratorTest, DegenerateNormalGivesGrey)
   const CRhinoDib image = Map({flat}, 4, 4);
   for (int y = 0; y < 4; y++)
     for (int x = 0; x < 4; x++)
-      EXPECT_EQ(Pixel(image, x, y), kGrey);
+      EXPECT_EQ(NormalMapTexel(image, x, y), kNoNormal);
 }
 
 TEST_F(NormalMapGeneratorTest, MeshesWithoutFacesOrSurfaceParametersCoverNothing)
@@ -203,8 +174,8 @@ TEST_F(NormalMapGeneratorTest, MeshesWithoutFacesOrSurfaceParametersCoverNothing
   ON_Mesh no_parameters = Rectangle(0, 0, 1, 1, EFacing::up);
   no_parameters.m_S.Destroy();
   const CRhinoDib image = Map({ON_Mesh(), no_parameters, Rectangle(0, 0, 0.5, 0.5, EFacing::up)}, 4, 4);
-  EXPECT_EQ(Pixel(image, 0, 0), kUp);
-  EXPECT_EQ(Pixel(image, 3, 3), kGrey);
+  EXPECT_EQ(NormalMapTexel(image, 0, 0), kNormalUp);
+  EXPECT_EQ(NormalMapTexel(image, 3, 3), kNoNormal);
 }
 
 TEST_F(NormalMapGeneratorTest, OnlyNullMeshesWriteAGreyImage)
@@ -220,7 +191,7 @@ TEST_F(NormalMapGeneratorTest, OnlyNullMeshesWriteAGreyImage)
   ASSERT_EQ(image.Height(), 2);
   for (int y = 0; y < 2; y++)
     for (int x = 0; x < 3; x++)
-      EXPECT_EQ(Pixel(image, x, y), kGrey);
+      EXPECT_EQ(NormalMapTexel(image, x, y), kNoNormal);
 }
 
 TEST_F(NormalMapGeneratorTest, NothingIsWrittenWithoutMeshesOrAnImage)
@@ -239,10 +210,10 @@ TEST_F(NormalMapGeneratorTest, NothingIsWrittenWithoutMeshesOrAnImage)
 TEST_F(NormalMapGeneratorTest, FailedWriteLeavesTheEarlierFile)
 {
   // A folder in the file's place cannot be replaced by the image.
-  fs::create_directories(m_dir / "taken.png" / "inside");
+  fs::create_directories(m_dir / "taken.png/inside");
   const auto square = CRhinoObject::CreateSurfaceObject({Rectangle(0, 0, 1, 1, EFacing::up)});
   EXPECT_FALSE(CNormalMapGenerator(4, 4, square.get()).Generate(Path("taken.png")));
-  EXPECT_TRUE(fs::is_directory(m_dir / "taken.png" / "inside"));
+  EXPECT_TRUE(fs::is_directory(m_dir / "taken.png/inside"));
 }
 
 TEST_F(NormalMapGeneratorTest, ObjectMeshesAreLeftAsTheyWere)

@@ -130,19 +130,16 @@ public:
   {
     for (const ON_Mesh& mesh : meshes)
     {
-      m_grids.Append(NewTextureSpaceGrid(mesh));
+      m_owned.push_back(NewTextureSpaceGrid(mesh));
+      m_grids.Append(m_owned.back().get());
       if (m_grids.Count() == 1) m_grids.Append(nullptr);
     }
-  }
-  ~CGrids()
-  {
-    for (CMesh* grid : m_grids)
-      delete grid;
   }
   const ON_SimpleArray<CMesh*>& Get() const { return m_grids; }
 
 private:
-  ON_SimpleArray<CMesh*> m_grids;
+  std::vector<std::unique_ptr<CMesh>> m_owned;
+  ON_SimpleArray<CMesh*> m_grids; // borrowed from m_owned
 };
 
 bool SameBits(const ON_2fVector& a, const ON_2fVector& b)

@@ -8,6 +8,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/rdk/RdkTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <cmath>
 #include <memory>
@@ -53,7 +54,7 @@ protected:
     }
   }
 
-  CRdkTestFolder m_folder;
+  CTestFolder m_folder;
   ON_wString m_image;
 };
 

@@ -14,6 +14,7 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/rdk/RdkTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -121,7 +122,7 @@ protected:
     data.Decals(m_other_renderer) = {CRhRdkDecal()};
   }
 
-  CRdkTestFolder m_folder, m_outside_folder;
+  CTestFolder m_folder, m_outside_folder;
   std::string m_image, m_outside;
   const ON_UUID m_other_renderer = ON_CreateUuid();
 };
@@ -345,7 +346,7 @@ TEST(DocumentFile, ADocumentCarriesContentsAndDecalsToTheKit)
                  "geometry": {"surface": "plane", "width": 2, "height": 1},
                  "rdk_material": "11111111-2222-4333-8444-555555555555",
                  "decals": [{"renderer": "current", "decals": [{"mapping": "texture-coordinates", "image": "logo.png"}]}]}]})";
-  CRdkTestFolder folder;
+  CTestFolder folder;
   std::string error;
   std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::ReadText(text, folder / "doc.json", error);
   ASSERT_NE(doc, nullptr) << error;

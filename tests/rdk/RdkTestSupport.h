@@ -1,39 +1,13 @@
 #pragma once
-// Shared fixtures of the rendering-kit tests: a fresh folder per test, a small picture
-// written as a real image file, and colour comparison.
+// Shared fixtures of the rendering-kit tests: a small picture written as a real image
+// file, and colour comparison.
 
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rhino/CRhinoDib.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
-
-class CRdkTestFolder
-{
-public:
-  CRdkTestFolder()
-  {
-    static int counter = 0;
-    m_path = std::filesystem::temp_directory_path() /
-             ("velmora-rdk-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~CRdkTestFolder()
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-  const std::filesystem::path& Path() const { return m_path; }
-
-private:
-  std::filesystem::path m_path;
-};
 
 // The 2 x 2 picture the tests sample: red bottom-left, green bottom-right, blue top-left,
 // white top-right (y = 0 is the bottom row).

@@ -2,14 +2,19 @@
 // entry, a folder that cannot be made, and entries that are no image file.
 
 #include "host/rdk/CRhRdkTextureCache.h"
-#include "tests/rdk/RdkTestSupport.h"
+#include "host/rhino/CRhinoDib.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -41,7 +46,7 @@ CRhinoDib Uniform(float r, float g, float b)
 
 TEST(TextureCache, NamesEntriesBySizeAndKeyInTheEnvironmentsFolder)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
   const struct
   {
@@ -61,7 +66,7 @@ TEST(TextureCache, NamesEntriesBySizeAndKeyInTheEnvironmentsFolder)
 
 TEST(TextureCache, FolderFallsBackFromCacheDirToXdgToHome)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv home("HOME", folder.Path().c_str());
   {
     const CScopedEnv cache("VELMORA_CACHE_DIR", "");
@@ -79,7 +84,7 @@ TEST(TextureCache, FolderFallsBackFromCacheDirToXdgToHome)
 
 TEST(TextureCache, FolderFollowsTheEnvironmentAndTheWorkingFolderOfTheMoment)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   {
     const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "one").c_str());
     EXPECT_EQ(CRhRdkTextureCache(8, 8, 1u).Filename().ToUtf8(), folder / "one/8x8-00000001.png");
@@ -104,7 +109,7 @@ TEST(TextureCache, FolderFollowsTheEnvironmentAndTheWorkingFolderOfTheMoment)
 
 TEST(TextureCache, StoresAnImageThatALaterEntryFinds)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "a/b/cache").c_str());
   CRhRdkTextureCache entry(16, 8, 0x1234abcdu);
   EXPECT_FALSE(entry.HasCachedTexture());
@@ -140,7 +145,7 @@ TEST(TextureCache, StoresAnImageThatALaterEntryFinds)
 
 TEST(TextureCache, TwoProcessesStoringOneEntryLeaveOneWholeImage)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
   const CRhRdkTextureCache entry(16, 8, 7u);
   pid_t children[2];
@@ -179,7 +184,7 @@ TEST(TextureCache, TwoProcessesStoringOneEntryLeaveOneWholeImage)
 
 TEST(TextureCache, AFolderThatCannotBeMadeFailsQuietly)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   std::ofstream(folder / "file") << "a regular file where a folder should be";
   const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "file/cache").c_str());
   CRhRdkTextureCache entry(16, 8, 1u);
@@ -191,7 +196,7 @@ TEST(TextureCache, AFolderThatCannotBeMadeFailsQuietly)
 
 TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresEntriesThatAreNoImageFile)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
   CRhRdkTextureCache entry(16, 8, 2u);
   EXPECT_FALSE(entry.AddTexture(CRhinoDib()));
@@ -207,7 +212,7 @@ TEST(TextureCache, RefusesAnEmptyBitmapAndIgnoresEntriesThatAreNoImageFile)
 TEST(TextureCache, IgnoresAnEntryThisUserMayNotRead)
 {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const CScopedEnv cache("VELMORA_CACHE_DIR", folder.Path().c_str());
   CRhRdkTextureCache unreadable(16, 8, 4u);
   ASSERT_TRUE(unreadable.AddTexture(Uniform(1, 1, 1)));

@@ -5,6 +5,7 @@
 #include "host/rdk/CRhRdkImageTexture.h"
 #include "host/rdk/CRhRdkNoiseTexture.h"
 #include "tests/rdk/RdkTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <sys/stat.h>
 
@@ -16,12 +17,7 @@
 
 namespace
 {
-// Evaluators are disposed of through DeleteThis.
-struct CEvaluatorDeleter
-{
-  void operator()(IRhRdkTextureEvaluator* e) const { e->DeleteThis(); }
-};
-using EvaluatorPtr = std::unique_ptr<IRhRdkTextureEvaluator, CEvaluatorDeleter>;
+using EvaluatorPtr = CRhRdkTextureEvaluatorPtr;
 
 EvaluatorPtr Evaluator(const CRhRdkTexture& texture)
 {
@@ -85,7 +81,7 @@ TEST(GradientTexture, BlendsAlongUOnlyAndClampsOutsideTheUnit)
 class ImageTexture : public testing::Test
 {
 protected:
-  CRdkTestFolder m_folder;
+  CTestFolder m_folder;
   CRhRdkImageTexture m_image;
   void SetUp() override
   {
@@ -193,7 +189,7 @@ TEST(NoiseTexture, OneOctaveAtALatticePointIsItsLatticeValue)
 
 TEST(Textures, EvaluatorsRefusePointsTheyCannotColour)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   CRhRdkCheckerTexture checker;
   CRhRdkGradientTexture gradient;
   CRhRdkImageTexture image;
@@ -236,7 +232,7 @@ struct CChangeValue
 
 TEST(TextureKey, ChangesWithEveryParameterChannelAndProjection)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   const std::string other = WriteQuadImage(folder / "other.png");
   std::vector<std::unique_ptr<CRhRdkTexture>> textures;
   textures.push_back(std::make_unique<CRhRdkCheckerTexture>());
@@ -266,7 +262,7 @@ TEST(TextureKey, ChangesWithEveryParameterChannelAndProjection)
 
 TEST(TextureKey, IgnoresIdNameAndEvaluationButFollowsTheImageFile)
 {
-  CRdkTestFolder folder;
+  CTestFolder folder;
   CRhRdkImageTexture image;
   const std::string path = WriteQuadImage(folder / "quad.png");
   image.m_params.m_file = ON_wString(path.c_str());

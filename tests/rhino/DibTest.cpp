@@ -1,7 +1,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/rhino/FileSizeLimit.h"
-#include "tests/rhino/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ class DibFormat : public testing::TestWithParam<std::pair<const char*, int>>
 TEST_P(DibFormat, RoundTripKeepsPixelsAndRows)
 {
   const auto [extension, tolerance] = GetParam();
-  TestFolder folder;
+  CTestFolder folder;
   const std::string path = folder / (std::string("p") + extension);
   const CRhinoDib original = Pattern();
   ASSERT_NE(original.WriteToFile(Wide(path)), 0) << original.LastError();
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DibFormat,
 
 TEST(Dib, FileStoresTopRowFirst)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const std::string path = folder / "top.tga";
   CRhinoDib dib(1, 2);
   dib.SetPixel(0, 1, 1, 1, 1, 1); // the top pixel is white
@@ -132,7 +132,7 @@ TEST(Dib, FileStoresTopRowFirst)
 
 TEST(Dib, UnknownExtensionIsWrittenAsPng)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const std::string path = folder / "picture.image";
   ASSERT_NE(Pattern().WriteToFile(Wide(path)), 0);
   EXPECT_EQ(ReadAll(path).substr(1, 3), "PNG");
@@ -140,7 +140,7 @@ TEST(Dib, UnknownExtensionIsWrittenAsPng)
 
 TEST(Dib, FailedWriteLeavesTheOldFile)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const std::string path = folder / "keep.png";
   ASSERT_NE(Pattern().WriteToFile(Wide(path)), 0);
   const std::string before = ReadAll(path);
@@ -162,7 +162,7 @@ TEST(Dib, FailedWriteLeavesTheOldFile)
 TEST(Dib, UnwritableFolderSaysPermissionDenied)
 {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  TestFolder folder;
+  CTestFolder folder;
   chmod(folder.Path().c_str(), 0500);
   CRhinoDib dib(2, 2);
   EXPECT_EQ(dib.WriteToFile(Wide(folder / "a.png")), 0);
@@ -172,7 +172,7 @@ TEST(Dib, UnwritableFolderSaysPermissionDenied)
 
 TEST(Dib, WriteFailuresHaveOneLineReasons)
 {
-  TestFolder folder;
+  CTestFolder folder;
   CRhinoDib dib(2, 2);
   EXPECT_EQ(dib.WriteToFile(Wide(folder / "missing/a.png")), 0);
   EXPECT_EQ(dib.LastError(), "cannot write " + (folder / "missing/a.png") + ": No such file or directory");
@@ -185,7 +185,7 @@ TEST(Dib, WriteFailuresHaveOneLineReasons)
 
 TEST(Dib, ReadFailuresLeaveTheImageAndSayWhy)
 {
-  TestFolder folder;
+  CTestFolder folder;
   CRhinoDib dib(3, 3);
   EXPECT_EQ(dib.ReadFromFile(Wide(folder / "none.png")), 0);
   EXPECT_EQ(dib.LastError(), "cannot read " + (folder / "none.png") + ": No such file or directory");
@@ -197,7 +197,7 @@ TEST(Dib, ReadFailuresLeaveTheImageAndSayWhy)
 
 TEST(Dib, ReplacingAFileKeepsItsMode)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const std::string path = folder / "mode.png";
   ASSERT_NE(Pattern().WriteToFile(Wide(path)), 0);
   chmod(path.c_str(), 0640);

@@ -6,7 +6,7 @@
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/RhinoMeshImport.h"
 #include "tests/rhino/FileSizeLimit.h"
-#include "tests/rhino/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,7 @@ TEST(DocumentFile, ReadsEveryField)
 
 TEST(DocumentFile, RoundTripIsExact)
 {
-  TestFolder folder;
+  CTestFolder folder;
   auto doc = ReadOrFail(kEveryField);
   ASSERT_TRUE(doc);
   const std::string saved = folder / "saved.velmora";
@@ -175,7 +175,7 @@ TEST(DocumentFile, PathsInsideTheFolderAreWrittenRelative)
   EXPECT_NE(inside.find("\"file\": \"quad.obj\""), std::string::npos);
   EXPECT_NE(inside.find("\"file\": \"images/checker.png\""), std::string::npos);
   EXPECT_NE(inside.find("\"file\": \"/absolute/bump.png\""), std::string::npos);
-  TestFolder folder;
+  CTestFolder folder;
   const std::string outside = TextOf(*doc, folder / "copy.velmora");
   EXPECT_NE(outside.find("\"file\": \"" + kData + "/quad.obj\""), std::string::npos);
 }
@@ -259,7 +259,7 @@ TEST(DocumentFile, DuplicateObjectIdsAreRefused)
 
 TEST(DocumentFile, MissingOrUnreadableFilesAreRefused)
 {
-  TestFolder folder;
+  CTestFolder folder;
   std::string error;
   EXPECT_EQ(CRhinoDocumentFile::Read(folder / "none.velmora", error), nullptr);
   EXPECT_EQ(error, "cannot read " + (folder / "none.velmora") + ": No such file or directory");
@@ -269,7 +269,7 @@ TEST(DocumentFile, MissingOrUnreadableFilesAreRefused)
 
 TEST(DocumentFile, FailedWriteLeavesTheOldFile)
 {
-  TestFolder folder;
+  CTestFolder folder;
   auto doc = ReadOrFail(kEveryField);
   ASSERT_TRUE(doc);
   const std::string path = folder / "doc.velmora";
@@ -291,7 +291,7 @@ TEST(DocumentFile, GeometryMadeInCodeCannotBeSaved)
 {
   CRhinoDoc doc;
   CRhinoObject* object = doc.AddObject(CRhinoObject::CreateMeshObject(ON_Mesh()));
-  TestFolder folder;
+  CTestFolder folder;
   std::string error;
   EXPECT_FALSE(CRhinoDocumentFile::Write(doc, folder / "code.velmora", error));
   EXPECT_EQ(error, "cannot write " + (folder / "code.velmora") + ": object " +
@@ -302,7 +302,7 @@ TEST(DocumentFile, GeometryMadeInCodeCannotBeSaved)
 
 TEST(DocumentFile, PlugInRecordsTravelThroughTheHooks)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const std::string path = folder / "records.velmora";
   const ON_UUID stranger = ON_CreateUuid(); // a plug-in that is not loaded
   std::string error;

@@ -2,7 +2,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoImageFileCache.h"
-#include "tests/rhino/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ Bytes FileBytes(const std::string& path)
 }
 
 // A 4 x 3 picture, every pixel its own colour, written by the host in `extension`'s format.
-Bytes Written(const TestFolder& folder, const char* extension)
+Bytes Written(const CTestFolder& folder, const char* extension)
 {
   CRhinoDib dib(4, 3);
   for (int y = 0; y < 3; y++)
@@ -72,7 +72,7 @@ Bytes PaletteBmp(int height)
 // a truncated image is never filled up with zeros.
 TEST(ImageDecoding, EveryWrittenFormatReadsAndAnyCutIsRefused)
 {
-  TestFolder folder;
+  CTestFolder folder;
   for (const char* extension : {".png", ".jpg", ".bmp", ".tga"})
   {
     const Bytes whole = Written(folder, extension);
@@ -130,7 +130,7 @@ TEST(ImageDecoding, TgaTopLeftOriginAndGrey)
 
 TEST(ImageDecoding, TheSignatureDecidesNotTheName)
 {
-  TestFolder folder;
+  CTestFolder folder;
   const Bytes png = Written(folder, ".png");
   std::ofstream(folder / "named.jpg", std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), png.size());
@@ -145,7 +145,7 @@ TEST(ImageDecoding, TheSignatureDecidesNotTheName)
 // Images that read the same file share one decoded copy; writing to one makes its pixels its own.
 TEST(ImageFileCache, OneDecodedCopyPerFileSharedReadOnly)
 {
-  TestFolder folder;
+  CTestFolder folder;
   Written(folder, ".png");
   const std::size_t before = CRhinoImageFileCache::LiveBytes();
   {

@@ -3,7 +3,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/RhinoMeshImport.h"
-#include "tests/rhino/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 // with one line, instead of blocking the run or being read without end.
 TEST(InputFile, OnlyRegularFilesAreRead)
 {
-  TestFolder folder;
+  CTestFolder folder;
   ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
   const struct
   {

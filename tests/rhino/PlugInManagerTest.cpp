@@ -2,7 +2,7 @@
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "tests/rhino/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(PlugInManager, LoadsAModuleWithItsCommandsAndUnloadsIt)
 
 TEST(PlugInManager, FailedLoadsSayWhyAndLeaveNothingBehind)
 {
-  TestFolder folder;
+  CTestFolder folder;
   std::ofstream(folder / "text.rhp") << std::string(200, 'x'); // long enough to be taken for an ELF file
   const int commands = RhinoApp().CommandTable().CommandCount();
   const int plugins = Manager().PlugInCount();

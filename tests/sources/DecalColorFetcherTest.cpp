@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "sources/SingleDecalTextureProvider.h"
 #include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
     decal.m_vector_across = ON_3dVector(1, 0, 0);
     decal.m_vector_up = ON_3dVector(0, 1, 0);
     decal.m_transparency = transparency;
-    decal.m_image_file = m_folder.SolidImage(image, colour);
+    decal.m_image_file = WriteSolidImage(m_folder / image, colour);
     return Decals().emplace_back(decal);
   }
   std::vector<CRhRdkDecal>& Decals()
@@ -138,7 +139,7 @@ TEST_F(DecalColorFetcherTest, ARunOfPixelsGetsWhatEachPixelAloneGets)
   // pixel composited as one query would, the decals counted once.
   AddPlanarDecal("red.png", kRed, 0.5);
   AddPlanarDecal("blue.png", kBlue).m_origin = ON_3dPoint(0.5, 0, 0);
-  std::vector<CPixelQuery> queries;
+  std::vector<CDecalQuery> queries;
   std::vector<CRhRdkColor> colours;
   for (int i = 0; i < 150; i++)
   {
@@ -153,7 +154,8 @@ TEST_F(DecalColorFetcherTest, ARunOfPixelsGetsWhatEachPixelAloneGets)
   for (std::size_t i = 0; i < queries.size(); i++)
   {
     CRhRdkColor alone = colours[i];
-    EXPECT_TRUE(single.FetchColor(queries[i].m_point, queries[i].m_normal, queries[i].m_uvw, alone));
+    EXPECT_TRUE(single.FetchColor(queries[i].m_decal_point, queries[i].m_decal_normal,
+                                  queries[i].m_texture_point, alone));
     EXPECT_EQ(std::memcmp(&together[i], &alone, sizeof alone), 0) << "pixel " << i;
   }
   EXPECT_EQ(single.DecalCount(), 2);

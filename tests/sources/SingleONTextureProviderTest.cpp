@@ -1,6 +1,7 @@
 #include "sources/SingleONTextureProvider.h"
 
 #include "tests/sources/TestFiles.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ protected:
   // A width x height image whose texel (x, y) has red x/10, green y/10, blue 0.5.
   ON_wString WriteRamp(int width, int height, const char* name = "ramp.png")
   {
-    return m_folder.Image(name, width, height,
-                          [](int x, int y) { return CRhRdkColor(x / 10.0f, y / 10.0f, 0.5f); });
+    return WriteImage(m_folder / name, width, height,
+                      [](int x, int y) { return CRhRdkColor(x / 10.0f, y / 10.0f, 0.5f); });
   }
 
   // The colour the provider gives at texture coordinate (u, v) over `start`.
@@ -165,7 +166,7 @@ TEST_F(SingleONTextureProviderTest, ZeroCoefficientsOfAColourThatIsNotFiniteGive
 
 TEST_F(SingleONTextureProviderTest, AMissingImageIsTriedOnceAndLeavesTheColour)
 {
-  m_texture.m_filename = ON_wString(m_folder.File("later.png").c_str());
+  m_texture.m_filename = ON_wString((m_folder / "later.png").c_str());
   CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
   CRhRdkColor colour(0.1f, 0.2f, 0.3f, 0.4f);
   EXPECT_FALSE(Sample(provider, 0.5, 0.5, colour));

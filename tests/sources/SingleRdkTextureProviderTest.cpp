@@ -52,7 +52,8 @@ protected:
   {
     CRecordingEvaluator::CLog log;
     {
-      CSingleRdkTextureProvider provider(new CRecordingEvaluator(log), projection, &m_mapping, &m_xform);
+      CSingleRdkTextureProvider provider(CRhRdkTextureEvaluatorPtr(new CRecordingEvaluator(log)), projection,
+                                         &m_mapping, &m_xform);
       ON_3dPoint uvw = kPixel;
       CRhRdkColor colour(1, 1, 1, 1);
       if (provider.GetColor(kPoint, ON_3dVector(0, 0, 1), uvw, colour))

@@ -1,5 +1,5 @@
 #pragma once
-// Test helpers: a fresh folder per test and small images written into it.
+// Test helpers: small images written as real image files.
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkColor.h"
@@ -7,53 +7,30 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
-// A folder named after the running test, emptied at start and removed at the end.
-class CTestFolder
+// Writes a width x height image at `path` coloured by `texel(x, y)`; returns the path as
+// wide text. A failed write fails the test.
+inline ON_wString WriteImage(const std::string& path, int width, int height,
+                             const std::function<CRhRdkColor(int x, int y)>& texel)
 {
-public:
-  CTestFolder()
-  {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '-';
-    m_path = std::filesystem::temp_directory_path() / ("velmora-" + name);
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~CTestFolder() { std::filesystem::remove_all(m_path); }
-  CTestFolder(const CTestFolder&) = delete;
-  CTestFolder& operator=(const CTestFolder&) = delete;
-
-  std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-  // Writes a width x height image coloured by `texel(x, y)`; returns its path as wide text.
-  ON_wString Image(const std::string& name, int width, int height,
-                   const std::function<CRhRdkColor(int x, int y)>& texel) const
-  {
-    CRhinoDib dib(width, height);
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++)
-      {
-        const CRhRdkColor c = texel(x, y);
-        dib.SetPixel(x, y, c.FRed(), c.FGreen(), c.FBlue(), 1.0f);
-      }
-    const ON_wString path(File(name).c_str());
-    EXPECT_NE(dib.WriteToFile(path), 0) << dib.LastError();
-    return path;
-  }
-  ON_wString SolidImage(const std::string& name, const CRhRdkColor& colour) const
-  {
-    return Image(name, 2, 2, [&](int, int) { return colour; });
-  }
-
-private:
-  std::filesystem::path m_path;
-};
+  CRhinoDib dib(width, height);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+    {
+      const CRhRdkColor c = texel(x, y);
+      dib.SetPixel(x, y, c.FRed(), c.FGreen(), c.FBlue(), 1.0f);
+    }
+  const ON_wString wide_path(path.c_str());
+  EXPECT_NE(dib.WriteToFile(wide_path), 0) << dib.LastError();
+  return wide_path;
+}
+// A 2 x 2 image of one colour.
+inline ON_wString WriteSolidImage(const std::string& path, const CRhRdkColor& colour)
+{
+  return WriteImage(path, 2, 2, [&](int, int) { return colour; });
+}
 
 // One 8-bit step, the precision of colours that went through an image file.
 constexpr float kByteStep = 1.0f / 255.0f;

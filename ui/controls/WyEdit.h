@@ -9,6 +9,7 @@
 
 class COrvNumberEdit;
 
+// The number edit's inner edit.
 class CWyEdit : public CEdit
 {
 public:

@@ -1,0 +1,175 @@
+#include "plugin/CommandBakeTextures.h"
+
+#include "tests/baking/BakeScene.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+ON_Texture Typed(ON_Texture::TYPE type, const ON_wString& file)
+{
+  ON_Texture texture = BitmapTexture(file, 2);
+  texture.m_type = type;
+  return texture;
+}
+
+const ON_UUID kOtherRenderer = ON_UuidFromLiteral("0dd0dd00-0000-4000-8000-000000000042");
+
+// One object whose material holds two adjacent bitmap textures between textures of the
+// other types, with mapping channels for the current renderer and another one; a second
+// object shares the material.
+class CommandBakeTexturesTest : public ::testing::Test
+{
+protected:
+  CommandBakeTexturesTest()
+  {
+    const ON_wString red = WriteSolidImage(m_folder / "red.png", CRhRdkColor(1, 0, 0));
+    for (ON_Texture::TYPE type :
+         {ON_Texture::bump_texture, ON_Texture::bitmap_texture, ON_Texture::bitmap_texture,
+          ON_Texture::transparency_texture, ON_Texture::emap_texture})
+      m_recipe.m_material.AddTexture(Typed(type, red));
+    m_recipe.m_mappings = {PlaneMapping(1)};
+    m_recipe.m_channels = {MappingChannel(2, 1), MappingChannel(3, 1)};
+    m_scene = std::make_unique<CBakeScene>(m_recipe, m_folder / "cache");
+
+    CRhinoObjectAttributes attributes = Object().Attributes();
+    attributes.m_rendering_attributes.AddMappingRef(kOtherRenderer)
+        ->m_mapping_channels.Append(MappingChannel(2, 1));
+    Doc().ModifyObjectAttributes(CRhinoObjRef(&Object()), attributes);
+    m_other = Doc().AddObject(RhinoCreateBuiltInSurfaceObject(m_scene->m_object->GeometrySource()));
+    m_other->SetAttributes(attributes);
+
+    m_ui.m_pick_result = CRhinoGet::object;
+    m_ui.m_pick = {&Object()};
+    m_ui.m_bConfirm = true;
+    m_ui.m_path = ON_wString((m_folder / "baked.png").c_str());
+    m_ui.m_width = 16;
+    m_ui.m_height = 8;
+  }
+
+  CRhinoDoc& Doc() { return m_scene->m_doc; }
+  const CRhinoObject& Object() { return *m_scene->m_object; }
+  CRhinoCommand::result Run() { return m_command.RunCommand(CRhinoCommandContext(Doc())); }
+
+  CTestFolder m_folder;
+  CSceneRecipe m_recipe;
+  std::unique_ptr<CBakeScene> m_scene;
+  CRhinoObject* m_other = nullptr;
+  CScriptedUserInterface m_ui;
+  CCommandVelmora m_command;
+};
+
+TEST_F(CommandBakeTexturesTest, WritesTheImageAndGivesTheObjectAMaterialThatShowsIt)
+{
+  const int old_index = Object().Attributes().m_material_index;
+  const int materials = Doc().m_material_table.MaterialCount();
+  const int regens = Doc().RegenCount();
+  ASSERT_EQ(Run(), CRhinoCommand::success);
+
+  const CRhinoDib image = ReadImage(m_ui.m_path);
+  EXPECT_EQ(image.Width(), 16);
+  EXPECT_EQ(image.Height(), 8);
+  EXPECT_EQ(PixelOf(image, 0, 0), CRhRdkColor::white) << "the seam lines are drawn";
+  EXPECT_EQ(PixelOf(image, 5, 5), CRhRdkColor(1, 0, 0)) << "the second bitmap texture replaces the first";
+
+  ASSERT_EQ(Doc().m_material_table.MaterialCount(), materials + 1);
+  const CRhinoMaterial& baked = Doc().m_material_table[materials];
+  const ON_Texture::TYPE types[] = {ON_Texture::bump_texture, ON_Texture::transparency_texture,
+                                    ON_Texture::emap_texture, ON_Texture::bitmap_texture};
+  ASSERT_EQ(baked.m_textures.Count(), 4);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(baked.m_textures[i].m_type, types[i]) << i;
+  const ON_Texture& added = baked.m_textures[3];
+  EXPECT_EQ(added.m_filename, m_ui.m_path);
+  EXPECT_EQ(added.m_mapping_channel_id, -2);
+  EXPECT_TRUE(added.m_bOn);
+  EXPECT_EQ(added.m_blend_RGB[1], ON_Texture().m_blend_RGB[1]);
+
+  const CRhinoObjectAttributes& attributes = Object().Attributes();
+  EXPECT_EQ(attributes.m_material_index, materials);
+  EXPECT_EQ(attributes.MaterialSource(), ON::material_from_object);
+  const ON_MappingRef* current =
+      attributes.m_rendering_attributes.MappingRef(RhinoApp().GetDefaultRenderApp());
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->m_mapping_channels.Count(), 0);
+  EXPECT_EQ(attributes.m_rendering_attributes.MappingRef(kOtherRenderer)->m_mapping_channels.Count(), 1);
+
+  EXPECT_EQ(m_other->Attributes().m_material_index, old_index);
+  EXPECT_EQ(m_other->ObjectMaterial().m_textures.Count(), 5);
+  EXPECT_EQ(m_other->Attributes()
+                .m_rendering_attributes.MappingRef(RhinoApp().GetDefaultRenderApp())
+                ->m_mapping_channels.Count(),
+            2);
+  EXPECT_EQ(Doc().RegenCount(), regens + 1);
+}
+
+TEST_F(CommandBakeTexturesTest, ASecondRunStartsFromTheFirstNewMaterial)
+{
+  ASSERT_EQ(Run(), CRhinoCommand::success);
+  const ON_wString first = m_ui.m_path;
+  m_ui.m_path = ON_wString((m_folder / "again.png").c_str());
+  ASSERT_EQ(Run(), CRhinoCommand::success);
+  const CRhinoMaterial& second = Object().ObjectMaterial();
+  EXPECT_EQ(second.m_material_index, Doc().m_material_table.MaterialCount() - 1);
+  ASSERT_EQ(second.m_textures.Count(), 4);
+  EXPECT_EQ(second.m_textures[3].m_filename, m_ui.m_path);
+  EXPECT_EQ(Doc().m_material_table[second.m_material_index - 1].m_textures[3].m_filename, first);
+}
+
+TEST_F(CommandBakeTexturesTest, APreSelectedObjectGoesStraightToTheImagePrompt)
+{
+  Doc().Select(&Object());
+  EXPECT_EQ(Run(), CRhinoCommand::success);
+  EXPECT_EQ(m_ui.m_picks, 0);
+  EXPECT_EQ(m_ui.m_prompts, 1);
+}
+
+TEST_F(CommandBakeTexturesTest, FailuresChangeNothing)
+{
+  const CRhinoObject* bare = Doc().AddObject(CRhinoObject::CreateSurfaceObject({}));
+  const ON_wString unwritable((m_folder / "missing/baked.png").c_str());
+  struct Case
+  {
+    const char* m_what;
+    std::function<void(CScriptedUserInterface& ui)> m_setup;
+    CRhinoCommand::result m_result;
+    int m_regens;
+  } const cases[] = {
+      {"picking cancelled", [](auto& ui) { ui.m_pick_result = CRhinoGet::cancel; }, CRhinoCommand::cancel, 0},
+      {"nothing picked", [](auto& ui) { ui.m_pick.clear(); }, CRhinoCommand::success, 1},
+      {"two picked", [&](auto& ui) { ui.m_pick.push_back(m_other); }, CRhinoCommand::success, 1},
+      {"a reference without an object", [](auto& ui) { ui.m_pick = {nullptr}; }, CRhinoCommand::failure, 0},
+      {"the image prompt cancelled", [](auto& ui) { ui.m_bConfirm = false; }, CRhinoCommand::cancel, 0},
+      {"a bake that gives no image", [&](auto& ui) { ui.m_pick = {bare}; }, CRhinoCommand::failure, 0},
+      {"a path that cannot be written", [&](auto& ui) { ui.m_path = unwritable; }, CRhinoCommand::failure, 0},
+  };
+  const std::vector<const CRhinoObject*> pick = m_ui.m_pick;
+  const ON_wString path = m_ui.m_path;
+  for (const Case& c : cases)
+  {
+    m_ui.m_pick_result = CRhinoGet::object;
+    m_ui.m_pick = pick;
+    m_ui.m_bConfirm = true;
+    m_ui.m_path = path;
+    c.m_setup(m_ui);
+    const int materials = Doc().m_material_table.MaterialCount();
+    const int regens = Doc().RegenCount();
+    const int material_index = Object().Attributes().m_material_index;
+
+    EXPECT_EQ(Run(), c.m_result) << c.m_what;
+    EXPECT_EQ(Doc().RegenCount(), regens + c.m_regens) << c.m_what;
+    EXPECT_EQ(Doc().m_material_table.MaterialCount(), materials) << c.m_what;
+    EXPECT_EQ(Object().Attributes().m_material_index, material_index) << c.m_what;
+    EXPECT_FALSE(fs::exists(m_ui.m_path.ToUtf8())) << c.m_what;
+    if (c.m_result == CRhinoCommand::cancel)
+    {
+      EXPECT_FALSE(fs::exists(m_folder / "cache")) << c.m_what << ": nothing is baked";
+    }
+  }
+}
+} // namespace
