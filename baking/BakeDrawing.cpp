@@ -53,8 +53,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap) const
         colours[count] = CRhRdkColor(0, 0, 0, 1);
         columns[count++] = x;
       }
-      for (const auto& source : m_sources)
-        source->GetColors(queries.data(), colours.data(), count);
+      ColourPixels(queries.data(), colours.data(), count);
       for (std::size_t i = 0; i < count; i++)
       {
         unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * columns[i];

@@ -43,6 +43,13 @@ public:
   // go to the sources in runs (GetColors), each source colouring a run after the sources
   // before it. The host's progress meter runs from 0 to H, one step per row.
   void DrawPixels(CRhinoDib& bitmap) const;
+  // The sources in order colour `count` pixels, query i over colours[i]: the one step every
+  // pixel query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
+  void ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) const
+  {
+    for (const auto& source : m_sources)
+      source->GetColors(queries, colours, count);
+  }
 
 private:
   struct CMappingPair
