@@ -11,9 +11,11 @@
 #include "host/rhino/CRhinoPlugInManager.h"
 
 #include <CLI/CLI.hpp>
+#include <tbb/global_control.h>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,11 @@ int Main(int argc, char** argv, CProgram& program)
                "End with exit code 2 after the work when anything was warned about");
   bool bVersion = false;
   app.add_flag("--version", bVersion, "Print the program's and the plug-in's versions");
+  int threads = 0;
+  app.add_option("--threads", threads,
+                 "Threads for the pixel loops and image writing (default: every core; "
+                 "1: one thread)")
+      ->check(CLI::PositiveNumber);
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
   std::string verbs;
@@ -85,6 +92,11 @@ int Main(int argc, char** argv, CProgram& program)
     return program.Fail(exit_bad_input, std::string(e.what()) + " (see velmora --help)");
   }
   if (bVersion) return PrintVersion(program);
+
+  // The program's pool: every core unless --threads limits it.
+  std::optional<tbb::global_control> pool;
+  if (threads > 0)
+    pool.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
 
   for (const auto& [sub, run] : runners)
     if (sub->parsed()) return program.Finish(run(program));

@@ -9,6 +9,8 @@
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/BakingSettings.h"
 
+#include <filesystem>
+
 namespace
 {
 // One channel of the conduit: its texture type, whether it needs baking, and its bake.

@@ -238,7 +238,7 @@ TEST_F(HonestResultsTest, AnObjectWithoutTextureCoordinatesIsAnError)
 TEST_F(HonestResultsTest, FailuresNameTheirReason)
 {
   ExpectFails(Velmora({"bake", m_doc, "Panel", "--image", Path("big.png"), "--size", "20000x20000"}), 3,
-              "20000x20000 is more than 1 GiB of pixels");
+              "20000x20000 is more than 268435456 pixels (the limit of an output image)");
   fs::create_directory(m_dir / "locked");
   fs::permissions(m_dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   if (geteuid() != 0)
