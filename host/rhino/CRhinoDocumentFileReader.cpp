@@ -80,7 +80,8 @@ private:
   std::string m_folder;
   // The fields a document and an object may have: the host's own and the sections'.
   std::vector<const char*> m_document_keys, m_object_keys;
-  std::int64_t m_faces = 0; // faces of the meshes read so far
+  std::int64_t m_faces = 0;         // faces of the meshes read so far
+  std::int64_t m_surface_faces = 0; // of them, faces of built-in surfaces
 };
 
 CDocumentReader::CDocumentReader(std::string folder)
@@ -133,8 +134,7 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
     const auto found = root.find(section.m_document_key);
     static const json kNoSection;
     const json& value = found == root.end() ? kNoSection : *found; // a reference: no copy of the section
-    if (!section.m_read_document(value, m_folder, doc, error))
-      return m_r.Fail("", error);
+    if (!section.m_read_document(value, m_folder, doc, error)) return m_r.Fail("", error);
   }
   return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
 }
@@ -325,12 +325,17 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   {
     if (!ReadSurfaceSource(value, path, source)) return false;
     if (!RhinoMeshBuiltInSurface(source, meshes, error)) return m_r.Fail(path, error);
+    for (const ON_Mesh& mesh : meshes)
+      m_surface_faces += mesh.FaceCount();
+    if (m_surface_faces > RhinoLimits::MaxBuiltInSurfaceFaces)
+      return m_r.Fail(path, "the document's built-in surfaces have more than " +
+                                std::to_string(RhinoLimits::MaxBuiltInSurfaceFaces) + " faces in all");
   }
   for (const ON_Mesh& mesh : meshes)
     m_faces += mesh.FaceCount();
   if (m_faces > RhinoLimits::MaxDocumentFaces)
-    return m_r.Fail(path, "the document's meshes have more than " + std::to_string(RhinoLimits::MaxDocumentFaces) +
-                              " faces in all");
+    return m_r.Fail(path, "the document's meshes have more than " +
+                              std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all");
   object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
                                    : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
   return true;
