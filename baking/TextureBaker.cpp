@@ -99,7 +99,7 @@ CBakeKey CTextureBaker::ComputeBakeKey(unsigned int seed) const
   return {key, digest.Finish()};
 }
 
-CBakeResult CTextureBaker::BakeImage()
+CBakeResult CTextureBaker::BakeImage(bool bPixels)
 {
   // One warning per run for whatever keeps the cache from working.
   const auto warn = [](const std::string& reason)
@@ -109,7 +109,7 @@ CBakeResult CTextureBaker::BakeImage()
   cache.SetDigest(key.m_digest);
   CBakeResult result;
   result.m_cache_file = cache.Filename();
-  if (cache.ReadTexture(result.m_image))
+  if (bPixels ? cache.ReadTexture(result.m_image) : cache.ReadPng(result.m_png))
   {
     result.m_bStored = result.m_bFromCache = true;
     return result;
@@ -128,8 +128,10 @@ CBakeResult CTextureBaker::BakeImage()
     return result;
   }
   CRhRdkTextureCache::CountBake();
-  result.m_bStored = cache.AddTexture(bitmap);
-  if (!result.m_bStored) warn(cache.LastError());
+  if (!bitmap.Encode(result.m_cache_file.ToUtf8(), result.m_png))
+    warn(bitmap.LastError());
+  else if (result.m_bStored = cache.AddPng(result.m_png); !result.m_bStored)
+    warn(cache.LastError());
   result.m_image = std::move(bitmap);
   return result;
 }

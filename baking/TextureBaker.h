@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBakeDrawing;
 class ON_Mesh;
@@ -34,13 +35,14 @@ class CRhRdkDecalIterator;
 // What a bake hands its caller: the image itself, and where the cache keeps a copy.
 struct CBakeResult
 {
-  CRhinoDib m_image;         // m_width x m_height; empty when the bake failed
-  ON_wString m_cache_file;   // the cache entry's full path for this size and key
-  bool m_bStored = false;    // the entry holds the image (read from it or written to it)
-  bool m_bFromCache = false; // the image was read from the cache, not drawn
-  std::string m_error;       // why m_image is empty (one line); empty on success
+  CRhinoDib m_image;                // m_width x m_height; empty when the bake failed or was not decoded
+  std::vector<unsigned char> m_png; // the image's PNG file, without the cache's chunk; empty when not encoded
+  ON_wString m_cache_file;          // the cache entry's full path for this size and key
+  bool m_bStored = false;           // the entry holds the image (read from it or written to it)
+  bool m_bFromCache = false;        // the image was read from the cache, not drawn
+  std::string m_error;              // why m_image is empty (one line); empty on success
 
-  bool Succeeded() const { return !m_image.IsEmpty(); }
+  bool Succeeded() const { return !m_image.IsEmpty() || !m_png.empty(); }
 };
 
 // A cache key and the SHA-256 of the same key material.
@@ -68,7 +70,10 @@ public:
   // command history gets one warning per run. Fails, with the reason, for an object
   // without default meshes or an image that cannot be made ("20000x20000 is more than 1
   // GiB of pixels").
-  CBakeResult BakeImage();
+  // A drawn image comes with its PNG file in m_png when it was encoded for the cache (one
+  // encode serves the cache and a caller that writes PNG). With bPixels false a cache hit
+  // is not decoded: m_png holds the entry's file without the cache's chunk, m_image is empty.
+  CBakeResult BakeImage(bool bPixels = true);
   // ComputeCacheKey with the SHA-256 of every byte it is made from, the seed first.
   CBakeKey ComputeBakeKey(unsigned int seed) const;
 

@@ -8,6 +8,7 @@
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoProgressJob.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 
@@ -54,12 +55,21 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
     return CommandFailure(problem);
 
   // The image is baked (or read from the cache) into memory and written once.
+  // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.
   CRhinoProgressJob progress({{L"baking", 2}, {L"writing", 3}});
+  const std::string file = path.ToUtf8();
+  const bool bPng = CRhinoDib::IsPngOutput(file);
   CDiffuseTextureBaker baker(width, height, true, object);
-  const CBakeResult baked = baker.BakeImage();
+  const CBakeResult baked = baker.BakeImage(!bPng);
   if (!baked.Succeeded()) return CommandFailure(baked.m_error);
   progress.BeginPhase(1);
-  if (baked.m_image.WriteToFile(path) == 0) return CommandFailure(baked.m_image.LastError());
+  if (bPng && !baked.m_png.empty())
+  {
+    std::string error;
+    if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return CommandFailure(error);
+  }
+  else if (baked.m_image.WriteToFile(path) == 0)
+    return CommandFailure(baked.m_image.LastError());
   progress.Done();
 
   GiveObjectMaterial(context.m_doc, go.Object(0),

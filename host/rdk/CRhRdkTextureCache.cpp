@@ -1,9 +1,11 @@
 #include "host/rdk/CRhRdkTextureCache.h"
 
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/ImageDecoding.h"
 #include "host/rhino/RhinoFileWriter.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <openssl/evp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -176,6 +178,51 @@ std::string FindTextChunk(const std::vector<unsigned char>& png, const std::stri
   return {};
 }
 
+// True when `png` is a PNG signature and whole chunks with matching CRCs, the first the
+// header of a width x height image, the last IEND with nothing after it. Cheap beside a
+// decode (one CRC pass), and enough to catch a truncated or damaged file.
+bool IsWholePng(const std::vector<unsigned char>& png, int width, int height)
+{
+  if (png.size() < kPngHeaderEnd || std::memcmp(png.data(), kPngMagic, kPngSignature) != 0 ||
+      std::memcmp(&png[kPngSignature + 4], "IHDR", 4) != 0 ||
+      GetBigEndian(&png[kPngSignature + 8]) != ON__UINT32(width) ||
+      GetBigEndian(&png[kPngSignature + 12]) != ON__UINT32(height))
+    return false;
+  for (std::size_t at = kPngSignature; png.size() - at >= 12;)
+  {
+    const ON__UINT32 length = GetBigEndian(&png[at]);
+    if (length > png.size() - at - 12) return false;
+    const std::size_t end = at + 12 + std::size_t(length);
+    if (libdeflate_crc32(0, &png[at + 4], std::size_t(length) + 4) != GetBigEndian(&png[end - 4]))
+      return false;
+    if (std::memcmp(&png[at + 4], "IEND", 4) == 0) return end == png.size();
+    at = end;
+  }
+  return false;
+}
+
+// Removes the first text chunk with `keyword` before the image data (the one InsertTextChunk
+// added), giving back the PNG as it was before.
+void RemoveTextChunk(std::vector<unsigned char>& png, const std::string& keyword)
+{
+  for (std::size_t at = kPngSignature; png.size() - at >= 12;)
+  {
+    const std::size_t length = GetBigEndian(&png[at]);
+    if (length > png.size() - at - 12) return;
+    const unsigned char* type = &png[at + 4];
+    const unsigned char* data = &png[at + 8];
+    if (std::memcmp(type, "IDAT", 4) == 0) return;
+    if (std::memcmp(type, "tEXt", 4) == 0 && length > keyword.size() &&
+        std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0)
+    {
+      png.erase(png.begin() + static_cast<std::ptrdiff_t>(at),
+                png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+      return;
+    }
+    at += 12 + length;
+  }
+}
+
 // Bakes counted by CRhRdkTextureCache::CountBake.
 std::atomic<int> g_bakes{0};
 } // namespace
@@ -272,7 +319,7 @@ bool CRhRdkTextureCache::HasCachedTexture() const
          const_cast<CRhRdkTextureCache*>(this)->CheckFolder();
 }
 
-bool CRhRdkTextureCache::ReadTexture(CRhinoDib& image)
+bool CRhRdkTextureCache::ReadProved(std::vector<unsigned char>& bytes)
 {
   m_error.clear();
   struct stat st;
@@ -297,49 +344,89 @@ bool CRhRdkTextureCache::ReadTexture(CRhinoDib& image)
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size <= 0 ||
       std::size_t(st.st_size) > limit)
     return reject();
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  std::vector<unsigned char> read_bytes(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
-  while (got < bytes.size())
+  while (got < read_bytes.size())
   {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    const ssize_t n = read(fd, read_bytes.data() + got, read_bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got != bytes.size()) return reject();
-  if (m_digest != CRhRdkKeyDigest::Value{} && FindTextChunk(bytes, DigestKeyword) != Hex(m_digest))
+  if (got != read_bytes.size() || !IsWholePng(read_bytes, m_width, m_height)) return reject();
+  if (m_digest != CRhRdkKeyDigest::Value{} && FindTextChunk(read_bytes, DigestKeyword) != Hex(m_digest))
     return reject();
-  // Decoded from the file already opened, so that what was checked is what is read.
-  CRhinoDib decoded;
-  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-  if (decoded.ReadFromFile(ON_wString(opened.c_str())) != 1 || decoded.Width() != m_width ||
-      decoded.Height() != m_height)
-    return reject();
-  image = std::move(decoded);
+  bytes = std::move(read_bytes);
+  return true;
+}
+
+bool CRhRdkTextureCache::ReadTexture(CRhinoDib& image)
+{
+  std::vector<unsigned char> bytes;
+  if (!ReadProved(bytes)) return false;
+  // Decoded from the bytes already proved, so that what was checked is what is read.
+  CRhinoDecodedImage decoded;
+  std::string reason;
+  CRhinoDib copy;
+  if (!RhinoDecodeImage(bytes.data(), bytes.size(), decoded, reason) || decoded.m_width != m_width ||
+      decoded.m_height != m_height)
+  {
+    unlink(m_path.c_str());
+    return false;
+  }
+  if (!copy.CreateDib(m_width, m_height, 24, false))
+  {
+    m_error = copy.LastError();
+    return false;
+  }
+  const std::size_t row_bytes = std::size_t(m_width) * CRhinoDib::BytesPerPixel;
+  for (int y = 0; y < m_height; y++)
+    std::memcpy(copy.Row(m_height - 1 - y), &decoded.m_rgb[std::size_t(y) * row_bytes], row_bytes);
+  image = std::move(copy);
+  return true;
+}
+
+bool CRhRdkTextureCache::ReadPng(std::vector<unsigned char>& png)
+{
+  std::vector<unsigned char> bytes;
+  if (!ReadProved(bytes)) return false;
+  RemoveTextChunk(bytes, DigestKeyword);
+  png = std::move(bytes);
   return true;
 }
 
 bool CRhRdkTextureCache::AddTexture(const CRhinoDib& bitmap)
 {
-  if (m_folder.empty())
-  {
-    m_error = "cannot store " + Name() + ": no texture cache folder (HOME is not set)";
-    return false;
-  }
   if (bitmap.IsEmpty())
   {
     m_error = "cannot store " + Name() + ": the image is empty";
     return false;
   }
-  if (!MakeFolder(m_folder, m_error) || !CheckFolder()) return false;
   std::vector<unsigned char> png;
   if (!bitmap.Encode(m_path, png))
   {
     m_error = bitmap.LastError();
     return false;
   }
-  InsertTextChunk(png, DigestKeyword, Hex(m_digest));
-  if (!RhinoWriteFile(m_path, png.data(), png.size(), m_error, false)) return false;
+  return AddPng(png);
+}
+
+bool CRhRdkTextureCache::AddPng(const std::vector<unsigned char>& png)
+{
+  if (m_folder.empty())
+  {
+    m_error = "cannot store " + Name() + ": no texture cache folder (HOME is not set)";
+    return false;
+  }
+  if (png.empty())
+  {
+    m_error = "cannot store " + Name() + ": the image is empty";
+    return false;
+  }
+  if (!MakeFolder(m_folder, m_error) || !CheckFolder()) return false;
+  std::vector<unsigned char> stored = png;
+  InsertTextChunk(stored, DigestKeyword, Hex(m_digest));
+  if (!RhinoWriteFile(m_path, stored.data(), stored.size(), m_error, false)) return false;
   m_error.clear();
   return true;
 }

@@ -22,6 +22,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRhinoDib;
 
@@ -61,6 +62,12 @@ public:
   // empty; false with the reason in LastError() when the folder may not be used or the
   // entry cannot be read. `image` is unchanged on false.
   bool ReadTexture(CRhinoDib& image);
+  // Reads the entry's PNG file into `png` without decoding it, as the image's own file
+  // without the cache's digest chunk (the bytes AddPng was given). True only for an entry
+  // whose chunks are whole with matching CRCs, ending in IEND, whose header gives this
+  // entry's size and that carries this entry's digest; otherwise as ReadTexture, `png`
+  // unchanged on false.
+  bool ReadPng(std::vector<unsigned char>& png);
   // The entry's full path, whether or not it is stored (only the file name when no home
   // folder can be found).
   ON_wString Filename() const;
@@ -69,7 +76,10 @@ public:
   // in LastError() and any earlier image left as it was, when the bitmap is empty or the
   // folder cannot be made, may not be used or cannot be written.
   bool AddTexture(const CRhinoDib& bitmap);
-  // Why the last ReadTexture or AddTexture failed, as one line; empty otherwise.
+  // AddTexture for an image already encoded: `png` is a PNG file of the entry's size (as
+  // CRhinoDib::Encode gives it); the digest chunk is added to the stored copy only.
+  bool AddPng(const std::vector<unsigned char>& png);
+  // Why the last read or store failed, as one line; empty otherwise.
   const std::string& LastError() const { return m_error; }
 
   // The cache folder as the environment names it now (UTF-8, absolute); empty when no home
@@ -89,6 +99,8 @@ private:
   std::string Name() const;
   // Whether the folder may be used: owned by this user, not writable by group or others.
   bool CheckFolder();
+  // The entry's proved file bytes (digest chunk still in); false as ReadTexture.
+  bool ReadProved(std::vector<unsigned char>& bytes);
 
   int m_width;
   int m_height;

@@ -230,6 +230,11 @@ bool CRhinoDib::CheckOutputFormat(const std::string& path, std::string& error)
   return false;
 }
 
+bool CRhinoDib::IsPngOutput(const std::string& path)
+{
+  return FormatOf(path) == &kFormats[0];
+}
+
 bool CRhinoDib::Encode(const std::string& path, std::vector<unsigned char>& bytes) const
 {
   std::string error;

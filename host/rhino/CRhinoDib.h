@@ -139,4 +139,6 @@ public:
   // /dev/stdout); else false with "cannot write PATH: not a supported image format
   // (.png, ...)" in `error`.
   static bool CheckOutputFormat(const std::string& path, std::string& error);
+  // True when WriteToFile(path) writes a PNG file (as CheckOutputFormat decides the format).
+  static bool IsPngOutput(const std::string& path);
 };

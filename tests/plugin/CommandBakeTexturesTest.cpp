@@ -1,5 +1,6 @@
 #include "plugin/CommandBakeTextures.h"
 
+#include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoProgressJob.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/support/TestFolder.h"
@@ -7,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -129,6 +133,41 @@ TEST_F(CommandBakeTexturesTest, APreSelectedObjectGoesStraightToTheImagePrompt)
   EXPECT_EQ(Run(), CRhinoCommand::success);
   EXPECT_EQ(m_ui.m_picks, 0);
   EXPECT_EQ(m_ui.m_prompts, 1);
+}
+
+std::string FileBytes(const ON_wString& path)
+{
+  std::ifstream in(path.ToUtf8(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(CommandBakeTexturesTest, ACacheHitWritesTheColdRunsFileWithoutBaking)
+{
+  // Each run starts from the object as it was, so that every run after the first finds its bake.
+  const CRhinoObjectAttributes original = Object().Attributes();
+  const auto run = [&](const char* name)
+  {
+    Doc().ModifyObjectAttributes(CRhinoObjRef(&Object()), original);
+    m_ui.m_path = ON_wString((m_folder / name).c_str());
+    return Run();
+  };
+  const int bakes = CRhRdkTextureCache::BakeCount();
+  ASSERT_EQ(run("cold.png"), CRhinoCommand::success);
+  ASSERT_EQ(run("hit.png"), CRhinoCommand::success);
+  ASSERT_EQ(run("hit.tga"), CRhinoCommand::success);
+  EXPECT_EQ(CRhRdkTextureCache::BakeCount(), bakes + 1);
+
+  const std::string cold = FileBytes(ON_wString((m_folder / "cold.png").c_str()));
+  EXPECT_EQ(FileBytes(ON_wString((m_folder / "hit.png").c_str())), cold);
+  EXPECT_EQ(cold.find(CRhRdkTextureCache::DigestKeyword), std::string::npos)
+      << "the cache's chunk stays in the cache";
+  const CRhinoDib png = ReadImage(ON_wString((m_folder / "cold.png").c_str()));
+  const CRhinoDib tga = ReadImage(ON_wString((m_folder / "hit.tga").c_str()));
+  ASSERT_EQ(tga.Width(), png.Width());
+  ASSERT_EQ(tga.Height(), png.Height());
+  for (int y = 0; y < png.Height(); y++)
+    EXPECT_EQ(std::memcmp(tga.Row(y), png.Row(y), std::size_t(png.Width()) * 3), 0)
+        << "a hit written in another format shows the same pixels, row " << y;
 }
 
 TEST_F(CommandBakeTexturesTest, FailuresChangeNothing)

@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -302,5 +305,59 @@ TEST(TextureCache, AFolderOthersMayWriteIsNotUsed)
               "cannot use the texture cache folder " + (folder / "cache") + ": group or others may write it");
     EXPECT_FALSE(entry.AddTexture(Uniform(1, 0, 0)));
     EXPECT_TRUE(std::filesystem::exists(entry.Filename().ToUtf8())); // left alone
+  }
+}
+
+TEST(TextureCache, ReadPngGivesBackTheStoredFileAndRefusesADamagedOne)
+{
+  CTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
+  CRhRdkKeyDigest::Value digest{};
+  digest[0] = 1;
+  std::vector<unsigned char> png;
+  ASSERT_TRUE(Uniform(0, 1, 0).Encode("a.png", png));
+  CRhRdkTextureCache entry(16, 8, 7u);
+  entry.SetDigest(digest);
+  ASSERT_TRUE(entry.AddPng(png)) << entry.LastError();
+
+  const std::string path = entry.Filename().ToUtf8();
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> stored{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  EXPECT_EQ(stored.size(), png.size() + 12 + std::strlen(CRhRdkTextureCache::DigestKeyword) + 1 + 64)
+      << "only the digest chunk is added";
+  std::vector<unsigned char> read;
+  ASSERT_TRUE(entry.ReadPng(read)) << entry.LastError();
+  EXPECT_EQ(read, png);
+
+  // Damage that a decode would find is found without one; the entry is removed.
+  const struct
+  {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> damage;
+  } cases[] = {
+      {"truncated", [](auto& bytes) { bytes.pop_back(); }},
+      {"a changed byte in the image data", [](auto& bytes) { bytes[bytes.size() - 20] ^= 1; }},
+      {"bytes after the end", [](auto& bytes) { bytes.push_back(0); }},
+      {"another size in the header", [](auto& bytes) { bytes[8 + 8 + 3] = 17; }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes = stored;
+    c.damage(bytes);
+    for (const bool bPixels : {false, true})
+    {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      CRhRdkTextureCache again(16, 8, 7u);
+      again.SetDigest(digest);
+      std::vector<unsigned char> untouched;
+      CRhinoDib image;
+      EXPECT_FALSE(bPixels ? again.ReadTexture(image) : again.ReadPng(untouched));
+      EXPECT_TRUE(untouched.empty() && image.IsEmpty());
+      EXPECT_EQ(again.LastError(), "");
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
   }
 }
