@@ -158,24 +158,36 @@ void InsertTextChunk(std::vector<unsigned char>& png, const std::string& keyword
   png.insert(png.begin() + kPngHeaderEnd, chunk.begin(), chunk.end());
 }
 
+// The offset of the first text chunk with `keyword` before the image data, and its data's
+// length; npos if none.
+std::size_t FindTextChunkAt(const std::vector<unsigned char>& png, const std::string& keyword,
+                            std::size_t& length)
+{
+  if (png.size() < kPngHeaderEnd || std::memcmp(png.data(), kPngMagic, kPngSignature) != 0)
+    return std::string::npos;
+  for (std::size_t at = kPngSignature; png.size() - at >= 12;)
+  {
+    length = GetBigEndian(&png[at]);
+    if (length > png.size() - at - 12) return std::string::npos;
+    const unsigned char* type = &png[at + 4];
+    const unsigned char* data = &png[at + 8];
+    if (std::memcmp(type, "IDAT", 4) == 0) return std::string::npos;
+    if (std::memcmp(type, "tEXt", 4) == 0 && length > keyword.size() &&
+        std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0)
+      return at;
+    at += 12 + length;
+  }
+  return std::string::npos;
+}
+
 // The text of the first text chunk with `keyword` before the image data; empty if none.
 std::string FindTextChunk(const std::vector<unsigned char>& png, const std::string& keyword)
 {
-  if (png.size() < kPngHeaderEnd || std::memcmp(png.data(), kPngMagic, kPngSignature) != 0) return {};
-  for (std::size_t at = kPngSignature; png.size() - at >= 12;)
-  {
-    const ON__UINT32 length = GetBigEndian(&png[at]);
-    if (length > png.size() - at - 12) return {};
-    const unsigned char* type = &png[at + 4];
-    const unsigned char* data = &png[at + 8];
-    if (std::memcmp(type, "IDAT", 4) == 0) return {};
-    if (std::memcmp(type, "tEXt", 4) == 0 && length > keyword.size() &&
-        std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0)
-      return std::string(reinterpret_cast<const char*>(data) + keyword.size() + 1,
-                         length - keyword.size() - 1);
-    at += 12 + std::size_t(length);
-  }
-  return {};
+  std::size_t length = 0;
+  const std::size_t at = FindTextChunkAt(png, keyword, length);
+  if (at == std::string::npos) return {};
+  return std::string(reinterpret_cast<const char*>(&png[at + 8]) + keyword.size() + 1,
+                     length - keyword.size() - 1);
 }
 
 // True when `png` is a PNG signature and whole chunks with matching CRCs, the first the
@@ -205,22 +217,11 @@ bool IsWholePng(const std::vector<unsigned char>& png, int width, int height)
 // added), giving back the PNG as it was before.
 void RemoveTextChunk(std::vector<unsigned char>& png, const std::string& keyword)
 {
-  for (std::size_t at = kPngSignature; png.size() - at >= 12;)
-  {
-    const std::size_t length = GetBigEndian(&png[at]);
-    if (length > png.size() - at - 12) return;
-    const unsigned char* type = &png[at + 4];
-    const unsigned char* data = &png[at + 8];
-    if (std::memcmp(type, "IDAT", 4) == 0) return;
-    if (std::memcmp(type, "tEXt", 4) == 0 && length > keyword.size() &&
-        std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0)
-    {
-      png.erase(png.begin() + static_cast<std::ptrdiff_t>(at),
-                png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
-      return;
-    }
-    at += 12 + length;
-  }
+  std::size_t length = 0;
+  const std::size_t at = FindTextChunkAt(png, keyword, length);
+  if (at != std::string::npos)
+    png.erase(png.begin() + static_cast<std::ptrdiff_t>(at),
+              png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
 }
 
 // Bakes counted by CRhRdkTextureCache::CountBake.
