@@ -93,6 +93,11 @@ CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& 
       if (const CRhinoRasterImage* image = images.Find(texture.m_filename))
         raster.m_coverage_layers.push_back(image);
     }
+    else if (texture.IsTangentSpaceNormalMap() && !raster.m_normal_map)
+    {
+      raster.m_normal_map = images.Find(texture.m_filename);
+      raster.m_bNormalMapGreenDown = texture.m_normal_map == ON_Texture::tangent_space_normal_map_y_down;
+    }
   }
   return raster;
 }

@@ -11,7 +11,9 @@
 // What a plain display shows of a material: the diffuse colour, the transparency, the
 // switched-on bitmap textures (type 1) blended over the diffuse colour, and switched-on
 // transparency textures (type 3) as coverage, all sampled through the render meshes' own
-// texture coordinates whatever a texture's mapping channel. Decals, rendering-kit
+// texture coordinates whatever a texture's mapping channel, and the first switched-on bump
+// texture marked as a tangent-space normal map, which lights the pixels with its normals
+// (bump textures without the mark are not shown). Decals, rendering-kit
 // textures and texture mappings are not shown. A texture whose file cannot be read is
 // left out. See-through objects are drawn after the opaque ones. Textures are filtered as
 // SetTextureFilter says: trilinear, with mipmaps, unless set otherwise.
