@@ -1,6 +1,7 @@
 #include "geometry/NormalMapGenerator.h"
 
 #include "geometry/FaceGrid.h"
+#include "geometry/RowBands.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 
@@ -94,11 +95,17 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   const int width = std::min(m_width, image.Width());
   const int height = std::min(m_height, image.Height());
   if (width <= 0) return;
-  CRasterFaceSearch search(grids, m_width, m_height);
-  CFaceColourCache colours;
-  for (int y = 0; y < height; y++)
+  // Each thread's face search and colours.
+  struct CBandState
   {
-    search.StartRow(y);
+    CRasterFaceSearch m_search;
+    CFaceColourCache m_colours;
+  };
+  const CRasterFaceSearch search(grids, m_width, m_height);
+  std::vector<CBandState> states(static_cast<std::size_t>(RowBandStates()), CBandState{search, {}});
+  const auto draw_row = [&](CBandState& state, int y)
+  {
+    state.m_search.StartRow(y);
     unsigned char* pixel = image.Row(y);
     // The colour is looked up again only when the face changes.
     const CFace* coloured = nullptr;
@@ -106,13 +113,14 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
     for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
     {
       ON_2fVector st;
-      const CFace* face = search.Find(x, st);
+      const CFace* face = state.m_search.Find(x, st);
       if (face != coloured)
       {
-        colour = colours.Colour(face);
+        colour = state.m_colours.Colour(face);
         coloured = face;
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
     }
-  }
+  };
+  ForEachRowBand(height, states, draw_row, [](int) {});
 }

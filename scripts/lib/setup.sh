@@ -6,7 +6,9 @@ velmora_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
   libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6
+  libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
+  libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev
 )
 
 velmora_install_packages() {
