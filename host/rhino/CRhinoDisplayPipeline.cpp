@@ -258,6 +258,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
   {
     const CRhinoObject* object = m_doc.Object(i);
     if (!object) continue;
+    if (!m_drawn.empty() && std::find(m_drawn.begin(), m_drawn.end(), object) == m_drawn.end()) continue;
     CDisplayPipelineMaterial material;
     material.m_FrontMaterial = object->ObjectMaterial();
     CDisplayPipelineAttributes display;

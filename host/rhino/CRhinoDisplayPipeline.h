@@ -23,9 +23,11 @@
 #include "host/rhino/CRhinoViewport.h"
 
 #include <string>
+#include <vector>
 
 class CRhinoDib;
 class CRhinoDoc;
+class CRhinoObject;
 
 class CRhinoDisplayPipeline
 {
@@ -37,6 +39,9 @@ public:
 
   CRhinoDoc& Document() const { return m_doc; }
   void SetTextureFilter(CRhinoTextureFilter filter) { m_filter = filter; }
+  // Draws only these objects of the document (borrowed), in document order; empty: all.
+  // Conduits are called for the drawn objects only.
+  void SetDrawnObjects(std::vector<const CRhinoObject*> objects) { m_drawn = std::move(objects); }
 
   // The camera of a view of `doc` at width x height pixels: the named view `view_name`
   // when it is not empty, else a view that frames the render meshes of all objects (an
@@ -54,4 +59,5 @@ public:
 private:
   CRhinoDoc& m_doc;
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
+  std::vector<const CRhinoObject*> m_drawn;
 };

@@ -603,6 +603,33 @@ TEST_F(DisplayPipelineTest, ShowsABumpTextureOnlyWhenItIsMarkedAsATangentSpaceNo
   }
 }
 
+TEST_F(DisplayPipelineTest, DrawsOnlyTheObjectsItIsGiven)
+{
+  CRecordingConduit conduit(CSupportChannels::SC_DRAWOBJECT);
+  conduit.Enable();
+  CRhinoViewport viewport;
+  std::string error;
+  ASSERT_TRUE(CRhinoDisplayPipeline::SetupViewport(doc, ON_wString(), 96, 48, viewport, error)) << error;
+  CRhinoDisplayPipeline pipeline(doc);
+  pipeline.SetDrawnObjects({objects[1]});
+  CRhinoDib dib;
+  ASSERT_TRUE(pipeline.DrawFrame(viewport, dib, error)) << error;
+  ASSERT_EQ(conduit.calls.size(), 1u);
+  EXPECT_EQ(conduit.calls[0].object, objects[1]);
+  // The left square (x 0..1) is left out, the right one (x 2..3) drawn: blue pixels only on
+  // the right half of the picture.
+  int left = 0, right = 0;
+  for (int y = 0; y < dib.Height(); y++)
+    for (int x = 0; x < dib.Width(); x++)
+    {
+      float r, g, b, a;
+      dib.GetPixel(x, y, r, g, b, a);
+      if (b > r + 0.1f) (x < dib.Width() / 2 ? left : right)++;
+    }
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 0);
+}
+
 TEST_F(DisplayPipelineTest, ViewsOfTheDocument)
 {
   CRhinoNamedView top;
