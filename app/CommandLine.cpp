@@ -3,6 +3,7 @@
 #include "app/ExitCode.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
+#include "host/rhino/CRhinoDib.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,4 +45,14 @@ void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args)
 std::vector<std::string> ObjectImageRunOptions(const CObjectImageArguments& args)
 {
   return {"--select=" + args.m_object, "--image=" + args.m_image, "--size=" + args.m_size};
+}
+
+int RunObjectImageCommand(const CProgram& program, const CObjectImageArguments& args,
+                          const std::vector<std::string>& more, const std::string& command)
+{
+  std::string error;
+  if (!CRhinoDib::CheckOutputFormat(args.m_image, error)) return program.Fail(exit_bad_input, error);
+  std::vector<std::string> options = ObjectImageRunOptions(args);
+  options.insert(options.end(), more.begin(), more.end());
+  return RunCommandThroughRunVerb(program, options, args.m_document, command);
 }

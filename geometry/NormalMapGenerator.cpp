@@ -78,15 +78,23 @@ bool CNormalMapGenerator::Generate(const ON_wString& filename) const
 bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
                                    const ON_wString& filename) const
 {
-  if (meshes.Count() == 0) return false;
+  if (meshes.Count() == 0)
+  {
+    m_error = "nothing to draw: no meshes";
+    return false;
+  }
 
-  CRhinoDib image(m_width, m_height, 24);
+  CRhinoDib image;
+  // An image that could not be made would fail to write anyway; skip the loop.
+  const bool bMade = image.CreateDib(m_width, m_height, 24);
+  if (bMade)
   {
     const CTextureSpaceGrids grids(meshes);
-    // An image that could not be made would fail to write anyway; skip the loop.
-    if (!image.IsEmpty()) DrawNormals(image, grids.List());
+    DrawNormals(image, grids.List());
   }
-  return image.WriteToFile(filename) != 0;
+  if (bMade && image.WriteToFile(filename) != 0) return true;
+  m_error = image.LastError();
+  return false;
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const

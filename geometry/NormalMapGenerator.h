@@ -8,6 +8,8 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 
+#include <string>
+
 class CMesh;
 class ON_Mesh;
 class CRhinoDib;
@@ -28,6 +30,8 @@ public:
   // The same for a given mesh list (null entries skipped): the object's default meshes
   // for Generate, any list for callers that hold meshes of their own.
   bool Generate(const ON_SimpleArray<const ON_Mesh*>& meshes, const ON_wString& filename) const;
+  // Why the last Generate returned false, as one line; empty before.
+  const std::string& LastError() const { return m_error; }
 
   // The pixel loop of Generate, public so that it can be measured apart from grid
   // building and file writing: colours every pixel of `image` (m_width x m_height; of an
@@ -38,4 +42,7 @@ public:
   int m_width;
   int m_height;
   const CRhinoObject* m_object;
+
+private:
+  mutable std::string m_error;
 };

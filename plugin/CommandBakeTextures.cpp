@@ -7,6 +7,8 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/CRhinoProgressJob.h"
+#include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 
 namespace
@@ -47,10 +49,18 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
 
+  if (const std::string problem = OutputImageProblem(path); !problem.empty()) return CommandFailure(problem);
+  if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
+    return CommandFailure(problem);
+
+  // The image is baked (or read from the cache) into memory and written once.
+  CRhinoProgressJob progress({{L"baking", 2}, {L"writing", 3}});
   CDiffuseTextureBaker baker(width, height, true, object);
-  CRhinoDib image;
-  if (image.ReadFromFile(baker.Bake()) != 1) return failure;
-  if (image.WriteToFile(path) == 0) return failure;
+  const CBakeResult baked = baker.BakeImage();
+  if (!baked.Succeeded()) return CommandFailure(baked.m_error);
+  progress.BeginPhase(1);
+  if (baked.m_image.WriteToFile(path) == 0) return CommandFailure(baked.m_image.LastError());
+  progress.Done();
 
   GiveObjectMaterial(context.m_doc, go.Object(0),
                      MaterialWithImage(object->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);
