@@ -137,7 +137,7 @@ CRhinoRasterMaterial RasterMaterialOf(const CDisplayPipelineMaterial& display, C
     }
     else if (texture.IsTangentSpaceNormalMap() && !raster.m_normal_map)
     {
-      raster.m_normal_map = images.Find(texture.m_filename);
+      raster.m_normal_map = images.Find(texture.m_filename, display);
       raster.m_bNormalMapGreenDown = texture.m_normal_map == ON_Texture::tangent_space_normal_map_y_down;
     }
   }
