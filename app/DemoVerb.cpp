@@ -3,13 +3,16 @@
 // keeps the changed document, writes its normal map, and draws it before and after display
 // baking, side by side; then, on examples/transfer.velmora, transfers a detailed torus's shape
 // (tangent-space normal map) and appearance onto a 16 x 8 low torus with TransferTextures and
-// keeps the low torus's document with both. Says where the files are.
+// keeps the low torus's document with both, and draws the detailed torus, the low torus
+// plain and the low torus with the transferred maps side by side. Says where the files are.
 
 #include "app/CommandLine.h"
 #include "app/DocumentRender.h"
 #include "app/ExitCode.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoDib.h"
 
 #include <CLI/CLI.hpp>
 
@@ -33,6 +36,7 @@ constexpr int kPictureWidth = 640, kPictureHeight = 480;
 // The transfer example: the detailed source, the low target and their texture size.
 constexpr const char* kTransferExample = "transfer.velmora";
 constexpr const char* kTransferSize = "1024x512";
+constexpr int kTransferPictureWidth = 400, kTransferPictureHeight = 300; // each of the three
 
 // The bundled examples: $VELMORA_EXAMPLES, else the source tree's examples folder.
 fs::path ExamplesFolder()
@@ -95,6 +99,25 @@ int Run(const CProgram& program, const std::string& out_text)
                                     source_document, "TransferTextures");
     if (code != exit_success) return code;
   }
+  const std::string torus_pictures = (out / "torus-transferred.png").string();
+  const std::tuple<std::string, const char*> panels[] = {
+      {transferred, "Detailed"}, {transfer_example, "Low"}, {transferred, "Low"}};
+  CRhinoDib drawn[3];
+  for (int i = 0; i < 3; i++)
+  {
+    CRenderRequest panel;
+    panel.m_document = std::get<0>(panels[i]);
+    panel.m_objects = {std::get<1>(panels[i])};
+    panel.m_view = "Perspective";
+    panel.m_width = kTransferPictureWidth;
+    panel.m_height = kTransferPictureHeight;
+    code = RenderDocument(program, panel, drawn[i], textures, why);
+    if (code != exit_success) return program.Fail(code, why);
+  }
+  const CRhinoDib all = SideBySide(SideBySide(drawn[0], drawn[1]), drawn[2]);
+  if (!all.WriteToFile(ON_wString(torus_pictures.c_str())))
+    return program.Fail(exit_failed,
+                        all.IsEmpty() ? "cannot make the picture " + torus_pictures : all.LastError());
 
   program.Say("baked texture:      " + baked);
   program.Say("document with it:   " + document);
@@ -102,6 +125,7 @@ int Run(const CProgram& program, const std::string& out_text)
   program.Say("before and after:   " + pictures);
   program.Say("transferred maps:   " + torus_normals + ", " + torus_colours);
   program.Say("low torus with them: " + transferred);
+  program.Say("detailed, low, low with the maps: " + torus_pictures);
   return exit_success;
 }
 } // namespace

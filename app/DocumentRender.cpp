@@ -8,6 +8,7 @@
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
+#include "host/rhino/CRhinoDoc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,9 +38,21 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
     error = request.m_document + ": " + error;
     return exit_bad_input;
   }
+  std::vector<const CRhinoObject*> drawn;
+  for (const std::string& name : request.m_objects)
+  {
+    const CRhinoObject* object = session.Document().FindObject(ON_wString(name.c_str()));
+    if (!object)
+    {
+      error = request.m_document + ": the document has no object named \"" + name + "\"";
+      return exit_bad_input;
+    }
+    drawn.push_back(object);
+  }
   // The plug-in's bakes are counted by the host's texture cache, whether or not stored.
   const int before = CRhRdkTextureCache::BakeCount();
   CRhinoDisplayPipeline pipeline(session.Document());
+  pipeline.SetDrawnObjects(drawn);
   pipeline.SetTextureFilter(request.m_filter);
   if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
   baked = CRhRdkTextureCache::BakeCount() - before;

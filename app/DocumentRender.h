@@ -6,15 +6,17 @@
 #include "host/rhino/CRhinoRasterizer.h"
 
 #include <string>
+#include <vector>
 
 class CProgram;
 class CRhinoDib;
 
 struct CRenderRequest
 {
-  std::string m_document; // UTF-8 path
-  std::string m_view;     // a named view of the document; empty: a view that frames everything
-  int m_width = 800;      // pixels
+  std::string m_document;             // UTF-8 path
+  std::string m_view;                 // a named view of the document; empty: a view that frames everything
+  std::vector<std::string> m_objects; // names or ids of the objects drawn; empty: all
+  int m_width = 800;                  // pixels
   int m_height = 600;
   bool m_bPlugIns = true; // load the plug-in module
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
@@ -24,7 +26,7 @@ struct CRenderRequest
 // Draws the request into `image` and says in `baked` how many textures were baked meanwhile
 // (the texture cache's count: 0 when everything was served from it). An m_output that the
 // document reads is bad input, refused before drawing. Returns an EExitCode: bad input
-// (module, document or view) and failures come with one line in `error`.
+// (module, document, view or object name) and failures come with one line in `error`.
 int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
                    std::string& error);
 

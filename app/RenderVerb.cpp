@@ -1,6 +1,6 @@
-// velmora render DOC --image PATH [--size WxH] [--view NAME] [--filter F] [--no-plugins]:
-// draws the document through the host's display pipeline into an image file, with the
-// plug-in's display conduit (which bakes what a plain display cannot show) unless
+// velmora render DOC --image PATH [--size WxH] [--view NAME] [--objects NAME ...] [--filter F]
+// [--no-plugins]: draws the document (or only the named objects) through the host's display pipeline into an
+// image file, with the plug-in's display conduit (which bakes what a plain display cannot show) unless
 // --no-plugins.
 
 #include "app/DocumentRender.h"
@@ -87,6 +87,8 @@ CVerbRunner DefineRenderVerb(CLI::App& verb)
   verb.add_option("--view", args->m_request.m_view,
                   "A named view of the document (default: one that frames all)")
       ->type_name("NAME");
+  verb.add_option("--objects", args->m_request.m_objects, "Draw only these objects (names or ids)")
+      ->type_name("NAME ...");
   verb.add_option("--filter", args->m_filter,
                   "How textures are sampled: trilinear (bilinear with mipmaps, as a real display; the "
                   "default), bilinear (no mipmaps: minified textures shimmer) or nearest (the texel "

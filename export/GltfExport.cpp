@@ -16,6 +16,7 @@
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoFileWriter.h"
+#include "host/rhino/RhinoTangentFrames.h"
 
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -105,9 +107,56 @@ struct CExportMesh
 {
   std::vector<ON_3fPoint> m_points; // glTF frame
   std::vector<ON_3fVector> m_normals;
-  std::vector<ON_2fPoint> m_tex; // glTF's v; empty without texture coordinates
+  std::vector<ON_2fPoint> m_tex;        // glTF's v; empty without texture coordinates
+  std::vector<CGltfTangent> m_tangents; // empty but for a normal-mapped mesh
   std::vector<std::uint32_t> m_indices;
 };
+
+// A normal-mapped render mesh: triangles with the smooth normals and tangent frames the
+// display and the transfer bake read the map in; a vertex shared by faces of both texture
+// orientations is split, so that each copy has one sign. Empty (no indices) when the mesh
+// has no texture coordinates or no tangents can be made.
+CExportMesh ExportMeshWithTangents(const ON_Mesh& source, double metres_per_unit)
+{
+  ON_Mesh mesh(source);
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  if (!mesh.SetTextureCoordinates(mapping, nullptr, false)) return {};
+  mesh.ConvertQuadsToTriangles();
+  const int count = mesh.VertexCount();
+  ON_SimpleArray<ON_MeshFace> faces;
+  for (const ON_MeshFace& f : mesh.m_F)
+  {
+    const int a = f.vi[0], b = f.vi[1], c = f.vi[2];
+    if (a >= 0 && b >= 0 && c >= 0 && a < count && b < count && c < count && a != b && b != c && a != c)
+      faces.Append(f);
+  }
+  mesh.m_F = faces;
+  const std::vector<ON_3fVector> normals = SmoothVertexNormals(mesh);
+  const std::vector<CTangent> tangents = MikkTangents(mesh, normals);
+  CExportMesh out;
+  if (tangents.empty()) return out;
+  std::map<std::pair<int, float>, std::uint32_t> index_of; // (vertex, sign) -> glTF vertex
+  for (int f = 0; f < mesh.FaceCount(); f++)
+    for (int k = 0; k < 3; k++)
+    {
+      const int v = mesh.m_F[f].vi[k];
+      const CTangent& tangent = tangents[3 * static_cast<std::size_t>(f) + k];
+      const auto [it, bNew] =
+          index_of.try_emplace({v, tangent.m_w}, static_cast<std::uint32_t>(out.m_points.size()));
+      out.m_indices.push_back(it->second);
+      if (!bNew) continue;
+      const ON_3dPoint p = GltfPointFromModel(ON_3dPoint(mesh.m_V[v]), metres_per_unit);
+      out.m_points.push_back(ON_3fPoint(float(p.x), float(p.y), float(p.z)));
+      ON_3dVector n(normals[v]);
+      if (!n.Unitize()) n = ON_3dVector(0, 0, 1); // as the frame itself reads a zero normal
+      n = GltfVectorFromModel(n);
+      out.m_normals.push_back(ON_3fVector(float(n.x), float(n.y), float(n.z)));
+      out.m_tex.push_back(GltfTexCoordFromTexture(mesh.m_T[v]));
+      out.m_tangents.push_back(GltfTangentFromModel(tangent.m_direction, tangent.m_w));
+    }
+  return out;
+}
 
 CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
 {
@@ -162,8 +211,46 @@ struct CExportObject
   bool m_bTextured = false;
   bool m_bTransparencyImage = false;
   double m_opacity = 1.0;
-  std::vector<unsigned char> m_png; // base colour image; empty without texture
+  std::vector<unsigned char> m_png;        // base colour image; empty without texture
+  std::vector<unsigned char> m_normal_png; // tangent-space normal map, green up; empty without
 };
+
+// The material's first switched-on bump texture marked as a tangent-space normal map, or null.
+const ON_Texture* NormalMapTexture(const ON_Material& material)
+{
+  for (const ON_Texture& texture : material.m_textures)
+    if (texture.m_bOn && texture.IsTangentSpaceNormalMap()) return &texture;
+  return nullptr;
+}
+
+void AppendBytes(void* context, void* data, int size)
+{
+  auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+  bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+// The normal map as an RGB PNG, top row first, in glTF's convention (green up the image): a
+// DirectX map's green is turned over. False when the image cannot be read.
+bool NormalMapPng(const ON_Texture& texture, std::vector<unsigned char>& png)
+{
+  CRhinoDib image;
+  if (image.ReadFromFile(texture.m_filename) != 1) return false;
+  const int width = image.Width(), height = image.Height();
+  const bool bGreenDown = texture.m_normal_map == ON_Texture::tangent_space_normal_map_y_down;
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int row = 0; row < height; row++)
+  {
+    unsigned char* out = rgb.data() + static_cast<std::size_t>(row) * width * 3;
+    std::copy_n(image.Row(height - 1 - row), 3 * width, out);
+    for (int x = 0; bGreenDown && x < width; x++)
+      out[3 * x + 1] = static_cast<unsigned char>(255 - out[3 * x + 1]);
+  }
+  png.clear();
+  return stbi_write_png_to_func(AppendBytes, &png, width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+// Adds an embedded PNG as an image and a texture with the one sampler; the texture's index.
+int AddPngTexture(tinygltf::Model& model, const std::vector<unsigned char>& png, const std::string& name);
 
 // The diffuse bake with the transparency bake's mean as alpha (the display's coverage), as
 // an RGBA PNG, top row first.
@@ -190,12 +277,7 @@ bool CombinedPng(const std::string& diffuse_file, const std::string& transparenc
     }
   }
   png.clear();
-  const auto append = [](void* context, void* data, int size)
-  {
-    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
-    bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-  };
-  return stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) != 0;
+  return stbi_write_png_to_func(AppendBytes, &png, width, height, 4, rgba.data(), width * 4) != 0;
 }
 
 // Appends `values` to the buffer as a new view (4-byte aligned) and returns its index.
@@ -247,6 +329,10 @@ void AddPrimitive(tinygltf::Model& model, const CExportMesh& mesh, tinygltf::Pri
     primitive.attributes["TEXCOORD_0"] =
         AddAccessor(model, AddView(model, mesh.m_tex, TINYGLTF_TARGET_ARRAY_BUFFER),
                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
+  if (!mesh.m_tangents.empty())
+    primitive.attributes["TANGENT"] =
+        AddAccessor(model, AddView(model, mesh.m_tangents, TINYGLTF_TARGET_ARRAY_BUFFER),
+                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, count);
   primitive.indices =
       AddAccessor(model, AddView(model, mesh.m_indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
                   TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, mesh.m_indices.size());
@@ -268,20 +354,25 @@ int AddMaterial(tinygltf::Model& model, const CExportObject& item)
               source.m_diffuse.FractionBlue(), item.m_opacity};
   if (item.m_opacity < 1.0 || item.m_bTransparencyImage) material.alphaMode = "BLEND";
   if (!item.m_png.empty())
-  {
-    tinygltf::Image image;
-    image.name = material.name;
-    image.mimeType = "image/png";
-    image.bufferView = AddView(model, item.m_png, 0);
-    model.images.push_back(image);
-    tinygltf::Texture texture;
-    texture.source = static_cast<int>(model.images.size() - 1);
-    texture.sampler = 0;
-    model.textures.push_back(texture);
-    material.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(model.textures.size() - 1);
-  }
+    material.pbrMetallicRoughness.baseColorTexture.index = AddPngTexture(model, item.m_png, material.name);
+  if (!item.m_normal_png.empty())
+    material.normalTexture.index = AddPngTexture(model, item.m_normal_png, material.name + " normal map");
   model.materials.push_back(material);
   return static_cast<int>(model.materials.size() - 1);
+}
+
+int AddPngTexture(tinygltf::Model& model, const std::vector<unsigned char>& png, const std::string& name)
+{
+  tinygltf::Image image;
+  image.name = name;
+  image.mimeType = "image/png";
+  image.bufferView = AddView(model, png, 0);
+  model.images.push_back(image);
+  tinygltf::Texture texture;
+  texture.source = static_cast<int>(model.images.size() - 1);
+  texture.sampler = 0;
+  model.textures.push_back(texture);
+  return static_cast<int>(model.textures.size() - 1);
 }
 
 tinygltf::Model BuildModel(const std::vector<CExportObject>& items)
@@ -379,10 +470,17 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     item.m_object = object;
     ON_SimpleArray<const ON_Mesh*> meshes;
     object->GetMeshes(ON::render_mesh, meshes);
+    const ON_Texture* normal_map = NormalMapTexture(object->ObjectMaterial());
+    if (normal_map && !NormalMapPng(*normal_map, item.m_normal_png))
+      m_warnings.push_back(ObjectLabel(*object) + "'s normal map " + normal_map->m_filename.ToUtf8() +
+                           " cannot be read: exported without it");
     bool bTex = true;
     for (const ON_Mesh* mesh : meshes)
     {
-      CExportMesh part = ExportMesh(*mesh, m_options.m_metres_per_unit);
+      CExportMesh part = item.m_normal_png.empty()
+                             ? CExportMesh()
+                             : ExportMeshWithTangents(*mesh, m_options.m_metres_per_unit);
+      if (part.m_indices.empty()) part = ExportMesh(*mesh, m_options.m_metres_per_unit);
       if (part.m_indices.empty()) continue; // glTF has no empty primitives
       bTex = bTex && !part.m_tex.empty();
       item.m_meshes.push_back(std::move(part));
@@ -394,15 +492,19 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     }
     if (!bTex)
     {
+      item.m_normal_png.clear();
       for (CExportMesh& mesh : item.m_meshes)
+      {
         mesh.m_tex.clear();
+        mesh.m_tangents.clear();
+      }
       m_warnings.push_back(ObjectLabel(*object) + " has no texture coordinates: exported without a texture");
     }
     const ON_Material& material = object->ObjectMaterial();
     item.m_opacity = std::clamp(1.0 - material.m_transparency, 0.0, 1.0);
     item.m_bTextured = bTex && HasDiffuseSource(*object);
     item.m_bTransparencyImage = bTex && HasTransparencySource(*object);
-    if (!item.m_bTextured && !item.m_bTransparencyImage)
+    if (!item.m_bTextured && !item.m_bTransparencyImage && item.m_normal_png.empty())
       for (CExportMesh& mesh : item.m_meshes)
         mesh.m_tex.clear(); // no image to look up
     if (!m_options.m_bBakeMissing)

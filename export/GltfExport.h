@@ -9,7 +9,11 @@
 // colour texture is the object's diffuse channel baked at the chosen size with the seam lines
 // off (the display's bake, so served from the cache when the display has drawn the object),
 // the transparency as the base colour's alpha with alpha mode BLEND when the material is not
-// opaque. An object whose material has no diffuse source gets its diffuse colour and no
+// opaque. A switched-on bump texture marked as a tangent-space normal map becomes the normal
+// texture (PNG, green turned up for a DirectX map), and the object's primitives get TANGENT
+// from the display's tangent frames, with the normals those frames were made with (a vertex
+// is split where faces of both texture orientations meet); an unreadable map is left out
+// with a warning. An object whose material has no diffuse source gets its diffuse colour and no
 // texture; one without surface parameters gets no texture and a warning; one without render
 // mesh faces is left out with a warning.
 //

@@ -19,6 +19,21 @@ inline ON_3dVector GltfVectorFromModel(const ON_3dVector& n)
   return ON_3dVector(n.x, n.z, -n.y);
 }
 
+// A model-space tangent with its bitangent sign w (host/rhino/RhinoTangentFrames.h, made in
+// the system's texture space) as glTF's TANGENT: the same rotation, and w as it is. glTF's
+// normal textures have green up the image (+Y, as the system's) and its bitangent is
+// w (N x T) in the same way, so the frame needs no change; only measured against glTF's own
+// texture coordinates, whose v runs down the image (the flip below), does the bitangent point
+// towards -v: tangents computed from the flipped coordinates would need w negated.
+struct CGltfTangent
+{
+  float x, y, z, w; // glTF's TANGENT layout: unit direction, then the sign
+};
+inline CGltfTangent GltfTangentFromModel(const ON_3fVector& tangent, float w)
+{
+  return {tangent.x, tangent.z, -tangent.y, w < 0.0f ? -1.0f : 1.0f};
+}
+
 // A texture coordinate of the system (v = 0 at the bottom row of the image) as glTF's
 // (v = 0 at the top row).
 inline ON_2fPoint GltfTexCoordFromTexture(const ON_2fPoint& t)

@@ -48,7 +48,9 @@ std::string Vector(double x, double y, double z)
 }
 
 // The host display's shading: a head light, Lambert on both sides, a fifth of ambient; the
-// texel colour used as it is stored, without gamma, on the display's grey.
+// texel colour used as it is stored, without gamma, on the display's grey; a normal texture
+// read per pixel in the primitive's tangent frame (T made square to N, B = w N x T) as the
+// display reads it.
 const char* const kPageScript = R"(
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
@@ -78,36 +80,60 @@ function fit() {
 }
 
 const vertexShader = `
+  attribute vec4 hostTangent;
   varying vec2 vUv;
   varying float vLight;
+  varying vec3 vNormal;
+  varying vec4 vTangent;
+  varying vec3 vPoint;
   void main() {
     vec4 p = modelViewMatrix * vec4(position, 1.0);
     vec3 n = normalize(normalMatrix * normal);
     vLight = abs(dot(n, normalize(-p.xyz)));
+    vNormal = n;
+    vTangent = vec4(normalMatrix * hostTangent.xyz, hostTangent.w);
+    vPoint = p.xyz;
     vUv = uv;
     gl_Position = projectionMatrix * p;
   }`;
 const fragmentShader = `
   uniform sampler2D map;
   uniform bool textured;
+  uniform sampler2D normalMap;
+  uniform bool mapped;
   uniform vec4 factor;
   varying vec2 vUv;
   varying float vLight;
+  varying vec3 vNormal;
+  varying vec4 vTangent;
+  varying vec3 vPoint;
   void main() {
     vec4 c = factor;
     if (textured) c *= texture2D(map, vUv);
-    float lit = 0.2 + 0.8 * clamp(vLight, 0.0, 1.0);
+    float light = vLight;
+    if (mapped) {
+      vec3 N = normalize(vNormal);
+      vec3 T = normalize(vTangent.xyz - N * dot(N, vTangent.xyz));
+      vec3 B = cross(N, T) * (vTangent.w < 0.0 ? -1.0 : 1.0);
+      vec3 m = texture2D(normalMap, vUv).xyz * 2.0 - 1.0;
+      light = abs(dot(normalize(T * m.x + B * m.y + N * m.z), normalize(-vPoint)));
+    }
+    float lit = 0.2 + 0.8 * clamp(light, 0.0, 1.0);
     gl_FragColor = vec4(c.rgb * lit, c.a);
   }`;
 
-function hostMaterial(m) {
+function hostMaterial(m, geometry) {
   const map = m.map;
   if (map) {
     map.colorSpace = THREE.NoColorSpace;
     map.needsUpdate = true;
   }
+  const tangents = geometry.getAttribute('tangent');
+  const normalMap = tangents ? m.normalMap : null;
+  if (normalMap) geometry.setAttribute('hostTangent', tangents);
   return new THREE.ShaderMaterial({
     uniforms: { map: { value: map }, textured: { value: !!map },
+                normalMap: { value: normalMap }, mapped: { value: !!normalMap },
                 factor: { value: new THREE.Vector4(m.color.r, m.color.g, m.color.b, m.opacity) } },
     vertexShader, fragmentShader, side: THREE.DoubleSide,
     transparent: m.transparent, depthWrite: !m.transparent });
@@ -117,7 +143,7 @@ const bytes = Uint8Array.from(atob(model), c => c.charCodeAt(0));
 new GLTFLoader().parse(bytes.buffer, '', gltf => {
   gltf.scene.traverse(o => {
     if (o.isMesh) {
-      o.material = hostMaterial(o.material);
+      o.material = hostMaterial(o.material, o.geometry);
     }
   });
   scene.add(gltf.scene);

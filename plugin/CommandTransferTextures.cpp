@@ -188,14 +188,20 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       (Grouped(transfer.m_hit) + " of " + Grouped(transfer.m_covered) + " pixels hit, " + seconds).c_str()));
 
   // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map
-  // takes the bump slot and leaves the other textures and their mapping channels alone.
+  // takes the bump slot and leaves the other textures and their mapping channels alone; a
+  // tangent-space one is marked so, with its green convention, for the display and export.
   const CTransferMapRow& row = TransferMapRow(options.m_map);
+  const ON_Texture::NORMAL_MAP normal_map =
+      options.m_map != ETransferMap::normal_tangent ? ON_Texture::no_normal_map
+      : options.m_bGreenDown                        ? ON_Texture::tangent_space_normal_map_y_down
+                                                    : ON_Texture::tangent_space_normal_map;
   if (options.m_map == ETransferMap::appearance)
     GiveObjectMaterial(context.m_doc, target_pick.Object(0),
                        MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);
   else if (row.m_bNormalMap)
-    GiveObjectMaterial(context.m_doc, target_pick.Object(0),
-                       MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bump_texture), false);
+    GiveObjectMaterial(
+        context.m_doc, target_pick.Object(0),
+        MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bump_texture, normal_map), false);
   context.m_doc.Regen();
   return success;
 }

@@ -2,7 +2,8 @@
 // The TransferTextures command: bakes what source objects show (their shape as a normal map,
 // their appearance, occlusion or height) onto the texture space of a target object by ray
 // casting, writes the image of the user's choice, and gives the target a material that shows
-// a colour map (appearance) or a normal map (in its bump slot). A module-wide object; its
+// a colour map (appearance) or a normal map (in its bump slot; a tangent-space one marked as
+// such, with its green convention, for the display and the export). A module-wide object; its
 // base registers it with the host's command table.
 //
 // Asks, in order: "Select target object" (pre-selection taken), "Select source objects"

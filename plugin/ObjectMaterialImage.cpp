@@ -5,7 +5,8 @@
 #include "host/rhino/CRhinoObjRef.h"
 #include "host/rhino/CRhinoObject.h"
 
-ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& path, ON_Texture::TYPE type)
+ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& path, ON_Texture::TYPE type,
+                              ON_Texture::NORMAL_MAP normal_map)
 {
   ON_Material copy(material);
   copy.DeleteTexture(nullptr, type);
@@ -14,6 +15,7 @@ ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& pat
   texture.m_type = type;
   texture.m_bOn = true;
   texture.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
+  texture.m_normal_map = normal_map;
   copy.AddTexture(texture);
   return copy;
 }

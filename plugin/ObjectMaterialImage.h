@@ -12,8 +12,10 @@ class CRhinoDoc;
 class CRhinoObjRef;
 
 // `material` without its textures of `type` and with one new texture of that type: `path`,
-// on, through the object's surface parameters (mapping channel -2). Other types are kept.
-ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& path, ON_Texture::TYPE type);
+// on, through the object's surface parameters (mapping channel -2), marked with
+// `normal_map` (what a bump image holds). Other types are kept.
+ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& path, ON_Texture::TYPE type,
+                              ON_Texture::NORMAL_MAP normal_map = ON_Texture::no_normal_map);
 
 // Adds `material` to the document's material table and points the object's attributes at
 // it (material from the object). With `bEmptyMappingChannels` the object's mapping channels

@@ -7,7 +7,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
-#include "transfer/TangentFrames.h"
+#include "host/rhino/RhinoTangentFrames.h"
 #include "transfer/TransferScene.h"
 
 #include <algorithm>

@@ -11,5 +11,6 @@ ON__UINT32 ON_Texture::DataCRC(ON__UINT32 current_remainder) const
   crc = ON_CRC32Of(crc, m_type);
   crc = ON_CRC32Of(crc, m_mode);
   crc = m_blend_constant.DataCRC(crc);
-  return ON_CRC32Of(crc, m_blend_RGB);
+  crc = ON_CRC32Of(crc, m_blend_RGB);
+  return m_normal_map == no_normal_map ? crc : ON_CRC32Of(crc, m_normal_map);
 }

@@ -36,6 +36,16 @@ public:
   static constexpr int mesh_coordinates_channel = 1;    // the mesh's own texture coordinates
   static constexpr int surface_parameters_channel = -2; // the object's surface parameters
 
+  // What a bump texture's image holds: grey heights, or a tangent-space normal map
+  // (0.5 n + 0.5 in the surface's tangent frame, blue along the normal) whose green runs
+  // along the bitangent (OpenGL, +Y) or against it (DirectX). Other types ignore it.
+  enum NORMAL_MAP : int
+  {
+    no_normal_map = 0,
+    tangent_space_normal_map = 1,        // OpenGL, +Y
+    tangent_space_normal_map_y_down = 2, // DirectX, -Y
+  };
+
   ON_UUID m_texture_id;
   int m_mapping_channel_id = mesh_coordinates_channel;
   ON_wString m_filename; // absolute path once the document is loaded
@@ -44,7 +54,11 @@ public:
   MODE m_mode = modulate_texture;
   ON_Color m_blend_constant = ON_Color(0, 0, 0, 0);
   double m_blend_RGB[4] = {0.0, 1.0, 0.0, 0.0}; // b0..b3
+  NORMAL_MAP m_normal_map = no_normal_map;
 
-  // CRC-32 of every field, continued from `current_remainder`.
+  bool IsTangentSpaceNormalMap() const { return m_type == bump_texture && m_normal_map != no_normal_map; }
+
+  // CRC-32 of every field, continued from `current_remainder` (m_normal_map only when set,
+  // so that textures without it keep their CRC).
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const;
 };

@@ -135,6 +135,11 @@ CRhinoRasterMaterial RasterMaterialOf(const CDisplayPipelineMaterial& display, C
       if (const CRhinoRasterImage* image = images.Find(texture.m_filename, display))
         raster.m_coverage_layers.push_back(image);
     }
+    else if (texture.IsTangentSpaceNormalMap() && !raster.m_normal_map)
+    {
+      raster.m_normal_map = images.Find(texture.m_filename, display);
+      raster.m_bNormalMapGreenDown = texture.m_normal_map == ON_Texture::tangent_space_normal_map_y_down;
+    }
   }
   return raster;
 }
@@ -279,6 +284,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
   {
     const CRhinoObject* object = m_doc.Object(i);
     if (!object) continue;
+    if (!m_drawn.empty() && std::find(m_drawn.begin(), m_drawn.end(), object) == m_drawn.end()) continue;
     CDisplayPipelineMaterial material;
     material.m_FrontMaterial = object->ObjectMaterial();
     CDisplayPipelineAttributes display;

@@ -11,7 +11,9 @@
 // What a plain display shows of a material: the diffuse colour, the transparency, the
 // switched-on bitmap textures (type 1) blended over the diffuse colour, and switched-on
 // transparency textures (type 3) as coverage, all sampled through the render meshes' own
-// texture coordinates whatever a texture's mapping channel. Decals, rendering-kit
+// texture coordinates whatever a texture's mapping channel, and the first switched-on bump
+// texture marked as a tangent-space normal map, which lights the pixels with its normals
+// (bump textures without the mark are not shown). Decals, rendering-kit
 // textures and texture mappings are not shown. A texture whose file cannot be read is
 // left out. See-through objects are drawn after the opaque ones. Textures are filtered as
 // SetTextureFilter says: trilinear, with mipmaps, unless set otherwise.
@@ -21,9 +23,11 @@
 #include "host/rhino/CRhinoViewport.h"
 
 #include <string>
+#include <vector>
 
 class CRhinoDib;
 class CRhinoDoc;
+class CRhinoObject;
 
 class CRhinoDisplayPipeline
 {
@@ -35,6 +39,9 @@ public:
 
   CRhinoDoc& Document() const { return m_doc; }
   void SetTextureFilter(CRhinoTextureFilter filter) { m_filter = filter; }
+  // Draws only these objects of the document (borrowed), in document order; empty: all.
+  // Conduits are called for the drawn objects only.
+  void SetDrawnObjects(std::vector<const CRhinoObject*> objects) { m_drawn = std::move(objects); }
 
   // The camera of a view of `doc` at width x height pixels: the named view `view_name`
   // when it is not empty, else a view that frames the render meshes of all objects (an
@@ -52,4 +59,5 @@ public:
 private:
   CRhinoDoc& m_doc;
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
+  std::vector<const CRhinoObject*> m_drawn;
 };

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -160,19 +161,28 @@ bool CDocumentReader::ReadMaterial(const json& value, const Path& path, CRhinoDo
 bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Material& material)
 {
   ON_Texture t;
-  std::string file;
+  std::string file, normal_map;
   int type = t.m_type, mode = t.m_mode;
   double blend[4] = {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]};
   const bool ok =
       m_r.Object(value, path,
-                 {"id", "file", "type", "on", "mode", "mapping_channel", "blend_constant", "blend_rgb"}) &&
+                 {"id", "file", "type", "on", "mode", "mapping_channel", "blend_constant", "blend_rgb",
+                  "normal_map"}) &&
       m_r.Uuid(value, path, "id", t.m_texture_id) && m_r.String(value, path, "file", file) &&
       m_r.Enumerated(value, path, "type", kTextureTypes, type) && m_r.Bool(value, path, "on", t.m_bOn) &&
       m_r.Enumerated(value, path, "mode", kTextureModes, mode) &&
       m_r.Integer(value, path, "mapping_channel", t.m_mapping_channel_id) &&
       m_r.Color(value, path, "blend_constant", t.m_blend_constant) &&
-      m_r.Numbers(value, path, "blend_rgb", blend);
+      m_r.Numbers(value, path, "blend_rgb", blend) && m_r.String(value, path, "normal_map", normal_map);
   if (!ok) return false;
+  if (value.contains("normal_map"))
+  {
+    const auto kind = std::find_if(std::begin(kRhinoNormalMapNames), std::end(kRhinoNormalMapNames),
+                                   [&](const CRhinoNormalMapName& k) { return normal_map == k.m_name; });
+    if (kind == std::end(kRhinoNormalMapNames))
+      return m_r.Fail(Member(path, "normal_map"), "expected \"tangent\" or \"tangent-directx\"");
+    t.m_normal_map = kind->m_kind;
+  }
   t.m_filename = ON_wString(RhinoResolveInFolder(m_folder, file).c_str());
   t.m_type = static_cast<ON_Texture::TYPE>(type);
   t.m_mode = static_cast<ON_Texture::MODE>(mode);

@@ -28,6 +28,8 @@ json TextureJson(const ON_Texture& t, const std::string& folder)
             {"blend_constant", RhinoJsonColor(t.m_blend_constant)},
             {"blend_rgb", {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]}}};
   if (!ON_UuidIsNil(t.m_texture_id)) j["id"] = ON_UuidToString(t.m_texture_id);
+  for (const CRhinoNormalMapName& name : kRhinoNormalMapNames)
+    if (t.m_normal_map == name.m_kind) j["normal_map"] = name.m_name;
   return j;
 }
 

@@ -1,5 +1,7 @@
 #include "host/rhino/CRhinoRasterizer.h"
 
+#include "host/rhino/RhinoTangentFrames.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,7 +24,11 @@ struct CameraCorner
 {
   ON_3dPoint p;
   float u, v, light;
+  float frame[CRhinoRasterizer::kFrameValues]; // as Corner::frame_z, not divided by z
 };
+
+// Where the frame values sit in CameraCorner::frame and Corner::frame_z.
+constexpr int kFrameNormal = 0, kFrameTangent = 3, kFrameSign = 6, kFramePoint = 7;
 
 // Clipped polygons: a triangle cut by the near plane and up to four screen edges.
 constexpr int kMaxCorners = 9;
@@ -35,15 +41,29 @@ template <class T> struct Polygon
 CameraCorner Lerp(const CameraCorner& a, const CameraCorner& b, double t)
 {
   const float f = static_cast<float>(t);
-  return {a.p + (b.p - a.p) * t, a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f,
-          a.light + (b.light - a.light) * f};
+  CameraCorner out{a.p + (b.p - a.p) * t,
+                   a.u + (b.u - a.u) * f,
+                   a.v + (b.v - a.v) * f,
+                   a.light + (b.light - a.light) * f,
+                   {}};
+  for (int j = 0; j < CRhinoRasterizer::kFrameValues; j++)
+    out.frame[j] = a.frame[j] + (b.frame[j] - a.frame[j]) * f;
+  return out;
 }
 
 CRhinoRasterizer::Corner Lerp(const CRhinoRasterizer::Corner& a, const CRhinoRasterizer::Corner& b, double td)
 {
   const float t = static_cast<float>(td);
-  return {a.x + (b.x - a.x) * t,       a.y + (b.y - a.y) * t,       a.inv_z + (b.inv_z - a.inv_z) * t,
-          a.u_z + (b.u_z - a.u_z) * t, a.v_z + (b.v_z - a.v_z) * t, a.light_z + (b.light_z - a.light_z) * t};
+  CRhinoRasterizer::Corner out{a.x + (b.x - a.x) * t,
+                               a.y + (b.y - a.y) * t,
+                               a.inv_z + (b.inv_z - a.inv_z) * t,
+                               a.u_z + (b.u_z - a.u_z) * t,
+                               a.v_z + (b.v_z - a.v_z) * t,
+                               a.light_z + (b.light_z - a.light_z) * t,
+                               {}};
+  for (int j = 0; j < CRhinoRasterizer::kFrameValues; j++)
+    out.frame_z[j] = a.frame_z[j] + (b.frame_z[j] - a.frame_z[j]) * t;
+  return out;
 }
 
 // Keeps the part of `in` where distance(corner) >= 0 (one Sutherland-Hodgman step).
@@ -206,6 +226,22 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
 {
   const int vertex_count = mesh.VertexCount();
   const bool bTextured = mesh.HasTextureCoordinates();
+  // Tangent frames are made per triangle corner: quads are split first, as drawn below.
+  if (bTextured && material.m_normal_map && mesh.QuadCount() > 0)
+  {
+    ON_Mesh triangles(mesh);
+    triangles.ConvertQuadsToTriangles();
+    DrawMesh(triangles, material);
+    return;
+  }
+  std::vector<ON_3fVector> normals;
+  std::vector<CTangent> tangents; // per face corner; empty without a normal map
+  if (bTextured && material.m_normal_map)
+  {
+    normals = SmoothVertexNormals(mesh);
+    tangents = MikkTangents(mesh, normals);
+  }
+  const bool bFrames = !tangents.empty();
   const bool bVertexNormals = mesh.m_N.Count() == vertex_count;
   const double near_z = m_viewport.NearDistance();
   const float width = static_cast<float>(Width()), height = static_cast<float>(Height());
@@ -244,7 +280,8 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
   }
 
   // Lambert with a head light: the cosine between the normal and the way to the eye.
-  const auto corner = [&](int vi, const ON_3dVector& face_normal)
+  // `tangent` is the corner's tangent frame, null without a normal map.
+  const auto corner = [&](int vi, const ON_3dVector& face_normal, const CTangent* tangent)
   {
     const CVertex& v = vertices[vi];
     const float light =
@@ -252,28 +289,53 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
             ? v.light
             : static_cast<float>(std::fabs(face_normal * (v.p - ON_3dPoint(0, 0, 0))) * v.inv_distance);
     const ON_2fPoint t = bTextured ? mesh.m_T[vi] : ON_2fPoint();
-    return CameraCorner{v.p, t.x, t.y, v.inv_distance > 0 ? light : 1.0f};
+    CameraCorner out{v.p, t.x, t.y, v.inv_distance > 0 ? light : 1.0f, {}};
+    if (tangent)
+    {
+      const ON_3fVector& n = normals[vi];
+      const float values[kFrameValues] = {n.x,
+                                          n.y,
+                                          n.z,
+                                          tangent->m_direction.x,
+                                          tangent->m_direction.y,
+                                          tangent->m_direction.z,
+                                          tangent->m_w,
+                                          static_cast<float>(v.p.x),
+                                          static_cast<float>(v.p.y),
+                                          static_cast<float>(v.p.z)};
+      std::copy(std::begin(values), std::end(values), out.frame);
+    }
+    return out;
   };
 
-  const auto draw_triangle = [&](int a, int b, int c)
+  // `tangents` holds the frames of corners a, b and c, or is null without a normal map.
+  const auto draw_triangle = [&](int a, int b, int c, const CTangent* corner_tangents)
   {
     if (a < 0 || b < 0 || c < 0 || a >= vertex_count || b >= vertex_count || c >= vertex_count) return;
     ON_3dVector face_normal = ON_CrossProduct(vertices[b].p - vertices[a].p, vertices[c].p - vertices[a].p);
     if (!face_normal.Unitize()) return; // degenerate: covers no pixel
-    const CameraCorner k[3] = {corner(a, face_normal), corner(b, face_normal), corner(c, face_normal)};
+    const CTangent* t = corner_tangents;
+    const CameraCorner k[3] = {corner(a, face_normal, t ? &t[0] : nullptr),
+                               corner(b, face_normal, t ? &t[1] : nullptr),
+                               corner(c, face_normal, t ? &t[2] : nullptr)};
     const CVertex* v[3] = {&vertices[a], &vertices[b], &vertices[c]};
     if (v[0]->bOnScreen && v[1]->bOnScreen && v[2]->bOnScreen)
     {
       // Most triangles need no clipping: their corners' projections are at hand.
       Corner s[3];
       for (int i = 0; i < 3; i++)
+      {
         s[i] = {v[i]->x,
                 v[i]->y,
                 v[i]->inv_z,
                 k[i].u * v[i]->inv_z,
                 k[i].v * v[i]->inv_z,
-                k[i].light * v[i]->inv_z};
-      FillTriangle(s[0], s[1], s[2], material, bTextured);
+                k[i].light * v[i]->inv_z,
+                {}};
+        for (int j = 0; bFrames && j < kFrameValues; j++)
+          s[i].frame_z[j] = k[i].frame[j] * v[i]->inv_z;
+      }
+      FillTriangle(s[0], s[1], s[2], material, bTextured, bFrames);
       return;
     }
 
@@ -289,8 +351,15 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
       const ON_3dPoint p = m_viewport.CameraToScreen(q.p);
       const float inv_z = static_cast<float>(1.0 / q.p.z);
       Corner& out = screen.c[screen.count++];
-      out = {static_cast<float>(p.x), static_cast<float>(p.y), inv_z, q.u * inv_z, q.v * inv_z,
-             q.light * inv_z};
+      out = {static_cast<float>(p.x),
+             static_cast<float>(p.y),
+             inv_z,
+             q.u * inv_z,
+             q.v * inv_z,
+             q.light * inv_z,
+             {}};
+      for (int j = 0; bFrames && j < kFrameValues; j++)
+        out.frame_z[j] = q.frame[j] * inv_z;
       bInsideGuard = bInsideGuard && in_guard(out.x, out.y);
     }
     if (!bInsideGuard)
@@ -301,18 +370,19 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
       screen = ClipPolygon(screen, [height](const Corner& q) { return height + kGuardBand - q.y; });
     }
     for (int i = 1; i + 1 < screen.count; i++)
-      FillTriangle(screen.c[0], screen.c[i], screen.c[i + 1], material, bTextured);
+      FillTriangle(screen.c[0], screen.c[i], screen.c[i + 1], material, bTextured, bFrames);
   };
 
-  for (const ON_MeshFace& f : mesh.m_F)
+  for (int i = 0; i < mesh.FaceCount(); i++)
   {
-    draw_triangle(f.vi[0], f.vi[1], f.vi[2]);
-    if (f.IsQuad()) draw_triangle(f.vi[0], f.vi[2], f.vi[3]);
+    const ON_MeshFace& f = mesh.m_F[i];
+    draw_triangle(f.vi[0], f.vi[1], f.vi[2], bFrames ? &tangents[3 * static_cast<std::size_t>(i)] : nullptr);
+    if (f.IsQuad()) draw_triangle(f.vi[0], f.vi[2], f.vi[3], nullptr); // only drawn without frames
   }
 }
 
 void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Corner& c0,
-                                    const CRhinoRasterMaterial& material, bool bTextured)
+                                    const CRhinoRasterMaterial& material, bool bTextured, bool bFrames)
 {
   struct Fixed
   {
@@ -396,13 +466,38 @@ void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Cor
           // d(u_z / inv_z) = (d u_z - u d inv_z) / inv_z, and the same for v.
           const CRhinoTextureFootprint footprint{(du_dx - u * dinv_dx) * z, (dv_dx - v * dinv_dx) * z,
                                                  (du_dy - u * dinv_dy) * z, (dv_dy - v * dinv_dy) * z};
-          Shade(index, inv_z, u, v, footprint, at(&Corner::light_z) * z, material, bTextured);
+          float light = at(&Corner::light_z) * z;
+          if (bFrames)
+          {
+            float frame[kFrameValues];
+            for (int j = 0; j < kFrameValues; j++)
+              frame[j] = (l[0] * corner[0]->frame_z[j] + l[1] * corner[1]->frame_z[j] +
+                          l[2] * corner[2]->frame_z[j]) *
+                         z;
+            light = MappedLight(frame, material.m_normal_map->Sample(u, v, footprint, material.m_filter),
+                                material.m_bNormalMapGreenDown);
+          }
+          Shade(index, inv_z, u, v, footprint, light, material, bTextured);
         }
       }
       for (int k = 0; k < 3; k++)
         w[k] += step_x[k];
     }
   }
+}
+
+float CRhinoRasterizer::MappedLight(const float* frame, const CRhinoRasterColor& texel, bool bGreenDown) const
+{
+  const CTangentFrame tangent_frame(
+      ON_3dVector(frame[kFrameNormal], frame[kFrameNormal + 1], frame[kFrameNormal + 2]),
+      ON_3dVector(frame[kFrameTangent], frame[kFrameTangent + 1], frame[kFrameTangent + 2]),
+      frame[kFrameSign]);
+  const double green = 2.0 * texel.g - 1.0;
+  const ON_3dVector mapped(2.0 * texel.r - 1.0, bGreenDown ? -green : green, 2.0 * texel.b - 1.0);
+  ON_3dVector n = m_viewport.WorldToCamera(tangent_frame.ToObjectSpace(mapped));
+  ON_3dVector to_point(frame[kFramePoint], frame[kFramePoint + 1], frame[kFramePoint + 2]);
+  if (!n.Unitize() || !to_point.Unitize()) return 1.0f;
+  return static_cast<float>(std::fabs(n * to_point));
 }
 
 void CRhinoRasterizer::Shade(int index, float inv_z, float u, float v,

@@ -4,7 +4,10 @@
 // filled with a top-left rule on a 1/256-pixel grid (shared edges are neither left open
 // nor drawn twice), depth-tested per pixel and lit by a head light (Lambert, both sides
 // of a face lit alike, with a little ambient light). Texture coordinates, depth and light
-// are interpolated with perspective correction.
+// are interpolated with perspective correction. A material with a tangent-space normal map
+// lights a textured mesh per pixel instead: the mesh's smooth normals and tangent frames
+// (RhinoTangentFrames.h) are interpolated with perspective correction, and the map's normal,
+// turned out of the frame, gives the head light's Lambert term.
 //
 // Colours are linear fractions red, green, blue, 0 to 1. Frame pixel (x, y) has y = 0 at
 // the bottom row, as CRhinoDib does.
@@ -94,6 +97,10 @@ struct CRhinoRasterMaterial
   // Transparency textures: each multiplies the coverage by the texel's grey value
   // (white covers, black lets through). Borrowed; nulls are skipped.
   std::vector<const CRhinoRasterImage*> m_coverage_layers;
+  // A tangent-space normal map (texel 0.5 n + 0.5 in the tangent frame, green along the
+  // bitangent, or against it when m_bNormalMapGreenDown), borrowed; null for none.
+  const CRhinoRasterImage* m_normal_map = nullptr;
+  bool m_bNormalMapGreenDown = false;
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear; // for every layer
 };
 
@@ -120,16 +127,23 @@ public:
 
   // A screen-space corner of a triangle being filled: position in pixels and the values
   // that interpolate linearly on the screen (1/z and the others divided by z).
+  // frame_z holds the normal-mapping values (world normal, tangent and sign w, camera
+  // point), divided by z as well; unused without a normal map.
+  static constexpr int kFrameValues = 10;
   struct Corner
   {
     float x, y;
     float inv_z, u_z, v_z, light_z;
+    float frame_z[kFrameValues];
   };
 
 private:
   int Index(int x, int y) const { return y * Width() + x; }
+  // bFrames: the corners carry frame values and the material's normal map lights the pixels.
   void FillTriangle(const Corner& a, const Corner& b, const Corner& c, const CRhinoRasterMaterial& material,
-                    bool bTextured);
+                    bool bTextured, bool bFrames);
+  // The head light's Lambert term of the normal-map texel at a pixel with these frame values.
+  float MappedLight(const float* frame, const CRhinoRasterColor& texel, bool bGreenDown) const;
   void Shade(int index, float inv_z, float u, float v, const CRhinoTextureFootprint& footprint, float light,
              const CRhinoRasterMaterial& material, bool bTextured);
 

@@ -122,7 +122,8 @@ TEST_F(BakeVerbTest, TheDemoWritesItsFiles)
 {
   const CProgramRun run = Velmora({"demo", "--out", m_folder / "out"});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
-  for (const char* file : {"ball-baked.png", "ball-baked.velmora", "ball-normals.png", "before-after.png"})
+  for (const char* file : {"ball-baked.png", "ball-baked.velmora", "ball-normals.png", "before-after.png",
+                           "torus-transferred.velmora", "torus-transferred.png"})
   {
     EXPECT_TRUE(fs::exists(m_folder / ("out/" + std::string(file)))) << file;
     EXPECT_NE(run.m_out.find(file), std::string::npos) << "the demo says where " << file << " is";

@@ -111,6 +111,9 @@ TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
       {{"render", kDocument, "--image", image, "--view", "Side"},
        2,
        "velmora: " + kDocument + ": the document has no view named \"Side\"\n"},
+      {{"render", kDocument, "--image", image, "--objects", "Plane", "Ball"},
+       2,
+       "velmora: " + kDocument + ": the document has no object named \"Ball\"\n"},
       {{"render", kDocument, "--image", image, "--size", "0x10"},
        2,
        "velmora: bad --size 0x10: expected WxH, whole numbers of pixels from 1 to 65536\n"},
@@ -118,7 +121,8 @@ TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
       {{"render", m_dir / "missing.velmora", "--image", image}, 2, ""},
       {{"render", kDocument, "--image", image, "--size", "65536x65536"},
        3,
-       "velmora: cannot render 65536x65536: above the limit of 42384545 pixels per render (256 Mpx of 3 bytes, "
+       "velmora: cannot render 65536x65536: above the limit of 42384545 pixels per render (256 Mpx of 3 "
+       "bytes, "
        "counting the rasterizer's colour and depth buffers)\n"},
   };
   for (const auto& c : cases)

@@ -1,7 +1,9 @@
 // `velmora export` run as a user runs it: the bundled example after the display has baked it
 // (served from the cache), its preview page in headless Chromium against `velmora render` of
-// the same view, and the verb's one-line refusals.
+// the same view, the transfer example's normal map with its tangents, and the verb's one-line
+// refusals.
 
+#include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
@@ -9,7 +11,9 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +24,7 @@ namespace
 {
 const std::string kExample = VELMORA_SOURCE_DIR "/examples/bake.velmora";
 const std::string kKinds = VELMORA_SOURCE_DIR "/tests/export/data/export.velmora";
+const std::string kTransferExample = VELMORA_SOURCE_DIR "/examples/transfer.velmora";
 
 // The picture size of both pictures; Chromium's headless window does not go much smaller.
 constexpr int kWidth = 640, kHeight = 480;
@@ -69,6 +74,39 @@ bool IsBackground(const CRhinoDib& dib, int x, int y)
   return std::fabs(r - 0.63f) < 0.01f && std::fabs(g - 0.63f) < 0.01f && std::fabs(b - 0.65f) < 0.01f;
 }
 
+// How far a browser screenshot is from the host's picture of the same size: the mean absolute
+// difference of every channel of every pixel (of 255) and the overlap of the objects' pixels
+// (shared / either); a picture that cannot be read or differs in size counts as all apart.
+struct CPictureDifference
+{
+  double m_mean = 255.0;
+  double m_overlap = 0.0;
+};
+
+CPictureDifference Compare(const std::filesystem::path& shot, const std::string& host)
+{
+  CRhinoDib browser, drawn;
+  if (browser.ReadFromFile(ON_wString(shot.c_str())) != 1 ||
+      drawn.ReadFromFile(ON_wString(host.c_str())) != 1 || browser.Width() != kWidth ||
+      browser.Height() != kHeight || drawn.Width() != kWidth || drawn.Height() != kHeight)
+    return {};
+  double difference = 0;
+  long shared = 0, either = 0;
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++)
+    {
+      float c[2][4];
+      browser.GetPixel(x, y, c[0][0], c[0][1], c[0][2], c[0][3]);
+      drawn.GetPixel(x, y, c[1][0], c[1][1], c[1][2], c[1][3]);
+      for (int k = 0; k < 3; k++)
+        difference += std::fabs(c[0][k] - c[1][k]) * 255.0;
+      const bool in_browser = !IsBackground(browser, x, y), in_host = !IsBackground(drawn, x, y);
+      shared += in_browser && in_host;
+      either += in_browser || in_host;
+    }
+  return {difference / (3.0 * kWidth * kHeight), either ? double(shared) / double(either) : 0.0};
+}
+
 TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTheHostShowsIt)
 {
   const std::string host = Path("host.png"), glb = Path("bake.glb"), page = Path("bake.html");
@@ -86,32 +124,101 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
 
   const std::filesystem::path shot = Path("browser.png");
   ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
-  CRhinoDib browser, drawn;
-  ASSERT_EQ(browser.ReadFromFile(ON_wString(shot.c_str())), 1);
-  ASSERT_EQ(drawn.ReadFromFile(ON_wString(host.c_str())), 1);
-  ASSERT_EQ(browser.Width(), kWidth);
-  ASSERT_EQ(browser.Height(), kHeight);
-  double difference = 0;
-  long shared = 0, either = 0;
-  for (int y = 0; y < kHeight; y++)
-    for (int x = 0; x < kWidth; x++)
-    {
-      float c[2][4];
-      browser.GetPixel(x, y, c[0][0], c[0][1], c[0][2], c[0][3]);
-      drawn.GetPixel(x, y, c[1][0], c[1][1], c[1][2], c[1][3]);
-      for (int k = 0; k < 3; k++)
-        difference += std::fabs(c[0][k] - c[1][k]) * 255.0;
-      const bool in_browser = !IsBackground(browser, x, y), in_host = !IsBackground(drawn, x, y);
-      shared += in_browser && in_host;
-      either += in_browser || in_host;
-    }
-  const double mean = difference / (3.0 * kWidth * kHeight), overlap = double(shared) / double(either);
-  RecordProperty("mean_difference", std::to_string(mean));
-  RecordProperty("silhouette_overlap", std::to_string(overlap));
-  std::printf("browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n", mean,
-              overlap);
-  EXPECT_LT(mean, kMeanDifferenceBound);
-  EXPECT_GE(overlap, kOverlapBound);
+  const CPictureDifference difference = Compare(shot, host);
+  RecordProperty("mean_difference", std::to_string(difference.m_mean));
+  RecordProperty("silhouette_overlap", std::to_string(difference.m_overlap));
+  std::printf("browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n",
+              difference.m_mean, difference.m_overlap);
+  EXPECT_LT(difference.m_mean, kMeanDifferenceBound);
+  EXPECT_GE(difference.m_overlap, kOverlapBound);
+}
+
+// The transfer example with both maps transferred onto the low torus: its normal map is the
+// normal texture, its tangents a frame whose bitangent runs up the image (against glTF's v),
+// and the browser draws the normal-mapped torus as the host's display does.
+TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndShowsAsTheHostShowsIt)
+{
+  const std::string document = Path("low.velmora"), glb = Path("low.glb"), page = Path("low.html");
+  for (const char* map : {"normal-tangent", "appearance"})
+  {
+    const CProgramRun transfer =
+        Velmora({"transfer", map == std::string("appearance") ? document : kTransferExample, "--to", "Low",
+                 "--from", "Detailed", "--map", map, "--image", Path(std::string(map) + ".png"), "--size",
+                 "256x128", "--save", document});
+    ASSERT_EQ(transfer.m_exit_code, 0) << transfer.m_err;
+  }
+  const std::string host = Path("host.png");
+  const CProgramRun render = Velmora({"render", document, "--image", host, "--size",
+                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+  ASSERT_EQ(render.m_exit_code, 0) << render.m_err;
+  const CProgramRun run = Velmora({"export", document, "--out", glb, "--preview", page, "--bake-missing"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  const CValidatorReport report = ValidateGltf(glb);
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors, 0) << report.m_messages;
+  EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
+
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model model;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, glb)) << error;
+  const auto node = std::find_if(model.nodes.begin(), model.nodes.end(),
+                                 [](const tinygltf::Node& n) { return n.name == "Low"; });
+  ASSERT_NE(node, model.nodes.end());
+  const tinygltf::Primitive& primitive = model.meshes.at(node->mesh).primitives.at(0);
+  ASSERT_GE(model.materials.at(primitive.material).normalTexture.index, 0);
+  ASSERT_TRUE(primitive.attributes.count("TANGENT"));
+  const auto floats = [&](const char* attribute, int width)
+  {
+    const tinygltf::Accessor& accessor = model.accessors.at(primitive.attributes.at(attribute));
+    const tinygltf::BufferView& view = model.bufferViews.at(accessor.bufferView);
+    const auto* first = reinterpret_cast<const float*>(model.buffers.at(0).data.data() + view.byteOffset +
+                                                       accessor.byteOffset);
+    return std::vector<float>(first, first + accessor.count * width);
+  };
+  const std::vector<float> p = floats("POSITION", 3), n = floats("NORMAL", 3), t = floats("TANGENT", 4),
+                           uv = floats("TEXCOORD_0", 2);
+  ASSERT_EQ(t.size() / 4, n.size() / 3);
+  for (std::size_t i = 0; i < n.size() / 3; i++)
+  {
+    const ON_3dVector normal(n[3 * i], n[3 * i + 1], n[3 * i + 2]),
+        tangent(t[4 * i], t[4 * i + 1], t[4 * i + 2]);
+    EXPECT_NEAR(tangent.Length(), 1.0, 1e-5) << i;
+    EXPECT_NEAR(tangent * normal, 0.0, 1e-5) << i;
+    EXPECT_TRUE(t[4 * i + 3] == 1.0f || t[4 * i + 3] == -1.0f) << i;
+  }
+  // Per triangle, the bitangent w (N x T) against the direction of increasing glTF v.
+  const tinygltf::Accessor& indices = model.accessors.at(primitive.indices);
+  const tinygltf::BufferView& view = model.bufferViews.at(indices.bufferView);
+  const auto* index =
+      reinterpret_cast<const std::uint32_t*>(model.buffers.at(0).data.data() + view.byteOffset);
+  int up = 0, down = 0;
+  for (std::size_t f = 0; f + 2 < indices.count; f += 3)
+  {
+    const std::uint32_t a = index[f], b = index[f + 1], c = index[f + 2];
+    const auto point = [&](std::uint32_t v) { return ON_3dPoint(p[3 * v], p[3 * v + 1], p[3 * v + 2]); };
+    const ON_3dVector e1 = point(b) - point(a), e2 = point(c) - point(a);
+    const double s1 = uv[2 * b] - uv[2 * a], v1 = uv[2 * b + 1] - uv[2 * a + 1];
+    const double s2 = uv[2 * c] - uv[2 * a], v2 = uv[2 * c + 1] - uv[2 * a + 1];
+    const double det = s1 * v2 - s2 * v1;
+    if (std::fabs(det) < 1e-12) continue;
+    const ON_3dVector along_v = (e2 * s1 - e1 * s2) * (1.0 / det); // dP / dv
+    const ON_3dVector normal(n[3 * a], n[3 * a + 1], n[3 * a + 2]),
+        tangent(t[4 * a], t[4 * a + 1], t[4 * a + 2]);
+    const ON_3dVector bitangent = ON_CrossProduct(normal, tangent) * t[4 * a + 3];
+    (bitangent * along_v < 0 ? up : down)++;
+  }
+  EXPECT_GT(up, 0);
+  EXPECT_EQ(down, 0);
+
+  const std::filesystem::path shot = Path("browser.png");
+  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  const CPictureDifference difference = Compare(shot, host);
+  std::printf(
+      "normal-mapped, browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n",
+      difference.m_mean, difference.m_overlap);
+  EXPECT_LT(difference.m_mean, kMeanDifferenceBound);
+  EXPECT_GE(difference.m_overlap, kOverlapBound);
 }
 
 TEST_F(ExportVerbTest, AnObjectWithoutTextureCoordinatesIsWarnedAbout)

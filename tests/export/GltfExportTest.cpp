@@ -8,6 +8,7 @@
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
@@ -161,6 +162,65 @@ TEST_F(GltfExportTest, TheBakedExampleReadsBackAsTheBake)
   EXPECT_EQ(ImageBytes(model, model.textures.at(texture).source), FileBytes(baked));
   EXPECT_EQ(model.images[0].mimeType, "image/png");
   EXPECT_EQ(material.alphaMode, "OPAQUE");
+}
+
+// A marked normal map on the tile: embedded green up (a DirectX map's green turned over),
+// with tangents along the texture's u in glTF's frame; one that cannot be read is left out
+// with a warning, and the primitive then has no tangents.
+TEST_F(GltfExportTest, AMarkedNormalMapIsTheNormalTextureInGltfsConvention)
+{
+  CRhinoDib directx(2, 2);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 2; x++)
+      directx.SetPixel(x, y, 200 / 255.0f, 60 / 255.0f, 230 / 255.0f, 1);
+  ASSERT_NE(directx.WriteToFile(ON_wString(Path("directx.png").c_str())), 0);
+  for (const bool bReadable : {true, false})
+  {
+    Open(kKinds);
+    const CRhinoObject* tile = m_doc->FindObject(L"Tile");
+    const int index = tile->Attributes().m_material_index;
+    ON_Material material = m_doc->m_material_table[index];
+    ON_Texture bump;
+    bump.m_type = ON_Texture::bump_texture;
+    bump.m_normal_map = ON_Texture::tangent_space_normal_map_y_down;
+    bump.m_filename = ON_wString(Path(bReadable ? "directx.png" : "missing.png").c_str());
+    material.m_textures.Append(bump);
+    ASSERT_TRUE(m_doc->m_material_table.ModifyMaterial(material, index));
+    ON_SimpleArray<const CRhinoObject*> objects;
+    objects.Append(tile);
+    CGltfExportOptions options;
+    options.m_path = ON_wString(Path("tile.glb").c_str());
+    options.m_width = options.m_height = 16;
+    options.m_bBakeMissing = true;
+    CGltfExport exporter(options);
+    ASSERT_TRUE(exporter.Export(*m_doc, objects)) << exporter.Error();
+    ExpectValid(Path("tile.glb"));
+    const tinygltf::Model model = Load(Path("tile.glb"));
+    const tinygltf::Primitive& primitive = model.meshes.at(0).primitives.at(0);
+    const int normal_texture = model.materials.at(primitive.material).normalTexture.index;
+    EXPECT_EQ(bReadable, exporter.Warnings().empty());
+    if (!bReadable)
+    {
+      EXPECT_EQ(normal_texture, -1);
+      EXPECT_EQ(primitive.attributes.count("TANGENT"), 0u);
+      ASSERT_EQ(exporter.Warnings().size(), 1u);
+      EXPECT_NE(exporter.Warnings()[0].find("missing.png cannot be read"), std::string::npos);
+      continue;
+    }
+    ASSERT_GE(normal_texture, 0);
+    const std::vector<unsigned char> png = ImageBytes(model, model.textures.at(normal_texture).source);
+    std::ofstream(Path("embedded.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), png.size());
+    CRhinoDib embedded;
+    ASSERT_EQ(embedded.ReadFromFile(ON_wString(Path("embedded.png").c_str())), 1);
+    EXPECT_EQ((std::vector<int>{embedded.Row(0)[0], embedded.Row(0)[1], embedded.Row(0)[2]}),
+              (std::vector<int>{200, 255 - 60, 230}));
+    const std::vector<float> t = Floats(model, primitive.attributes.at("TANGENT"), 4);
+    for (std::size_t i = 0; i < t.size() / 4; i++) // u runs along model x, the tile keeps its orientation
+      EXPECT_EQ((std::vector<float>{t[4 * i], t[4 * i + 1], t[4 * i + 2], t[4 * i + 3]}),
+                (std::vector<float>{1, 0, 0, 1}))
+          << i;
+  }
 }
 
 TEST_F(GltfExportTest, EachKindOfObjectIsWrittenAsItIsShown)

@@ -80,6 +80,29 @@ TEST_F(CommandTransferTexturesTest, ANormalMapGoesIntoTheTargetsBumpSlotAndTheSu
   EXPECT_EQ(Source().Attributes().m_material_index, 0);
 }
 
+// The display and the export read a bump image as a normal map only when it is marked so.
+TEST_F(CommandTransferTexturesTest, ATangentSpaceNormalMapIsMarkedWithItsGreenConvention)
+{
+  const struct
+  {
+    std::vector<std::pair<ON_wString, ON_wString>> m_options;
+    ON_Texture::NORMAL_MAP m_mark;
+  } rows[] = {
+      {{}, ON_Texture::tangent_space_normal_map},
+      {{{L"NormalY", L"down"}}, ON_Texture::tangent_space_normal_map_y_down},
+      {{{L"Map", L"normal-object"}}, ON_Texture::no_normal_map},
+  };
+  for (const auto& row : rows)
+  {
+    m_ui.m_options = row.m_options;
+    m_ui.m_pick_answers = {{m_target}, {&Source()}};
+    ASSERT_EQ(Run(), CRhinoCommand::success);
+    const ON_Material& material = TargetMaterial();
+    ASSERT_EQ(material.m_textures.Count(), 2);
+    EXPECT_EQ(material.m_textures[1].m_normal_map, row.m_mark);
+  }
+}
+
 TEST_F(CommandTransferTexturesTest, AnAppearanceReplacesTheTargetsBitmapTexturesAsBakeTexturesDoes)
 {
   m_ui.m_options = {{L"Map", L"appearance"}};

@@ -287,6 +287,92 @@ TEST(RasterizerTest, SamplingRepeatsAndToleratesBadCoordinates)
   EXPECT_TRUE(same(CRhinoRasterImage().Sample(0.5f, 0.5f), CRhinoRasterColor{}));
 }
 
+// A 4 x 4 normal map of one tangent-space normal, encoded 0.5 n + 0.5.
+CRhinoRasterImage NormalMapOf(const ON_3dVector& n)
+{
+  CRhinoRasterImage image(4, 4);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++)
+      image.SetTexel(x, y,
+                     {static_cast<float>(0.5 * n.x + 0.5), static_cast<float>(0.5 * n.y + 0.5),
+                      static_cast<float>(0.5 * n.z + 0.5)});
+  return image;
+}
+
+// Looks at the unit square's centre from 30 degrees off straight down, from -x or from -y.
+CRhinoViewport ObliqueView(bool bFromMinusX)
+{
+  CRhinoViewport viewport;
+  viewport.SetScreenSize(kSize, kSize);
+  const double s = 2.5, c = 5 * std::cos(3.14159265358979323846 / 6);
+  const ON_3dPoint eye = bFromMinusX ? ON_3dPoint(0.5 - s, 0.5, c) : ON_3dPoint(0.5, 0.5 - s, c);
+  EXPECT_TRUE(viewport.SetCamera(eye, {0.5, 0.5, 0}, {0, 0, 1}, 20));
+  return viewport;
+}
+
+// The head light's share at the picture's centre, out of a white pixel lit with ambient 0.2.
+float LightAtCentre(const CRhinoRasterizer& raster)
+{
+  return (raster.Pixel(kSize / 2, kSize / 2).r - 0.2f) / 0.8f;
+}
+
+// The map's normal, turned out of the mesh's tangent frame, faces the eye (light 1) or is
+// 60 degrees away from it (light 1/2): the tangent follows u (mirrored with u), the
+// bitangent v, and green runs against v for a DirectX map.
+TEST(RasterizerTest, ATangentSpaceNormalMapLightsEachPixelWithItsNormal)
+{
+  const double s = 0.5, c = std::cos(3.14159265358979323846 / 6);
+  const struct
+  {
+    const char* m_name;
+    bool m_bFromMinusX;
+    ON_3dVector m_normal; // in tangent space
+    bool m_bGreenDown, m_bMirroredU, m_bQuad;
+    float m_light;
+  } rows[] = {
+      {"tilted to the eye in v", false, {0, -s, c}, false, false, false, 1.0f},
+      {"the same read as DirectX", false, {0, -s, c}, true, false, false, 0.5f},
+      {"a DirectX map read as DirectX", false, {0, s, c}, true, false, false, 1.0f},
+      {"tilted to the eye in u", true, {-s, 0, c}, false, false, false, 1.0f},
+      {"the same on a quad", true, {-s, 0, c}, false, false, true, 1.0f},
+      {"the same with u mirrored", true, {-s, 0, c}, false, true, false, 0.5f},
+      {"mirrored u, tilted along it", true, {s, 0, c}, false, true, false, 1.0f},
+      {"straight up", true, {0, 0, 1}, false, false, false, static_cast<float>(c)},
+  };
+  for (const auto& row : rows)
+  {
+    const CRhinoRasterImage map = NormalMapOf(row.m_normal);
+    CRhinoRasterMaterial material;
+    material.m_diffuse = White();
+    material.m_normal_map = &map;
+    material.m_bNormalMapGreenDown = row.m_bGreenDown;
+    ON_Mesh mesh = Square(0, 0, 1, 0, row.m_bQuad);
+    if (row.m_bMirroredU)
+      for (ON_2fPoint& t : mesh.m_T)
+        t.x = 1 - t.x;
+    CRhinoRasterizer raster(ObliqueView(row.m_bFromMinusX));
+    raster.DrawMesh(mesh, material);
+    EXPECT_NEAR(LightAtCentre(raster), row.m_light, 0.02f) << row.m_name;
+  }
+}
+
+// Without texture coordinates there is no frame to read the map in: the face's own light.
+TEST(RasterizerTest, ANormalMapNeedsTextureCoordinates)
+{
+  const CRhinoRasterImage map = NormalMapOf({-0.5, 0, 0.866});
+  CRhinoRasterMaterial plain, mapped;
+  plain.m_diffuse = mapped.m_diffuse = White();
+  mapped.m_normal_map = &map;
+  ON_Mesh mesh = Square();
+  mesh.m_T.Destroy();
+  CRhinoRasterizer a(ObliqueView(true)), b(ObliqueView(true));
+  a.DrawMesh(mesh, plain);
+  b.DrawMesh(mesh, mapped);
+  for (int y = 0; y < kSize; y++)
+    for (int x = 0; x < kSize; x++)
+      ASSERT_EQ(a.Pixel(x, y).r, b.Pixel(x, y).r) << x << "," << y;
+}
+
 TEST(ViewportTest, RefusesUnusableCameras)
 {
   CRhinoViewport viewport;
@@ -475,6 +561,73 @@ TEST_F(DisplayPipelineTest, ShowsBitmapTexturesWhateverTheirMappingChannel)
     EXPECT_EQ(bReadable, c.g > 0.5f);
     EXPECT_EQ(bReadable, c.b == 0.0f);
   }
+}
+
+// A bump image is a normal map to the display only when marked so; unmarked, the picture
+// is the one without it, byte for byte.
+TEST_F(DisplayPipelineTest, ShowsABumpTextureOnlyWhenItIsMarkedAsATangentSpaceNormalMap)
+{
+  const CTestFolder dir;
+  const std::string file = dir / "tilted.png";
+  CRhinoDib tilted(4, 4);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++)
+      tilted.SetPixel(x, y, 0.9f, 0.5f, 0.7f, 1); // 53 degrees off the normal, in u
+  ASSERT_NE(tilted.WriteToFile(ON_wString(file.c_str())), 0);
+  const auto bytes = [](const CRhinoDib& dib)
+  {
+    std::vector<unsigned char> all;
+    for (int y = 0; y < dib.Height(); y++)
+      all.insert(all.end(), dib.Row(y), dib.Row(y) + 3 * dib.Width());
+    return all;
+  };
+  CRhinoDib plain;
+  ASSERT_TRUE(Draw(plain));
+
+  const ON_Material original = doc.m_material_table[0];
+  for (const ON_Texture::NORMAL_MAP mark : {ON_Texture::no_normal_map, ON_Texture::tangent_space_normal_map})
+  {
+    ON_Material material = original;
+    ON_Texture texture;
+    texture.m_filename = ON_wString(file.c_str());
+    texture.m_type = ON_Texture::bump_texture;
+    texture.m_normal_map = mark;
+    material.m_textures.Append(texture);
+    doc.m_material_table.ModifyMaterial(material, 0);
+    CRhinoDib dib;
+    ASSERT_TRUE(Draw(dib));
+    if (mark == ON_Texture::no_normal_map)
+      EXPECT_EQ(bytes(dib), bytes(plain));
+    else
+      EXPECT_LT(Foreground(dib).b, Foreground(plain).b - 0.02f); // turned away from the light
+  }
+}
+
+TEST_F(DisplayPipelineTest, DrawsOnlyTheObjectsItIsGiven)
+{
+  CRecordingConduit conduit(CSupportChannels::SC_DRAWOBJECT);
+  conduit.Enable();
+  CRhinoViewport viewport;
+  std::string error;
+  ASSERT_TRUE(CRhinoDisplayPipeline::SetupViewport(doc, ON_wString(), 96, 48, viewport, error)) << error;
+  CRhinoDisplayPipeline pipeline(doc);
+  pipeline.SetDrawnObjects({objects[1]});
+  CRhinoDib dib;
+  ASSERT_TRUE(pipeline.DrawFrame(viewport, dib, error)) << error;
+  ASSERT_EQ(conduit.calls.size(), 1u);
+  EXPECT_EQ(conduit.calls[0].object, objects[1]);
+  // The left square (x 0..1) is left out, the right one (x 2..3) drawn: blue pixels only on
+  // the right half of the picture.
+  int left = 0, right = 0;
+  for (int y = 0; y < dib.Height(); y++)
+    for (int x = 0; x < dib.Width(); x++)
+    {
+      float r, g, b, a;
+      dib.GetPixel(x, y, r, g, b, a);
+      if (b > r + 0.1f) (x < dib.Width() / 2 ? left : right)++;
+    }
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 0);
 }
 
 TEST_F(DisplayPipelineTest, ViewsOfTheDocument)

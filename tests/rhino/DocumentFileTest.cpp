@@ -96,6 +96,8 @@ TEST(DocumentFile, ReadsEveryField)
   EXPECT_EQ(m.m_textures[1].m_filename.ToUtf8(), "/absolute/bump.png");
   EXPECT_EQ(m.m_textures[1].m_type, ON_Texture::bump_texture);
   EXPECT_FALSE(m.m_textures[1].m_bOn);
+  EXPECT_EQ(m.m_textures[1].m_normal_map, ON_Texture::tangent_space_normal_map_y_down);
+  EXPECT_EQ(t.m_normal_map, ON_Texture::no_normal_map);
 
   ASSERT_EQ(doc->m_texture_mapping_table.MappingCount(), 4);
   const ON_TextureMapping& plane = doc->m_texture_mapping_table[0];
@@ -156,6 +158,10 @@ TEST(DocumentFile, RoundTripIsExact)
   auto again = ReadOrFail(saved);
   ASSERT_TRUE(again);
   EXPECT_EQ(TextOf(*again, saved), ReadAll(saved));
+  // Only the marked texture has the key: unmarked ones are written as before it existed.
+  const std::string text = ReadAll(saved);
+  EXPECT_EQ(text.find("\"normal_map\""), text.rfind("\"normal_map\""));
+  EXPECT_NE(text.find("\"normal_map\": \"tangent-directx\""), std::string::npos);
   EXPECT_EQ(again->ObjectCount(), doc->ObjectCount());
   for (int i = 0; i < doc->ObjectCount(); i++)
   {
@@ -226,6 +232,8 @@ TEST(DocumentFile, MalformedDocumentsAreRefusedWithOneLine)
        "0"},
       {head + R"("materials": [{"textures": [{"type": 5}]}]})",
        "materials[0].textures[0].type: expected one of 1, 2, 3, 86"},
+      {head + R"("materials": [{"textures": [{"type": 2, "normal_map": "object"}]}]})",
+       "materials[0].textures[0].normal_map: expected \"tangent\" or \"tangent-directx\""},
       {head + R"("materials": [{"diffuse": [1, 2]}]})",
        "materials[0].diffuse: expected [red, green, blue] or [red, green, blue, alpha] of integers 0 to 255"},
       {head + R"("texture_mappings": [{"type": 2}]})", "texture_mappings[0].id: expected a string"},

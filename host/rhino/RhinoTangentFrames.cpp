@@ -1,4 +1,4 @@
-#include "transfer/TangentFrames.h"
+#include "host/rhino/RhinoTangentFrames.h"
 
 #include <cassert>
 #include <cmath>
