@@ -39,9 +39,14 @@ void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args)
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args.m_size, "The image size in pixels")->type_name("WxH")->required();
+  AddImageOptionFlags(verb, args.m_options);
 }
 
 std::vector<std::string> ObjectImageRunOptions(const CObjectImageArguments& args)
 {
-  return {"--select=" + args.m_object, "--image=" + args.m_image, "--size=" + args.m_size};
+  std::vector<std::string> options = {"--select=" + args.m_object, "--image=" + args.m_image,
+                                      "--size=" + args.m_size};
+  for (std::string& flag : ImageOptionRunArguments(args.m_options))
+    options.push_back(std::move(flag));
+  return options;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The host's user interface on a console. Answers given on the command line (--image,
-// --size) answer the save-image prompt; what is missing is asked on `in` when there is
-// someone to ask, else the prompt is cancelled. Picking asks the same way (objects
-// pre-selected with --select never reach it: the picker takes them first). Questions go
-// to `prompts`, so that standard output keeps only reports.
+// --size, and the sampling and padding flags) answer the save-image prompt; what is missing is asked on `in`
+// when there is someone to ask, else the prompt is cancelled. Picking asks the same way (objects pre-selected
+// with --select never reach it: the picker takes them first). Questions go to `prompts`, so that standard
+// output keeps only reports.
 
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
@@ -21,6 +21,7 @@ public:
     std::optional<std::string> m_image_path; // UTF-8
     std::optional<int> m_width;              // pixels, set together with m_height
     std::optional<int> m_height;
+    CRhinoImageOptions m_options; // sampling and padding, given with the file
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
@@ -30,7 +31,7 @@ public:
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override;
-  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override;
+  bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;

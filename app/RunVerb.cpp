@@ -5,6 +5,7 @@
 #include "app/ConsoleUserInterface.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
@@ -27,6 +28,7 @@ struct CRunArguments
   std::string m_image;
   std::string m_size;
   std::string m_save_path;
+  CImageOptionFlags m_options;
   const CLI::Option* m_image_option = nullptr;
   const CLI::Option* m_size_option = nullptr;
   const CLI::Option* m_save_option = nullptr;
@@ -66,6 +68,7 @@ std::string KnownCommands()
 int Run(const CProgram& program, const CRunArguments& args)
 {
   CConsoleUserInterface::CAnswers answers;
+  std::string error;
   if (args.m_image_option->count() > 0) answers.m_image_path = args.m_image;
   if (args.m_size_option->count() > 0)
   {
@@ -76,11 +79,12 @@ int Run(const CProgram& program, const CRunArguments& args)
     answers.m_width = width;
     answers.m_height = height;
   }
+  if (!ReadImageOptionFlags(args.m_options, answers.m_options, error))
+    return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr);
   CHostSession session(&ui);
 
-  std::string error;
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
     return program.Fail(exit_bad_input, error);
   CRhinoDoc& doc = session.Document();
@@ -122,6 +126,7 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
           ->type_name("PATH");
   args->m_size_option = verb.add_option("--size", args->m_size, "Answer the save-image prompt with this size")
                             ->type_name("WxH");
+  AddImageOptionFlags(verb, args->m_options);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

@@ -10,6 +10,7 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/opennurbs/ON_Xform.h"
+#include "host/rhino/RhinoImageOptions.h"
 #include "sources/DecalColorFetcher.h"
 #include "sources/SingleTextureProvider.h"
 
@@ -42,7 +43,12 @@ public:
   // as they are. The face found last on a row is tried first. The covered pixels of a row
   // go to the sources in runs (GetColors), each source colouring a run after the sources
   // before it. The host's progress meter runs from 0 to H, one step per row.
-  void DrawPixels(CRhinoDib& bitmap) const;
+  // With `options` of several samples or the centre rule, each pixel's samples
+  // (geometry/PixelSamples.h) are coloured so, and a pixel with a covered sample is the mean
+  // of its covered samples in linear light (sRGB decoded, averaged, encoded). `coverage`
+  // (may be null) is given W x H flags, index y * W + x, 1 where the pixel is covered.
+  void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
+                  std::vector<unsigned char>* coverage) const;
 
 private:
   struct CMappingPair

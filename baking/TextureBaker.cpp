@@ -2,6 +2,7 @@
 
 #include "baking/BakeDrawing.h"
 #include "baking/ChannelLookup.h"
+#include "geometry/EdgePadding.h"
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rdk/CRhRdkDecal.h"
 #include "host/rdk/CRhRdkObjectDataAccess.h"
@@ -96,7 +97,10 @@ bool CTextureBaker::Draw(CRhinoDib& bitmap) const
 {
   const std::unique_ptr<CBakeDrawing> drawing = PrepareDrawing();
   if (!drawing) return false;
-  drawing->DrawPixels(bitmap);
+  std::vector<unsigned char> coverage;
+  const bool bPad = m_options.m_padding != 0;
+  drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr);
+  if (bPad) PadImage(bitmap, coverage, m_options.m_padding);
   if (m_bDrawSeams) DrawSeams(bitmap);
   return true;
 }

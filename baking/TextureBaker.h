@@ -15,6 +15,7 @@
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkTexture.h"
+#include "host/rhino/RhinoImageOptions.h"
 
 #include <memory>
 
@@ -46,8 +47,8 @@ public:
   // time), the textures of the channel's type with each mapping channel they are reached
   // through (its id, object transform and whole mapping record), the decals with their
   // images (diffuse), the RDK texture with the mapping its channel resolves to, and the
-  // seam-line flag when it is on. Any change of what the bake would show changes it; an
-  // unchanged object keeps it.
+  // seam-line flag when it is on, and the image options that are not default. Any change of what the bake
+  // would show changes it; an unchanged object keeps it.
   unsigned int ComputeCacheKey(unsigned int seed) const;
 
   // The RDK texture of channel `type`: a new evaluator for the caller, or null. `channel` and `projection`
@@ -72,6 +73,10 @@ public:
   std::unique_ptr<CBakeDrawing> PrepareDrawing() const;
 
   const CBakeChannel& Channel() const { return m_channel; }
+  // How the pixels are sampled and padded (host/rhino/RhinoImageOptions.h); the default
+  // options bake as described above. Values that are not default enter the cache key.
+  // Set before Bake; `options` must be valid.
+  void SetImageOptions(const CRhinoImageOptions& options) { m_options = options; }
 
 protected:
   // `object` is borrowed and never null; the active document, the object's attributes
@@ -92,6 +97,7 @@ private:
   const CRhinoMaterial* m_material;
   bool m_bDrawSeams; // draw the boundary edges of the meshes at their own texture coordinates, in white
   std::unique_ptr<CRhRdkDecalIterator> m_decal_iterator; // channels with decals only, else null
+  CRhinoImageOptions m_options;
 };
 
 class CDiffuseTextureBaker : public CTextureBaker

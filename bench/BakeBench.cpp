@@ -38,7 +38,7 @@ void BM_BakePixelLoop(benchmark::State& state)
   CRhinoDib bitmap(kSide, kSide);
   for (auto _ : state)
   {
-    drawing->DrawPixels(bitmap);
+    drawing->DrawPixels(bitmap, CRhinoImageOptions(), nullptr);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);

@@ -1,6 +1,8 @@
 #include "geometry/NormalMapGenerator.h"
 
+#include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
+#include "geometry/PixelSamples.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 
@@ -83,29 +85,61 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   {
     const CTextureSpaceGrids grids(meshes);
     // An image that could not be made would fail to write anyway; skip the loop.
-    if (!image.IsEmpty()) DrawNormals(image, grids.List());
+    const bool bPad = m_options.m_padding != 0;
+    std::vector<unsigned char> coverage;
+    if (!image.IsEmpty()) DrawNormals(image, grids.List(), bPad ? &coverage : nullptr);
+    if (!image.IsEmpty() && bPad) PadImage(image, coverage, m_options.m_padding);
   }
   return image.WriteToFile(filename) != 0;
 }
 
-void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const
+void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+                                      std::vector<unsigned char>* coverage) const
 {
   // Pixels outside the image are not drawn, as SetPixel would drop them.
   const int width = std::min(m_width, image.Width());
   const int height = std::min(m_height, image.Height());
+  if (coverage) coverage->assign(static_cast<std::size_t>(std::max(0, image.Width())) * image.Height(), 0);
   if (width <= 0) return;
+  const bool bPlain = m_options.m_samples == 1 && !m_options.m_bSampleAtCentre;
+  const CPixelSamples samples(m_options, m_width, m_height);
   CRasterFaceSearch search(grids, m_width, m_height);
   CFaceColourCache colours;
   for (int y = 0; y < height; y++)
   {
     search.StartRow(y);
     unsigned char* pixel = image.Row(y);
+    unsigned char* covered =
+        coverage ? coverage->data() + static_cast<std::size_t>(image.Width()) * y : nullptr;
     // The colour is looked up again only when the face changes.
     const CFace* coloured = nullptr;
     CPixelBytes colour = FaceColour(nullptr);
     for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
     {
       ON_2fVector st;
+      if (!bPlain)
+      {
+        // The mean of the covered samples' normals, renormalised.
+        ON_3dVector sum(0, 0, 0);
+        int hits = 0;
+        for (int k = 0; k < samples.Count(); k++)
+        {
+          const ON_2fPoint X(samples.U(x, k), samples.V(y, k));
+          if (const CFace* face = FindTextureSpaceFace(grids, coloured, X, st))
+          {
+            sum = sum + face->Normal();
+            coloured = face;
+            hits++;
+          }
+        }
+        const double length = sum.Length();
+        if (length > 0) sum = sum * (1.0 / length);
+        const CPixelBytes mean =
+            hits > 0 ? Bytes(Encode(sum.x), Encode(sum.y), Encode(sum.z)) : FaceColour(nullptr);
+        std::memcpy(pixel, mean.m_rgb, sizeof mean.m_rgb);
+        if (covered && hits > 0) covered[x] = 1;
+        continue;
+      }
       const CFace* face = search.Find(x, st);
       if (face != coloured)
       {
@@ -113,6 +147,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
         coloured = face;
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
+      if (covered && face) covered[x] = 1;
     }
   }
 }

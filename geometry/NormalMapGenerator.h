@@ -7,6 +7,9 @@
 
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/RhinoImageOptions.h"
+
+#include <vector>
 
 class CMesh;
 class ON_Mesh;
@@ -32,10 +35,16 @@ public:
   // The pixel loop of Generate, public so that it can be measured apart from grid
   // building and file writing: colours every pixel of `image` (m_width x m_height; of an
   // image of another size, the pixels that both sizes have) from the grids, in list
-  // order, trying first the face found last on the same row.
-  void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const;
+  // order, trying first the face found last on the same row. Under m_options' samples or
+  // centre rule a pixel takes the mean of its covered samples' normals, renormalised
+  // (geometry/PixelSamples.h). `coverage` (may be null) is given one flag per pixel of
+  // `image`, index y * Width() + x, 1 where a face covers the pixel.
+  void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+                   std::vector<unsigned char>* coverage = nullptr) const;
 
   int m_width;
   int m_height;
   const CRhinoObject* m_object;
+  // Sampling and padding; the defaults draw the map described above. Must be valid.
+  CRhinoImageOptions m_options;
 };

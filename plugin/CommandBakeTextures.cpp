@@ -58,10 +58,12 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
+  CRhinoImageOptions options;
   // Without a confirmed answer there is no path or size to bake with.
-  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
   CDiffuseTextureBaker baker(width, height, true, object);
+  baker.SetImageOptions(options);
   CRhinoDib image;
   if (image.ReadFromFile(baker.Bake()) != 1) return failure;
   if (image.WriteToFile(path) == 0) return failure;

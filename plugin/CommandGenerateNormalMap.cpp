@@ -35,9 +35,11 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
+  CRhinoImageOptions options;
   // Without a confirmed answer there is no path or size to generate with.
-  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  const CNormalMapGenerator generator(width, height, object);
+  CNormalMapGenerator generator(width, height, object);
+  generator.m_options = options;
   return generator.Generate(path) ? success : failure;
 }

@@ -6,6 +6,7 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/RhinoImageOptions.h"
 
 class CRhinoDoc;
 class CRhinoObject;
@@ -20,9 +21,10 @@ public:
   // document), or cancel / nothing with `picked` unchanged.
   virtual CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                         ON_SimpleArray<const CRhinoObject*>& picked) = 0;
-  // Asks for an image file and its size in pixels. `path`, `width` and `height` come in
-  // with proposals and are filled when the user confirms (true); unchanged on false.
-  virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height) = 0;
+  // Asks for an image file, its size in pixels and how it is sampled and padded. `path`,
+  // `width`, `height` and `options` come in with proposals and are filled when the user
+  // confirms (true, `options` valid); unchanged on false.
+  virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) = 0;
 
   // The progress meter: positions from `lower` to `upper`; `label` may be null.
   virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;
@@ -39,7 +41,7 @@ public:
   {
     return CRhinoGet::cancel;
   }
-  bool PromptForSaveImage(ON_wString&, int&, int&) override { return false; }
+  bool PromptForSaveImage(ON_wString&, int&, int&, CRhinoImageOptions&) override { return false; }
   void ProgressStart(int, int, const wchar_t*) override {}
   void ProgressPos(int) override {}
   void ProgressEnd() override {}

@@ -22,6 +22,7 @@ public:
   bool m_bConfirm = false;
   ON_wString m_path;
   int m_width = 0, m_height = 0;
+  CRhinoImageOptions m_options;
 
   // What was asked: the number of questions, and the last picker's prompt and limits.
   int m_picks = 0, m_prompts = 0;
@@ -41,13 +42,14 @@ public:
         picked.Append(object);
     return m_pick_result;
   }
-  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override
+  bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override
   {
     m_prompts++;
     if (!m_bConfirm) return false;
     path = m_path;
     width = m_width;
     height = m_height;
+    options = m_options;
     return true;
   }
   void ProgressStart(int lower, int upper, const wchar_t*) override

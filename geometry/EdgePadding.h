@@ -7,12 +7,11 @@
 // never depends on anything but the image. Linear in the pixel count: one exact distance
 // transform, columns then rows.
 
+#include "host/rhino/RhinoImageOptions.h"
+
 #include <vector>
 
 class CRhinoUiDib;
-
-// The padding radius that fills every uncovered pixel.
-constexpr int kInfinitePadding = -1;
 
 // For every pixel of a width x height image (index y * width + x, y = 0 the bottom row),
 // the index of the covered pixel it takes its colour from: itself when covered, the nearest
