@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,11 +68,14 @@ protected:
   ON_wString Path(const char* name) const { return ON_wString((m_dir / name).c_str()); }
 
   // Generates a W x H map of `meshes` as a surface object and reads the file back.
-  CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height)
+  CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height,
+                const CRhinoImageOptions& options = CRhinoImageOptions())
   {
     const auto object = CRhinoObject::CreateSurfaceObject(std::move(meshes));
     const ON_wString path = Path("map.png");
-    EXPECT_TRUE(CNormalMapGenerator(width, height, object.get()).Generate(path));
+    CNormalMapGenerator generator(width, height, object.get());
+    generator.m_options = options;
+    EXPECT_TRUE(generator.Generate(path));
     CRhinoDib image;
     EXPECT_EQ(image.ReadFromFile(path), 1);
     return image;
@@ -88,6 +92,36 @@ TEST_F(NormalMapGeneratorTest, FaceNormalsBecomeColoursAndUncoveredPixelsGrey)
   const CRhinoDib image =
       Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8);
   ExpectTileAndWallMap(image);
+}
+
+TEST_F(NormalMapGeneratorTest, SeveralSamplesAverageTheNormalsAndRenormalise)
+{
+  // One pixel sampled at its centre by 2 x 2 samples: two on the +z tile, two on the -x wall.
+  CRhinoImageOptions options;
+  options.m_samples = 2;
+  options.m_bSampleAtCentre = true;
+  const CRhinoDib image =
+      Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0, 1, 1, EFacing::left)}, 1, 1, options);
+  const double c = 0.5 / std::sqrt(2.0); // half of each unit component of (-1, 0, 1) / sqrt 2
+  const CRgb mean = {static_cast<int>(std::lround(255 * (0.5 - c))), 128,
+                     static_cast<int>(std::lround(255 * (0.5 + c)))};
+  EXPECT_EQ(NormalMapTexel(image, 0, 0), mean);
+}
+
+TEST_F(NormalMapGeneratorTest, InfinitePaddingGivesUncoveredPixelsTheNearestCoveredNormal)
+{
+  CRhinoImageOptions options;
+  options.m_padding = kInfinitePadding;
+  const CRhinoDib image =
+      Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8, options);
+  // The uncovered lower right quarter: column 4 of the tile is x - 4 away, row 4 of the wall
+  // 4 - y; on a tie the lower column, the tile's, wins.
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+    {
+      const CRgb expected = x <= 4 || (y <= 3 && x - 4 <= 4 - y) ? kNormalUp : kNormalLeft;
+      EXPECT_EQ(NormalMapTexel(image, x, y), expected) << "pixel " << x << ", " << y;
+    }
 }
 
 TEST_F(NormalMapGeneratorTest, PixelsSampleTheirLowerCornerWithoutHalfPixelOffset)
