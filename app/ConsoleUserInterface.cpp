@@ -123,6 +123,26 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
   return true;
 }
 
+CRhinoGet::result CConsoleUserInterface::GetString(const wchar_t* prompt, ON_wString& value)
+{
+  const std::string question = ON_wString(prompt).ToUtf8();
+  std::optional<std::string> answer;
+  if (const auto given = m_answers.m_strings.find(question); given != m_answers.m_strings.end())
+    answer = given->second;
+  else if (m_in)
+  {
+    answer = Ask(question + " [" + value.ToUtf8() + "]: ");
+    if (!answer) return CRhinoGet::cancel;
+  }
+  if (answer && !answer->empty()) value = ON_wString(answer->c_str());
+  return CRhinoGet::string;
+}
+
+void CConsoleUserInterface::Print(const wchar_t* line)
+{
+  m_prompts << ON_wString(line).ToUtf8() << '\n';
+}
+
 void CConsoleUserInterface::ProgressStart(int lower, int upper, const wchar_t* label)
 {
   if (m_progress) m_progress->Start(lower, upper, label);

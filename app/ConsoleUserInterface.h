@@ -1,14 +1,16 @@
 #pragma once
 // The host's user interface on a console. Answers given on the command line (--image,
-// --size, and the sampling and padding flags) answer the save-image prompt; what is missing is asked on `in`
-// when there is someone to ask, else the prompt is cancelled. Picking asks the same way (objects pre-selected
-// with --select never reach it: the picker takes them first). Questions go to `prompts`, so that standard
-// output keeps only reports.
+// --size, and the sampling and padding flags) answer the save-image prompt and --answer the text prompts;
+// what is missing is asked on `in` when there is someone to ask, else the save-image prompt is cancelled and
+// a text prompt keeps its default. The command line's messages go to `prompts` too. Picking asks the same way
+// (objects pre-selected with --select never reach it: the picker takes them first). Questions go to
+// `prompts`, so that standard output keeps only reports.
 
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +23,8 @@ public:
     std::optional<std::string> m_image_path; // UTF-8
     std::optional<int> m_width;              // pixels, set together with m_height
     std::optional<int> m_height;
-    CRhinoImageOptions m_options; // sampling and padding, given with the file
+    std::map<std::string, std::string> m_strings; // text prompts' answers by prompt (UTF-8)
+    CRhinoImageOptions m_options;                 // sampling and padding, given with the file
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
@@ -32,6 +35,10 @@ public:
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override;
   bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override;
+  // The answer given for `prompt`, else asked; with nobody to ask the default is kept.
+  CRhinoGet::result GetString(const wchar_t* prompt, ON_wString& value) override;
+  // On `prompts`, one line.
+  void Print(const wchar_t* line) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;

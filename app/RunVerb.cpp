@@ -25,6 +25,8 @@ struct CRunArguments
   std::string m_document;
   std::string m_command;
   std::vector<std::string> m_select;
+  bool m_bSelectAll = false;
+  std::vector<std::string> m_answers; // PROMPT=VALUE
   std::string m_image;
   std::string m_size;
   std::string m_save_path;
@@ -79,6 +81,13 @@ int Run(const CProgram& program, const CRunArguments& args)
     answers.m_width = width;
     answers.m_height = height;
   }
+  for (const std::string& answer : args.m_answers)
+  {
+    const std::size_t equals = answer.find('=');
+    if (equals == std::string::npos)
+      return program.Fail(exit_bad_input, "bad --answer " + answer + ": expected PROMPT=VALUE");
+    answers.m_strings[answer.substr(0, equals)] = answer.substr(equals + 1);
+  }
   if (!ReadImageOptionFlags(args.m_options, answers.m_options, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
@@ -88,6 +97,8 @@ int Run(const CProgram& program, const CRunArguments& args)
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
     return program.Fail(exit_bad_input, error);
   CRhinoDoc& doc = session.Document();
+  for (int i = 0; args.m_bSelectAll && i < doc.ObjectCount(); i++)
+    doc.Select(doc.Object(i));
   for (const std::string& name : args.m_select)
   {
     const CRhinoObject* object = doc.FindObject(ON_wString(name.c_str()));
@@ -120,6 +131,10 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
   verb.add_option("COMMAND", args->m_command, "The command's English name, e.g. BakeTextures")->required();
   verb.add_option("--select", args->m_select, "Pre-select the object with this name or id (repeatable)")
       ->type_name("NAME|ID")
+      ->allow_extra_args(false);
+  verb.add_flag("--select-all", args->m_bSelectAll, "Pre-select every object of the document");
+  verb.add_option("--answer", args->m_answers, "Answer the text prompt PROMPT with VALUE (repeatable)")
+      ->type_name("PROMPT=VALUE")
       ->allow_extra_args(false);
   args->m_image_option =
       verb.add_option("--image", args->m_image, "Answer the save-image prompt with this file")

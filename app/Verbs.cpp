@@ -8,6 +8,7 @@ const CVerb verbs[] = {
     {"bake", "Bake one object's diffuse appearance into an image file (BakeTextures)", DefineBakeVerb},
     {"normalmap", "Write one object's normal map in its texture space", DefineNormalMapVerb},
     {"render", "Draw a document through the display pipeline, with the plug-in's display baking", DefineRenderVerb},
+    {"export", "Write objects with their baked materials to a glTF 2.0 file (ExportBakedGltf)", DefineExportVerb},
     {"properties", "Show the document properties dialog with the plug-in's options page", DefinePropertiesVerb},
     {"demo", "The main job on the bundled example: bake, normal map, before and after", DefineDemoVerb},
 };

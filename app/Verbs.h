@@ -32,4 +32,5 @@ CVerbRunner DefineBakeVerb(CLI::App& verb);
 CVerbRunner DefineDemoVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
+CVerbRunner DefineExportVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);

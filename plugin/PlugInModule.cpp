@@ -3,6 +3,7 @@
 // The plug-in object comes first, so that the commands made next are registered for it.
 
 #include "plugin/CommandBakeTextures.h"
+#include "plugin/CommandExportBakedGltf.h"
 #include "plugin/CommandGenerateNormalMap.h"
 #include "plugin/VelmoraApp.h"
 #include "plugin/VelmoraPlugIn.h"
@@ -12,5 +13,6 @@ namespace
 CVelmoraPlugIn thePlugIn;
 CCommandGenerateNormalMap theGenerateNormalMapCommand;
 CCommandVelmora theBakeTexturesCommand;
+CCommandExportBakedGltf theExportBakedGltfCommand;
 CVelmoraApp theApp;
 } // namespace

@@ -42,6 +42,11 @@ void CRhinoApp::SetUserInterface(IRhinoUserInterface* ui)
   m_ui = ui;
 }
 
+void CRhinoApp::Print(const wchar_t* line)
+{
+  UserInterface().Print(line);
+}
+
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
   UserInterface().ProgressStart(lower, upper, label);

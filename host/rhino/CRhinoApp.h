@@ -46,6 +46,8 @@ public:
   void StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label);
   void StatusBarProgressMeterPos(int pos);
   void StatusBarProgressMeterEnd();
+  // One line to the command line's history, through the user interface.
+  void Print(const wchar_t* line);
 
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
   // Disable keep this list). Borrowed pointers.

@@ -12,6 +12,14 @@ bool CountFits(int count, int min, int max)
 }
 } // namespace
 
+CRhinoGet::result CRhinoGetString::GetString()
+{
+  ON_wString value = m_string;
+  m_result = RhinoApp().UserInterface().GetString(m_prompt, value);
+  if (m_result == string) m_string = value;
+  return m_result;
+}
+
 void CRhinoGetObject::EnablePreSelect(bool bPreSelect, bool)
 {
   m_bPreSelect = bPreSelect;

@@ -1,7 +1,7 @@
 #pragma once
 // Getting input from the user: CRhinoGet holds the prompt and the result of the last get;
-// CRhinoGetObject picks objects of the active document, taking pre-selected objects when
-// allowed, else asking the application's user interface.
+// CRhinoGetString asks for a line of text; CRhinoGetObject picks objects of the active document, taking
+// pre-selected objects when allowed, else asking the application's user interface.
 
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
@@ -19,6 +19,7 @@ public:
     nothing = 2,   // the user pressed enter without an answer
     option = 3,
     number = 4,
+    string = 7,  // a line of text was given
     object = 12, // objects were picked
   };
 
@@ -30,6 +31,20 @@ public:
 protected:
   ON_wString m_prompt;
   result m_result = no_result;
+};
+
+// Asks for a line of text through the application's user interface.
+class CRhinoGetString : public CRhinoGet
+{
+public:
+  // What an empty answer, or an interface that takes defaults, gives.
+  void SetDefaultString(const wchar_t* text) { m_string = text; }
+  // Returns and keeps the result: string (String() holds the answer) or cancel.
+  result GetString();
+  const ON_wString& String() const { return m_string; }
+
+private:
+  ON_wString m_string;
 };
 
 class CRhinoGetObject : public CRhinoGet

@@ -35,6 +35,8 @@ public:
   const ON_3dPoint& CameraLocation() const { return m_location; }
   const ON_3dPoint& CameraTarget() const { return m_target; }
   double LensAngle() const { return m_lens_angle; }
+  // The picture's up direction in world coordinates, unit length and square to the view.
+  const ON_3dVector& CameraUp() const { return m_y; }
 
   ON_3dPoint WorldToCamera(const ON_3dPoint& p) const
   {

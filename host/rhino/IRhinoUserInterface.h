@@ -1,7 +1,7 @@
 #pragma once
-// The seam through which the host asks the user: picking objects, the save-image prompt and
-// the progress meter. The program implements it on a terminal, tests script it; the host's
-// default implementation cancels every prompt and shows nothing.
+// The seam through which the host asks the user: picking objects, the save-image prompt, a
+// line of text, the progress meter, and the command line's messages. The program implements it on a terminal,
+// tests script it; the host's default implementation cancels every prompt and shows nothing.
 
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
@@ -26,10 +26,22 @@ public:
   // confirms (true, `options` valid); unchanged on false.
   virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) = 0;
 
+  // Asks for a line of text; `value` comes in with the default. CRhinoGet::string with
+  // `value` set when the user answered (an empty answer keeps the default), else cancel with
+  // `value` unchanged. Cancels unless an interface answers it.
+  virtual CRhinoGet::result GetString(const wchar_t* /*prompt*/, ON_wString& /*value*/)
+  {
+    return CRhinoGet::cancel;
+  }
+
   // The progress meter: positions from `lower` to `upper`; `label` may be null.
   virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;
   virtual void ProgressPos(int pos) = 0;
   virtual void ProgressEnd() = 0;
+
+  // One line for the command line's history (a warning, why a command failed); not shown
+  // unless an interface shows it.
+  virtual void Print(const wchar_t* /*line*/) {}
 };
 
 // The default user interface: cancels every prompt, shows no progress.

@@ -6,6 +6,7 @@ velmora_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
   libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6
+  libtinygltf-dev chromium
 )
 
 velmora_install_packages() {
@@ -13,6 +14,9 @@ velmora_install_packages() {
   for p in "${velmora_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # Node.js runs the tests' glTF validator; any node and npm on PATH will do.
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "velmora needs these Debian packages: ${missing[*]}" >&2
@@ -22,6 +26,14 @@ velmora_install_packages() {
   echo "installing ${missing[*]}"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# The npm packages of package-lock.json (the glTF validator, three.js for the preview page),
+# installed again only when the lock file is newer than what is installed.
+velmora_install_npm_packages() {
+  [ -f node_modules/.package-lock.json ] && [ node_modules/.package-lock.json -nt package-lock.json ] && return 0
+  echo "installing the npm packages of package-lock.json"
+  npm ci --no-audit --no-fund --loglevel=error
 }
 
 # velmora_build DIR [cmake options...]

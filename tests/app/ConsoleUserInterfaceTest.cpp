@@ -57,15 +57,50 @@ TEST_P(SaveImagePrompt, UsesTheAnswersAndAsksOnlyForWhatIsMissing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveImagePrompt,
     testing::Values(
-        CPromptCase{"allGiven", {"a.png", 128, 256, {3, 4, true}}, false, "", true, "a.png", 128, 256},
-        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
+        CPromptCase{"allGiven", {"a.png", 128, 256, {}, {3, 4, true}}, false, "", true, "a.png", 128, 256},
+        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"nothingInAPipe", {}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"askedForAll", {}, true, "b.png\n16x8\n", true, "b.png", 16, 8},
-        CPromptCase{"proposedSizeKept", {"a.png", {}, {}, {}}, true, "\n", true, "a.png", 64, 32},
-        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
+        CPromptCase{"proposedSizeKept", {"a.png", {}, {}, {}, {}}, true, "\n", true, "a.png", 64, 32},
+        CPromptCase{
+            "badSizeAskedAgain", {"a.png", {}, {}, {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
         CPromptCase{"emptyFileCancels", {}, true, "\n16x8\n", false, "proposed.png", 64, 32},
-        CPromptCase{"endOfInputCancels", {"a.png", {}, {}, {}}, true, "", false, "proposed.png", 64, 32}),
+        CPromptCase{"endOfInputCancels", {"a.png", {}, {}, {}, {}}, true, "", false, "proposed.png", 64, 32}),
     [](const testing::TestParamInfo<CPromptCase>& param) { return std::string(param.param.m_what); });
+
+// A text prompt: the command line's answer, else a typed one, else the default in a pipe.
+struct CTextCase
+{
+  const char* m_what;
+  const char* m_given; // null: no --answer for the prompt
+  bool m_bTerminal;
+  const char* m_typed;
+  CRhinoGet::result m_result;
+  const char* m_value;
+};
+
+TEST(TextPrompt, TakesTheAnswerTheTypedLineOrTheDefault)
+{
+  const CTextCase cases[] = {
+      {"given", "Yes", true, "No\n", CRhinoGet::string, "Yes"},
+      {"givenEmptyKeepsDefault", "", false, "", CRhinoGet::string, "No"},
+      {"typed", nullptr, true, "Yes\n", CRhinoGet::string, "Yes"},
+      {"emptyLineKeepsDefault", nullptr, true, "\n", CRhinoGet::string, "No"},
+      {"endOfInputCancels", nullptr, true, "", CRhinoGet::cancel, "No"},
+      {"pipeKeepsDefault", nullptr, false, "", CRhinoGet::string, "No"},
+  };
+  for (const CTextCase& c : cases)
+  {
+    CAnswers answers;
+    if (c.m_given) answers.m_strings["Bake missing textures"] = c.m_given;
+    std::istringstream in(c.m_typed);
+    std::ostringstream prompts;
+    CConsoleUserInterface ui(answers, c.m_bTerminal ? &in : nullptr, prompts, nullptr);
+    ON_wString value(L"No");
+    EXPECT_EQ(ui.GetString(L"Bake missing textures", value), c.m_result) << c.m_what;
+    EXPECT_EQ(value.ToUtf8(), c.m_value) << c.m_what;
+  }
+}
 
 class ObjectPicking : public testing::Test
 {

@@ -118,8 +118,9 @@ TEST_F(PlugInModuleTest, MakesThePlugInThenTheCommandsInOrder)
   const CRhinoPlugIn* plugin = Info().m_plugin;
   EXPECT_STREQ(plugin->PlugInName(), L"Velmora");
   EXPECT_EQ(ON_UuidToString(plugin->PlugInID()), "34ef4274-e82b-4dc1-b6ce-11642fe700a8");
-  EXPECT_EQ(CommandNames(), (std::vector<std::string>{"GenerateNormalMap", "BakeTextures"}));
-  ASSERT_EQ(Info().m_commands.size(), 2u);
+  EXPECT_EQ(CommandNames(),
+            (std::vector<std::string>{"GenerateNormalMap", "BakeTextures", "ExportBakedGltf"}));
+  ASSERT_EQ(Info().m_commands.size(), 3u);
   for (const CRhinoCommand* command : Info().m_commands)
   {
     EXPECT_EQ(command->PlugIn(), plugin);
@@ -128,6 +129,9 @@ TEST_F(PlugInModuleTest, MakesThePlugInThenTheCommandsInOrder)
   CRhinoCommand* bake = RhinoApp().CommandTable().FindCommand(L"BakeTextures");
   ASSERT_TRUE(bake);
   EXPECT_EQ(ON_UuidToString(bake->CommandUUID()), "6bbae7a0-379f-467e-b5d5-13453debb8ba");
+  CRhinoCommand* export_command = RhinoApp().CommandTable().FindCommand(L"ExportBakedGltf");
+  ASSERT_TRUE(export_command);
+  EXPECT_EQ(ON_UuidToString(export_command->CommandUUID()), "86b55dc1-2365-43c3-ab58-ff22f670388d");
 }
 
 TEST_F(PlugInModuleTest, MakesAnApplicationObjectWithoutANameThatStarts)

@@ -1,12 +1,14 @@
 #pragma once
-// A user interface for tests of commands: it answers the picker and the save-image prompt as
-// a test sets it up, counts the questions, and records the progress meter. It is the host's
-// user interface for as long as it lives.
+// A user interface for tests of commands: it answers the picker, the save-image prompt and
+// the text prompts as a test sets it up, keeps the printed lines, counts the questions and
+// records the progress meter. It is the host's user interface for as long as it lives.
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 class CScriptedUserInterface : public IRhinoUserInterface
@@ -23,6 +25,11 @@ public:
   ON_wString m_path;
   int m_width = 0, m_height = 0;
   CRhinoImageOptions m_options;
+
+  // Text prompts answered by prompt; a prompt without an answer is cancelled.
+  std::map<std::wstring, std::wstring> m_strings;
+  // The command line's messages, in order.
+  std::vector<std::string> m_printed;
 
   // What was asked: the number of questions, and the last picker's prompt and limits.
   int m_picks = 0, m_prompts = 0;
@@ -52,6 +59,14 @@ public:
     options = m_options;
     return true;
   }
+  CRhinoGet::result GetString(const wchar_t* prompt, ON_wString& value) override
+  {
+    const auto answer = m_strings.find(prompt);
+    if (answer == m_strings.end()) return CRhinoGet::cancel;
+    if (!answer->second.empty()) value = answer->second.c_str();
+    return CRhinoGet::string;
+  }
+  void Print(const wchar_t* line) override { m_printed.push_back(ON_wString(line).ToUtf8()); }
   void ProgressStart(int lower, int upper, const wchar_t*) override
   {
     m_progress.insert(m_progress.end(), {-1, lower, upper});

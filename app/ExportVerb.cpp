@@ -1,0 +1,64 @@
+// velmora export DOC --out PATH.glb|PATH.gltf [--objects NAME ...] [--size WxH] [--bake-missing]
+// [--preview PATH.html]: the plug-in's ExportBakedGltf command on the named objects (all by
+// default), its prompts answered from the command line: the file and the size of the baked
+// images (default 256x256, the display-baking size), whether to bake what the cache lacks, and
+// the preview page.
+
+#include "app/CommandLine.h"
+#include "app/ExitCode.h"
+#include "app/Program.h"
+#include "app/Verbs.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct CExportArguments
+{
+  std::string m_document;
+  std::string m_out;
+  std::vector<std::string> m_objects; // names or ids; empty: every object
+  std::string m_size = "256x256";
+  bool m_bBakeMissing = false;
+  std::string m_preview;
+};
+
+int Run(const CProgram& program, const CExportArguments& args)
+{
+  std::vector<std::string> options = {"--image=" + args.m_out, "--size=" + args.m_size,
+                                      std::string("--answer=Bake missing textures=") +
+                                          (args.m_bBakeMissing ? "Yes" : "No"),
+                                      "--answer=Preview page=" + args.m_preview};
+  if (args.m_objects.empty()) options.push_back("--select-all");
+  for (const std::string& object : args.m_objects)
+    options.push_back("--select=" + object);
+  const int code = RunCommandThroughRunVerb(program, options, args.m_document, "ExportBakedGltf");
+  if (code != exit_success) return code;
+  program.Say("wrote " + args.m_out);
+  if (!args.m_preview.empty()) program.Say("wrote " + args.m_preview);
+  return code;
+}
+} // namespace
+
+CVerbRunner DefineExportVerb(CLI::App& verb)
+{
+  auto args = std::make_shared<CExportArguments>();
+  verb.add_option("DOC", args->m_document, "The document file")->required();
+  verb.add_option("--out", args->m_out, "The glTF file to write (.glb, or .gltf with a .bin beside it)")
+      ->type_name("PATH")
+      ->required();
+  verb.add_option("--objects", args->m_objects, "Export only these objects, by name or id")
+      ->type_name("NAME");
+  verb.add_option("--size", args->m_size, "Size of the baked textures in pixels")
+      ->type_name("WxH")
+      ->capture_default_str();
+  verb.add_flag("--bake-missing", args->m_bBakeMissing,
+                "Bake the textures that the cache lacks (else their absence fails the export)");
+  verb.add_option("--preview", args->m_preview, "Also write a page that shows the model in a browser")
+      ->type_name("PATH.html");
+  return [args](const CProgram& program) { return Run(program, *args); };
+}

@@ -1,0 +1,481 @@
+#include "export/GltfExport.h"
+
+#include "baking/ChannelLookup.h"
+#include "baking/TextureBaker.h"
+#include "export/GltfFrame.h"
+#include "export/GltfPreviewPage.h"
+#include "host/opennurbs/ON_TextureMapping.h"
+#include "host/opennurbs/ON_Uuid.h"
+#include "host/rdk/CRhRdkDecal.h"
+#include "host/rdk/CRhRdkObjectDataAccess.h"
+#include "host/rdk/CRhRdkTextureCache.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDisplayPipeline.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoMaterialTable.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/RhinoAtomicWrite.h"
+
+#include <nlohmann/json.hpp>
+#include <stb/stb_image_write.h>
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+std::string Lower(std::string text)
+{
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+  return text.size() >= end.size() && Lower(text.substr(text.size() - end.size())) == end;
+}
+
+// Tries the folder that `path` would be written into with a temporary file, so that a file
+// that cannot be written is found before any bake.
+bool TryFolderOf(const std::string& path, std::string& error)
+{
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::string probe = (folder / ".velmora-export-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0)
+  {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !bytes.empty();
+}
+
+std::string ObjectLabel(const CRhinoObject& object)
+{
+  const ON_3dmObjectAttributes& attributes = object.Attributes();
+  return attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
+}
+
+// The material draws something in its diffuse channel: an RDK texture, a switched-on bitmap
+// texture or a decal. Without one the bake is black and the diffuse colour says it all.
+bool HasDiffuseSource(const CRhinoObject& object)
+{
+  if (FindRdkChannelTexture(object, DiffuseChannel)) return true;
+  ON_SimpleArray<const ON_Texture*> textures;
+  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::bitmap_texture, textures);
+  if (textures.Count() > 0) return true;
+  std::unique_ptr<CRhRdkDecalIterator> decals(
+      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
+  return decals && decals->Next();
+}
+
+bool HasTransparencySource(const CRhinoObject& object)
+{
+  if (FindRdkChannelTexture(object, TransparencyChannel)) return true;
+  ON_SimpleArray<const ON_Texture*> textures;
+  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::transparency_texture, textures);
+  return textures.Count() > 0;
+}
+
+// A render mesh as glTF wants it: triangles, unit normals, texture coordinates in the bakers'
+// texture space (none when the mesh has no surface parameters).
+struct CExportMesh
+{
+  std::vector<ON_3fPoint> m_points; // glTF frame
+  std::vector<ON_3fVector> m_normals;
+  std::vector<ON_2fPoint> m_tex; // glTF's v; empty without texture coordinates
+  std::vector<std::uint32_t> m_indices;
+};
+
+CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
+{
+  ON_Mesh mesh(source);
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  const bool bTex = mesh.SetTextureCoordinates(mapping, nullptr, false);
+
+  CExportMesh out;
+  const int count = mesh.VertexCount();
+  // Vertex normals: the mesh's own, else the area-weighted normals of the faces around.
+  std::vector<ON_3dVector> normals(count);
+  const bool bOwnNormals = mesh.m_N.Count() == count;
+  for (const ON_MeshFace& f : mesh.m_F)
+  {
+    const int corners = f.IsQuad() ? 4 : 3;
+    bool bInside = true;
+    for (int k = 0; k < corners; k++)
+      bInside = bInside && f.vi[k] >= 0 && f.vi[k] < count;
+    if (!bInside) continue;
+    for (int k = 1; k + 1 < corners; k++)
+    {
+      const int a = f.vi[0], b = f.vi[k], c = f.vi[k + 1];
+      if (a == b || b == c || a == c) continue;
+      out.m_indices.insert(out.m_indices.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+      if (bOwnNormals) continue;
+      const ON_3dPoint pa(mesh.m_V[a]), pb(mesh.m_V[b]), pc(mesh.m_V[c]);
+      const ON_3dVector n = ON_CrossProduct(pb - pa, pc - pa);
+      for (int v : {a, b, c})
+        normals[v] = normals[v] + n;
+    }
+  }
+  for (int i = 0; i < count; i++)
+  {
+    const ON_3dPoint p = GltfPointFromModel(ON_3dPoint(mesh.m_V[i]), metres_per_unit);
+    out.m_points.push_back(ON_3fPoint(float(p.x), float(p.y), float(p.z)));
+    ON_3dVector n = bOwnNormals ? ON_3dVector(mesh.m_N[i]) : normals[i];
+    // A vertex that no face gives a direction keeps model z, so that every normal is a unit.
+    if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
+    n = GltfVectorFromModel(n);
+    out.m_normals.push_back(ON_3fVector(float(n.x), float(n.y), float(n.z)));
+    if (bTex) out.m_tex.push_back(GltfTexCoordFromTexture(mesh.m_T[i]));
+  }
+  return out;
+}
+
+// One object ready to write.
+struct CExportObject
+{
+  const CRhinoObject* m_object = nullptr;
+  std::vector<CExportMesh> m_meshes;
+  bool m_bTextured = false;
+  bool m_bTransparencyImage = false;
+  double m_opacity = 1.0;
+  std::vector<unsigned char> m_png; // base colour image; empty without texture
+};
+
+// The diffuse bake with the transparency bake's mean as alpha (the display's coverage), as
+// an RGBA PNG, top row first.
+bool CombinedPng(const std::string& diffuse_file, const std::string& transparency_file,
+                 std::vector<unsigned char>& png)
+{
+  CRhinoDib diffuse, coverage;
+  if (diffuse.ReadFromFile(ON_wString(diffuse_file.c_str())) != 1 ||
+      coverage.ReadFromFile(ON_wString(transparency_file.c_str())) != 1 ||
+      diffuse.Width() != coverage.Width() || diffuse.Height() != coverage.Height())
+    return false;
+  const int width = diffuse.Width(), height = diffuse.Height();
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+  for (int row = 0; row < height; row++)
+  {
+    const unsigned char* colour = diffuse.Row(height - 1 - row);
+    const unsigned char* cover = coverage.Row(height - 1 - row);
+    unsigned char* out = rgba.data() + static_cast<std::size_t>(row) * width * 4;
+    for (int x = 0; x < width; x++)
+    {
+      std::copy_n(colour + 3 * x, 3, out + 4 * x);
+      out[4 * x + 3] =
+          static_cast<unsigned char>((cover[3 * x] + cover[3 * x + 1] + cover[3 * x + 2] + 1) / 3);
+    }
+  }
+  png.clear();
+  const auto append = [](void* context, void* data, int size)
+  {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+    bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+  };
+  return stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+// Appends `values` to the buffer as a new view (4-byte aligned) and returns its index.
+template <class T> int AddView(tinygltf::Model& model, const std::vector<T>& values, int target)
+{
+  std::vector<unsigned char>& data = model.buffers[0].data;
+  data.resize((data.size() + 3) & ~std::size_t{3});
+  tinygltf::BufferView view;
+  view.buffer = 0;
+  view.byteOffset = data.size();
+  view.byteLength = values.size() * sizeof(T);
+  view.target = target;
+  const auto* first = reinterpret_cast<const unsigned char*>(values.data());
+  data.insert(data.end(), first, first + view.byteLength);
+  model.bufferViews.push_back(view);
+  return static_cast<int>(model.bufferViews.size() - 1);
+}
+
+int AddAccessor(tinygltf::Model& model, int view, int component, int type, std::size_t count)
+{
+  tinygltf::Accessor accessor;
+  accessor.bufferView = view;
+  accessor.componentType = component;
+  accessor.type = type;
+  accessor.count = count;
+  model.accessors.push_back(accessor);
+  return static_cast<int>(model.accessors.size() - 1);
+}
+
+void AddPrimitive(tinygltf::Model& model, const CExportMesh& mesh, tinygltf::Primitive& primitive)
+{
+  const std::size_t count = mesh.m_points.size();
+  const int positions = AddAccessor(model, AddView(model, mesh.m_points, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  std::vector<double> lo(3, std::numeric_limits<double>::infinity()), hi(3, -lo[0]);
+  for (const ON_3fPoint& p : mesh.m_points)
+    for (int k = 0; k < 3; k++)
+    {
+      lo[k] = std::min(lo[k], double((&p.x)[k]));
+      hi[k] = std::max(hi[k], double((&p.x)[k]));
+    }
+  model.accessors[positions].minValues = lo;
+  model.accessors[positions].maxValues = hi;
+  primitive.attributes["POSITION"] = positions;
+  primitive.attributes["NORMAL"] =
+      AddAccessor(model, AddView(model, mesh.m_normals, TINYGLTF_TARGET_ARRAY_BUFFER),
+                  TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, count);
+  if (!mesh.m_tex.empty())
+    primitive.attributes["TEXCOORD_0"] =
+        AddAccessor(model, AddView(model, mesh.m_tex, TINYGLTF_TARGET_ARRAY_BUFFER),
+                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, count);
+  primitive.indices =
+      AddAccessor(model, AddView(model, mesh.m_indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, mesh.m_indices.size());
+  primitive.mode = TINYGLTF_MODE_TRIANGLES;
+}
+
+int AddMaterial(tinygltf::Model& model, const CExportObject& item)
+{
+  const ON_Material& source = item.m_object->ObjectMaterial();
+  tinygltf::Material material;
+  material.name = ObjectLabel(*item.m_object);
+  material.doubleSided = true;
+  material.pbrMetallicRoughness.metallicFactor = 0.0;
+  material.pbrMetallicRoughness.roughnessFactor = 1.0;
+  std::vector<double>& factor = material.pbrMetallicRoughness.baseColorFactor;
+  factor = {1.0, 1.0, 1.0, item.m_opacity};
+  if (item.m_png.empty())
+    factor = {source.m_diffuse.FractionRed(), source.m_diffuse.FractionGreen(),
+              source.m_diffuse.FractionBlue(), item.m_opacity};
+  if (item.m_opacity < 1.0 || item.m_bTransparencyImage) material.alphaMode = "BLEND";
+  if (!item.m_png.empty())
+  {
+    tinygltf::Image image;
+    image.name = material.name;
+    image.mimeType = "image/png";
+    image.bufferView = AddView(model, item.m_png, 0);
+    model.images.push_back(image);
+    tinygltf::Texture texture;
+    texture.source = static_cast<int>(model.images.size() - 1);
+    texture.sampler = 0;
+    model.textures.push_back(texture);
+    material.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(model.textures.size() - 1);
+  }
+  model.materials.push_back(material);
+  return static_cast<int>(model.materials.size() - 1);
+}
+
+tinygltf::Model BuildModel(const std::vector<CExportObject>& items)
+{
+  tinygltf::Model model;
+  model.asset.version = "2.0";
+  model.asset.generator = "Velmora";
+  model.buffers.resize(1);
+  // Trilinear where minified, repeating, as the display samples.
+  tinygltf::Sampler sampler;
+  sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+  sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+  model.samplers.push_back(sampler);
+  tinygltf::Scene scene;
+  for (const CExportObject& item : items)
+  {
+    const int material = AddMaterial(model, item);
+    tinygltf::Mesh mesh;
+    mesh.name = ObjectLabel(*item.m_object);
+    for (const CExportMesh& part : item.m_meshes)
+    {
+      tinygltf::Primitive primitive;
+      AddPrimitive(model, part, primitive);
+      primitive.material = material;
+      mesh.primitives.push_back(primitive);
+    }
+    model.meshes.push_back(mesh);
+    tinygltf::Node node;
+    node.name = mesh.name;
+    node.mesh = static_cast<int>(model.meshes.size() - 1);
+    tinygltf::Value::Object extras;
+    extras["id"] = tinygltf::Value(ON_UuidToString(item.m_object->Attributes().m_uuid));
+    node.extras = tinygltf::Value(extras);
+    model.nodes.push_back(node);
+    scene.nodes.push_back(static_cast<int>(model.nodes.size() - 1));
+  }
+  if (model.images.empty()) model.samplers.clear();
+  model.scenes.push_back(scene);
+  model.defaultScene = 0;
+  return model;
+}
+
+std::vector<unsigned char> Serialize(const tinygltf::Model& model, bool bBinary)
+{
+  tinygltf::TinyGLTF writer;
+  std::ostringstream stream;
+  writer.WriteGltfSceneToStream(&model, stream, !bBinary, bBinary);
+  const std::string text = stream.str();
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The camera `velmora render` uses by default (one that frames every object), in glTF's frame.
+CPreviewCamera PreviewCamera(const CRhinoDoc& doc, double metres_per_unit)
+{
+  CRhinoViewport viewport;
+  std::string unused;
+  CRhinoDisplayPipeline::SetupViewport(doc, ON_wString(), viewport.Width(), viewport.Height(), viewport,
+                                       unused);
+  CPreviewCamera camera;
+  camera.m_location = GltfPointFromModel(viewport.CameraLocation(), metres_per_unit);
+  camera.m_target = GltfPointFromModel(viewport.CameraTarget(), metres_per_unit);
+  camera.m_up = GltfVectorFromModel(viewport.CameraUp());
+  camera.m_lens_angle = viewport.LensAngle();
+  return camera;
+}
+} // namespace
+
+CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
+
+bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects)
+{
+  m_error.clear();
+  m_warnings.clear();
+  const std::string path = m_options.m_path.ToUtf8();
+  const std::string preview = m_options.m_preview_path.ToUtf8();
+  const bool bBinary = EndsWith(path, ".glb");
+  if (!bBinary && !EndsWith(path, ".gltf"))
+  {
+    m_error = "cannot export to " + path + ": the file name must end in .glb or .gltf";
+    return false;
+  }
+  if (m_options.m_width < 1 || m_options.m_height < 1)
+  {
+    m_error = "cannot export " + path + ": the texture size must be at least 1 x 1";
+    return false;
+  }
+  if (!TryFolderOf(path, m_error) || (!preview.empty() && !TryFolderOf(preview, m_error))) return false;
+
+  // Geometry first, then what must be baked, so that a missing bake is known before any.
+  std::vector<CExportObject> items;
+  std::string missing;
+  for (const CRhinoObject* object : objects)
+  {
+    CExportObject item;
+    item.m_object = object;
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    object->GetMeshes(ON::render_mesh, meshes);
+    bool bTex = true;
+    for (const ON_Mesh* mesh : meshes)
+    {
+      CExportMesh part = ExportMesh(*mesh, m_options.m_metres_per_unit);
+      if (part.m_indices.empty()) continue; // glTF has no empty primitives
+      bTex = bTex && !part.m_tex.empty();
+      item.m_meshes.push_back(std::move(part));
+    }
+    if (item.m_meshes.empty())
+    {
+      m_warnings.push_back(ObjectLabel(*object) + " has no render mesh faces: left out");
+      continue;
+    }
+    if (!bTex)
+    {
+      for (CExportMesh& mesh : item.m_meshes)
+        mesh.m_tex.clear();
+      m_warnings.push_back(ObjectLabel(*object) + " has no texture coordinates: exported without a texture");
+    }
+    const ON_Material& material = object->ObjectMaterial();
+    item.m_opacity = std::clamp(1.0 - material.m_transparency, 0.0, 1.0);
+    item.m_bTextured = bTex && HasDiffuseSource(*object);
+    item.m_bTransparencyImage = bTex && HasTransparencySource(*object);
+    if (!item.m_bTextured && !item.m_bTransparencyImage)
+      for (CExportMesh& mesh : item.m_meshes)
+        mesh.m_tex.clear(); // no image to look up
+    if (!m_options.m_bBakeMissing)
+    {
+      const auto cached = [&](const CTextureBaker& baker)
+      {
+        return CRhRdkTextureCache(m_options.m_width, m_options.m_height,
+                                  baker.ComputeCacheKey(baker.Channel().m_key_seed))
+            .HasCachedTexture();
+      };
+      const bool bDiffuse =
+          !item.m_bTextured ||
+          cached(CDiffuseTextureBaker(m_options.m_width, m_options.m_height, false, object));
+      const bool bTransparency =
+          !item.m_bTransparencyImage ||
+          cached(CTransparencyTextureBaker(m_options.m_width, m_options.m_height, false, object));
+      if (!bDiffuse || !bTransparency) missing += (missing.empty() ? "" : ", ") + ObjectLabel(*object);
+    }
+    items.push_back(std::move(item));
+  }
+  if (items.empty())
+  {
+    m_error = "cannot export " + path + ": none of the objects has render mesh faces";
+    return false;
+  }
+  if (!missing.empty())
+  {
+    m_error = "no baked " + std::to_string(m_options.m_width) + "x" + std::to_string(m_options.m_height) +
+              " texture in the cache for " + missing +
+              " (bake missing textures to make them: --bake-missing)";
+    return false;
+  }
+
+  for (CExportObject& item : items)
+  {
+    if (!item.m_bTextured && !item.m_bTransparencyImage) continue;
+    const std::string diffuse =
+        CDiffuseTextureBaker(m_options.m_width, m_options.m_height, false, item.m_object).Bake().ToUtf8();
+    const bool bRead = item.m_bTransparencyImage
+                           ? CombinedPng(diffuse,
+                                         CTransparencyTextureBaker(m_options.m_width, m_options.m_height,
+                                                                   false, item.m_object)
+                                             .Bake()
+                                             .ToUtf8(),
+                                         item.m_png)
+                           : ReadFileBytes(diffuse, item.m_png);
+    if (!bRead)
+    {
+      m_error = "cannot bake the textures of " + ObjectLabel(*item.m_object);
+      return false;
+    }
+  }
+
+  tinygltf::Model model = BuildModel(items);
+  std::vector<unsigned char> bytes = Serialize(model, bBinary);
+  if (!bBinary)
+  {
+    // The geometry and images go to the side file; the .gltf names it.
+    const std::filesystem::path bin = std::filesystem::path(path).replace_extension(".bin");
+    const std::vector<unsigned char>& data = model.buffers[0].data;
+    if (!RhinoWriteFileAtomic(bin.string(), data.data(), data.size(), m_error)) return false;
+    std::string text(bytes.begin(), bytes.end());
+    nlohmann::json json = nlohmann::json::parse(text);
+    json["buffers"][0]["uri"] = bin.filename().string();
+    text = json.dump(2);
+    bytes.assign(text.begin(), text.end());
+  }
+  if (!RhinoWriteFileAtomic(path, bytes.data(), bytes.size(), m_error)) return false;
+  if (!preview.empty())
+  {
+    const std::vector<unsigned char> glb = bBinary ? bytes : Serialize(model, true);
+    if (!WriteGltfPreviewPage(preview, glb, PreviewCamera(doc, m_options.m_metres_per_unit), m_error))
+      return false;
+  }
+  return true;
+}

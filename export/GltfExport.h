@@ -1,0 +1,56 @@
+#pragma once
+// Export of objects with their baked materials to one glTF 2.0 file: a .glb (images embedded
+// as PNG) or a .gltf with one .bin side file beside it (same name) holding the geometry and
+// the images. Each object becomes one node named after the object (its id when it has no
+// name) with the id in the node's extras, and one mesh with a primitive per render mesh:
+// positions, normals and texture coordinates (the surface-parameter texture space the bakers
+// draw in), in glTF's y-up frame and in metres (export/GltfFrame.h). Its material is a
+// metallic-roughness material, matte and double-sided as the host's display draws: the base
+// colour texture is the object's diffuse channel baked at the chosen size with the seam lines
+// off (the display's bake, so served from the cache when the display has drawn the object),
+// the transparency as the base colour's alpha with alpha mode BLEND when the material is not
+// opaque. An object whose material has no diffuse source gets its diffuse colour and no
+// texture; one without surface parameters gets no texture and a warning; one without render
+// mesh faces is left out with a warning.
+//
+// Files are written atomically; the target folders are tried before anything is baked.
+
+#include "host/opennurbs/ON_SimpleArray.h"
+#include "host/opennurbs/ON_wString.h"
+
+#include <string>
+#include <vector>
+
+class CRhinoDoc;
+class CRhinoObject;
+
+struct CGltfExportOptions
+{
+  ON_wString m_path; // ends in .glb or .gltf (any case)
+  int m_width = 256; // size of the baked images, pixels
+  int m_height = 256;
+  bool m_bBakeMissing = false;    // bake images the cache lacks; otherwise their absence fails the export
+  ON_wString m_preview_path;      // a preview page (export/GltfPreviewPage.h) to write too; empty: none
+  double m_metres_per_unit = 1.0; // the document's unit scale; documents carry none, so one unit is one metre
+};
+
+class CGltfExport
+{
+public:
+  explicit CGltfExport(CGltfExportOptions options);
+
+  // Exports `objects` (borrowed, of `doc`, at least one). False with one line in Error() and
+  // nothing written when the options are unusable, no object has render mesh faces, a folder cannot be
+  // written, a baked image is missing from the cache (without m_bBakeMissing) or cannot be made, or a file
+  // cannot be written; a .gltf's side file may then be left beside an older .gltf.
+  bool Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects);
+
+  const std::string& Error() const { return m_error; }
+  // One line per object exported without its texture or left out, and why.
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
+
+private:
+  CGltfExportOptions m_options;
+  std::string m_error;
+  std::vector<std::string> m_warnings;
+};

@@ -1,0 +1,78 @@
+#include "plugin/CommandExportBakedGltf.h"
+
+#include "export/GltfExport.h"
+#include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoGetObject.h"
+#include "plugin/BakingSettings.h"
+
+namespace
+{
+// The answer of a Yes/No prompt, by its first letter in either case; false for another answer.
+bool ParseYesNo(const ON_wString& text, bool& value)
+{
+  const std::string answer = text.ToUtf8();
+  if (answer.empty() || (answer[0] != 'y' && answer[0] != 'Y' && answer[0] != 'n' && answer[0] != 'N'))
+    return false;
+  value = answer[0] == 'y' || answer[0] == 'Y';
+  return true;
+}
+
+CRhinoCommand::result Fail(const std::string& line)
+{
+  RhinoApp().Print(ON_wString(line.c_str()));
+  return CRhinoCommand::failure;
+}
+} // namespace
+
+CCommandExportBakedGltf::CCommandExportBakedGltf() : CRhinoCommand(false, false, nullptr, false) {}
+
+ON_UUID CCommandExportBakedGltf::CommandUUID()
+{
+  return ON_UuidFromLiteral("86b55dc1-2365-43c3-ab58-ff22f670388d");
+}
+
+const wchar_t* CCommandExportBakedGltf::EnglishCommandName()
+{
+  return L"ExportBakedGltf";
+}
+
+CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandContext& context)
+{
+  CRhinoGetObject go;
+  go.EnablePreSelect(true, true);
+  go.SetCommandPrompt(L"Select objects to export");
+  if (go.GetObjects(1, 0) != CRhinoGet::object) return cancel;
+  ON_SimpleArray<const CRhinoObject*> objects;
+  for (int i = 0; i < go.ObjectCount(); i++)
+    if (const CRhinoObject* object = go.Object(i).Object()) objects.Append(object);
+  if (objects.Count() == 0) return failure;
+
+  CGltfExportOptions options;
+  const CBakingSettings settings;
+  options.m_width = settings.TextureWidth();
+  options.m_height = settings.TextureHeight();
+  int unused = 0;
+  CRhinoImageOptions sampling; // the export bakes as the display does: plain, whatever the answer
+  if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, sampling))
+    return cancel;
+
+  CRhinoGetString bake;
+  bake.SetCommandPrompt(L"Bake missing textures");
+  bake.SetDefaultString(L"No");
+  if (bake.GetString() != CRhinoGet::string) return cancel;
+  if (!ParseYesNo(bake.String(), options.m_bBakeMissing))
+    return Fail("Bake missing textures: answer Yes or No, not " + bake.String().ToUtf8());
+
+  CRhinoGetString preview;
+  preview.SetCommandPrompt(L"Preview page");
+  if (preview.GetString() != CRhinoGet::string) return cancel;
+  options.m_preview_path = preview.String();
+
+  CGltfExport exporter(options);
+  if (!exporter.Export(context.m_doc, objects)) return Fail(exporter.Error());
+  for (const std::string& warning : exporter.Warnings())
+    RhinoApp().Print(ON_wString(("warning: " + warning).c_str()));
+  return success;
+}
