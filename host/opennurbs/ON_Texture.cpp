@@ -11,5 +11,7 @@ ON__UINT32 ON_Texture::DataCRC(ON__UINT32 current_remainder) const
   crc = ON_CRC32Of(crc, m_type);
   crc = ON_CRC32Of(crc, m_mode);
   crc = m_blend_constant.DataCRC(crc);
-  return ON_CRC32Of(crc, m_blend_RGB);
+  crc = ON_CRC32Of(crc, m_blend_RGB);
+  if (m_filter != nearest_filter) crc = ON_CRC32Of(crc, m_filter);
+  return crc;
 }

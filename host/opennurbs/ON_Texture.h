@@ -38,13 +38,25 @@ public:
 
   ON_UUID m_texture_id;
   int m_mapping_channel_id = mesh_coordinates_channel;
+  // How the image is sampled: the texel under the point, or bilinearly between the four
+  // nearest texel centres ((i + 1/2)/width, (j + 1/2)/height), the image repeating.
+  enum FILTER : int
+  {
+    nearest_filter = 0,
+    linear_filter = 1,
+  };
+  // The filters' names in documents, by FILTER.
+  static constexpr const char* FilterNames[] = {"nearest", "bilinear"};
+
   ON_wString m_filename; // absolute path once the document is loaded
   bool m_bOn = true;
   TYPE m_type = bitmap_texture;
   MODE m_mode = modulate_texture;
   ON_Color m_blend_constant = ON_Color(0, 0, 0, 0);
   double m_blend_RGB[4] = {0.0, 1.0, 0.0, 0.0}; // b0..b3
+  FILTER m_filter = nearest_filter;
 
-  // CRC-32 of every field, continued from `current_remainder`.
+  // CRC-32 of every field, continued from `current_remainder`; the filter only when it is
+  // not nearest, so that the CRC of a texture without one is as it always was.
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const;
 };

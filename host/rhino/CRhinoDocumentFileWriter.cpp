@@ -28,6 +28,8 @@ json TextureJson(const ON_Texture& t, const std::string& folder)
             {"blend_constant", RhinoJsonColor(t.m_blend_constant)},
             {"blend_rgb", {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]}}};
   if (!ON_UuidIsNil(t.m_texture_id)) j["id"] = ON_UuidToString(t.m_texture_id);
+  // Written only when not the default, so that documents without filters read as before.
+  if (t.m_filter != ON_Texture::nearest_filter) j["filter"] = ON_Texture::FilterNames[t.m_filter];
   return j;
 }
 

@@ -151,6 +151,38 @@ TEST_F(BakeQualityTest, CentreSamplingShowsTheTexelUnderEachPixelCentre)
   }
 }
 
+TEST_F(BakeQualityTest, ABilinearTextureIsSampledBetweenTexelCentresAndRepeats)
+{
+  // Red at u = 1/4 and blue at u = 3/4; the pixel centres 1/8 .. 7/8 of a 4 x 1 bake lie a
+  // quarter texel from them, those at 1/8 and 7/8 between one texel and the other's repeat.
+  CSceneRecipe recipe;
+  ON_Texture texture = RedBlue();
+  texture.m_filter = ON_Texture::linear_filter;
+  recipe.m_material.AddTexture(texture);
+  CRhinoImageOptions options;
+  options.m_bSampleAtCentre = true;
+  const CRhinoDib image = Bake(recipe, 4, 1, options);
+  const float red[] = {0.75f, 0.75f, 0.25f, 0.25f};
+  for (int x = 0; x < 4; x++)
+  {
+    const CRhRdkColor c = PixelOf(image, x, 0);
+    EXPECT_NEAR(c.FRed(), red[x], kByteStep / 2) << x;
+    EXPECT_EQ(c.FGreen(), 0) << x;
+    EXPECT_NEAR(c.FBlue(), 1 - red[x], kByteStep / 2) << x;
+  }
+
+  // The filter is part of what the bake shows, so of its key.
+  const auto key = [&](const CSceneRecipe& r)
+  {
+    CBakeScene scene(r, m_folder / "cache");
+    CDiffuseTextureBaker baker(4, 1, false, scene.m_object);
+    return baker.ComputeCacheKey(baker.Channel().m_key_seed);
+  };
+  CSceneRecipe nearest;
+  nearest.m_material.AddTexture(RedBlue());
+  EXPECT_NE(key(recipe), key(nearest));
+}
+
 TEST_F(BakeQualityTest, OptionsThatAreNotDefaultEnterTheCacheKeyAndDefaultsLeaveItAlone)
 {
   CSceneRecipe recipe;
