@@ -60,6 +60,25 @@ std::optional<std::string> CConsoleUserInterface::Ask(const std::string& questio
 CRhinoGet::result CConsoleUserInterface::PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                                      ON_SimpleArray<const CRhinoObject*>& picked)
 {
+  if (m_next_pick < m_answers.m_picks.size())
+  {
+    const std::vector<std::string>& answer = m_answers.m_picks[m_next_pick++];
+    ON_SimpleArray<const CRhinoObject*> objects;
+    for (const std::string& token : answer)
+    {
+      const CRhinoObject* object = doc.FindObject(ON_wString(token.c_str()));
+      if (!object)
+      {
+        m_prompts << "no object " << token << '\n';
+        return CRhinoGet::cancel;
+      }
+      objects.Append(object);
+    }
+    if (!CountFits(objects.Count(), min, max)) return CRhinoGet::cancel;
+    for (const CRhinoObject* object : objects)
+      picked.Append(object);
+    return CRhinoGet::object;
+  }
   if (!m_in || doc.ObjectCount() == 0) return CRhinoGet::cancel;
   for (int i = 0; i < doc.ObjectCount(); i++)
     m_prompts << "  " << i + 1 << "  " << ObjectLabel(*doc.Object(i)) << '\n';
@@ -119,7 +138,32 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
   path = ON_wString(file->c_str());
   width = w;
   height = h;
-  options = m_answers.m_options;
+  options = m_answers.m_image_options;
+  return true;
+}
+
+bool CConsoleUserInterface::GetCommandOptions(const wchar_t*, ON_ClassArray<CRhinoCommandOption>& options)
+{
+  ON_ClassArray<CRhinoCommandOption> answered = options;
+  for (const auto& [name, value] : m_answers.m_options)
+  {
+    bool bKnown = false;
+    std::string known;
+    for (int i = 0; i < answered.Count(); i++)
+    {
+      const std::string option = answered[i].m_name.ToUtf8();
+      known += (known.empty() ? "" : ", ") + option;
+      if (option != name) continue;
+      answered[i].m_value = ON_wString(value.c_str());
+      bKnown = true;
+    }
+    if (!bKnown)
+    {
+      m_prompts << "no option " << name << " (options: " << known << ")\n";
+      return false;
+    }
+  }
+  options = answered;
   return true;
 }
 

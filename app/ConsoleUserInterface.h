@@ -1,10 +1,12 @@
 #pragma once
 // The host's user interface on a console. Answers given on the command line (--image,
-// --size, and the sampling and padding flags) answer the save-image prompt and --answer the text prompts;
-// what is missing is asked on `in` when there is someone to ask, else the save-image prompt is cancelled and
-// a text prompt keeps its default. The command line's messages go to `prompts` too. Picking asks the same way
-// (objects pre-selected with --select never reach it: the picker takes them first). Questions go to
-// `prompts`, so that standard output keeps only reports.
+// --size, and the image option flags) answer the save-image prompt and --answer the text prompts; what is
+// missing is asked on `in` when there is someone to ask, else the save-image prompt is cancelled and a text
+// prompt keeps its default. Picking asks the same way (objects pre-selected with
+// --select never reach it: the picker takes them first), unless the command line answered
+// the pick in turn (--pick). Command options are set from the command line's answers
+// (--option) and otherwise keep their values. Questions and the command line's messages go
+// to `prompts`, so that standard output keeps only reports.
 
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
@@ -14,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CConsoleUserInterface : public IRhinoUserInterface
 {
@@ -24,7 +28,11 @@ public:
     std::optional<int> m_width;              // pixels, set together with m_height
     std::optional<int> m_height;
     std::map<std::string, std::string> m_strings; // text prompts' answers by prompt (UTF-8)
-    CRhinoImageOptions m_options;                 // sampling and padding, given with the file
+    // The picks answered in order, each a list of object names or ids.
+    std::vector<std::vector<std::string>> m_picks = {};
+    // Command options by name, each set wherever a command asks for it.
+    std::vector<std::pair<std::string, std::string>> m_options = {};
+    CRhinoImageOptions m_image_options = {}; // sampling and padding, given with the file
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
@@ -35,6 +43,9 @@ public:
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override;
   bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override;
+  // Sets the options the answers name; false, nothing set, when an answer names an option
+  // the command does not have (said on `prompts`).
+  bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options) override;
   // The answer given for `prompt`, else asked; with nobody to ask the default is kept.
   CRhinoGet::result GetString(const wchar_t* prompt, ON_wString& value) override;
   // On `prompts`, one line.
@@ -51,5 +62,6 @@ private:
   CAnswers m_answers;
   std::istream* m_in;
   std::ostream& m_prompts;
+  std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
 };

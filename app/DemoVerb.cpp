@@ -1,7 +1,9 @@
 // velmora demo [--out DIR]: the main job on the bundled example (examples/bake.velmora, a
 // ball that shows every kind of source): bakes its diffuse appearance with BakeTextures and
 // keeps the changed document, writes its normal map, and draws it before and after display
-// baking, side by side. Says where the files are.
+// baking, side by side; then, on examples/transfer.velmora, transfers a detailed torus's shape
+// (tangent-space normal map) and appearance onto a 16 x 8 low torus with TransferTextures and
+// keeps the low torus's document with both. Says where the files are.
 
 #include "app/CommandLine.h"
 #include "app/DocumentRender.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -27,6 +30,9 @@ constexpr const char* kExample = "bake.velmora";
 constexpr const char* kObject = "Ball";
 constexpr const char* kTextureSize = "1024x512"; // texture space of a sphere: twice as wide as high
 constexpr int kPictureWidth = 640, kPictureHeight = 480;
+// The transfer example: the detailed source, the low target and their texture size.
+constexpr const char* kTransferExample = "transfer.velmora";
+constexpr const char* kTransferSize = "1024x512";
 
 // The bundled examples: $VELMORA_EXAMPLES, else the source tree's examples folder.
 fs::path ExamplesFolder()
@@ -71,10 +77,31 @@ int Run(const CProgram& program, const std::string& out_text)
   code = RenderBeforeAndAfter(program, request, pictures, textures, why);
   if (code != exit_success) return program.Fail(code, why);
 
+  // The transfers: the normal map into the low torus's bump slot, then the colour map into
+  // the same document.
+  const std::string transfer_example = (ExamplesFolder() / kTransferExample).string();
+  const std::string transferred = (out / "torus-transferred.velmora").string();
+  const std::string torus_normals = (out / "torus-normals.png").string();
+  const std::string torus_colours = (out / "torus-colours.png").string();
+  for (const auto& [source_document, map, image] :
+       {std::tuple{transfer_example, "normal-tangent", torus_normals},
+        std::tuple{transferred, "appearance", torus_colours}})
+  {
+    program.Note("transferring " + std::string(map) + " onto Low of " + transfer_example);
+    code = RunCommandThroughRunVerb(program,
+                                    {"--select=Low", "--pick=Detailed", "--image=" + image,
+                                     "--size=" + std::string(kTransferSize),
+                                     "--option=Map=" + std::string(map), "--save=" + transferred},
+                                    source_document, "TransferTextures");
+    if (code != exit_success) return code;
+  }
+
   program.Say("baked texture:      " + baked);
   program.Say("document with it:   " + document);
   program.Say("normal map:         " + normals);
   program.Say("before and after:   " + pictures);
+  program.Say("transferred maps:   " + torus_normals + ", " + torus_colours);
+  program.Say("low torus with them: " + transferred);
   return exit_success;
 }
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -27,10 +28,12 @@ struct CRunArguments
   std::vector<std::string> m_select;
   bool m_bSelectAll = false;
   std::vector<std::string> m_answers; // PROMPT=VALUE
+  std::vector<std::string> m_picks;   // "A,B": one pick's objects
+  std::vector<std::string> m_options; // "Name=value"
   std::string m_image;
   std::string m_size;
   std::string m_save_path;
-  CImageOptionFlags m_options;
+  CImageOptionFlags m_image_flags;
   const CLI::Option* m_image_option = nullptr;
   const CLI::Option* m_size_option = nullptr;
   const CLI::Option* m_save_option = nullptr;
@@ -88,7 +91,24 @@ int Run(const CProgram& program, const CRunArguments& args)
       return program.Fail(exit_bad_input, "bad --answer " + answer + ": expected PROMPT=VALUE");
     answers.m_strings[answer.substr(0, equals)] = answer.substr(equals + 1);
   }
-  if (!ReadImageOptionFlags(args.m_options, answers.m_options, error))
+  for (const std::string& pick : args.m_picks)
+  {
+    std::vector<std::string>& objects = answers.m_picks.emplace_back();
+    for (std::size_t start = 0; start <= pick.size();)
+    {
+      const std::size_t comma = std::min(pick.find(',', start), pick.size());
+      if (comma > start) objects.push_back(pick.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  for (const std::string& option : args.m_options)
+  {
+    const std::size_t equals = option.find('=');
+    if (equals == std::string::npos || equals == 0)
+      return program.Fail(exit_bad_input, "bad --option " + option + ": expected NAME=VALUE");
+    answers.m_options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
+  }
+  if (!ReadImageOptionFlags(args.m_image_flags, answers.m_image_options, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr);
@@ -136,12 +156,20 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
   verb.add_option("--answer", args->m_answers, "Answer the text prompt PROMPT with VALUE (repeatable)")
       ->type_name("PROMPT=VALUE")
       ->allow_extra_args(false);
+  verb.add_option(
+          "--pick", args->m_picks,
+          "Answer the next object prompt with these objects, by name or id, comma-separated (repeatable)")
+      ->type_name("NAME[,NAME...]")
+      ->allow_extra_args(false);
+  verb.add_option("--option", args->m_options, "Set a command option, e.g. Map=appearance (repeatable)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
   args->m_image_option =
       verb.add_option("--image", args->m_image, "Answer the save-image prompt with this file")
           ->type_name("PATH");
   args->m_size_option = verb.add_option("--size", args->m_size, "Answer the save-image prompt with this size")
                             ->type_name("WxH");
-  AddImageOptionFlags(verb, args->m_options);
+  AddImageOptionFlags(verb, args->m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

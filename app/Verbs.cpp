@@ -7,6 +7,8 @@ const CVerb verbs[] = {
     {"run", "Run a command of a loaded plug-in on a document, by its English name", DefineRunVerb},
     {"bake", "Bake one object's diffuse appearance into an image file (BakeTextures)", DefineBakeVerb},
     {"normalmap", "Write one object's normal map in its texture space", DefineNormalMapVerb},
+    {"transfer", "Transfer what source objects show onto a target's texture space by ray casting (TransferTextures)",
+     DefineTransferVerb},
     {"render", "Draw a document through the display pipeline, with the plug-in's display baking", DefineRenderVerb},
     {"export", "Write objects with their baked materials to a glTF 2.0 file (ExportBakedGltf)", DefineExportVerb},
     {"properties", "Show the document properties dialog with the plug-in's options page", DefinePropertiesVerb},

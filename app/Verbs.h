@@ -31,6 +31,7 @@ CVerbRunner DefineRunVerb(CLI::App& verb);
 CVerbRunner DefineBakeVerb(CLI::App& verb);
 CVerbRunner DefineDemoVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
+CVerbRunner DefineTransferVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
 CVerbRunner DefineExportVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);

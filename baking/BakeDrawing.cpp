@@ -80,8 +80,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
         columns[pixels++] = x;
         first[pixels] = static_cast<int>(count);
       }
-      for (const auto& source : m_sources)
-        source->GetColors(queries.data(), colours.data(), count);
+      ColourPixels(queries.data(), colours.data(), count);
       for (std::size_t i = 0; i < pixels; i++)
       {
         unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * columns[i];

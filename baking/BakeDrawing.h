@@ -49,6 +49,13 @@ public:
   // (may be null) is given W x H flags, index y * W + x, 1 where the pixel is covered.
   void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
                   std::vector<unsigned char>* coverage) const;
+  // The sources in order colour `count` pixels, query i over colours[i]: the one step every
+  // pixel query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
+  void ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) const
+  {
+    for (const auto& source : m_sources)
+      source->GetColors(queries, colours, count);
+  }
 
 private:
   struct CMappingPair

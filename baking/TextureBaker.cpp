@@ -109,6 +109,16 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
   if (m_object->GetMeshes(ON::default_mesh, meshes) == 0) return nullptr;
+  return MakeDrawing(meshes);
+}
+
+std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareSources() const
+{
+  return MakeDrawing({});
+}
+
+std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const
+{
   auto drawing = std::make_unique<CBakeDrawing>(
       meshes, m_channel.m_bDecals ? std::make_unique<CRhRdkDecalColorFetcher>(m_object) : nullptr);
 

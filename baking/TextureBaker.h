@@ -13,6 +13,7 @@
 
 #include "baking/BakeChannel.h"
 #include "host/opennurbs/ON_Point.h"
+#include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkTexture.h"
 #include "host/rhino/RhinoImageOptions.h"
@@ -20,6 +21,7 @@
 #include <memory>
 
 class CBakeDrawing;
+class ON_Mesh;
 class CRhinoDib;
 class CRhinoDoc;
 class CRhinoMaterial;
@@ -71,6 +73,9 @@ public:
   // The grids and sources of Draw, made ready for its pixel loop; null for an object
   // without default meshes.
   std::unique_ptr<CBakeDrawing> PrepareDrawing() const;
+  // The sources of PrepareDrawing without grids, for pixel queries that come from
+  // elsewhere (CBakeDrawing::ColourPixels); never null.
+  std::unique_ptr<CBakeDrawing> PrepareSources() const;
 
   const CBakeChannel& Channel() const { return m_channel; }
   // How the pixels are sampled and padded (host/rhino/RhinoImageOptions.h); the default
@@ -87,6 +92,8 @@ protected:
 
 private:
   void DrawSeams(CRhinoDib& bitmap) const;
+  // A drawing with a grid per mesh of `meshes` and the channel's sources.
+  std::unique_ptr<CBakeDrawing> MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const;
 
   const CBakeChannel& m_channel;
   int m_width;  // pixels

@@ -108,16 +108,25 @@ void CMesh::ListInCells(int first)
 
 std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
 {
+  return NewGridOfTextureSpaceCopy(TextureSpaceCopy(mesh));
+}
+
+ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh)
+{
   ON_Mesh copy(mesh);
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
   copy.ConvertQuadsToTriangles();
   copy.SetTextureCoordinates(mapping, nullptr, true);
   copy.ComputeFaceNormals();
+  return copy;
+}
 
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy)
+{
   // The region is the original's; the copy carries the same.
-  const ON_2dPoint min(mesh.m_packed_tex_domain[0].Min(), mesh.m_packed_tex_domain[1].Min());
-  const ON_2dPoint max(mesh.m_packed_tex_domain[0].Max(), mesh.m_packed_tex_domain[1].Max());
+  const ON_2dPoint min(copy.m_packed_tex_domain[0].Min(), copy.m_packed_tex_domain[1].Min());
+  const ON_2dPoint max(copy.m_packed_tex_domain[0].Max(), copy.m_packed_tex_domain[1].Max());
   const float root = std::sqrt(static_cast<float>(copy.FaceCount()));
   const int cells = static_cast<int>(std::ceil(3.0 * root));
   auto grid = std::make_unique<CMesh>(min, max, cells);

@@ -83,9 +83,14 @@ private:
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
-// filled from a copy of the mesh with quads split, surface-parameter texture coordinates
-// and face normals (their results unchecked; the copy is gone on return). Never null.
+// filled from TextureSpaceCopy(mesh) (gone on return). Never null.
 std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh);
+// The copy a texture-space grid is filled from: quads split, surface-parameter texture
+// coordinates and face normals (their results unchecked).
+ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh);
+// NewTextureSpaceGrid for a copy made by TextureSpaceCopy, which the caller keeps: its
+// faces are the grid's, in order, where they index inside its vertex lists.
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy);
 
 // The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
 // owned here; List() is the pointer list the face searches borrow. Never copied.

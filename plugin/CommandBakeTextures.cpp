@@ -7,26 +7,12 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoObject.h"
+#include "plugin/ObjectMaterialImage.h"
 
 namespace
 {
 // What the save-image prompt proposes.
 constexpr int kProposedSide = 1024;
-
-// The object's material with its bitmap textures replaced by `path`, mapped through the
-// object's surface parameters; other texture types are kept.
-ON_Material BakedMaterial(const CRhinoObject& object, const ON_wString& path)
-{
-  ON_Material material(object.ObjectMaterial());
-  material.DeleteTexture(nullptr, ON_Texture::bitmap_texture);
-  ON_Texture texture;
-  texture.m_filename = path;
-  texture.m_type = ON_Texture::bitmap_texture;
-  texture.m_bOn = true;
-  texture.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
-  material.AddTexture(texture);
-  return material;
-}
 } // namespace
 
 CCommandVelmora::CCommandVelmora() : CRhinoCommand(false, false, nullptr, false) {}
@@ -68,13 +54,8 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   if (image.ReadFromFile(baker.Bake()) != 1) return failure;
   if (image.WriteToFile(path) == 0) return failure;
 
-  const int index = context.m_doc.m_material_table.AddMaterial(BakedMaterial(*object, path), false);
-  CRhinoObjectAttributes attributes(object->Attributes());
-  if (ON_MappingRef* ref = attributes.m_rendering_attributes.MappingRef(RhinoApp().GetDefaultRenderApp()))
-    ref->m_mapping_channels.Destroy();
-  attributes.m_material_index = index;
-  attributes.SetMaterialSource(ON::material_from_object);
-  context.m_doc.ModifyObjectAttributes(go.Object(0), attributes, false);
+  GiveObjectMaterial(context.m_doc, go.Object(0),
+                     MaterialWithImage(object->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);
 
   context.m_doc.Regen();
   return success;

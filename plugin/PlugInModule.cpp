@@ -5,6 +5,7 @@
 #include "plugin/CommandBakeTextures.h"
 #include "plugin/CommandExportBakedGltf.h"
 #include "plugin/CommandGenerateNormalMap.h"
+#include "plugin/CommandTransferTextures.h"
 #include "plugin/VelmoraApp.h"
 #include "plugin/VelmoraPlugIn.h"
 
@@ -13,6 +14,7 @@ namespace
 CVelmoraPlugIn thePlugIn;
 CCommandGenerateNormalMap theGenerateNormalMapCommand;
 CCommandVelmora theBakeTexturesCommand;
+CCommandTransferTextures theTransferTexturesCommand;
 CCommandExportBakedGltf theExportBakedGltfCommand;
 CVelmoraApp theApp;
 } // namespace

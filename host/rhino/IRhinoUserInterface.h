@@ -1,11 +1,13 @@
 #pragma once
-// The seam through which the host asks the user: picking objects, the save-image prompt, a
-// line of text, the progress meter, and the command line's messages. The program implements it on a terminal,
-// tests script it; the host's default implementation cancels every prompt and shows nothing.
+// The seam through which the host asks the user: picking objects, a command's options, the
+// save-image prompt, a line of text, the progress meter, and the command line's messages.
+// The program implements it on a terminal, tests script it; the host's default
+// implementation cancels every prompt and shows nothing.
 
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/RhinoImageOptions.h"
 
 class CRhinoDoc;
@@ -25,6 +27,15 @@ public:
   // `width`, `height` and `options` come in with proposals and are filled when the user
   // confirms (true, `options` valid); unchanged on false.
   virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) = 0;
+  // Lets the user change a command's options: `options` come in with their current values
+  // and leave with the user's. False when the user cancelled (values then unchanged). This
+  // base keeps every value, as a user who presses Enter.
+  virtual bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options)
+  {
+    (void)prompt;
+    (void)options;
+    return true;
+  }
 
   // Asks for a line of text; `value` comes in with the default. CRhinoGet::string with
   // `value` set when the user answered (an empty answer keeps the default), else cancel with
@@ -39,7 +50,8 @@ public:
   virtual void ProgressPos(int pos) = 0;
   virtual void ProgressEnd() = 0;
 
-  // One line for the command line's history (a warning, why a command failed); not shown
+  // One line for the command line's history (a warning, why a command failed, a command's
+  // report); not shown
   // unless an interface shows it.
   virtual void Print(const wchar_t* /*line*/) {}
 };

@@ -48,24 +48,31 @@ TEST_P(SaveImagePrompt, UsesTheAnswersAndAsksOnlyForWhatIsMissing)
   EXPECT_EQ(width, c.m_width);
   EXPECT_EQ(height, c.m_height);
   // The sampling and padding answers come with a confirmed file.
-  const CRhinoImageOptions expected = c.m_bConfirmed ? c.m_answers.m_options : CRhinoImageOptions();
+  const CRhinoImageOptions expected = c.m_bConfirmed ? c.m_answers.m_image_options : CRhinoImageOptions();
   EXPECT_EQ(options.m_padding, expected.m_padding);
   EXPECT_EQ(options.m_samples, expected.m_samples);
   EXPECT_EQ(options.m_bSampleAtCentre, expected.m_bSampleAtCentre);
 }
 
+CConsoleUserInterface::CAnswers WithImageOptions(CConsoleUserInterface::CAnswers answers,
+                                                 const CRhinoImageOptions& options)
+{
+  answers.m_image_options = options;
+  return answers;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveImagePrompt,
     testing::Values(
-        CPromptCase{"allGiven", {"a.png", 128, 256, {}, {3, 4, true}}, false, "", true, "a.png", 128, 256},
-        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
+        CPromptCase{"allGiven", WithImageOptions({"a.png", 128, 256, {}}, {3, 4, true}), false, "", true,
+                    "a.png", 128, 256},
+        CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"nothingInAPipe", {}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"askedForAll", {}, true, "b.png\n16x8\n", true, "b.png", 16, 8},
-        CPromptCase{"proposedSizeKept", {"a.png", {}, {}, {}, {}}, true, "\n", true, "a.png", 64, 32},
-        CPromptCase{
-            "badSizeAskedAgain", {"a.png", {}, {}, {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
+        CPromptCase{"proposedSizeKept", {"a.png", {}, {}, {}}, true, "\n", true, "a.png", 64, 32},
+        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
         CPromptCase{"emptyFileCancels", {}, true, "\n16x8\n", false, "proposed.png", 64, 32},
-        CPromptCase{"endOfInputCancels", {"a.png", {}, {}, {}, {}}, true, "", false, "proposed.png", 64, 32}),
+        CPromptCase{"endOfInputCancels", {"a.png", {}, {}, {}}, true, "", false, "proposed.png", 64, 32}),
     [](const testing::TestParamInfo<CPromptCase>& param) { return std::string(param.param.m_what); });
 
 // A text prompt: the command line's answer, else a typed one, else the default in a pipe.

@@ -118,9 +118,9 @@ TEST_F(PlugInModuleTest, MakesThePlugInThenTheCommandsInOrder)
   const CRhinoPlugIn* plugin = Info().m_plugin;
   EXPECT_STREQ(plugin->PlugInName(), L"Velmora");
   EXPECT_EQ(ON_UuidToString(plugin->PlugInID()), "34ef4274-e82b-4dc1-b6ce-11642fe700a8");
-  EXPECT_EQ(CommandNames(),
-            (std::vector<std::string>{"GenerateNormalMap", "BakeTextures", "ExportBakedGltf"}));
-  ASSERT_EQ(Info().m_commands.size(), 3u);
+  EXPECT_EQ(CommandNames(), (std::vector<std::string>{"GenerateNormalMap", "BakeTextures", "TransferTextures",
+                                                      "ExportBakedGltf"}));
+  ASSERT_EQ(Info().m_commands.size(), 4u);
   for (const CRhinoCommand* command : Info().m_commands)
   {
     EXPECT_EQ(command->PlugIn(), plugin);

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CScriptedUserInterface : public IRhinoUserInterface
@@ -17,14 +18,18 @@ public:
   CScriptedUserInterface() { RhinoApp().SetUserInterface(this); }
   ~CScriptedUserInterface() override { RhinoApp().SetUserInterface(nullptr); }
 
-  // The picker's answer; `m_pick` is handed over only with CRhinoGet::object.
+  // The picker's answer; `m_pick` is handed over only with CRhinoGet::object. While
+  // `m_pick_answers` holds answers, each pick takes the next of them instead (result object).
   CRhinoGet::result m_pick_result = CRhinoGet::cancel;
   std::vector<const CRhinoObject*> m_pick;
+  std::vector<std::vector<const CRhinoObject*>> m_pick_answers;
+  // Command options set by name; the others keep their values.
+  std::vector<std::pair<ON_wString, ON_wString>> m_options;
   // The save-image prompt: confirmed with this path and size, or cancelled.
   bool m_bConfirm = false;
   ON_wString m_path;
   int m_width = 0, m_height = 0;
-  CRhinoImageOptions m_options;
+  CRhinoImageOptions m_image_options; // and these sampling and padding options
 
   // Text prompts answered by prompt; a prompt without an answer is cancelled.
   std::map<std::wstring, std::wstring> m_strings;
@@ -44,6 +49,13 @@ public:
     m_pick_prompt = prompt;
     m_pick_min = min;
     m_pick_max = max;
+    if (!m_pick_answers.empty())
+    {
+      for (const CRhinoObject* object : m_pick_answers.front())
+        picked.Append(object);
+      m_pick_answers.erase(m_pick_answers.begin());
+      return CRhinoGet::object;
+    }
     if (m_pick_result == CRhinoGet::object)
       for (const CRhinoObject* object : m_pick)
         picked.Append(object);
@@ -56,7 +68,14 @@ public:
     path = m_path;
     width = m_width;
     height = m_height;
-    options = m_options;
+    options = m_image_options;
+    return true;
+  }
+  bool GetCommandOptions(const wchar_t*, ON_ClassArray<CRhinoCommandOption>& options) override
+  {
+    for (const auto& [name, value] : m_options)
+      for (int i = 0; i < options.Count(); i++)
+        if (options[i].m_name == name) options[i].m_value = value;
     return true;
   }
   CRhinoGet::result GetString(const wchar_t* prompt, ON_wString& value) override

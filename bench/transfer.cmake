@@ -1,0 +1,1 @@
+velmora_bench(transfer_bench TransferBench.cpp LIBS velmora_system)

@@ -1,0 +1,202 @@
+#include "plugin/CommandTransferTextures.h"
+
+#include "geometry/EdgePadding.h"
+#include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/CRhinoGetOption.h"
+#include "host/rhino/CRhinoObject.h"
+#include "plugin/ObjectMaterialImage.h"
+#include "transfer/TransferBaker.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+// What the save-image prompt proposes.
+constexpr int kProposedSide = 1024;
+
+void Problem(const std::string& reason)
+{
+  RhinoApp().Print(ON_wString(("TransferTextures: " + reason).c_str()));
+}
+
+// "1,048,576".
+std::string Grouped(long long n)
+{
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+// A whole text read as a number; false for anything else.
+bool ReadNumber(const std::string& text, double& value)
+{
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// The options as the command asks them, and what they turn into.
+struct COptionTexts
+{
+  std::string m_map = "normal-tangent";
+  std::string m_front = "auto";
+  std::string m_rear = "auto";
+  std::string m_normal_y = "up";
+  std::string m_samples = "16";
+  std::string m_cage = "none";
+  std::string m_padding = "0";
+};
+
+// Reads the option texts into `options` and `cage`; the reason for the first bad value.
+bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptions& options,
+                 const CRhinoObject*& cage, std::string& reason)
+{
+  const CTransferMapRow* map = FindTransferMap(texts.m_map);
+  if (!map)
+  {
+    reason = "no map " + texts.m_map + " (maps: " + TransferMapNames() + ")";
+    return false;
+  }
+  options.m_map = map->m_map;
+  for (auto [text, value, name] : {std::tuple{&texts.m_front, &options.m_front, "Front"},
+                                   std::tuple{&texts.m_rear, &options.m_rear, "Rear"}})
+  {
+    if (*text == "auto")
+      *value = -1.0;
+    else if (!ReadNumber(*text, *value) || *value < 0.0)
+    {
+      reason = std::string("bad ") + name + " " + *text + ": expected a distance of 0 or more, or auto";
+      return false;
+    }
+  }
+  if (texts.m_normal_y != "up" && texts.m_normal_y != "down")
+  {
+    reason = "bad NormalY " + texts.m_normal_y + ": expected up (OpenGL) or down (DirectX)";
+    return false;
+  }
+  options.m_bGreenDown = texts.m_normal_y == "down";
+  double samples = 0;
+  if (!ReadNumber(texts.m_samples, samples) || samples != std::floor(samples) || samples < 1 ||
+      samples > 4096)
+  {
+    reason = "bad Samples " + texts.m_samples + ": expected a whole number from 1 to 4096";
+    return false;
+  }
+  options.m_samples = static_cast<int>(samples);
+  double padding = 0;
+  if (texts.m_padding == "infinite")
+    options.m_padding = kInfinitePadding;
+  else if (ReadNumber(texts.m_padding, padding) && padding == std::floor(padding) && padding >= 0 &&
+           padding <= 65536)
+    options.m_padding = static_cast<int>(padding);
+  else
+  {
+    reason =
+        "bad Padding " + texts.m_padding + ": expected a whole number of pixels from 0 to 65536, or infinite";
+    return false;
+  }
+  cage = nullptr;
+  if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
+  {
+    reason = "no cage object " + texts.m_cage;
+    return false;
+  }
+  return true;
+}
+} // namespace
+
+CCommandTransferTextures::CCommandTransferTextures() : CRhinoCommand(false, false, nullptr, false) {}
+
+ON_UUID CCommandTransferTextures::CommandUUID()
+{
+  return ON_UuidFromLiteral("608fe6ee-54fb-4d54-ae5a-db6fb4ed1755");
+}
+
+const wchar_t* CCommandTransferTextures::EnglishCommandName()
+{
+  return L"TransferTextures";
+}
+
+CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandContext& context)
+{
+  CRhinoGetObject target_pick;
+  target_pick.EnablePreSelect(true, true);
+  target_pick.SetCommandPrompt(L"Select target object");
+  if (target_pick.GetObjects(1, 1) != CRhinoGet::object || target_pick.ObjectCount() != 1) return cancel;
+  const CRhinoObject* target = target_pick.Object(0).Object();
+  if (!target) return failure;
+
+  CRhinoGetObject source_pick;
+  source_pick.SetCommandPrompt(L"Select source objects");
+  if (source_pick.GetObjects(1, 0) != CRhinoGet::object) return cancel;
+  std::vector<const CRhinoObject*> sources;
+  for (int i = 0; i < source_pick.ObjectCount(); i++)
+    if (const CRhinoObject* source = source_pick.Object(i).Object()) sources.push_back(source);
+
+  COptionTexts texts;
+  CRhinoGetOption get_options;
+  get_options.SetCommandPrompt(L"Transfer options");
+  // The options in the order they are asked, with their names.
+  const struct
+  {
+    const wchar_t* m_name;
+    std::string* m_text;
+  } fields[] = {{L"Map", &texts.m_map},          {L"Front", &texts.m_front},     {L"Rear", &texts.m_rear},
+                {L"NormalY", &texts.m_normal_y}, {L"Samples", &texts.m_samples}, {L"Cage", &texts.m_cage},
+                {L"Padding", &texts.m_padding}};
+  for (std::size_t i = 0; i < std::size(fields); i++)
+    get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
+  if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
+  for (std::size_t i = 0; i < std::size(fields); i++)
+    *fields[i].m_text = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
+  CTransferOptions options;
+  const CRhinoObject* cage = nullptr;
+  std::string reason;
+  if (!ReadOptions(texts, context.m_doc, options, cage, reason))
+  {
+    Problem(reason);
+    return failure;
+  }
+
+  ON_wString path;
+  int width = kProposedSide, height = kProposedSide, unused = 0;
+  CRhinoImageOptions sampling; // the transfer casts one ray per pixel whatever the answer
+  // Without a confirmed answer there is no path or size to bake with.
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, sampling)) return cancel;
+
+  CRhinoDib image;
+  const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options).Bake(image);
+  if (!transfer.m_bDone)
+  {
+    Problem(transfer.m_error);
+    return failure;
+  }
+  if (image.WriteToFile(path) == 0)
+  {
+    Problem(image.LastError());
+    return failure;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+  RhinoApp().Print(ON_wString(
+      (Grouped(transfer.m_hit) + " of " + Grouped(transfer.m_covered) + " pixels hit, " + seconds).c_str()));
+
+  // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map
+  // takes the bump slot and leaves the other textures and their mapping channels alone.
+  const CTransferMapRow& row = TransferMapRow(options.m_map);
+  if (options.m_map == ETransferMap::appearance)
+    GiveObjectMaterial(context.m_doc, target_pick.Object(0),
+                       MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);
+  else if (row.m_bNormalMap)
+    GiveObjectMaterial(context.m_doc, target_pick.Object(0),
+                       MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bump_texture), false);
+  context.m_doc.Regen();
+  return success;
+}

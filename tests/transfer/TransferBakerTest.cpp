@@ -1,0 +1,313 @@
+#include "transfer/TransferBaker.h"
+
+#include "geometry/EdgePadding.h"
+#include "baking/TextureBaker.h"
+#include "tests/baking/BakeScene.h"
+#include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/TestFolder.h"
+#include "tests/transfer/TransferScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace
+{
+CTransferResult Transfer(CRhinoDib& image, int w, int h, const CRhinoObject* target,
+                         std::vector<const CRhinoObject*> sources, CTransferOptions options,
+                         const CRhinoObject* cage = nullptr)
+{
+  return CTransferBaker(w, h, target, std::move(sources), cage, std::move(options)).Bake(image);
+}
+
+CTransferOptions Map(ETransferMap map, double front = -1, double rear = -1)
+{
+  CTransferOptions options;
+  options.m_map = map;
+  options.m_front = front;
+  options.m_rear = rear;
+  return options;
+}
+
+int Byte(double component)
+{
+  return CRhinoUiDib::ToByte(static_cast<float>(0.5 * component + 0.5));
+}
+} // namespace
+
+TEST(TransferBaker, ASourceThatIsTheTargetIsHitEverywhereWithTheTargetsOwnNormals)
+{
+  CTransferDoc doc;
+  CRhinoGeometrySource torus;
+  torus.m_kind = CRhinoGeometrySource::kind::torus;
+  torus.m_u_segments = 96;
+  torus.m_v_segments = 48;
+  const CRhinoObject* object = doc.Add(torus);
+  constexpr int W = 64, H = 32;
+
+  CRhinoDib object_map, tangent_map;
+  const CTransferResult result =
+      Transfer(object_map, W, H, object, {object}, Map(ETransferMap::normal_object));
+  ASSERT_TRUE(result.m_bDone) << result.m_error;
+  EXPECT_EQ(result.m_covered, W * H);
+  EXPECT_EQ(result.m_hit, result.m_covered);
+  ASSERT_TRUE(Transfer(tangent_map, W, H, object, {object}, Map(ETransferMap::normal_tangent)).m_bDone);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+    {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      // The torus's own normal at the pixel's texture point, within the mesh's chord error.
+      const double u = 2 * std::numbers::pi * x / W, v = 2 * std::numbers::pi * y / H;
+      const ON_3dVector n(std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v));
+      CRgb bytes = NormalMapTexel(object_map, x, y);
+      EXPECT_NEAR(bytes[0], Byte(n.x), 1);
+      EXPECT_NEAR(bytes[1], Byte(n.y), 1);
+      EXPECT_NEAR(bytes[2], Byte(n.z), 1);
+      EXPECT_EQ(NormalMapTexel(tangent_map, x, y), kNormalUp);
+    }
+}
+
+class TransferRidge : public ::testing::Test
+{
+protected:
+  // A flat target under a source with a sine ridge along x, z = A sin(2 pi x).
+  static constexpr double A = 0.04;
+  static double Height(double x) { return A * std::sin(2 * std::numbers::pi * x); }
+  static ON_3dVector Normal(double x)
+  {
+    ON_3dVector n(-2 * std::numbers::pi * A * std::cos(2 * std::numbers::pi * x), 0, 1);
+    n.Unitize();
+    return n;
+  }
+  CRhinoDib Bake(bool bGreenDown)
+  {
+    CTransferOptions options = Map(ETransferMap::normal_tangent, 0.1, 0.1);
+    options.m_bGreenDown = bGreenDown;
+    CRhinoDib image;
+    const CTransferResult result = Transfer(image, kSide, kSide, m_target, {m_source}, options);
+    EXPECT_TRUE(result.m_bDone) << result.m_error;
+    EXPECT_EQ(result.m_hit, kSide * kSide);
+    return image;
+  }
+
+  static constexpr int kSide = 32;
+  CTransferDoc m_doc;
+  const CRhinoObject* m_target = m_doc.Add(Plane());
+  const CRhinoObject* m_source = m_doc.Add(HeightField(512, 2, Height, Normal));
+};
+
+TEST_F(TransferRidge, TheTangentSpaceMapIsTheRidgesAnalyticNormalWithinOneLevel)
+{
+  const CRhinoDib image = Bake(false);
+  for (int y = 0; y < kSide; y++)
+    for (int x = 0; x < kSide; x++)
+    {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      const ON_3dVector n = Normal(double(x) / kSide);
+      CRgb bytes = NormalMapTexel(image, x, y);
+      EXPECT_NEAR(bytes[0], Byte(n.x), 1);
+      EXPECT_NEAR(bytes[1], Byte(n.y), 1);
+      EXPECT_NEAR(bytes[2], Byte(n.z), 1);
+    }
+}
+
+TEST_F(TransferRidge, OpenGlAndDirectXMapsDifferInGreenOnly)
+{
+  // A ridge along y, so that green carries the slope.
+  m_source = m_doc.Add(
+      []
+      {
+        ON_Mesh mesh = HeightField(512, 2, Height, Normal);
+        for (int i = 0; i < mesh.VertexCount(); i++)
+        {
+          std::swap(mesh.m_V[i].x, mesh.m_V[i].y);
+          std::swap(mesh.m_N[i].x, mesh.m_N[i].y);
+        }
+        // Swapping x and y mirrors the quads: turn them back.
+        for (ON_MeshFace& face : mesh.m_F)
+          std::swap(face.vi[1], face.vi[3]);
+        return mesh;
+      }());
+  const CRhinoDib gl = Bake(false), dx = Bake(true);
+  int differing = 0;
+  for (int y = 0; y < kSide; y++)
+    for (int x = 0; x < kSide; x++)
+    {
+      const CRgb a = NormalMapTexel(gl, x, y), b = NormalMapTexel(dx, x, y);
+      EXPECT_EQ(a[0], b[0]);
+      EXPECT_EQ(a[2], b[2]);
+      EXPECT_NEAR(a[1] + b[1], 255, 1) << "pixel " << x << ", " << y;
+      differing += a[1] != b[1];
+    }
+  EXPECT_GT(differing, kSide * kSide / 2);
+}
+
+TEST(TransferBaker, TheCageHitsWhatLiesWithinItAndMissesWhatLiesBeyond)
+{
+  struct
+  {
+    double m_source_z;
+    bool m_bHit;
+  } const rows[] = {{0.05, true}, {0.15, false}, {-0.09, true}, {-0.11, false}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(testing::Message() << "source at z = " << row.m_source_z);
+    CTransferDoc doc;
+    const CRhinoObject* target = doc.Add(Plane());
+    const CRhinoObject* source = doc.Add(Plane(row.m_source_z, 2.0, 2.0, 2, -0.5, -0.5));
+    CRhinoDib image;
+    const CTransferResult result =
+        Transfer(image, 8, 8, target, {source}, Map(ETransferMap::height, 0.1, 0.1));
+    ASSERT_TRUE(result.m_bDone) << result.m_error;
+    EXPECT_EQ(result.m_covered, 64);
+    EXPECT_EQ(result.m_hit, row.m_bHit ? 64 : 0);
+    // The height over the cage's range: 0 at the rear end, 1 at the front.
+    CRgb bytes = NormalMapTexel(image, 3, 5);
+    EXPECT_NEAR(bytes[0], row.m_bHit ? std::lround(255 * (row.m_source_z + 0.1) / 0.2) : 0, 1);
+  }
+}
+
+TEST(TransferBaker, ACageObjectGivesTheRayStarts)
+{
+  CTransferDoc doc;
+  const CRhinoObject* target = doc.Add(Plane());
+  const CRhinoObject* cage = doc.Add(Plane(0.3));
+  const CRhinoObject* source = doc.Add(Plane(0.2, 2.0, 2.0, 2, -0.5, -0.5));
+  CRhinoDib image;
+  // Beyond the offset cage's front, within the cage object.
+  EXPECT_EQ(Transfer(image, 8, 8, target, {source}, Map(ETransferMap::height, 0.1, 0.1)).m_hit, 0);
+  EXPECT_EQ(Transfer(image, 8, 8, target, {source}, Map(ETransferMap::height, 0.1, 0.1), cage).m_hit, 64);
+  const CRhinoObject* other = doc.Add(Plane(0.3, 1.0, 1.0, 3));
+  const CTransferResult result =
+      Transfer(image, 8, 8, target, {source}, Map(ETransferMap::height, 0.1, 0.1), other);
+  EXPECT_FALSE(result.m_bDone);
+  EXPECT_EQ(result.m_error, "the cage object does not have the target's topology");
+}
+
+TEST(TransferBaker, AmbientOcclusionInsideAClosedBoxIsNoneAndOnAnOpenPlaneFull)
+{
+  CTransferDoc doc;
+  CRhinoGeometrySource box;
+  box.m_kind = CRhinoGeometrySource::kind::box;
+  const CRhinoObject* closed = doc.Add(box);
+  const CRhinoObject* inside = doc.Add(Plane(0.5, 0.5, 0.5, 2, 0.25, 0.25));
+  const CRhinoObject* open = doc.Add(Plane());
+
+  CTransferOptions options = Map(ETransferMap::ambient_occlusion, 0.3, 0.6);
+  options.m_ao_distance = 10.0;
+  CRhinoDib image;
+  const CTransferResult result = Transfer(image, 8, 8, inside, {closed}, options);
+  ASSERT_EQ(result.m_hit, 64);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(image.Row(y)[3 * x], 0) << x << ", " << y;
+  ASSERT_EQ(Transfer(image, 8, 8, open, {open}, options).m_hit, 64);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(image.Row(y)[3 * x], 255) << x << ", " << y;
+  // The sequence is fixed: a second bake gives the same pixels.
+  CRhinoDib again;
+  Transfer(image, 8, 8, inside, {closed, open}, options);
+  Transfer(again, 8, 8, inside, {closed, open}, options);
+  for (int y = 0; y < 8; y++)
+    EXPECT_EQ(std::memcmp(image.Row(y), again.Row(y), 8 * 3), 0) << "row " << y;
+}
+
+TEST(TransferBaker, AppearanceEqualsTheDiffuseBakeOfTheSourceAtTheSameSurfacePoints)
+{
+  CTestFolder folder;
+  CSceneRecipe recipe;
+  // A checker through a plane mapping whose cells do not meet pixel corners, and a decal.
+  recipe.m_material.AddTexture(BitmapTexture(WriteImage(folder / "checker.png", 8, 8,
+                                                        [](int x, int y) {
+                                                          return (x + y) % 2 ? CRhRdkColor(0.9f, 0.2f, 0.1f)
+                                                                             : CRhRdkColor(0.1f, 0.3f, 0.8f);
+                                                        }),
+                                             2));
+  ON_TextureMapping mapping;
+  mapping.SetPlaneMapping(ON_3dPoint(0.013, 0.021, 0), ON_3dVector(1.1, 0, 0), ON_3dVector(0, 1.1, 0),
+                          ON_3dVector(0, 0, 1));
+  mapping.m_mapping_id = SceneMappingId(1);
+  recipe.m_mappings.push_back(mapping);
+  recipe.m_channels.push_back(MappingChannel(2, 1));
+  recipe.m_decals.push_back(
+      PlanarDecal(WriteSolidImage(folder / "decal.png", CRhRdkColor(1, 1, 0)), 0.31, 0.27, 0.4, 0.3));
+  CBakeScene scene(recipe, (folder / "cache"));
+  CRhinoGeometrySource plane = Plane();
+  const CRhinoObject* target = scene.m_doc.AddObject(RhinoCreateBuiltInSurfaceObject(plane));
+
+  constexpr int kSide = 32;
+  CRhinoDib baked, transferred;
+  ASSERT_TRUE(baked.CreateDib(kSide, kSide));
+  ASSERT_TRUE(CDiffuseTextureBaker(kSide, kSide, false, scene.m_object).Draw(baked));
+  const CTransferResult result =
+      Transfer(transferred, kSide, kSide, target, {scene.m_object}, Map(ETransferMap::appearance));
+  ASSERT_EQ(result.m_hit, kSide * kSide);
+  int yellow = 0;
+  for (int y = 0; y < kSide; y++)
+    for (int x = 0; x < kSide; x++)
+    {
+      const CRgb a = NormalMapTexel(baked, x, y), b = NormalMapTexel(transferred, x, y);
+      for (int k = 0; k < 3; k++)
+        EXPECT_EQ(a[k], b[k]) << "pixel " << x << ", " << y;
+      yellow += a[0] == 255 && a[1] == 255 && a[2] == 0;
+    }
+  EXPECT_GT(yellow, 0); // the decal is there
+}
+
+TEST(TransferBaker, BadInputIsRefusedWithItsReasonAndLeavesTheImage)
+{
+  CTransferDoc doc;
+  const CRhinoObject* plane = doc.Add(Plane());
+  ON_Mesh bare;
+  bare.AddVertex(ON_3fPoint(0, 0, 0));
+  bare.AddVertex(ON_3fPoint(1, 0, 0));
+  bare.AddVertex(ON_3fPoint(0, 1, 0));
+  bare.AddTriangle(0, 1, 2);
+  const CRhinoObject* without_uv = doc.Add(bare);
+  const CRhinoObject* empty = doc.Add(ON_Mesh());
+  struct
+  {
+    int m_side;
+    const CRhinoObject* m_target;
+    const CRhinoObject* m_source;
+    const char* m_error;
+  } const rows[] = {
+      {0, plane, plane, "the image size must be at least 1 x 1 pixels"},
+      {8, nullptr, plane, "the target has no mesh"},
+      {8, without_uv, plane, "the target has no texture coordinates"},
+      {8, plane, empty, "the sources have no render mesh"},
+      {8, plane, nullptr, "the sources have no render mesh"},
+  };
+  for (const auto& row : rows)
+  {
+    CRhinoDib image(2, 2);
+    const CTransferResult result = Transfer(image, row.m_side, row.m_side, row.m_target, {row.m_source},
+                                            Map(ETransferMap::normal_object));
+    EXPECT_FALSE(result.m_bDone);
+    EXPECT_EQ(result.m_error, row.m_error);
+    EXPECT_EQ(image.Width(), 2);
+  }
+}
+
+TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
+{
+  CTransferDoc doc;
+  const CRhinoObject* target = doc.Add(Plane());
+  const CRhinoObject* half = doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5)); // covers x < 0.49
+  for (const int padding : {0, 2, kInfinitePadding})
+  {
+    SCOPED_TRACE(testing::Message() << "padding " << padding);
+    CTransferOptions options = Map(ETransferMap::height, 0.1, 0.1);
+    options.m_padding = padding;
+    CRhinoDib image;
+    const CTransferResult result = Transfer(image, 8, 8, target, {half}, options);
+    EXPECT_EQ(result.m_hit, 32); // the counts are the rays', padding aside
+    const int hit = image.Row(3)[3 * 3];
+    EXPECT_NEAR(hit, 191, 1);
+    for (int x = 4; x < 8; x++)
+      EXPECT_EQ(image.Row(3)[3 * x], padding == kInfinitePadding || x - 3 <= padding ? hit : 0) << x;
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// CTransferBaker: bakes what source objects show onto the texture space of a target object
+// by casting rays. Pixel (x, y) of the W x H image is the target's texture point (x/W, y/H),
+// as the other bakers sample; where a target triangle covers it, a ray starts at the
+// target point moved `front` along the interpolated normal (or at the cage object's point)
+// and runs back through the surface up to `front + rear`; the closest source hit gives the
+// pixel. Pixels without a target triangle or a hit are uncovered: mid grey for normal
+// maps, black otherwise. Target geometry is its default meshes (the texture space the
+// bakers use), source geometry their render meshes, all in world coordinates.
+//
+// Made on the stack for one Bake; single-threaded (Embree builds its scene with its own
+// threads unless the device configuration says otherwise).
+
+#include "transfer/TransferMaps.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRhinoDib;
+class CRhinoObject;
+
+struct CTransferOptions
+{
+  ETransferMap m_map = ETransferMap::normal_tangent;
+  // The cage in model units; a negative value is 2 % of the target's bounding-box diagonal.
+  double m_front = -1.0;
+  double m_rear = -1.0;
+  bool m_bGreenDown = false; // normal-tangent: DirectX convention (-Y), green flipped
+  int m_samples = 16;        // ambient-occlusion rays per pixel, 1 to 4096
+  // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
+  double m_ao_distance = -1.0;
+  // Edge padding in pixels (geometry/EdgePadding.h): pixels without a hit within this many
+  // pixels of one with a hit take its colour; 0 none, kInfinitePadding every pixel.
+  int m_padding = 0;
+  std::string m_device_config; // Embree's device configuration; empty: its defaults
+};
+
+struct CTransferResult
+{
+  bool m_bDone = false;
+  std::string m_error;        // one line, when not done
+  long long m_covered = 0;    // pixels a target triangle covers
+  long long m_hit = 0;        // of those, pixels whose ray hit a source
+  double m_scene_seconds = 0; // building the ray-casting scene
+  double m_seconds = 0;       // the whole bake
+};
+
+class CTransferBaker
+{
+public:
+  // All objects borrowed and only read; `cage` may be null (the offset cage), else its
+  // default meshes must have the target's topology (same meshes, vertices and faces).
+  CTransferBaker(int width, int height, const CRhinoObject* target, std::vector<const CRhinoObject*> sources,
+                 const CRhinoObject* cage, CTransferOptions options);
+
+  // Makes `bitmap` W x H and draws the map into it, with the host's progress meter (one
+  // step per row). Not done, with the reason, when the size is below 1, the target has no
+  // default mesh or a mesh without texture coordinates (surface parameters), no source
+  // has a render mesh, the cage's topology differs, or the scene cannot be built; the
+  // bitmap is then left as it came.
+  CTransferResult Bake(CRhinoDib& bitmap) const;
+
+  // The cage distances Bake uses: the options', or 2 % of `diagonal` each.
+  static double CageDistance(double option, double diagonal)
+  {
+    return option < 0.0 ? 0.02 * diagonal : option;
+  }
+
+private:
+  int m_width;
+  int m_height;
+  const CRhinoObject* m_target;
+  std::vector<const CRhinoObject*> m_sources;
+  const CRhinoObject* m_cage;
+  CTransferOptions m_options;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The maps a transfer bake can write, one row each: the name the command and the program
+// take, and whether it is a normal map (mid grey where nothing was hit; it goes into the
+// target material's bump slot) or a colour map (black; the diffuse slot).
+
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class ETransferMap
+{
+  normal_object,     // the source's normal at the hit, object coordinates, 0.5 n + 0.5
+  normal_tangent,    // that normal in the target's tangent frame at the pixel
+  appearance,        // the source's diffuse appearance at the hit
+  ambient_occlusion, // the fraction of cosine-weighted rays from the hit that escape
+  height,            // signed distance from the target to the hit over the cage range
+};
+
+struct CTransferMapRow
+{
+  const char* m_name;
+  ETransferMap m_map;
+  bool m_bNormalMap;
+};
+
+std::span<const CTransferMapRow> TransferMaps();
+// The row named `name`; null for a name that names no map.
+const CTransferMapRow* FindTransferMap(std::string_view name);
+const CTransferMapRow& TransferMapRow(ETransferMap map);
+// "normal-object, normal-tangent, appearance, ambient-occlusion, height".
+std::string TransferMapNames();
