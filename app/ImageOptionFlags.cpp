@@ -39,6 +39,15 @@ void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
                   "((x + 1/2)/W, (y + 1/2)/H), the convention of OpenGL, glTF viewers and other bakers. Use "
                   "centre when the image goes to such tools. Default corner")
       ->type_name("corner|centre");
+  verb.add_option("--bits", flags.m_bits,
+                  "Bits per channel of a PNG: 8, or 16 to keep the unquantised values (smooth gradients, "
+                  "normal maps for close-ups, further editing). An .exr file is always half floats in "
+                  "linear light (colours sRGB-decoded, normal maps as encoded). The texture cache keeps 8 "
+                  "bits. Default 8")
+      ->type_name("8|16");
+  verb.add_flag("--dither", flags.m_bDither,
+                "An 8-bit normal map rounded with a fixed ordered dither, so that smooth surfaces do not "
+                "band when lit");
 }
 
 std::vector<std::string> ImageOptionRunArguments(const CImageOptionFlags& flags)
@@ -47,6 +56,8 @@ std::vector<std::string> ImageOptionRunArguments(const CImageOptionFlags& flags)
   if (!flags.m_padding.empty()) arguments.push_back("--padding=" + flags.m_padding);
   if (!flags.m_samples.empty()) arguments.push_back("--samples=" + flags.m_samples);
   if (!flags.m_sample_at.empty()) arguments.push_back("--sample-at=" + flags.m_sample_at);
+  if (!flags.m_bits.empty()) arguments.push_back("--bits=" + flags.m_bits);
+  if (flags.m_bDither) arguments.push_back("--dither");
   return arguments;
 }
 
@@ -75,6 +86,14 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
     error = "bad --sample-at " + flags.m_sample_at + ": expected corner or centre";
     return false;
   }
+  if (flags.m_bits == "16")
+    read.m_bits = 16;
+  else if (!flags.m_bits.empty() && flags.m_bits != "8")
+  {
+    error = "bad --bits " + flags.m_bits + ": expected 8 or 16";
+    return false;
+  }
+  read.m_bDither = flags.m_bDither;
   options = read;
   return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The flags that answer the save-image prompt's sampling and padding options, shared by
-// `velmora run`, `bake` and `normalmap`: --padding N|infinite, --samples N and
-// --sample-at corner|centre. The bake and normalmap verbs hand them on to the run verb as
-// they were given; the run verb reads them into the prompt's answers.
+// The flags that answer the save-image prompt's sampling, padding and bit-depth options,
+// shared by `velmora run`, `bake` and `normalmap`: --padding N|infinite, --samples N,
+// --sample-at corner|centre, --bits 8|16 and --dither. The bake and normalmap verbs hand them on to the run
+// verb as they were given; the run verb reads them into the prompt's answers.
 
 #include "host/rhino/RhinoImageOptions.h"
 
@@ -19,6 +19,8 @@ struct CImageOptionFlags
   std::string m_padding;   // "N" or "infinite"; empty: not given
   std::string m_samples;   // "N"; empty: not given
   std::string m_sample_at; // "corner" or "centre"; empty: not given
+  std::string m_bits;      // "8" or "16"; empty: not given
+  bool m_bDither = false;
 };
 
 // Adds the three flags with their help to `verb`, bound to `flags` (which must outlive the

@@ -4,8 +4,10 @@
 #include "geometry/PixelSamples.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 
 #include <array>
+#include <cassert>
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
                            std::unique_ptr<CRhRdkDecalColorFetcher> fetcher)
@@ -22,8 +24,10 @@ void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& x
 }
 
 void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
-                              std::vector<unsigned char>* coverage) const
+                              std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised) const
 {
+  assert(!unquantised ||
+         (unquantised->Width() == bitmap.Width() && unquantised->Height() == bitmap.Height()));
   const int width = bitmap.Width(), height = bitmap.Height();
   if (coverage) coverage->assign(static_cast<std::size_t>(width) * height, 0);
   const bool bPlain = options.m_samples == 1 && !options.m_bSampleAtCentre;
@@ -85,12 +89,14 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
       {
         unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * columns[i];
         if (covered) covered[columns[i]] = 1;
+        float* value = unquantised ? unquantised->Pixel(columns[i], y) : nullptr;
         if (first[i + 1] - first[i] == 1)
         {
           const CRhRdkColor& colour = colours[first[i]];
           pixel[0] = CRhinoUiDib::ToByte(colour.FRed());
           pixel[1] = CRhinoUiDib::ToByte(colour.FGreen());
           pixel[2] = CRhinoUiDib::ToByte(colour.FBlue());
+          if (value) value[0] = colour.FRed(), value[1] = colour.FGreen(), value[2] = colour.FBlue();
           continue;
         }
         // The mean of the covered samples, in linear light.
@@ -103,7 +109,11 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
         }
         const float n = static_cast<float>(first[i + 1] - first[i]);
         for (int c = 0; c < 3; c++)
-          pixel[c] = CRhinoUiDib::ToByte(LinearToSrgb(sum[c] / n));
+        {
+          const float mean = LinearToSrgb(sum[c] / n);
+          pixel[c] = CRhinoUiDib::ToByte(mean);
+          if (value) value[c] = mean;
+        }
       }
     }
     RhinoApp().StatusBarProgressMeterPos(y + 1);

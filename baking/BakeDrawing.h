@@ -19,6 +19,7 @@
 #include <vector>
 
 class CRhinoDib;
+class CRhinoFloatImage;
 
 class CBakeDrawing
 {
@@ -47,8 +48,9 @@ public:
   // (geometry/PixelSamples.h) are coloured so, and a pixel with a covered sample is the mean
   // of its covered samples in linear light (sRGB decoded, averaged, encoded). `coverage`
   // (may be null) is given W x H flags, index y * W + x, 1 where the pixel is covered.
-  void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
-                  std::vector<unsigned char>* coverage) const;
+  // `unquantised` (may be null; W x H) gets each covered pixel's colour before rounding.
+  void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options, std::vector<unsigned char>* coverage,
+                  CRhinoFloatImage* unquantised = nullptr) const;
   // The sources in order colour `count` pixels, query i over colours[i]: the one step every
   // pixel query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
   void ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) const

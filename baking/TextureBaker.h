@@ -23,6 +23,7 @@
 class CBakeDrawing;
 class ON_Mesh;
 class CRhinoDib;
+class CRhinoFloatImage;
 class CRhinoDoc;
 class CRhinoMaterial;
 class CRhinoObject;
@@ -69,7 +70,12 @@ public:
   // cache: the channel's sources over black at every covered pixel, then the seam lines
   // when they are on, into `bitmap` (m_width x m_height; uncovered pixels are left as they
   // are, black in a new bitmap). False, nothing drawn, for an object without default meshes.
-  bool Draw(CRhinoDib& bitmap) const;
+  // `unquantised` (may be null; m_width x m_height) gets the same picture before rounding.
+  bool Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
+  // The bake drawn, not cached, into `image` of unquantised colours (sRGB-encoded
+  // fractions), for files of more than 8 bits. False, as Bake, for an object without
+  // default meshes or an image that cannot be made.
+  bool DrawUnquantised(CRhinoFloatImage& image) const;
   // The grids and sources of Draw, made ready for its pixel loop; null for an object
   // without default meshes.
   std::unique_ptr<CBakeDrawing> PrepareDrawing() const;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class CRhinoFloatImage;
 class CRhinoUiDib;
 
 // For every pixel of a width x height image (index y * width + x, y = 0 the bottom row),
@@ -25,3 +26,5 @@ std::vector<int> NearestCoveredPixels(const std::vector<unsigned char>& covered,
 // takes that pixel's colour; the others are left as they are. A radius of 0 changes
 // nothing. `covered` must hold Width() * Height() flags.
 void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int radius);
+// The same for an image of unquantised values.
+void PadImage(CRhinoFloatImage& image, const std::vector<unsigned char>& covered, int radius);

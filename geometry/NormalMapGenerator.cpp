@@ -4,9 +4,11 @@
 #include "geometry/FaceGrid.h"
 #include "geometry/PixelSamples.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,32 @@ CPixelBytes Bytes(float red, float green, float blue)
 float Encode(double component)
 {
   return static_cast<float>(0.5 * component + 0.5);
+}
+
+// A normal's colour unquantised; mid grey for none.
+void EncodeInto(const ON_3dVector* normal, float* rgb)
+{
+  rgb[0] = normal ? Encode(normal->x) : 0.5f;
+  rgb[1] = normal ? Encode(normal->y) : 0.5f;
+  rgb[2] = normal ? Encode(normal->z) : 0.5f;
+}
+
+// `values` rounded into `image` (the same size) with a fixed 4 x 4 ordered dither: each
+// value is offset by its pixel's Bayer threshold, between -1/2 and +1/2 of an 8-bit step,
+// before it is rounded, so that smooth gradients average to their exact value.
+void DitherInto(const CRhinoFloatImage& values, CRhinoDib& image)
+{
+  constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  for (int y = 0; y < image.Height(); y++)
+  {
+    unsigned char* pixel = image.Row(y);
+    for (int x = 0; x < image.Width(); x++, pixel += CRhinoUiDib::BytesPerPixel)
+    {
+      const float offset = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
+      for (int c = 0; c < 3; c++)
+        pixel[c] = CRhinoUiDib::ToByte(values.Pixel(x, y)[c] + offset / 255.0f);
+    }
+  }
 }
 
 // The colour of a face's normal; mid grey for none.
@@ -82,20 +110,36 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   if (meshes.Count() == 0) return false;
 
   CRhinoDib image(m_width, m_height, 24);
+  // Files of more than 8 bits, and dithered ones, are made from the unquantised vectors.
+  const std::string path = filename.ToUtf8();
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(path, m_options.m_bits);
+  CRhinoFloatImage unquantised;
+  unquantised.m_bSrgb = false;
+  if ((bFine || m_options.m_bDither) && !image.IsEmpty()) unquantised.Create(m_width, m_height);
   {
     const CTextureSpaceGrids grids(meshes);
     // An image that could not be made would fail to write anyway; skip the loop.
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;
-    if (!image.IsEmpty()) DrawNormals(image, grids.List(), bPad ? &coverage : nullptr);
+    CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
+    if (!image.IsEmpty()) DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
     if (!image.IsEmpty() && bPad) PadImage(image, coverage, m_options.m_padding);
+    if (values && bPad) PadImage(*values, coverage, m_options.m_padding);
   }
+  if (bFine)
+  {
+    std::string error;
+    return !unquantised.IsEmpty() && unquantised.WriteToFile(path, error);
+  }
+  if (m_options.m_bDither && !unquantised.IsEmpty()) DitherInto(unquantised, image);
   return image.WriteToFile(filename) != 0;
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
-                                      std::vector<unsigned char>* coverage) const
+                                      std::vector<unsigned char>* coverage,
+                                      CRhinoFloatImage* unquantised) const
 {
+  assert(!unquantised || (unquantised->Width() == image.Width() && unquantised->Height() == image.Height()));
   // Pixels outside the image are not drawn, as SetPixel would drop them.
   const int width = std::min(m_width, image.Width());
   const int height = std::min(m_height, image.Height());
@@ -137,6 +181,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
         const CPixelBytes mean =
             hits > 0 ? Bytes(Encode(sum.x), Encode(sum.y), Encode(sum.z)) : FaceColour(nullptr);
         std::memcpy(pixel, mean.m_rgb, sizeof mean.m_rgb);
+        if (unquantised) EncodeInto(hits > 0 ? &sum : nullptr, unquantised->Pixel(x, y));
         if (covered && hits > 0) covered[x] = 1;
         continue;
       }
@@ -148,6 +193,11 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
       if (covered && face) covered[x] = 1;
+      if (unquantised)
+      {
+        const ON_3dVector n = face ? face->Normal() : ON_3dVector();
+        EncodeInto(face ? &n : nullptr, unquantised->Pixel(x, y));
+      }
     }
   }
 }

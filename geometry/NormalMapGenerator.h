@@ -14,6 +14,7 @@
 class CMesh;
 class ON_Mesh;
 class CRhinoDib;
+class CRhinoFloatImage;
 class CRhinoObject;
 
 class CNormalMapGenerator
@@ -38,13 +39,17 @@ public:
   // order, trying first the face found last on the same row. Under m_options' samples or
   // centre rule a pixel takes the mean of its covered samples' normals, renormalised
   // (geometry/PixelSamples.h). `coverage` (may be null) is given one flag per pixel of
-  // `image`, index y * Width() + x, 1 where a face covers the pixel.
+  // `image`, index y * Width() + x, 1 where a face covers the pixel. `unquantised` (may be
+  // null; the size of `image`) gets each pixel's colour before rounding.
   void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
-                   std::vector<unsigned char>* coverage = nullptr) const;
+                   std::vector<unsigned char>* coverage = nullptr,
+                   CRhinoFloatImage* unquantised = nullptr) const;
 
   int m_width;
   int m_height;
   const CRhinoObject* m_object;
-  // Sampling and padding; the defaults draw the map described above. Must be valid.
+  // Sampling, padding, bits and dither; the defaults draw the map described above. A file
+  // of 16 bits or an .exr keeps the unquantised vectors (half floats in EXR, as encoded
+  // above, not decoded as colours); m_bDither dithers an 8-bit map. Must be valid.
   CRhinoImageOptions m_options;
 };

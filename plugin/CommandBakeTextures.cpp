@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/ObjectMaterialImage.h"
@@ -50,9 +51,19 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
 
   CDiffuseTextureBaker baker(width, height, true, object);
   baker.SetImageOptions(options);
-  CRhinoDib image;
-  if (image.ReadFromFile(baker.Bake()) != 1) return failure;
-  if (image.WriteToFile(path) == 0) return failure;
+  if (CRhinoFloatImage::KeepsMoreThan8Bits(path.ToUtf8(), options.m_bits))
+  {
+    // Finer than the cache's 8 bits: drawn for this file.
+    CRhinoFloatImage fine;
+    std::string error;
+    if (!baker.DrawUnquantised(fine) || !fine.WriteToFile(path.ToUtf8(), error)) return failure;
+  }
+  else
+  {
+    CRhinoDib image;
+    if (image.ReadFromFile(baker.Bake()) != 1) return failure;
+    if (image.WriteToFile(path) == 0) return failure;
+  }
 
   GiveObjectMaterial(context.m_doc, go.Object(0),
                      MaterialWithImage(object->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);

@@ -19,11 +19,16 @@ struct CRhinoImageOptions
   // The pixel's sample point: false its corner (x/W, y/H), true its centre
   // ((x + 1/2)/W, (y + 1/2)/H).
   bool m_bSampleAtCentre = false;
+  // Bits per channel of the file written: 8, or 16 (PNG; an .exr file is half floats
+  // whatever this says). Finer output keeps the unquantised values; the cache keeps 8 bits.
+  int m_bits = 8;
+  // An 8-bit normal map rounded with a fixed ordered dither instead of to the nearest step.
+  bool m_bDither = false;
 
-  bool IsDefault() const { return m_padding == 0 && m_samples == 1 && !m_bSampleAtCentre; }
   // True when the values lie in their ranges.
   bool IsValid() const
   {
-    return (m_padding >= 0 || m_padding == kInfinitePadding) && m_samples >= 1 && m_samples <= MaxSamples;
+    return (m_padding >= 0 || m_padding == kInfinitePadding) && m_samples >= 1 && m_samples <= MaxSamples &&
+           (m_bits == 8 || m_bits == 16);
   }
 };

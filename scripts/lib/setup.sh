@@ -7,6 +7,7 @@ velmora_packages=(
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
   libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6
   libembree-dev libtinygltf-dev chromium
+  libpng-dev libopenexr-dev
 )
 
 velmora_install_packages() {

@@ -2,7 +2,9 @@
 // pixel, the centre rule, and what they do to the cache key.
 
 #include "baking/TextureBaker.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/FineImageReader.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,37 @@ TEST_F(BakeQualityTest, APixelIsTheMeanOfItsCoveredSamplesInLinearLight)
   half_covered.m_meshes = {Rectangles({{0, 0, 0.625, 1}})};
   half_covered.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
   EXPECT_EQ(Letters(Bake(half_covered, 4, 1, options)), std::vector<std::string>{"rrr."});
+}
+
+TEST_F(BakeQualityTest, SixteenBitAndExrFilesHoldTheUnquantisedColour)
+{
+  // The straddling pixel of the test above: sRGB of linear 1/2 in red and blue, which no
+  // 8-bit step holds; EXR keeps linear light, so 1/2.
+  CSceneRecipe recipe;
+  recipe.m_material.AddTexture(RedBlue());
+  CRhinoImageOptions options;
+  options.m_samples = 2;
+  options.m_bSampleAtCentre = true;
+  CBakeScene scene(recipe, m_folder / "cache");
+  CDiffuseTextureBaker baker(1, 1, false, scene.m_object);
+  baker.SetImageOptions(options);
+  CRhinoFloatImage image;
+  ASSERT_TRUE(baker.DrawUnquantised(image));
+  std::string error;
+  ASSERT_TRUE(image.WriteToFile(m_folder / "fine.png", error)) << error;
+  ASSERT_TRUE(image.WriteToFile(m_folder / "fine.exr", error)) << error;
+  const CFineImage png = ReadPng16(m_folder / "fine.png"), exr = ReadExr(m_folder / "fine.exr");
+  const double half = 1.055 * std::pow(0.5, 1 / 2.4) - 0.055;
+  EXPECT_EQ(png.At(0, 0, 0), std::lround(65535 * half));
+  EXPECT_EQ(png.At(0, 0, 1), 0);
+  EXPECT_EQ(png.At(0, 0, 2), std::lround(65535 * half));
+  EXPECT_NEAR(exr.At(0, 0, 0), 0.5f, 1e-3f); // half floats: 11 bits
+  EXPECT_EQ(exr.At(0, 0, 1), 0.0f);
+  EXPECT_NEAR(exr.At(0, 0, 2), 0.5f, 1e-3f);
+
+  EXPECT_FALSE(image.WriteToFile(m_folder / "fine.jpg", error));
+  EXPECT_EQ(error, "cannot write " + std::string(m_folder / "fine.jpg") +
+                       ": 16-bit output is written as .png or .exr");
 }
 
 TEST_F(BakeQualityTest, CentreSamplingShowsTheTexelUnderEachPixelCentre)

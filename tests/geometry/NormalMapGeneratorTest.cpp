@@ -4,6 +4,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/FineImageReader.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,64 @@ TEST_F(NormalMapGeneratorTest, InfinitePaddingGivesUncoveredPixelsTheNearestCove
       const CRgb expected = x <= 4 || (y <= 3 && x - 4 <= 4 - y) ? kNormalUp : kNormalLeft;
       EXPECT_EQ(NormalMapTexel(image, x, y), expected) << "pixel " << x << ", " << y;
     }
+}
+
+TEST_F(NormalMapGeneratorTest, SixteenBitAndExrMapsKeepTheUnquantisedVector)
+{
+  // A face tilted to the normal (0, -1, 2) / sqrt 5, whose encoded colour lies between
+  // 8-bit steps, over the whole of texture space.
+  const auto object = CRhinoObject::CreateSurfaceObject({MakeMesh({{0, 0, ON_3fPoint(0, 0, 0)},
+                                                                   {1, 0, ON_3fPoint(1, 0, 0)},
+                                                                   {1, 1, ON_3fPoint(1, 2, 1)},
+                                                                   {0, 1, ON_3fPoint(0, 2, 1)}},
+                                                                  {{0, 1, 2, 3}})});
+  const double n[3] = {0, -1 / std::sqrt(5.0), 2 / std::sqrt(5.0)};
+  CNormalMapGenerator generator(4, 4, object.get());
+  generator.m_options.m_bits = 16;
+  ASSERT_TRUE(generator.Generate(Path("map16.png")));
+  const CFineImage png = ReadPng16(m_dir / "map16.png");
+  ASSERT_EQ(png.m_width, 4);
+  generator.m_options.m_bits = 8;
+  ASSERT_TRUE(generator.Generate(Path("map.exr")));
+  const CFineImage exr = ReadExr(m_dir / "map.exr");
+  ASSERT_EQ(exr.m_width, 4);
+  for (int c = 0; c < 3; c++)
+  {
+    const float encoded = static_cast<float>(0.5 * n[c] + 0.5);
+    EXPECT_EQ(png.At(1, 1, c), std::lround(encoded * 65535.0f)) << c;
+    EXPECT_EQ(exr.At(1, 1, c), static_cast<float>(Imath::half(encoded))) << c;
+  }
+
+  // A JPEG cannot hold 16 bits: refused, nothing written.
+  generator.m_options.m_bits = 16;
+  EXPECT_FALSE(generator.Generate(Path("map.jpg")));
+  EXPECT_FALSE(fs::exists(m_dir / "map.jpg"));
+}
+
+TEST_F(NormalMapGeneratorTest, DitherKeepsEachPixelWithinOneStepAndAveragesToTheExactValue)
+{
+  // The tilted face's green, 0.5 - 0.5 / sqrt 5 = 0.276 = 70.4 steps: rounded, every
+  // pixel is 70; dithered over a 4 x 4 tile, 70 or 71 with the mean 70.4 to 1/16 step.
+  const auto object = CRhinoObject::CreateSurfaceObject({MakeMesh({{0, 0, ON_3fPoint(0, 0, 0)},
+                                                                   {1, 0, ON_3fPoint(1, 0, 0)},
+                                                                   {1, 1, ON_3fPoint(1, 2, 1)},
+                                                                   {0, 1, ON_3fPoint(0, 2, 1)}},
+                                                                  {{0, 1, 2, 3}})});
+  CNormalMapGenerator generator(4, 4, object.get());
+  generator.m_options.m_bDither = true;
+  ASSERT_TRUE(generator.Generate(Path("dithered.png")));
+  CRhinoDib image;
+  ASSERT_EQ(image.ReadFromFile(Path("dithered.png")), 1);
+  const double green = 255 * (0.5 - 0.5 / std::sqrt(5.0));
+  double sum = 0;
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++)
+    {
+      const int g = NormalMapTexel(image, x, y)[1];
+      EXPECT_TRUE(g == 70 || g == 71) << g;
+      sum += g;
+    }
+  EXPECT_NEAR(sum / 16, green, 1.0 / 16);
 }
 
 TEST_F(NormalMapGeneratorTest, PixelsSampleTheirLowerCornerWithoutHalfPixelOffset)
