@@ -6,8 +6,10 @@
 #include "app/Verbs.h"
 
 #include <CLI/CLI.hpp>
+#include <tbb/global_control.h>
 
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,11 @@ int main(int argc, char** argv)
   CProgram program;
   CLI::Option* quiet = app.add_flag("-q,--quiet", program.m_bQuiet, "Show no progress and no notes");
   app.add_flag("-v,--verbose", program.m_bVerbose, "Say what is being done")->excludes(quiet);
+  int threads = 0;
+  app.add_option("--threads", threads,
+                 "Threads for the pixel loops and image writing (default: every core; "
+                 "1: one thread)")
+      ->check(CLI::PositiveNumber);
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
   for (const CVerb& verb : ProgramVerbs())
@@ -39,6 +46,11 @@ int main(int argc, char** argv)
       return app.exit(e);
     return program.Fail(exit_bad_input, std::string(e.what()) + " (see velmora --help)");
   }
+
+  // The program's pool: every core unless --threads limits it.
+  std::optional<tbb::global_control> pool;
+  if (threads > 0)
+    pool.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
 
   try
   {

@@ -2,6 +2,7 @@
 
 #include "geometry/FaceGrid.h"
 #include "geometry/PixelSamples.h"
+#include "geometry/RowBands.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -9,29 +10,51 @@
 #include <array>
 #include <cassert>
 
-CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
-                           std::unique_ptr<CRhRdkDecalColorFetcher> fetcher)
-    : m_fetcher(std::move(fetcher)), m_grids(meshes)
+CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object)
+    : m_decal_object(decal_object), m_grids(meshes)
 {
 }
 
-void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform,
-                             const CSourceMaker& make)
+CBakeDrawing::~CBakeDrawing()
 {
-  const CMappingPair& pair =
-      *m_pairs.emplace_back(std::make_unique<CMappingPair>(CMappingPair{mapping, xform}));
-  m_sources.push_back(make(&pair.m_mapping, &pair.m_xform));
+  m_sets.clear();
+  m_pairs.clear();
+}
+
+void CBakeDrawing::AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform, CSourceMaker make)
+{
+  m_pairs.emplace_back(std::make_unique<CMappingPair>(CMappingPair{mapping, xform}));
+  m_makers.push_back(std::move(make));
+  m_sets.clear();
+}
+
+CBakeDrawing::CSourceSet CBakeDrawing::MakeSourceSet() const
+{
+  CSourceSet set;
+  if (m_decal_object) set.m_fetcher = std::make_unique<CRhRdkDecalColorFetcher>(m_decal_object);
+  for (std::size_t i = 0; i < m_makers.size(); i++)
+    set.m_sources.push_back(m_makers[i](&m_pairs[i]->m_mapping, &m_pairs[i]->m_xform, set.m_fetcher.get()));
+  return set;
+}
+
+void CBakeDrawing::ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count)
+{
+  if (m_sets.empty()) m_sets.push_back(MakeSourceSet());
+  for (const auto& source : m_sets.front().m_sources)
+    source->GetColors(queries, colours, count);
 }
 
 void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
-                              std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised) const
+                              std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised)
 {
   assert(!unquantised ||
          (unquantised->Width() == bitmap.Width() && unquantised->Height() == bitmap.Height()));
   const int width = bitmap.Width(), height = bitmap.Height();
   if (coverage) coverage->assign(static_cast<std::size_t>(width) * height, 0);
+  const std::size_t slots = static_cast<std::size_t>(RowBandStates());
+  while (m_sets.size() < slots)
+    m_sets.push_back(MakeSourceSet());
   const bool bPlain = options.m_samples == 1 && !options.m_bSampleAtCentre;
-  CRasterFaceSearch search(m_grids.List(), width, height);
   const CPixelSamples samples(options, width, height);
   const int per_pixel = samples.Count();
   const float du = 1.0f / static_cast<float>(width);
@@ -41,14 +64,23 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
   // run (at most 16 x 16 = kRun).
   constexpr std::size_t kRun = 256;
   static_assert(kRun >= CRhinoImageOptions::MaxSamples * CRhinoImageOptions::MaxSamples);
-  std::array<CPixelQuery, kRun> queries;
-  std::array<CRhRdkColor, kRun> colours;
-  std::array<int, kRun> columns;   // the pixel of each pixel entry
-  std::array<int, kRun + 1> first; // pixel entry i's samples: first[i] .. first[i + 1]
-  RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
-  for (int y = 0; y < height; y++)
+  struct CBandState
   {
-    search.StartRow(y);
+    CSourceSet* m_set;
+    CRasterFaceSearch m_search;
+    std::array<CPixelQuery, kRun> m_queries;
+    std::array<CRhRdkColor, kRun> m_colours;
+    std::array<int, kRun> m_columns;   // the pixel of each pixel entry
+    std::array<int, kRun + 1> m_first; // pixel entry i's samples: m_first[i] .. m_first[i + 1]
+  };
+  const CRasterFaceSearch search(m_grids.List(), width, height);
+  std::vector<CBandState> states;
+  states.reserve(slots);
+  for (std::size_t i = 0; i < slots; i++)
+    states.push_back(CBandState{&m_sets[i], search, {}, {}, {}, {}});
+  const auto draw_row = [&](CBandState& state, int y)
+  {
+    state.m_search.StartRow(y);
     const float v = static_cast<float>(y) * dv;
     unsigned char* row = bitmap.Row(y);
     unsigned char* covered = coverage ? coverage->data() + static_cast<std::size_t>(width) * y : nullptr;
@@ -56,7 +88,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
     for (int x = 0; x < width;)
     {
       std::size_t count = 0, pixels = 0;
-      first[0] = 0;
+      state.m_first[0] = 0;
       for (; x < width && count + per_pixel <= kRun; x++)
       {
         const std::size_t before = count;
@@ -66,7 +98,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
           const CFace* face = nullptr;
           ON_2fPoint X(static_cast<float>(x) * du, v);
           if (bPlain)
-            face = search.Find(x, st);
+            face = state.m_search.Find(x, st);
           else
           {
             X = ON_2fPoint(samples.U(x, k), samples.V(y, k));
@@ -74,25 +106,34 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
             if (face) last = face;
           }
           if (!face) continue;
-          CPixelQuery& query = queries[count];
+          CPixelQuery& query = state.m_queries[count];
           face->PointAt(st, query.m_world_point);
           query.m_world_normal = face->Normal();
           query.m_texture_point = ON_3dPoint(X.x, X.y, 0.0);
-          colours[count++] = CRhRdkColor(0, 0, 0, 1);
+          state.m_colours[count++] = CRhRdkColor(0, 0, 0, 1);
         }
         if (count == before) continue;
-        columns[pixels++] = x;
-        first[pixels] = static_cast<int>(count);
+        state.m_columns[pixels++] = x;
+        state.m_first[pixels] = static_cast<int>(count);
       }
-      ColourPixels(queries.data(), colours.data(), count);
+      for (const auto& source : state.m_set->m_sources)
+        source->GetColors(state.m_queries.data(), state.m_colours.data(), count);
       for (std::size_t i = 0; i < pixels; i++)
       {
-        unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * columns[i];
-        if (covered) covered[columns[i]] = 1;
-        float* value = unquantised ? unquantised->Pixel(columns[i], y) : nullptr;
-        if (first[i + 1] - first[i] == 1)
+        const int x_i = state.m_columns[i], first = state.m_first[i], end = state.m_first[i + 1];
+        unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * x_i;
+        if (covered) covered[x_i] = 1;
+        float* value = unquantised ? unquantised->Pixel(x_i, y) : nullptr;
+        const CRhRdkColor* colours = state.m_colours.data();
+        // One colour, or samples all of one colour (inside a texel): their mean is that colour.
+        int same = first + 1;
+        while (same < end && colours[same].FRed() == colours[first].FRed() &&
+               colours[same].FGreen() == colours[first].FGreen() &&
+               colours[same].FBlue() == colours[first].FBlue())
+          same++;
+        if (same == end)
         {
-          const CRhRdkColor& colour = colours[first[i]];
+          const CRhRdkColor& colour = colours[first];
           pixel[0] = CRhinoUiDib::ToByte(colour.FRed());
           pixel[1] = CRhinoUiDib::ToByte(colour.FGreen());
           pixel[2] = CRhinoUiDib::ToByte(colour.FBlue());
@@ -101,13 +142,13 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
         }
         // The mean of the covered samples, in linear light.
         float sum[3] = {0, 0, 0};
-        for (int k = first[i]; k < first[i + 1]; k++)
+        for (int k = first; k < end; k++)
         {
           sum[0] += SrgbToLinear(colours[k].FRed());
           sum[1] += SrgbToLinear(colours[k].FGreen());
           sum[2] += SrgbToLinear(colours[k].FBlue());
         }
-        const float n = static_cast<float>(first[i + 1] - first[i]);
+        const float n = static_cast<float>(end - first);
         for (int c = 0; c < 3; c++)
         {
           const float mean = LinearToSrgb(sum[c] / n);
@@ -116,7 +157,8 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
         }
       }
     }
-    RhinoApp().StatusBarProgressMeterPos(y + 1);
-  }
+  };
+  RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
+  ForEachRowBand(height, states, draw_row, [](int rows) { RhinoApp().StatusBarProgressMeterPos(rows); });
   RhinoApp().StatusBarProgressMeterEnd();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // CBakeDrawing: the working data of one bake that the cache could not serve, and its pixel
-// loop. It holds a face grid per mesh, the texture sources in the order they colour a
-// pixel, the mapping and transform each source samples with, and the decal colour fetcher
-// the decal source borrows. Everything is owned and released in the order: sources, their
-// mappings and transforms, grids, fetcher.
+// loop. It holds a face grid per mesh and the texture sources in the order they colour a
+// pixel, with the mapping and transform each source samples with. The pixel loop runs in
+// bands of rows on several threads (geometry/RowBands.h); each thread has its own set of
+// sources, made by the same makers, and its own decal colour fetcher, so that nothing a
+// source caches is shared between threads. Everything is owned and released in the order:
+// source sets (each: sources, then fetcher), mappings and transforms, grids (in list order).
 
 #include "geometry/FaceGrid.h"
 #include "host/opennurbs/ON_Mesh.h"
@@ -19,45 +21,48 @@
 #include <vector>
 
 class CRhinoDib;
+class CRhinoObject;
 class CRhinoFloatImage;
 
 class CBakeDrawing
 {
 public:
   // One grid per non-null mesh of `meshes` (borrowed for the call), over its packed texture
-  // region. `fetcher` may be null (channels without decals).
-  CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes,
-               std::unique_ptr<CRhRdkDecalColorFetcher> fetcher);
+  // region. `decal_object` (borrowed; null for channels without decals) is the object whose
+  // decals each source set's fetcher composites.
+  CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object);
+  ~CBakeDrawing();
   CBakeDrawing(const CBakeDrawing&) = delete;
   CBakeDrawing& operator=(const CBakeDrawing&) = delete;
 
-  using CSourceMaker = std::function<std::unique_ptr<ISingleTextureProvider>(const ON_TextureMapping* mapping,
-                                                                             const ON_Xform* mapping_xform)>;
+  // Makes one source for one thread: `fetcher` is that thread's decal colour fetcher (null
+  // without a decal object), to be borrowed by a decal source. Called once per source set,
+  // on the thread that calls DrawPixels.
+  using CSourceMaker = std::function<std::unique_ptr<ISingleTextureProvider>(
+      const ON_TextureMapping* mapping, const ON_Xform* mapping_xform, CRhRdkDecalColorFetcher* fetcher)>;
   // Appends the source that `make` makes with copies of `mapping` and `xform`, which the
-  // drawing keeps unchanged for the source to borrow.
-  void AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform, const CSourceMaker& make);
-  CRhRdkDecalColorFetcher* Fetcher() const { return m_fetcher.get(); }
+  // drawing keeps unchanged for the sources to borrow.
+  void AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform, CSourceMaker make);
 
   // Pixel (x, y) of `bitmap` shows texture point (x/W, y/H), computed in single precision:
   // where a triangle covers it, the sources in order colour the pixel starting from black,
   // each given the surface point, the face normal and uvw = (u, v, 0); other pixels are left
   // as they are. The face found last on a row is tried first. The covered pixels of a row
   // go to the sources in runs (GetColors), each source colouring a run after the sources
-  // before it. The host's progress meter runs from 0 to H, one step per row.
+  // before it. The host's progress meter runs from 0 to H, counting the rows finished on
+  // every thread, and is moved from the calling thread only. The source sets are made at
+  // the first call and kept for later ones.
   // With `options` of several samples or the centre rule, each pixel's samples
   // (geometry/PixelSamples.h) are coloured so, and a pixel with a covered sample is the mean
   // of its covered samples in linear light (sRGB decoded, averaged, encoded). `coverage`
   // (may be null) is given W x H flags, index y * W + x, 1 where the pixel is covered.
   // `unquantised` (may be null; W x H) gets each covered pixel's colour before rounding.
   void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options, std::vector<unsigned char>* coverage,
-                  CRhinoFloatImage* unquantised = nullptr) const;
-  // The sources in order colour `count` pixels, query i over colours[i]: the one step every
-  // pixel query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
-  void ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) const
-  {
-    for (const auto& source : m_sources)
-      source->GetColors(queries, colours, count);
-  }
+                  CRhinoFloatImage* unquantised = nullptr);
+  // The sources in order colour `count` pixels, query i over colours[i], on the calling
+  // thread with the first source set (made at the first call): the one step every pixel
+  // query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
+  void ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count);
 
 private:
   struct CMappingPair
@@ -65,9 +70,17 @@ private:
     ON_TextureMapping m_mapping;
     ON_Xform m_xform;
   };
+  // One thread's sources, in order, and the fetcher its decal source borrows.
+  struct CSourceSet
+  {
+    std::unique_ptr<CRhRdkDecalColorFetcher> m_fetcher;
+    std::vector<std::unique_ptr<ISingleTextureProvider>> m_sources;
+  };
+  CSourceSet MakeSourceSet() const;
 
-  std::unique_ptr<CRhRdkDecalColorFetcher> m_fetcher;
+  const CRhinoObject* m_decal_object;
   CTextureSpaceGrids m_grids;
   std::vector<std::unique_ptr<CMappingPair>> m_pairs;
-  std::vector<std::unique_ptr<ISingleTextureProvider>> m_sources;
+  std::vector<CSourceMaker> m_makers; // parallel to m_pairs
+  std::vector<CSourceSet> m_sets;     // one per thread slot, made by DrawPixels
 };

@@ -138,13 +138,13 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareSources() const
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const
 {
-  auto drawing = std::make_unique<CBakeDrawing>(
-      meshes, m_channel.m_bDecals ? std::make_unique<CRhRdkDecalColorFetcher>(m_object) : nullptr);
+  auto drawing = std::make_unique<CBakeDrawing>(meshes, m_channel.m_bDecals ? m_object : nullptr);
 
   // The RDK texture, or else the material's textures each through its own mapping
   // channel; then the decals, placed in world coordinates. Each source starts from the
   // surface-parameter mapping and the identity: a channel without a mapping reference
-  // keeps them, never the pair of the texture before it.
+  // keeps them, never the pair of the texture before it. Each texture's evaluator or
+  // image is shared by the sources of all threads.
   const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
@@ -154,10 +154,10 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<co
   {
     if (projection == CRhRdkTexture::mapping_channel_projection)
       ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
-    drawing->AddSource(
-        mapping, xform,
-        [&](const ON_TextureMapping* m, const ON_Xform* x)
-        { return std::make_unique<CSingleRdkTextureProvider>(std::move(evaluator), projection, m, x); });
+    drawing->AddSource(mapping, xform,
+                       [shared = CSingleRdkTextureProvider::CEvaluator(std::move(evaluator)),
+                        projection](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
+                       { return std::make_unique<CSingleRdkTextureProvider>(shared, projection, m, x); });
   }
   else
   {
@@ -169,15 +169,16 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<co
       xform = ON_Xform::IdentityTransformation();
       ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
       drawing->AddSource(mapping, xform,
-                         [&](const ON_TextureMapping* m, const ON_Xform* x)
-                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x); });
+                         [texture, image = std::make_shared<CONTextureImage>()](
+                             const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
+                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x, image); });
     }
   }
-  if (CRhRdkDecalColorFetcher* fetcher = drawing->Fetcher())
+  if (m_channel.m_bDecals)
   {
     mapping.SetSurfaceParameterMapping();
     drawing->AddSource(mapping, ON_Xform::IdentityTransformation(),
-                       [&](const ON_TextureMapping* m, const ON_Xform* x)
+                       [](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher* fetcher)
                        { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
   }
   return drawing;

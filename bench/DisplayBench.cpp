@@ -21,6 +21,9 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace
 {
@@ -49,15 +52,17 @@ ON_Mesh Sheet(int nu, int nv, double x0 = 0.0)
 
 // A document of `count` surface objects of nu x nu/2 quads whose diffuse channel needs
 // baking (a texture on a plane-mapped channel), with every image baked once, so that
-// redraws find them cached.
+// redraws find them cached. The image and the cache live in a folder of this process's own,
+// removed with the document, so that runs do not grow a cache.
 class CCachedDocument
 {
 public:
   CCachedDocument(int count, int nu)
+      : m_dir(std::filesystem::temp_directory_path() / ("velmora-display-bench-" + std::to_string(getpid())))
   {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmora-display-bench";
+    const std::filesystem::path& dir = m_dir;
     std::filesystem::create_directories(dir);
-    if (!std::getenv("VELMORA_CACHE_DIR")) setenv("VELMORA_CACHE_DIR", (dir / "cache").c_str(), 1);
+    setenv("VELMORA_CACHE_DIR", (dir / "cache").c_str(), 1);
     CRhinoDib image(64, 64);
     for (int y = 0; y < 64; y++)
       for (int x = 0; x < 64; x++)
@@ -87,7 +92,12 @@ public:
     }
     Redraw(); // bakes every image once
   }
-  ~CCachedDocument() { RhinoApp().SetActiveDoc(nullptr); }
+  ~CCachedDocument()
+  {
+    RhinoApp().SetActiveDoc(nullptr);
+    std::error_code error;
+    std::filesystem::remove_all(m_dir, error);
+  }
 
   // The conduit's channel operation for every object, with fresh records as the pipeline
   // makes them; returns how many objects ended with a swapped display material.
@@ -113,6 +123,7 @@ public:
     return swapped;
   }
 
+  std::filesystem::path m_dir;
   CRhinoDoc m_doc;
   CVelmoraConduit m_conduit;
 };

@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -105,7 +106,7 @@ void BM_BuildGrids(benchmark::State& state)
       for (long long k = 0; k < static_cast<long long>(grid->m_cells) * grid->m_cells; k++)
       {
         cells++;
-        empty_cells += grid->m_grid[k].Count() == 0;
+        empty_cells += grid->Cell(static_cast<std::size_t>(k)).Count() == 0;
       }
     grids.reset();
     state.ResumeTiming();
@@ -113,7 +114,7 @@ void BM_BuildGrids(benchmark::State& state)
   state.counters["triangles"] = subject.m_triangles;
   state.counters["cells"] = static_cast<double>(cells);
   state.counters["empty_cells"] = static_cast<double>(empty_cells);
-  state.counters["bytes_per_empty_cell"] = sizeof(ON_SimpleArray<const CFace*>);
+  state.counters["bytes_per_empty_cell"] = sizeof(std::uint32_t);
   state.counters["grid_bytes_per_triangle"] = static_cast<double>(grid_bytes) / subject.m_triangles;
 }
 

@@ -33,16 +33,14 @@ CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells)
       m_cells_per_u((1.0 / (max.x - min.x)) * static_cast<float>(m_cells)),
       m_cells_per_v((1.0 / (max.y - min.y)) * static_cast<float>(m_cells))
 {
-  if (m_cells == 0) return;
-  const std::size_t count = static_cast<std::size_t>(m_cells) * static_cast<std::size_t>(m_cells);
-  m_grid.reset(new (std::nothrow) ON_SimpleArray<const CFace*>[count]);
-  if (!m_grid) m_cells = 0;
+  if (m_cells > 0 && !ListInCells()) m_cells = 0;
 }
 
 CMesh::~CMesh()
 {
   m_blocks.clear();
-  m_grid.reset();
+  m_cell_first.clear();
+  m_cell_faces.clear();
 }
 
 void CMesh::AddMesh(const ON_Mesh* mesh)
@@ -75,7 +73,7 @@ void CMesh::AddMesh(const ON_Mesh* mesh)
   m_faces.Reserve(first + static_cast<int>(block.size()));
   for (const CFace& face : block)
     m_faces.Append(&face);
-  ListInCells(first);
+  if (m_cells > 0 && !ListInCells()) m_cells = 0;
 }
 
 template <class F> void CMesh::ForEachCell(const CFace* face, F&& visit) const
@@ -91,19 +89,40 @@ template <class F> void CMesh::ForEachCell(const CFace* face, F&& visit) const
       visit(i + static_cast<std::size_t>(m_cells) * j);
 }
 
-void CMesh::ListInCells(int first)
+bool CMesh::ListInCells()
 {
-  if (!m_grid) return;
-  // Each cell's block is sized once, in cell order, before the faces are listed: no block
-  // is moved by growth, and the blocks of neighbouring cells lie side by side.
-  const std::size_t cell_count = static_cast<std::size_t>(m_cells) * static_cast<std::size_t>(m_cells);
-  std::vector<int> added(cell_count, 0);
-  for (int f = first; f < m_faces.Count(); f++)
-    ForEachCell(m_faces[f], [&](std::size_t k) { added[k]++; });
-  for (std::size_t k = 0; k < cell_count; k++)
-    if (added[k] > 0) m_grid[k].Reserve(m_grid[k].Count() + added[k]);
-  for (int f = first; f < m_faces.Count(); f++)
-    ForEachCell(m_faces[f], [&](std::size_t k) { m_grid[k].Append(m_faces[f]); });
+  try
+  {
+    // Counted per cell, turned into each cell's start, then each cell's faces placed in face
+    // order: the starts move to the ends, which are the next cells' starts.
+    const std::size_t cell_count = static_cast<std::size_t>(m_cells) * static_cast<std::size_t>(m_cells);
+    std::vector<std::uint32_t> first(cell_count + 1, 0);
+    for (const CFace* face : m_faces)
+      ForEachCell(face, [&](std::size_t k) { first[k]++; });
+    std::size_t total = 0;
+    for (std::size_t k = 0; k <= cell_count; k++)
+    {
+      const std::size_t count = first[k];
+      first[k] = static_cast<std::uint32_t>(total);
+      total += count;
+      if (total > UINT32_MAX) return false;
+    }
+    std::vector<const CFace*> faces(total);
+    for (const CFace* face : m_faces)
+      ForEachCell(face, [&](std::size_t k) { faces[first[k]++] = face; });
+    for (std::size_t k = cell_count; k > 0; k--)
+      first[k] = first[k - 1];
+    first[0] = 0;
+    m_cell_first = std::move(first);
+    m_cell_faces = std::move(faces);
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
+    m_cell_first.clear();
+    m_cell_faces.clear();
+    return false;
+  }
 }
 
 std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)

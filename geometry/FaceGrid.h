@@ -2,22 +2,37 @@
 // CMesh: the triangles of one mesh as CFaces, and a uniform grid of m_cells x m_cells
 // cells over a rectangle [m_min, m_max] of texture space. Each cell lists the faces whose
 // texture bounding box touches it (upper cell index by ceil, so a box that ends on a cell
-// boundary is also listed in the next cell), so that a lookup tests the faces of one cell.
-// Cell (i, j), i along u and j along v, is m_grid[i + m_cells * j]. The lookups are inline
-// in this header: the callers run them once or more per pixel.
+// boundary is also listed in the next cell), in the order they were added, so that a
+// lookup tests the faces of one cell. Cell (i, j), i along u and j along v, is
+// Cell(i + m_cells * j). The lookups are inline in this header: the callers run them once
+// or more per pixel.
 //
 // Ownership: the grid owns the faces of m_faces, which lie side by side in one block per
-// AddMesh call (m_blocks); cells point to them and own nothing but their blocks. An empty
-// cell is 16 bytes and allocates nothing. Never copied.
+// AddMesh call (m_blocks). The cells' lists lie end to end in one array of face pointers,
+// cell k's from m_cell_first[k] to m_cell_first[k + 1]: a cell costs 4 bytes and 8 per
+// face it lists. Never copied.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+// The faces one cell lists, in order; borrowed from the grid.
+struct CCellFaces
+{
+  const CFace* const* m_begin;
+  const CFace* const* m_end;
+  const CFace* const* begin() const { return m_begin; }
+  const CFace* const* end() const { return m_end; }
+  int Count() const { return static_cast<int>(m_end - m_begin); }
+  bool Lists(const CFace* face) const { return std::find(m_begin, m_end, face) != m_end; }
+};
 
 // The face grid of one mesh in texture space (the mesh itself is an ON_Mesh).
 class CMesh
@@ -48,21 +63,27 @@ public:
 
   // FaceAt in its three steps, for callers that meet the same v or u many times: the row
   // of cells that X.y falls in, the column that X.x falls in, and the search of that cell.
-  // Cell (0, j) of v's row, borrowed from the grid; null when v lies in no row.
-  const ON_SimpleArray<const CFace*>* RowAt(float v) const;
+  // The row of v: m_cell_first from cell (0, j) on, borrowed from the grid, for RowCell;
+  // null when v lies in no row.
+  const std::uint32_t* RowAt(float v) const;
   // The column i that u falls in; -1 when it lies in none.
   int ColumnAt(float u) const;
-  // The first face of `cell` (null entries skipped) that contains X; null when none does.
-  static const CFace* FaceInCell(const ON_SimpleArray<const CFace*>& cell, const ON_2fPoint& X,
-                                 ON_2fVector& st);
+  // Cell i of a row that RowAt gave.
+  CCellFaces RowCell(const std::uint32_t* row, int i) const
+  {
+    return {m_cell_faces.data() + row[i], m_cell_faces.data() + row[i + 1]};
+  }
+  // Cell k = i + m_cells * j (0 <= k < m_cells^2).
+  CCellFaces Cell(std::size_t k) const { return RowCell(m_cell_first.data() + k, 0); }
+  // The first face of `cell` that contains X; null when none does.
+  static const CFace* FaceInCell(const CCellFaces& cell, const ON_2fPoint& X, ON_2fVector& st);
 
-  ON_SimpleArray<const CFace*> m_faces;                   // every face added, in order; owned
-  ON_2dPoint m_min;                                       // lower corner (u min, v min)
-  ON_2dPoint m_max;                                       // upper corner (u max, v max)
-  int m_cells;                                            // cells per side
-  std::unique_ptr<ON_SimpleArray<const CFace*>[]> m_grid; // m_cells^2 cells, null for 0
-  double m_cells_per_u;                                   // m_cells / (m_max.u - m_min.u)
-  double m_cells_per_v;                                   // m_cells / (m_max.v - m_min.v)
+  ON_SimpleArray<const CFace*> m_faces; // every face added, in order; owned
+  ON_2dPoint m_min;                     // lower corner (u min, v min)
+  ON_2dPoint m_max;                     // upper corner (u max, v max)
+  int m_cells;                          // cells per side
+  double m_cells_per_u;                 // m_cells / (m_max.u - m_min.u)
+  double m_cells_per_v;                 // m_cells / (m_max.v - m_min.v)
 
 private:
   // The cell of an offset (in cells) of a point inside the domain; false beyond the last
@@ -73,12 +94,15 @@ private:
     index = static_cast<int>(offset); // truncation is floor for offset >= 0
     return true;
   }
-  // Lists the faces from m_faces[first] on in every cell of their ranges.
-  void ListInCells(int first);
+  // Lists every face of m_faces in every cell of its range, anew; false (and no cell
+  // left) when the lists cannot be held.
+  bool ListInCells();
   // Calls visit(cell index) for every cell of the face's range.
   template <class F> void ForEachCell(const CFace* face, F&& visit) const;
 
   std::vector<std::vector<CFace>> m_blocks; // the faces of m_faces, one block per AddMesh
+  std::vector<std::uint32_t> m_cell_first;  // m_cells^2 + 1 offsets into m_cell_faces; empty for 0 cells
+  std::vector<const CFace*> m_cell_faces;   // every cell's list, end to end
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
@@ -142,11 +166,11 @@ public:
   const CFace* Find(int x, ON_2fVector& st);
 
 private:
-  std::vector<const CMesh*> m_grids;                       // the non-null grids, in order
-  float m_du;                                              // 1 / width
-  float m_dv;                                              // 1 / height
-  std::vector<int> m_columns;                              // [x * grids + g]: ColumnAt(u of x)
-  std::vector<const ON_SimpleArray<const CFace*>*> m_rows; // [g]: RowAt(v of the row)
+  std::vector<const CMesh*> m_grids;        // the non-null grids, in order
+  float m_du;                               // 1 / width
+  float m_dv;                               // 1 / height
+  std::vector<int> m_columns;               // [x * grids + g]: ColumnAt(u of x)
+  std::vector<const std::uint32_t*> m_rows; // [g]: RowAt(v of the row)
   float m_v = 0;
   const CFace* m_last = nullptr; // regular, having contained a point
   ON_2fVector m_last_row;        // m_last's RowTerms(m_v)
@@ -154,16 +178,16 @@ private:
 
 inline const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
 {
-  const ON_SimpleArray<const CFace*>* row = RowAt(X.y);
+  const std::uint32_t* row = RowAt(X.y);
   const int i = ColumnAt(X.x);
-  return row && i >= 0 ? FaceInCell(row[i], X, st) : nullptr;
+  return row && i >= 0 ? FaceInCell(RowCell(row, i), X, st) : nullptr;
 }
 
-inline const ON_SimpleArray<const CFace*>* CMesh::RowAt(float v) const
+inline const std::uint32_t* CMesh::RowAt(float v) const
 {
   int j = 0;
   if (v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j)) return nullptr;
-  return &m_grid[static_cast<std::size_t>(m_cells) * j];
+  return m_cell_first.data() + static_cast<std::size_t>(m_cells) * j;
 }
 
 inline int CMesh::ColumnAt(float u) const
@@ -173,11 +197,10 @@ inline int CMesh::ColumnAt(float u) const
   return i;
 }
 
-inline const CFace* CMesh::FaceInCell(const ON_SimpleArray<const CFace*>& cell, const ON_2fPoint& X,
-                                      ON_2fVector& st)
+inline const CFace* CMesh::FaceInCell(const CCellFaces& cell, const ON_2fPoint& X, ON_2fVector& st)
 {
   for (const CFace* face : cell)
-    if (face && face->Contains(X, st)) return face;
+    if (face->Contains(X, st)) return face;
   return nullptr;
 }
 
@@ -190,7 +213,7 @@ inline const CFace* CRasterFaceSearch::Find(int x, ON_2fVector& st)
   for (std::size_t g = 0; g < m_grids.size(); g++)
   {
     if (!m_rows[g] || columns[g] < 0) continue;
-    if (const CFace* face = CMesh::FaceInCell(m_rows[g][columns[g]], X, st))
+    if (const CFace* face = CMesh::FaceInCell(m_grids[g]->RowCell(m_rows[g], columns[g]), X, st))
     {
       m_last = face;
       m_last_row = face->RowTerms(m_v);

@@ -3,6 +3,7 @@
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/PixelSamples.h"
+#include "geometry/RowBands.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
@@ -147,11 +148,17 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   if (width <= 0) return;
   const bool bPlain = m_options.m_samples == 1 && !m_options.m_bSampleAtCentre;
   const CPixelSamples samples(m_options, m_width, m_height);
-  CRasterFaceSearch search(grids, m_width, m_height);
-  CFaceColourCache colours;
-  for (int y = 0; y < height; y++)
+  // Each thread's face search and colours.
+  struct CBandState
   {
-    search.StartRow(y);
+    CRasterFaceSearch m_search;
+    CFaceColourCache m_colours;
+  };
+  const CRasterFaceSearch search(grids, m_width, m_height);
+  std::vector<CBandState> states(static_cast<std::size_t>(RowBandStates()), CBandState{search, {}});
+  const auto draw_row = [&](CBandState& state, int y)
+  {
+    state.m_search.StartRow(y);
     unsigned char* pixel = image.Row(y);
     unsigned char* covered =
         coverage ? coverage->data() + static_cast<std::size_t>(image.Width()) * y : nullptr;
@@ -185,10 +192,10 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
         if (covered && hits > 0) covered[x] = 1;
         continue;
       }
-      const CFace* face = search.Find(x, st);
+      const CFace* face = state.m_search.Find(x, st);
       if (face != coloured)
       {
-        colour = colours.Colour(face);
+        colour = state.m_colours.Colour(face);
         coloured = face;
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
@@ -199,5 +206,6 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
         EncodeInto(face ? &n : nullptr, unquantised->Pixel(x, y));
       }
     }
-  }
+  };
+  ForEachRowBand(height, states, draw_row, [](int) {});
 }

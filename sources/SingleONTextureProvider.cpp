@@ -83,8 +83,10 @@ constexpr std::array<BlendFunction, 16> kBlends = BlendTable(std::make_index_seq
 
 CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
                                                    const ON_TextureMapping* mapping,
-                                                   const ON_Xform* mapping_xform)
-    : CMappedTextureProvider(mapping, mapping_xform), m_texture(texture)
+                                                   const ON_Xform* mapping_xform,
+                                                   std::shared_ptr<CONTextureImage> image)
+    : CMappedTextureProvider(mapping, mapping_xform), m_texture(texture),
+      m_image(image ? std::move(image) : std::make_shared<CONTextureImage>())
 {
   const ON_Color& k = texture->m_blend_constant;
   const double constant[4] = {k.FractionRed(), k.FractionGreen(), k.FractionBlue(), k.FractionAlpha()};
@@ -97,16 +99,24 @@ CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
   }
 }
 
+const CRhinoDib* CONTextureImage::Get(const ON_wString& filename)
+{
+  std::call_once(m_once, [&] { m_bLoaded = m_dib.ReadFromFile(filename) == 1; });
+  return m_bLoaded ? &m_dib : nullptr;
+}
+
 bool CSingleONTextureProvider::Load()
 {
   if (!m_bTried)
   {
     m_bTried = true;
-    m_bLoaded = m_dib.ReadFromFile(m_texture->m_filename) == 1;
-    m_size[0] = m_dib.Width();
-    m_size[1] = m_dib.Height();
-    m_last[0] = m_dib.Width() - 1;
-    m_last[1] = m_dib.Height() - 1;
+    m_dib = m_image->Get(m_texture->m_filename);
+    m_bLoaded = m_dib != nullptr;
+    if (!m_bLoaded) return false;
+    m_size[0] = m_dib->Width();
+    m_size[1] = m_dib->Height();
+    m_last[0] = m_dib->Width() - 1;
+    m_last[1] = m_dib->Height() - 1;
   }
   return m_bLoaded;
 }
@@ -118,7 +128,7 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
   if (m_texture->m_filter == ON_Texture::linear_filter)
   {
     CRhRdkColor texel;
-    if (!CRhRdkImageSampler::Sample(m_dib, uvw.x, uvw.y, CRhRdkImageSampler::bilinear,
+    if (!CRhRdkImageSampler::Sample(*m_dib, uvw.x, uvw.y, CRhRdkImageSampler::bilinear,
                                     CRhRdkImageSampler::repeat, texel))
       return false;
     // Every term: with the colour so far finite, the zero ones add nothing.
@@ -132,7 +142,7 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
   const int column = TexelIndex(Wrap(uvw.x), m_size[0], m_last[0]);
   const int row = TexelIndex(Wrap(uvw.y), m_size[1], m_last[1]);
   // The texel as CRhinoUiDib::GetPixel gives it, without its per-call divisions.
-  const unsigned char* texel = m_dib.Row(row) + 3 * column;
+  const unsigned char* texel = m_dib->Row(row) + 3 * column;
   kBlends[IsFinite(colour) ? m_terms : kAllTerms](m_blend, m_constant, texel, colour);
   return true;
 }

@@ -10,13 +10,31 @@
 #include "host/rhino/CRhinoDib.h"
 #include "sources/SingleTextureProvider.h"
 
+#include <memory>
+#include <mutex>
+
+// A bitmap texture's image, read once for all the providers of the texture (one per
+// thread of a bake), at the first query of any of them.
+class CONTextureImage
+{
+public:
+  // The image of `filename`, read at the first call from whichever thread; later calls
+  // answer from that attempt. Null when the file could not be read.
+  const CRhinoDib* Get(const ON_wString& filename);
+
+private:
+  std::once_flag m_once;
+  bool m_bLoaded = false;
+  CRhinoDib m_dib;
+};
+
 class CSingleONTextureProvider final : public CMappedTextureProvider
 {
 public:
   // `texture`, `mapping` and `mapping_xform` are borrowed, never null, and must outlive
-  // the provider.
+  // the provider. `image` is shared with the texture's other providers; null: one of its own.
   CSingleONTextureProvider(const ON_Texture* texture, const ON_TextureMapping* mapping,
-                           const ON_Xform* mapping_xform);
+                           const ON_Xform* mapping_xform, std::shared_ptr<CONTextureImage> image = nullptr);
 
   // False, colour unchanged, when the image file cannot be read (tried once only), the
   // mapping cannot evaluate the point, or the texel cannot be read. `uvw` is overwritten
@@ -28,8 +46,8 @@ public:
 private:
   // GetColor's work, inline in the source so that GetColors runs it without calls.
   bool Colour(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw, CRhRdkColor& colour);
-  // Reads the image at the first call; later calls answer from that first attempt, so a
-  // missing file costs one failed read per provider, not one per pixel.
+  // Takes the image at the first call; later calls answer from that first attempt, so a
+  // missing file costs one failed read per texture, not one per pixel.
   bool Load();
 
   const ON_Texture* m_texture;
@@ -41,7 +59,8 @@ private:
   std::size_t m_terms;    // bit i: b[i] is not zero
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
-  CRhinoDib m_dib;
+  std::shared_ptr<CONTextureImage> m_image;
+  const CRhinoDib* m_dib = nullptr; // m_image's, once loaded
   // The image's width and height, and its last column and row, as the sampling uses them.
   double m_size[2] = {0, 0};
   double m_last[2] = {0, 0};

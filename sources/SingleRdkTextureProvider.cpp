@@ -2,7 +2,7 @@
 
 #include <utility>
 
-CSingleRdkTextureProvider::CSingleRdkTextureProvider(CRhRdkTextureEvaluatorPtr evaluator, int projection,
+CSingleRdkTextureProvider::CSingleRdkTextureProvider(CEvaluator evaluator, int projection,
                                                      const ON_TextureMapping* mapping,
                                                      const ON_Xform* mapping_xform)
     : CMappedTextureProvider(mapping, mapping_xform), m_evaluator(std::move(evaluator)),

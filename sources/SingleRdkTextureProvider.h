@@ -9,13 +9,19 @@
 #include "host/rdk/CRhRdkTexture.h"
 #include "sources/SingleTextureProvider.h"
 
+#include <memory>
+
 class CSingleRdkTextureProvider final : public CMappedTextureProvider
 {
 public:
-  // `evaluator` may be null: the provider then never contributes. `mapping` and
-  // `mapping_xform` are borrowed as in CMappedTextureProvider.
-  CSingleRdkTextureProvider(CRhRdkTextureEvaluatorPtr evaluator, int projection,
-                            const ON_TextureMapping* mapping, const ON_Xform* mapping_xform);
+  // An evaluator shared by the providers of one texture, one per thread of a bake: its
+  // GetColor is const and reads nothing that changes. Null: the provider never contributes.
+  // A CRhRdkTextureEvaluatorPtr hands its evaluator over by conversion.
+  using CEvaluator = std::shared_ptr<const IRhRdkTextureEvaluator>;
+
+  // `mapping` and `mapping_xform` are borrowed as in CMappedTextureProvider.
+  CSingleRdkTextureProvider(CEvaluator evaluator, int projection, const ON_TextureMapping* mapping,
+                            const ON_Xform* mapping_xform);
 
   // The evaluator's answer; false, colour unchanged, without an evaluator or when the
   // mapping cannot evaluate the point. `uvw` is left as the coordinate evaluated at.
@@ -24,6 +30,6 @@ public:
   void GetColors(const CPixelQuery* queries, CRhRdkColor* colours, std::size_t count) override;
 
 private:
-  CRhRdkTextureEvaluatorPtr m_evaluator;
+  CEvaluator m_evaluator;
   int m_projection;
 };

@@ -1,6 +1,7 @@
 #include "host/rhino/CRhinoDib.h"
 
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/PngEncoder.h"
 #include "host/rhino/RhinoAtomicWrite.h"
 
 #include <stb/stb_image.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,13 @@ struct Format
 };
 int WritePng(stbi_write_func* f, void* c, int w, int h, const void* d)
 {
-  return stbi_write_png_to_func(f, c, w, h, kChannels, d, w * kChannels);
+  std::vector<unsigned char> png;
+  if (!RhinoEncodePng(static_cast<const unsigned char*>(d), static_cast<std::size_t>(w) * kChannels, w, h,
+                      png) ||
+      png.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return 0;
+  f(c, png.data(), static_cast<int>(png.size()));
+  return 1;
 }
 int WriteJpg(stbi_write_func* f, void* c, int w, int h, const void* d)
 {

@@ -1,11 +1,16 @@
 #include "host/rhino/RhinoMeshImport.h"
 
+#include "host/rhino/ObjMeshReader.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace
@@ -57,6 +62,11 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
   };
   std::string reason;
   if (!Readable(path, reason)) return fail(reason);
+  // OBJ by its own reader, much faster than the import library's join of identical vertices.
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".obj") return RhinoReadObjMeshes(path, meshes, reason) || fail(reason);
 
   Assimp::Importer importer;
   const aiScene* scene =

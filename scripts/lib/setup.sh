@@ -6,6 +6,7 @@ velmora_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
   libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6
+  libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
   libpng-dev libopenexr-dev
 )

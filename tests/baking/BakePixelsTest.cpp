@@ -2,8 +2,8 @@
 // scene, and a scene that takes every kind of mapping, object transform, blend and decal
 // through two meshes whose texture regions overlap and leave pixels uncovered. The
 // pictures were made by the plain loop (one pixel at a time, every source through its
-// general path); the faster loop must give the same bytes. VELMORA_UPDATE_FIXTURES=1
-// writes the pictures instead of comparing.
+// general path); the faster loop must give the same bytes, on one thread and on several.
+// VELMORA_UPDATE_FIXTURES=1 writes the pictures instead of comparing.
 
 #include "baking/TextureBaker.h"
 #include "bench/BakeBenchScene.h"
@@ -11,6 +11,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,13 +21,16 @@
 
 namespace
 {
-// The diffuse channel of `object` drawn into a new width x height bitmap.
-CRhinoDib DrawDiffuse(const CRhinoObject* object, int width, int height)
+// The diffuse channel of `object` drawn into a new width x height bitmap on `threads` threads.
+CRhinoDib DrawDiffuse(const CRhinoObject* object, int width, int height, int threads)
 {
   CRhinoDib bitmap(width, height);
-  EXPECT_TRUE(CDiffuseTextureBaker(width, height, false, object).Draw(bitmap));
+  tbb::task_arena(threads).execute(
+      [&] { EXPECT_TRUE(CDiffuseTextureBaker(width, height, false, object).Draw(bitmap)); });
   return bitmap;
 }
+
+constexpr int kThreadCounts[] = {1, 7};
 
 void ExpectSameAsPicture(const CRhinoDib& image, const std::string& name)
 {
@@ -54,7 +58,8 @@ TEST(BakePixels, TheBenchmarkSceneGivesTheStoredPicture)
 {
   CTestFolder folder;
   const CBakeBenchScene scene(folder / "scene");
-  ExpectSameAsPicture(DrawDiffuse(scene.m_object, 320, 256), "bench-sphere-320x256.png");
+  for (int threads : kThreadCounts)
+    ExpectSameAsPicture(DrawDiffuse(scene.m_object, 320, 256, threads), "bench-sphere-320x256.png");
 }
 
 // A sphere and a torus packed into overlapping rectangles of texture space, which leave
@@ -163,6 +168,7 @@ TEST(BakePixels, EveryMappingAndDecalKindGivesTheStoredPicture)
 {
   CTestFolder folder;
   const CBakeScene scene(EveryMappingRecipe(folder), folder / "cache");
-  ExpectSameAsPicture(DrawDiffuse(scene.m_object, 200, 150), "every-mapping-200x150.png");
+  for (int threads : kThreadCounts)
+    ExpectSameAsPicture(DrawDiffuse(scene.m_object, 200, 150, threads), "every-mapping-200x150.png");
 }
 } // namespace

@@ -41,7 +41,7 @@ const ON_2dPoint kMin(0, 0), kMax(1, 1);
 
 bool CellLists(const CMesh& grid, int i, int j, const CFace* face)
 {
-  return grid.m_grid[i + grid.m_cells * j].Search(face) >= 0;
+  return grid.Cell(static_cast<std::size_t>(i + grid.m_cells * j)).Lists(face);
 }
 
 // Cells (i, j) that list the face, as i + cells * j, in index order.

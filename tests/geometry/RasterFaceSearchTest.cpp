@@ -41,8 +41,8 @@ const CFace* RuleFaceAt(const CMesh& grid, const ON_2fPoint& X, ON_2fVector& st)
   const double i = std::floor((X.x - grid.m_min.x) * grid.m_cells_per_u);
   const double j = std::floor((X.y - grid.m_min.y) * grid.m_cells_per_v);
   if (!(i >= 0 && i < grid.m_cells && j >= 0 && j < grid.m_cells)) return nullptr;
-  for (const CFace* face : grid.m_grid[static_cast<int>(i) + grid.m_cells * static_cast<int>(j)])
-    if (face && RuleContains(*face, X, st)) return face;
+  for (const CFace* face : grid.Cell(static_cast<std::size_t>(i + grid.m_cells * j)))
+    if (RuleContains(*face, X, st)) return face;
   return nullptr;
 }
 

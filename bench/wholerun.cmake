@@ -1,0 +1,1 @@
+velmora_bench(whole_run_bench WholeRunBench.cpp LIBS velmora_system)
