@@ -8,6 +8,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
+#include "plugin/BakingSettings.h"
 #include "plugin/PlugInId.h"
 #include "plugin/SettingsChunk.h"
 
@@ -158,7 +159,12 @@ std::string SettingsText(const CRhinoPlugInRecord& record)
   if (!record.m_bRefused && CSettingsChunk::Read(archive, chunk))
     return "version " + std::to_string(CSettingsChunk::current_version) + ", display baking " +
            (chunk.m_bDisplayBaking ? "on" : "off") + ", " + std::to_string(chunk.m_width) + " x " +
-           std::to_string(chunk.m_height);
+           std::to_string(chunk.m_height) +
+           (chunk.m_bSizeReplaced
+                ? " (a stored size outside " + std::to_string(CBakingSettings::MinimumTextureSize) + ".." +
+                      std::to_string(CBakingSettings::MaximumTextureSize) + " was read as " +
+                      std::to_string(CBakingSettings::DefaultTextureSize) + ")"
+                : "");
   ON_BinaryArchive header(record.m_bytes);
   int version = 0;
   const std::string version_text = header.ReadInt(&version) ? ", version " + std::to_string(version) : "";

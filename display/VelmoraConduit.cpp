@@ -7,6 +7,8 @@
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/BakingSettings.h"
 
+#include <filesystem>
+
 namespace
 {
 // One channel of the conduit: its texture type, whether it needs baking, and its bake.
@@ -77,6 +79,10 @@ bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel,
     if (!channel.m_needs_baking(m_pDisplayAttrs, m_pChannelAttrs, m_pDoc)) continue;
     const CBakingSettings settings;
     const ON_wString filename = channel.m_bake(settings.TextureWidth(), settings.TextureHeight(), object);
+    // A bake that could not be stored (no name, or a name without a file) leaves the
+    // object's own textures in place.
+    std::error_code ec;
+    if (filename.IsEmpty() || !std::filesystem::is_regular_file(filename.ToUtf8(), ec)) continue;
     material->m_FrontMaterial.DeleteTexture(nullptr, channel.m_type);
     ApplyBakedFile(filename, channel.m_type, material, object);
     bBakedAny = true;

@@ -7,6 +7,12 @@
 class CBakingSettings
 {
 public:
+  // The texture sizes the options page offers, in pixels; a stored record outside them
+  // reads as the default.
+  static constexpr int MinimumTextureSize = 8;
+  static constexpr int MaximumTextureSize = 4096;
+  static constexpr int DefaultTextureSize = 256;
+
   bool IsDisplayBakingEnabled() const;
   void SetDisplayBakingEnabled(bool bEnabled);
   // Texture size of display-time bakes, in pixels.

@@ -31,6 +31,12 @@ bool CSettingsChunk::Read(ON_BinaryArchive& archive, CSettingsChunk& chunk)
   if (!archive.ReadBool(&read.m_bDisplayBaking) || !archive.ReadInt(&read.m_width) ||
       !archive.ReadInt(&read.m_height))
     return false;
+  for (int* size : {&read.m_width, &read.m_height})
+    if (*size < CBakingSettings::MinimumTextureSize || *size > CBakingSettings::MaximumTextureSize)
+    {
+      *size = CBakingSettings::DefaultTextureSize;
+      read.m_bSizeReplaced = true;
+    }
   chunk = read;
   return true;
 }

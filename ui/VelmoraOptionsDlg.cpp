@@ -6,7 +6,8 @@
 
 namespace
 {
-const int kMinimumSize = 8, kMaximumSize = 4096, kSizeStep = 8;
+const int kMinimumSize = CBakingSettings::MinimumTextureSize,
+          kMaximumSize = CBakingSettings::MaximumTextureSize, kSizeStep = 8;
 const wchar_t kTitle[] = L"Velmora";
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoDocumentPaths.h"
+#include "host/rhino/RhinoLimits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,6 +112,7 @@ private:
   bool Keys(const json& value, const Path& path, const std::vector<std::string>& keys);
 
   CRhinoJsonReader m_r;
+  int m_depth = 0; // levels of children above the content being read
   std::string m_folder;
   std::set<ON_UUID> m_ids; // content ids met so far
 };
@@ -228,8 +230,13 @@ bool CRdkReader::ReadChildren(const json& value, const Path& path, CRhRdkContent
   for (const auto& item : children->items())
   {
     if (item.key().empty()) return m_r.Fail(children_path, "expected child slot names that are not empty");
-    std::unique_ptr<CRhRdkContent> child =
-        ReadContent(item.value(), Member(children_path, item.key().c_str()));
+    const Path child_path = Member(children_path, item.key().c_str());
+    // Each level's path is made once and the child read in place: bounded depth, no copies.
+    if (++m_depth >= RhinoLimits::MaxContentDepth)
+      return m_r.Fail(child_path, "contents nested deeper than " +
+                                      std::to_string(RhinoLimits::MaxContentDepth) + " levels");
+    std::unique_ptr<CRhRdkContent> child = ReadContent(item.value(), child_path);
+    m_depth--;
     if (!child) return false;
     content.SetChild(ON_wString(item.key().c_str()), std::move(child));
   }

@@ -1,10 +1,12 @@
 #include "host/rhino/CRhinoDib.h"
 
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoImageFileCache.h"
+#include "host/rhino/ImageDecoding.h"
 #include "host/rhino/PngEncoder.h"
 #include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoLimits.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -79,6 +81,8 @@ void AppendBytes(void* context, void* data, int size)
 }
 } // namespace
 
+static_assert(CRhinoUiDib::MaxPixels == std::size_t(RhinoLimits::MaxOutputPixels));
+
 CRhinoUiDib::CRhinoUiDib(int width, int height, int bits)
 {
   CreateDib(width, height, bits);
@@ -95,6 +99,11 @@ CRhinoUiDib& CRhinoUiDib::operator=(const CRhinoUiDib& src)
   if (src.IsEmpty())
   {
     Destroy();
+    return *this;
+  }
+  if (src.m_shared)
+  {
+    Share(src.m_shared);
     return *this;
   }
   std::unique_ptr<unsigned char[]> bits(
@@ -118,6 +127,8 @@ CRhinoUiDib& CRhinoUiDib::operator=(CRhinoUiDib&& src) noexcept
 {
   if (this == &src) return *this;
   m_bits = std::move(src.m_bits);
+  m_shared = std::move(src.m_shared);
+  m_pixels = std::exchange(src.m_pixels, nullptr);
   m_width = std::exchange(src.m_width, 0);
   m_height = std::exchange(src.m_height, 0);
   return *this;
@@ -135,7 +146,8 @@ bool CRhinoUiDib::CreateDib(int width, int height, int bits, bool bPalette)
   if (bits != 24 || bPalette) return fail("only 24 bits per pixel without a palette are supported");
   if (width < 1 || height < 1) return fail("width and height must be at least 1");
   if (width > MaxSide || height > MaxSide) return fail("a side is above 65536 pixels");
-  if (ImageBytes(width, height) > MaxBytes) return fail("more than 1 GiB of pixels");
+  if (std::size_t(width) * std::size_t(height) > MaxPixels)
+    return fail("more than 268435456 pixels (the limit of an output image)");
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[ImageBytes(width, height)]());
   if (!block) return fail("out of memory");
   Adopt(std::move(block), width, height);
@@ -145,47 +157,55 @@ bool CRhinoUiDib::CreateDib(int width, int height, int bits, bool bPalette)
 void CRhinoUiDib::Destroy()
 {
   m_bits.reset();
+  m_shared.reset();
+  m_pixels = nullptr;
   m_width = m_height = 0;
 }
 
 void CRhinoUiDib::Adopt(std::unique_ptr<unsigned char[]> bits, int width, int height)
 {
   m_bits = std::move(bits);
+  m_shared.reset();
+  m_pixels = m_bits.get();
   m_width = width;
   m_height = height;
+}
+
+void CRhinoUiDib::Share(std::shared_ptr<const CRhinoDecodedImage> image)
+{
+  assert(image && !image->m_rgb.empty());
+  m_bits.reset();
+  m_pixels = image->m_rgb.data();
+  m_width = image->m_width;
+  m_height = image->m_height;
+  m_shared = std::move(image);
+}
+
+void CRhinoUiDib::Unshare()
+{
+  const std::size_t bytes = ImageBytes(m_width, m_height);
+  std::unique_ptr<unsigned char[]> bits(new (std::nothrow) unsigned char[bytes]);
+  if (!bits)
+  {
+    SetError("cannot copy image: out of memory");
+    Destroy();
+    return;
+  }
+  std::memcpy(bits.get(), m_pixels, bytes);
+  Adopt(std::move(bits), m_width, m_height);
 }
 
 int CRhinoDib::ReadFromFile(const wchar_t* path)
 {
   const std::string file = ON_Utf8FromWide(path ? path : L"");
-  auto fail = [&](const std::string& reason)
+  std::string reason;
+  std::shared_ptr<const CRhinoDecodedImage> image = CRhinoImageFileCache::Load(file, reason);
+  if (!image)
   {
     SetError("cannot read " + file + ": " + reason);
     return 0;
-  };
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return fail(std::strerror(errno));
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_file(f, &width, &height, &channels))
-  {
-    std::fclose(f);
-    return fail(std::string("not a readable image (") + stbi_failure_reason() + ")");
   }
-  if (width > MaxSide || height > MaxSide || ImageBytes(width, height) > MaxBytes)
-  {
-    std::fclose(f);
-    return fail("image too large");
-  }
-  unsigned char* pixels = stbi_load_from_file(f, &width, &height, &channels, kChannels);
-  std::fclose(f);
-  if (!pixels) return fail(std::string("not a readable image (") + stbi_failure_reason() + ")");
-
-  // stb gives the top row first, as this class stores it.
-  std::unique_ptr<unsigned char[]> bits(new (std::nothrow) unsigned char[ImageBytes(width, height)]);
-  if (bits) std::memcpy(bits.get(), pixels, ImageBytes(width, height));
-  stbi_image_free(pixels);
-  if (!bits) return fail("out of memory");
-  Adopt(std::move(bits), width, height);
+  Share(std::move(image));
   return 1;
 }
 

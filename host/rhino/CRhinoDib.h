@@ -10,12 +10,14 @@
 #include <string>
 #include <utility>
 
+struct CRhinoDecodedImage;
+
 class CRhinoUiDib
 {
 public:
-  // The largest image: per side, and bytes of pixel data (1 GiB).
+  // The largest image: per side, and pixels (RhinoLimits::MaxOutputPixels, 256 Mpx).
   static constexpr int MaxSide = 65536;
-  static constexpr std::size_t MaxBytes = std::size_t(1) << 30;
+  static constexpr std::size_t MaxPixels = std::size_t(256) << 20;
   static constexpr int BytesPerPixel = 3; // R, G, B
 
   CRhinoUiDib() = default;
@@ -28,15 +30,15 @@ public:
   virtual ~CRhinoUiDib();
 
   // A black image of width x height. False, with the image unchanged and a reason in
-  // LastError(), for a side below 1 or above MaxSide, more than MaxBytes of pixels, other
+  // LastError(), for a side below 1 or above MaxSide, more than MaxPixels pixels, other
   // bits than 24, a palette, or memory that cannot be had.
   bool CreateDib(int width, int height, int bits = 24, bool bPalette = false);
   void Destroy();
-  bool IsEmpty() const { return !m_bits; }
+  bool IsEmpty() const { return !m_pixels; }
 
   int Width() const { return m_width; }   // 0 when empty
   int Height() const { return m_height; } // 0 when empty
-  int BitsPerPixel() const { return m_bits ? 24 : 0; }
+  int BitsPerPixel() const { return m_pixels ? 24 : 0; }
 
   // Channels 0..1; alpha is always 1. False (outputs unchanged) outside the image.
   // Inline: the bakers call the pixel operations once per pixel.
@@ -70,13 +72,18 @@ public:
   }
 
   // Row y (0 = bottom): Width() pixels of 3 bytes R, G, B. y must lie in 0..Height()-1.
+  // The writable row of an image that shares its pixels first makes them its own.
   unsigned char* Row(int y)
   {
-    assert(m_bits && y >= 0 && y < m_height);
-    return m_bits.get() +
+    if (m_shared) Unshare();
+    return const_cast<unsigned char*>(std::as_const(*this).Row(y));
+  }
+  const unsigned char* Row(int y) const
+  {
+    assert(m_pixels && y >= 0 && y < m_height);
+    return m_pixels +
            static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_width) * BytesPerPixel;
   }
-  const unsigned char* Row(int y) const { return const_cast<CRhinoUiDib*>(this)->Row(y); }
 
   // Why the last failing operation failed, as one line ("cannot write out/a.png:
   // Permission denied"); empty before any failure.
@@ -85,13 +92,24 @@ public:
 protected:
   void SetError(std::string error) const { m_error = std::move(error); }
   // The pixel bytes top row first, as image files hold them.
-  unsigned char* TopDownBits() { return m_bits.get(); }
-  const unsigned char* TopDownBits() const { return m_bits.get(); }
+  unsigned char* TopDownBits()
+  {
+    if (m_shared) Unshare();
+    return m_bits.get();
+  }
+  const unsigned char* TopDownBits() const { return m_pixels; }
   // Takes `bits` (width * height * 3 bytes, top row first) as the image.
   void Adopt(std::unique_ptr<unsigned char[]> bits, int width, int height);
+  // Shows the decoded image's pixels, shared read-only with whoever else holds them.
+  void Share(std::shared_ptr<const CRhinoDecodedImage> image);
 
 private:
-  std::unique_ptr<unsigned char[]> m_bits;
+  // Copies shared pixels into a block of this image's own (out of memory: the image becomes empty).
+  void Unshare();
+
+  std::unique_ptr<unsigned char[]> m_bits;            // pixels of this image's own, or null
+  std::shared_ptr<const CRhinoDecodedImage> m_shared; // pixels shared read-only, or null
+  const unsigned char* m_pixels = nullptr;            // whichever of the two holds the pixels
   int m_width = 0;
   int m_height = 0;
   mutable std::string m_error;
@@ -102,8 +120,10 @@ class CRhinoDib : public CRhinoUiDib
 public:
   using CRhinoUiDib::CRhinoUiDib;
 
-  // Reads a PNG, JPEG, BMP or TGA file (any channel count, made RGB). 1 on success; 0 on
-  // failure with the image unchanged and the reason in LastError().
+  // Reads a PNG, JPEG, BMP or TGA file (any channel count, made RGB; see ImageDecoding.h),
+  // decoded once per run and shared read-only by every image that reads the same file
+  // (CRhinoImageFileCache). 1 on success; 0 on failure with the image unchanged and the
+  // reason in LastError() ("cannot read a.png: truncated PNG image").
   int ReadFromFile(const wchar_t* path);
   // Writes the image in the format of the file's extension (.png, .jpg/.jpeg, .bmp, .tga;
   // PNG for any other), through a temporary file in the same folder renamed into place,

@@ -1,5 +1,7 @@
 #include "host/rhino/CRhinoDisplayPipeline.h"
 
+#include "host/rhino/RhinoLimits.h"
+
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -34,17 +36,30 @@ public:
     auto [it, bInserted] = m_images.try_emplace(filename.Str());
     if (bInserted)
     {
-      it->second = Read(filename);
+      it->second = Read(filename, m_bytes);
       if (it->second && m_filter == CRhinoTextureFilter::trilinear) it->second->MakeMipmaps();
     }
     return it->second.get();
   }
 
 private:
-  static std::unique_ptr<CRhinoRasterImage> Read(const ON_wString& filename)
+  // The frame's float copies of its textures take at most half the texture memory of a run;
+  // a texture beyond that is not shown.
+  static constexpr std::size_t kMaxBytes = RhinoLimits::MaxTextureBytes / 2;
+
+  static std::unique_ptr<CRhinoRasterImage> Read(const ON_wString& filename, std::size_t& bytes)
   {
     CRhinoDib dib;
     if (dib.ReadFromFile(filename) != 1) return nullptr;
+    // A third more for mipmaps, whether made or not.
+    const std::size_t size = std::size_t(dib.Width()) * dib.Height() * sizeof(CRhinoRasterColor) * 4 / 3;
+    if (bytes + size > kMaxBytes) return nullptr;
+    bytes += size;
+    return Convert(dib);
+  }
+
+  static std::unique_ptr<CRhinoRasterImage> Convert(const CRhinoDib& dib)
+  {
     auto image = std::make_unique<CRhinoRasterImage>(dib.Width(), dib.Height());
     for (int y = 0; y < dib.Height(); y++)
     {
@@ -57,6 +72,7 @@ private:
 
   CRhinoTextureFilter m_filter;
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
+  std::size_t m_bytes = 0; // of the float copies made
 };
 
 CRhinoRasterColor ColorOf(const ON_Color& c)
@@ -200,6 +216,17 @@ bool CRhinoDisplayPipeline::SetupViewport(const CRhinoDoc& doc, const ON_wString
 
 bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
 {
+  // The frame's image and the rasterizer's colour and depth buffers together may take what
+  // an output image of the largest size takes (256 Mpx of 3 bytes).
+  constexpr std::int64_t kBytesPerPixel = 3 + sizeof(CRhinoRasterColor) + sizeof(float);
+  constexpr std::int64_t kMaxPixels = RhinoLimits::MaxOutputPixels * 3 / kBytesPerPixel;
+  if (std::int64_t(viewport.Width()) * viewport.Height() > kMaxPixels)
+  {
+    error = "cannot render " + std::to_string(viewport.Width()) + "x" + std::to_string(viewport.Height()) +
+            ": above the limit of " + std::to_string(kMaxPixels) +
+            " pixels per render (256 Mpx of 3 bytes, counting the rasterizer's colour and depth buffers)";
+    return false;
+  }
   if (!dib.CreateDib(viewport.Width(), viewport.Height(), 24))
   {
     error = dib.LastError();

@@ -10,23 +10,20 @@
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 #include "host/rhino/RhinoDocumentFormat.h"
 #include "host/rhino/RhinoDocumentPaths.h"
+#include "host/rhino/RhinoInputFile.h"
+#include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshImport.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 namespace
 {
 using json = nlohmann::json;
-namespace fs = std::filesystem;
 using Path = std::string; // a JSON path such as "objects[2].geometry"
 
 constexpr int kTextureTypes[] = {ON_Texture::bitmap_texture, ON_Texture::bump_texture,
@@ -84,6 +81,7 @@ private:
   std::string m_folder;
   // The fields a document and an object may have: the host's own and the sections'.
   std::vector<const char*> m_document_keys, m_object_keys;
+  std::int64_t m_faces = 0; // faces of the meshes read so far
 };
 
 CDocumentReader::CDocumentReader(std::string folder)
@@ -134,8 +132,9 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
   {
     std::string error;
     const auto found = root.find(section.m_document_key);
-    if (!section.m_read_document(found == root.end() ? json() : *found, m_folder, doc, error))
-      return m_r.Fail("", error);
+    static const json kNoSection;
+    const json& value = found == root.end() ? kNoSection : *found; // a reference: no copy of the section
+    if (!section.m_read_document(value, m_folder, doc, error)) return m_r.Fail("", error);
   }
   return ForEach(root, "", "objects", with_doc(&CDocumentReader::ReadObject));
 }
@@ -334,6 +333,11 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
     if (!ReadSurfaceSource(value, path, source)) return false;
     if (!RhinoMeshBuiltInSurface(source, meshes, error)) return m_r.Fail(path, error);
   }
+  for (const ON_Mesh& mesh : meshes)
+    m_faces += mesh.FaceCount();
+  if (m_faces > RhinoLimits::MaxDocumentFaces)
+    return m_r.Fail(path, "the document's meshes have more than " +
+                              std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all");
   object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
                                    : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
   return true;
@@ -430,72 +434,29 @@ bool CDocumentReader::ReadPlugInRecord(const json& value, const Path& path, CRhi
   return true;
 }
 
-// "line L, column C: what" for a syntax error at byte offset `byte` (1-based) of `text`.
-std::string SyntaxError(const std::string& text, std::size_t byte, const std::string& what)
-{
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i + 1 < byte && i < text.size(); i++)
-  {
-    if (text[i] == '\n')
-    {
-      line++;
-      column = 1;
-    }
-    else
-      column++;
-  }
-  // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
-  const std::size_t at = what.find(": ", what.find("column"));
-  const std::string detail = at == std::string::npos ? what : what.substr(at + 2);
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
-}
-bool ReadFile(const std::string& path, std::string& text, std::string& error)
-{
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-  {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  if (file.bad())
-  {
-    error = std::strerror(errno);
-    return false;
-  }
-  text = buffer.str();
-  return true;
-}
 } // namespace
 
 std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::Read(const std::string& path, std::string& error)
 {
-  std::string text, reason;
-  if (std::error_code ec; fs::is_directory(path, ec))
-  {
-    error = "cannot read " + path + ": Is a directory";
-    return nullptr;
-  }
-  if (!ReadFile(path, text, reason))
+  std::vector<unsigned char> bytes;
+  CRhinoFileIdentity identity;
+  std::string reason;
+  if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes))
   {
     error = "cannot read " + path + ": " + reason;
     return nullptr;
   }
-  return ReadText(text, path, error);
+  return ReadText(std::string(bytes.begin(), bytes.end()), path, error);
 }
 
 std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text, const std::string& path,
                                                         std::string& error)
 {
   json root;
-  try
+  std::string reason;
+  if (!CRhinoJsonReader::Parse(text, root, reason))
   {
-    root = json::parse(text);
-  }
-  catch (const json::parse_error& e)
-  {
-    error = "cannot read " + path + ": " + SyntaxError(text, e.byte, e.what());
+    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reason);
     return nullptr;
   }
 
@@ -504,7 +465,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   CDocumentReader reader(RhinoFolderOf(absolute));
   if (!reader.ReadDocument(root, *doc))
   {
-    error = "cannot read " + path + ": " + reader.Error();
+    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reader.Error());
     return nullptr;
   }
   doc->SetPath(absolute);

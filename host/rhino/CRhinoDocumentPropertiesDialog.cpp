@@ -50,7 +50,7 @@ struct CDocumentRow
   const wchar_t* label;
   UINT valueId;
 };
-const CDocumentRow kDocumentRows[] = {
+constexpr CDocumentRow kDocumentRows[] = {
     {L"File name:", IDC_RHINO_DOC_FILE},
     {L"Folder:", IDC_RHINO_DOC_FOLDER},
     {L"Objects:", IDC_RHINO_DOC_OBJECTS},

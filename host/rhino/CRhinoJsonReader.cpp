@@ -1,9 +1,182 @@
 #include "host/rhino/CRhinoJsonReader.h"
 
+#include "host/rhino/RhinoLimits.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 using json = nlohmann::json;
+
+namespace
+{
+// "line L, column C: what" for a syntax error at byte offset `byte` (1-based) of `text`.
+std::string SyntaxError(const std::string& text, std::size_t byte, const std::string& what)
+{
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i + 1 < byte && i < text.size(); i++)
+  {
+    if (text[i] == '\n')
+    {
+      line++;
+      column = 1;
+    }
+    else
+      column++;
+  }
+  // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
+  const std::size_t at = what.find(": ", what.find("column"));
+  const std::string detail = at == std::string::npos ? what : what.substr(at + 2);
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
+}
+
+// The library's document builder, with the JSON path of each value kept on a stack, so that
+// refusals name it; only the stack is walked, and only for the message.
+class CCheckingBuilder : public nlohmann::detail::json_sax_dom_parser<json>
+{
+  using Base = nlohmann::detail::json_sax_dom_parser<json>;
+
+public:
+  CCheckingBuilder(json& document, const std::string& text) : Base(document, false), m_text(text) {}
+
+  bool null() { return Value() && Base::null(); }
+  bool boolean(bool v) { return Value() && Base::boolean(v); }
+  bool number_integer(number_integer_t v) { return Value() && Base::number_integer(v); }
+  bool number_unsigned(number_unsigned_t v)
+  {
+    if (!Value()) return false;
+    if (v > number_unsigned_t(INT64_MAX)) return Refuse("an integer outside the 64-bit signed range");
+    return Base::number_unsigned(v);
+  }
+  bool number_float(number_float_t v, const string_t& s) { return Value() && Base::number_float(v, s); }
+  bool string(string_t& v)
+  {
+    if (!Value()) return false;
+    if (v.find('\0') != string_t::npos) return Refuse("a string holding a NUL character");
+    return Base::string(v);
+  }
+  bool binary(binary_t& v) { return Value() && Base::binary(v); }
+  bool start_object(std::size_t n)
+  {
+    if (!Value() || !Open(true)) return false;
+    return Base::start_object(n);
+  }
+  bool key(string_t& k)
+  {
+    if (k.find('\0') != string_t::npos) return Refuse("a field name holding a NUL character");
+    m_frames.back().m_key = k;
+    return Base::key(k);
+  }
+  bool end_object()
+  {
+    m_frames.pop_back();
+    return Base::end_object();
+  }
+  bool start_array(std::size_t n)
+  {
+    if (!Value() || !Open(false)) return false;
+    return Base::start_array(n);
+  }
+  bool end_array()
+  {
+    m_frames.pop_back();
+    return Base::end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e)
+  {
+    // The lexer refuses a number beyond the double range before any value event: the
+    // pending array element is its place.
+    if (e.id == 406)
+    {
+      m_bPending = true;
+      return Refuse("number " + token + " out of range");
+    }
+    if (m_error.empty()) m_error = SyntaxError(m_text, position, e.what());
+    return false;
+  }
+
+  const std::string& Error() const { return m_error; }
+
+private:
+  struct CFrame
+  {
+    bool m_bObject;
+    std::string m_key;
+    std::size_t m_next = 0; // index of the next array element
+  };
+
+  // A value starts in the innermost container.
+  bool Value()
+  {
+    if (!m_frames.empty() && !m_frames.back().m_bObject) m_frames.back().m_next++;
+    return true;
+  }
+  bool Open(bool bObject)
+  {
+    if (m_frames.size() >= std::size_t(RhinoLimits::MaxJsonDepth))
+      return Refuse("nesting deeper than " + std::to_string(RhinoLimits::MaxJsonDepth) + " levels");
+    m_frames.push_back({bObject, {}, 0});
+    return true;
+  }
+  bool Refuse(const std::string& what)
+  {
+    std::string path;
+    for (const CFrame& f : m_frames)
+    {
+      if (f.m_bObject)
+        path = CRhinoJsonReader::Member(path, f.m_key.c_str());
+      else if (f.m_next > 0 || m_bPending)
+        path =
+            CRhinoJsonReader::Element(path, m_bPending && &f == &m_frames.back() ? f.m_next : f.m_next - 1);
+    }
+    // A path hundreds of levels deep is shown by its two ends.
+    constexpr std::size_t kShown = 80;
+    if (path.size() > 2 * kShown) path = path.substr(0, kShown) + "..." + path.substr(path.size() - kShown);
+    if (m_error.empty()) m_error = (path.empty() ? std::string("document") : path) + ": " + what;
+    return false;
+  }
+
+  const std::string& m_text;
+  std::vector<CFrame> m_frames;
+  bool m_bPending = false;
+  std::string m_error;
+};
+} // namespace
+
+bool CRhinoJsonReader::Parse(const std::string& text, json& out, std::string& error)
+{
+  json root;
+  CCheckingBuilder builder(root, text);
+  if (!json::sax_parse(text, &builder) || !builder.Error().empty())
+  {
+    error = builder.Error().empty() ? "not a JSON document" : builder.Error();
+    return false;
+  }
+  out = std::move(root);
+  return true;
+}
+
+std::string CRhinoJsonReader::OneLine(const std::string& text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text)
+  {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f)
+      out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else
+    {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
 
 std::string CRhinoJsonReader::Member(const std::string& path, const char* key)
 {
@@ -100,8 +273,9 @@ bool CRhinoJsonReader::Integer(const json& parent, const std::string& path, cons
   if (!m_error.empty()) return false;
   const json* value = Find(parent, path, key, bRequired, "an integer");
   if (!value) return m_error.empty();
-  const bool bInteger = value->is_number_integer() && value->get<long long>() >= INT32_MIN &&
-                        value->get<long long>() <= INT32_MAX;
+  const bool bInteger = (value->is_number_unsigned() && value->get<unsigned long long>() <= INT32_MAX) ||
+                        (value->is_number_integer() && !value->is_number_unsigned() &&
+                         value->get<long long>() >= INT32_MIN && value->get<long long>() <= INT32_MAX);
   if (!bInteger) return Fail(Member(path, key), "expected an integer");
   out = value->get<int>();
   return true;
@@ -211,7 +385,7 @@ bool CRhinoJsonReader::Color(const json& parent, const std::string& path, const 
   for (std::size_t i = 0; i < value->size(); i++)
   {
     const json& c = (*value)[i];
-    if (!c.is_number_integer() || c.get<long long>() < 0 || c.get<long long>() > 255)
+    if (!c.is_number_unsigned() || c.get<unsigned long long>() > 255)
       return Fail(Member(path, key), expected);
     rgba[i] = c.get<int>();
   }

@@ -21,6 +21,17 @@ class CRhinoJsonReader
 public:
   using json = nlohmann::json;
 
+  // Parses a whole document into `out`. False with a one-line reason: a syntax error as
+  // "line L, column C: what"; at the JSON path of the value ("objects[0].geometry.radius:
+  // number 1e999 out of range"): a number out of the double range, an integer outside the
+  // 64-bit signed range, a string or field name holding NUL, nesting deeper than
+  // RhinoLimits::MaxJsonDepth. Parsing is not recursive.
+  static bool Parse(const std::string& text, json& out, std::string& error);
+
+  // `text` with each control character written as an escape ("\n", "\u0001"), so that
+  // field names and file names from a document cannot break a message into lines.
+  static std::string OneLine(const std::string& text);
+
   // "path.key" and "path[i]" (a key at the top level is its own path).
   static std::string Member(const std::string& path, const char* key);
   static std::string Element(const std::string& path, std::size_t index);

@@ -1,5 +1,7 @@
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 
+#include "host/rhino/RhinoLimits.h"
+
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CRhinoObject.h"
 
@@ -11,7 +13,7 @@ namespace
 using Kind = CRhinoGeometrySource::kind;
 using Source = CRhinoGeometrySource;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr int kMaxSegments = 1024;
+constexpr int kMaxSegments = RhinoLimits::MaxSurfaceSegments;
 
 constexpr CRhinoSurfaceParameter kPlaneSizes[] = {{"width", &Source::m_width}, {"height", &Source::m_height}};
 constexpr CRhinoSurfaceParameter kSphereSizes[] = {{"radius", &Source::m_radius}};
@@ -176,6 +178,10 @@ std::string CheckSource(const Source& source, const CRhinoBuiltInSurfaceKind& ro
     return "minor_radius must be below radius";
   for (int n : {source.m_u_segments, source.m_v_segments})
     if (n < 1 || n > kMaxSegments) return "segments must lie between 1 and 1024";
+  if (std::int64_t(source.m_u_segments) * source.m_v_segments > RhinoLimits::MaxSurfaceSegmentProduct)
+    return "segments " + std::to_string(source.m_u_segments) + " x " + std::to_string(source.m_v_segments) +
+           " are above the limit of " + std::to_string(RhinoLimits::MaxSurfaceSegmentProduct) +
+           " per surface";
   if (!(std::isfinite(source.m_origin.x) && std::isfinite(source.m_origin.y) &&
         std::isfinite(source.m_origin.z)))
     return "origin must be finite";

@@ -39,8 +39,9 @@ std::span<const CRhinoBuiltInSurfaceKind> RhinoBuiltInSurfaceKinds();
 const CRhinoBuiltInSurfaceKind* RhinoFindBuiltInSurfaceKind(CRhinoGeometrySource::kind kind);
 
 // The meshes of `source`. False with a reason ("radius must be positive") for bad
-// parameters (a size that is not positive and finite, segments below 1 or above 1024) or a source that
-// is not a built-in surface; `meshes` is then unchanged.
+// parameters (a size that is not positive and finite, segments below 1 or above 1024, or whose product is
+// above RhinoLimits::MaxSurfaceSegmentProduct) or a source that is not a built-in surface; `meshes` is then
+// unchanged.
 bool RhinoMeshBuiltInSurface(const CRhinoGeometrySource& source, std::vector<ON_Mesh>& meshes,
                              std::string& error);
 

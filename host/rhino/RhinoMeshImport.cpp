@@ -1,6 +1,9 @@
 #include "host/rhino/RhinoMeshImport.h"
 
 #include "host/rhino/ObjMeshReader.h"
+#include "host/rhino/RhinoInputFile.h"
+#include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoPlyMeshReader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -8,10 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace
 {
@@ -44,12 +45,17 @@ ON_Mesh ConvertMesh(const aiMesh& in)
   return mesh;
 }
 
-bool Readable(const std::string& path, std::string& reason)
+// A PLY file by its first line or its name: the import library's PLY reader hangs on some files.
+bool IsPly(const std::string& path, const std::vector<unsigned char>& head)
 {
-  std::ifstream file(path, std::ios::binary);
-  if (file) return true;
-  reason = std::strerror(errno);
-  return false;
+  static constexpr char kSignature[] = "ply";
+  if (head.size() >= 4 && std::memcmp(head.data(), kSignature, 3) == 0 &&
+      (head[3] == '\n' || head[3] == '\r'))
+    return true;
+  std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".ply";
 }
 } // namespace
 
@@ -61,7 +67,20 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
     return false;
   };
   std::string reason;
-  if (!Readable(path, reason)) return fail(reason);
+  std::vector<unsigned char> head;
+  if (!RhinoCheckInputFile(path, reason, &head)) return fail(reason);
+  if (IsPly(path, head))
+  {
+    std::vector<unsigned char> bytes;
+    CRhinoFileIdentity identity;
+    ON_Mesh mesh;
+    if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes) ||
+        !RhinoReadPlyMesh(bytes.data(), bytes.size(), mesh, reason))
+      return fail(reason);
+    if (mesh.FaceCount() == 0) return fail("the file holds no mesh with faces");
+    meshes.push_back(std::move(mesh));
+    return true;
+  }
   // OBJ by its own reader, much faster than the import library's join of identical vertices.
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),

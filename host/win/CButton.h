@@ -7,6 +7,7 @@
 class CButton : public CWnd
 {
 public:
+  using CWnd::Create; // the window class library's general form stays callable
   BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
   {
     return CreateEx(0, L"Button", caption, style | WS_CHILD, rect, parent, id);

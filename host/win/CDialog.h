@@ -16,6 +16,7 @@ public:
   {
   }
 
+  using CWnd::Create; // the window class library's general form stays callable
   // FALSE when the template is missing or the dialog could not be made.
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
   // EndDialog's result; -1 when the dialog could not be made or the loop could not go on.

@@ -7,6 +7,7 @@
 class CEdit : public CWnd
 {
 public:
+  using CWnd::Create; // the window class library's general form stays callable
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
   {
     return CreateEx(0, L"Edit", L"", style | WS_CHILD, rect, parent, id);

@@ -6,6 +6,7 @@
 class CStatic : public CWnd
 {
 public:
+  using CWnd::Create; // the window class library's general form stays callable
   BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF)
   {
     return CreateEx(0, L"Static", text, style | WS_CHILD, rect, parent, id);

@@ -10,6 +10,16 @@
 
 namespace
 {
+// A window's rectangle: sides 0 to 8192 pixels (top-level windows have a painting surface of
+// their size) and a position within a million pixels, as the system limits tracking sizes.
+RECT WindowRect(int x, int y, int width, int height)
+{
+  constexpr int kMaxSide = 8192, kMaxPosition = 1 << 20;
+  x = std::clamp(x, -kMaxPosition, kMaxPosition);
+  y = std::clamp(y, -kMaxPosition, kMaxPosition);
+  return RECT{x, y, x + std::clamp(width, 0, kMaxSide), y + std::clamp(height, 0, kMaxSide)};
+}
+
 CWinWindowHook g_createHook = nullptr;
 CWinWindowHook g_destroyedHook = nullptr;
 
@@ -210,7 +220,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style
   w.style = style;
   w.exStyle = exStyle;
   w.id = child ? reinterpret_cast<LONG_PTR>(menuOrId) : 0;
-  w.rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  w.rect = WindowRect(x, y, width, height);
   w.extra.assign((cls->wndExtra + sizeof(LONG_PTR) - 1) / sizeof(LONG_PTR), 0);
   HWND hwnd = w.handle;
   if (child)
@@ -523,7 +533,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     width = Width(r);
     height = Height(r);
   }
-  RECT next{x, y, x + std::max(0, width), y + std::max(0, height)};
+  RECT next = WindowRect(x, y, width, height);
   const bool moved = next.left != r.left || next.top != r.top;
   const bool sized = Width(next) != Width(r) || Height(next) != Height(r);
   if (!(flags & SWP_NOZORDER))

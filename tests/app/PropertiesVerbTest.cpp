@@ -44,7 +44,6 @@ const char* const velmora_id = "34ef4274-e82b-4dc1-b6ce-11642fe700a8";
 // Settings records in base64: version 1, flag, width, height.
 const char* const record_on_256_256 = "AQAAAAEAAQAAAAEAAA==";
 const char* const record_on_5000_3 = "AQAAAAGIEwAAAwAAAA==";
-const char* const record_on_4096_8 = "AQAAAAEAEAAACAAAAA==";
 const char* const record_on_272_100 = "AQAAAAEQAQAAZAAAAA==";
 
 class PropertiesVerbTest : public testing::Test
@@ -93,7 +92,8 @@ TEST_F(PropertiesVerbTest, SaveAfterOkWritesThePageAsShown)
       RunVelmora({"properties", WriteDocument(record_on_5000_3), "--page", "velmora", "--save", saved});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   EXPECT_EQ(run.m_out, "saved " + saved + "\n");
-  EXPECT_EQ(Record(saved), record_on_4096_8);
+  // A stored size outside the page's range reads as the default: the page shows 256 x 256.
+  EXPECT_EQ(Record(saved), record_on_256_256);
 }
 
 TEST_F(PropertiesVerbTest, WithoutAPictureOrASaveListsThePages)

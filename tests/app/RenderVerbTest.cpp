@@ -116,6 +116,10 @@ TEST_F(RenderVerbTest, BadInputAndFailuresSayWhy)
        "velmora: bad --size 0x10: expected WxH, whole numbers of pixels from 1 to 65536\n"},
       {{"render", kDocument, "--image", m_dir / "no-such-folder/a.png", "--size", "8x8"}, 3, ""},
       {{"render", m_dir / "missing.velmora", "--image", image}, 2, ""},
+      {{"render", kDocument, "--image", image, "--size", "65536x65536"},
+       3,
+       "velmora: cannot render 65536x65536: above the limit of 42384545 pixels per render (256 Mpx of 3 bytes, "
+       "counting the rasterizer's colour and depth buffers)\n"},
   };
   for (const auto& c : cases)
   {

@@ -150,6 +150,9 @@ TEST_F(VelmoraProgramTest, InfoSaysWhenTheRecordWasRefused)
   }
   EXPECT_THAT(RunVelmora({"info", Write("b.velmora", Document(""))}).m_out,
               HasSubstr("no record in the document"));
+  // Version 1, on, 18000 x 18000: sizes beyond the options page read as the default.
+  EXPECT_THAT(RunVelmora({"info", Write("c.velmora", Document("AQAAAAFQRgAAUEYAAA=="))}).m_out,
+              HasSubstr("display baking on, 256 x 256 (a stored size outside 8..4096 was read as 256)"));
 }
 
 TEST_F(VelmoraProgramTest, UnreadableInputGivesOneLineNamingTheFileAndThePlace)

@@ -207,6 +207,15 @@ TEST_F(VelmoraConduitTest, RedrawsUseTheCacheAndTheSettingsOfTheMoment)
   EXPECT_EQ(image.Height(), 8);
 }
 
+TEST_F(VelmoraConduitTest, ABakeThatCannotBeStoredLeavesTheObjectsTextures)
+{
+  const CRhinoObject* object = EnvironmentObject();
+  CBakingSettings().SetTextureWidth(70000); // above the largest image side
+  Exec(object);
+  CBakingSettings().SetTextureWidth(256);
+  EXPECT_EQ(Textures(), (std::vector<std::pair<int, int>>{{1, 1}, {86, 1}, {86, 2}}));
+}
+
 TEST_F(VelmoraConduitTest, AMeshThatRefusesCoordinatesFailsAfterTheSwap)
 {
   const CRhinoObject* object = EnvironmentObject();

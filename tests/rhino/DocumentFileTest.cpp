@@ -268,7 +268,7 @@ TEST(DocumentFile, MissingOrUnreadableFilesAreRefused)
   EXPECT_EQ(CRhinoDocumentFile::Read(folder / "none.velmora", error), nullptr);
   EXPECT_EQ(error, "cannot read " + (folder / "none.velmora") + ": No such file or directory");
   EXPECT_EQ(CRhinoDocumentFile::Read(folder.Path().string(), error), nullptr);
-  EXPECT_EQ(error, "cannot read " + folder.Path().string() + ": Is a directory");
+  EXPECT_EQ(error, "cannot read " + folder.Path().string() + ": not a regular file (a folder)");
 }
 
 TEST(DocumentFile, FailedWriteLeavesTheOldFile)

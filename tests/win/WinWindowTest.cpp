@@ -195,3 +195,20 @@ TEST_F(WinWindowTest, TheDesktopHasTheScreenAsItsClientArea)
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
 }
 } // namespace
+
+// A window asked to be huge (a template of 32767 dialog units) gets at most 8192 pixels a
+// side, so its painting surface stays bounded; positions far away are brought within reach.
+TEST_F(WinWindowTest, SizesAndPositionsAreBounded)
+{
+  HWND top = TopLevel(2000000000, -5, 100000, 70);
+  ASSERT_TRUE(top);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(top, &r));
+  EXPECT_EQ(r.left, 1 << 20);
+  EXPECT_EQ(r.right - r.left, 8192);
+  EXPECT_EQ(r.bottom - r.top, 70);
+  SetWindowPos(top, nullptr, 0, 0, 9000, 9000, SWP_NOZORDER);
+  ASSERT_TRUE(GetWindowRect(top, &r));
+  EXPECT_EQ(r.right - r.left, 8192);
+  DestroyWindow(top);
+}

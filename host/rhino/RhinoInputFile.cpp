@@ -1,0 +1,95 @@
+#include "host/rhino/RhinoInputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* KindOf(mode_t mode)
+{
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+// The open descriptor of the regular file at `path`, or -1 with the reason.
+int OpenRegular(const std::string& path, struct stat& info, std::string& reason)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+  {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0)
+  {
+    reason = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode))
+  {
+    reason = std::string("not a regular file (") + KindOf(info.st_mode) + ")";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+} // namespace
+
+bool RhinoCheckInputFile(const std::string& path, std::string& reason, std::vector<unsigned char>* head)
+{
+  struct stat info;
+  const int fd = OpenRegular(path, info, reason);
+  if (fd < 0) return false;
+  if (head)
+  {
+    unsigned char bytes[16];
+    ssize_t n;
+    do
+      n = ::read(fd, bytes, sizeof bytes);
+    while (n < 0 && errno == EINTR);
+    head->assign(bytes, bytes + (n > 0 ? n : 0));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes,
+                        CRhinoFileIdentity& identity, std::string& reason, std::size_t max_bytes)
+{
+  struct stat info;
+  const int fd = OpenRegular(path, info, reason);
+  if (fd < 0) return false;
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
+  {
+    reason = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+    ::close(fd);
+    return false;
+  }
+  std::vector<unsigned char> read(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < read.size())
+  {
+    const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+    {
+      reason = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+              static_cast<std::int64_t>(info.st_size),
+              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+  bytes = std::move(read);
+  return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Opening a file that comes from outside: only a regular file is taken (opened without
+// blocking, then checked with fstat), so a FIFO, a device or a folder is refused at once
+// instead of blocking the run or reading without end.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What tells one file's content from another's within a run.
+struct CRhinoFileIdentity
+{
+  std::uint64_t m_device = 0;
+  std::uint64_t m_inode = 0;
+  std::int64_t m_size = 0;
+  std::int64_t m_mtime_ns = 0;
+  bool operator==(const CRhinoFileIdentity&) const = default;
+};
+
+// Reads the whole regular file at `path` (UTF-8) into `bytes`, at most `max_bytes`. False
+// with a one-line reason without the path ("No such file or directory", "not a regular
+// file (a FIFO)", "larger than 1024 MiB"); `bytes` is then unchanged.
+bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes,
+                        CRhinoFileIdentity& identity, std::string& reason, std::size_t max_bytes);
+
+// Only checks that `path` names a regular file, as above, for readers that open it
+// themselves; `head`, when given, receives the file's first bytes (at most 16).
+bool RhinoCheckInputFile(const std::string& path, std::string& reason,
+                         std::vector<unsigned char>* head = nullptr);

@@ -1,0 +1,28 @@
+#pragma once
+// The limits the host puts on what outside input may ask for, in one place (and in
+// docs/document-format.md). Each refusal is one line naming the place and the limit.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace RhinoLimits
+{
+// Nesting depth of rendering-kit contents (a top-level content is depth 1).
+constexpr int MaxContentDepth = 64;
+// Nesting depth of JSON arrays and objects in a document, checked while parsing.
+constexpr int MaxJsonDepth = 256;
+// Total faces of the meshes of one document.
+constexpr std::int64_t MaxDocumentFaces = 50'000'000;
+// Segments of a built-in surface: per side, and their product.
+constexpr int MaxSurfaceSegments = 1024;
+constexpr std::int64_t MaxSurfaceSegmentProduct = 1 << 17; // 512 x 256: a box of them bakes in about 1.3 GB
+// An image read from a file: per side, and pixels.
+constexpr int MaxImageSide = 16384;
+constexpr std::int64_t MaxImagePixels = 64ll << 20;
+// Decoded images alive at once in a run, in bytes (each file counts once).
+constexpr std::size_t MaxTextureBytes = std::size_t(2) << 30;
+// Pixels of an output image or a render, the rasterizer's own buffers counted as pixels.
+constexpr std::int64_t MaxOutputPixels = 256ll << 20;
+// Bytes of an input file read whole into memory (documents, mesh and image files).
+constexpr std::size_t MaxInputFileBytes = std::size_t(1) << 30;
+} // namespace RhinoLimits

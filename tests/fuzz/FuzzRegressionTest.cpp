@@ -1,0 +1,107 @@
+// Every input that once crashed, hung or blew up memory in a reader, run through the plain
+// reader: each must end in a clean refusal with a one-line reason or in a bounded success.
+
+#include "tests/fuzz/FuzzTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kRegressions = fs::path(VELMORA_SOURCE_DIR) / "tests" / "fuzz" / "regressions";
+
+std::vector<std::uint8_t> Bytes(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+TEST(FuzzRegressions, EveryFolderIsATarget)
+{
+  for (const auto& entry : fs::directory_iterator(kRegressions))
+    EXPECT_NE(VelmoraFindFuzzTarget(entry.path().filename().string()), nullptr) << entry.path();
+}
+
+TEST(FuzzRegressions, EachInputEndsInAOneLineRefusalOrASuccess)
+{
+  for (const CFuzzTarget& target : VelmoraFuzzTargets())
+  {
+    const fs::path folder = kRegressions / target.m_name;
+    if (!fs::exists(folder)) continue;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+      const std::vector<std::uint8_t> bytes = Bytes(entry.path());
+      const CFuzzOutcome outcome = target.m_run(bytes.data(), bytes.size());
+      if (outcome.m_bAccepted) continue;
+      EXPECT_FALSE(outcome.m_error.empty()) << entry.path();
+      EXPECT_EQ(outcome.m_error.find('\n'), std::string::npos) << entry.path() << ": " << outcome.m_error;
+    }
+  }
+}
+
+// The faults these inputs once showed, and what the readers make of them now.
+TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
+{
+  const struct
+  {
+    const char* m_target;
+    const char* m_file;
+    const char* m_expected; // part of the reason; null: the input is taken
+  } cases[] = {
+      {"image", "pnm-zero-width.pnm", "not a PNG, JPEG, BMP or TGA image"},
+      {"image", "gif-not-accepted.gif", "not a PNG, JPEG, BMP or TGA image"},
+      {"image", "jpeg-9-bytes.jpg", "JPEG image"},
+      {"image", "tga-18-byte-header.tga", "truncated TGA image"},
+      {"image", "tga-rle-8192-square.tga", "truncated TGA image"},
+      {"image", "png-8192-square-no-data.png", "truncated PNG image"},
+      {"image", "jpeg-8192-square-header-only.jpg", "JPEG image"},
+      {"image", "tga-zero-height.tga", "image of 4x0 pixels has an empty side"},
+      {"image", "tga-rle-run-past-end.tga", "damaged TGA image (a run past the last pixel)"},
+      {"image", "bmp-huge-truncated.bmp", "truncated BMP image"},
+      {"image", "bmp-negative-width.bmp", "has an empty side"},
+      {"image", "bmp-min-int-height.bmp", "is too large"},
+      {"image", "png-truncated.png", "PNG image"},
+      {"image", "png-18000-square.png", "image of 18000x18000 pixels is too large"},
+      {"mesh", "ply-16-bytes.ply", "the header has no end_header line"},
+      {"mesh", "ply-billion-vertices.ply", "truncated: 1000000000 vertex elements declared"},
+      {"mesh", "ply-face-list-huge.ply", "truncated or malformed: face 0 of 1"},
+      {"mesh", "ply-index-out-of-range.ply", "face 0 names vertex 7"},
+      {"mesh", "ply-nul-in-body.ply", "truncated or malformed: vertex 0 of 1"},
+      {"mesh", "ply-element-without-properties.ply", "element has no properties"},
+      {"document", "newline-in-field-name.velmora", "object.obj\\n: a field name holding a NUL character"},
+      {"record", "record-18000-square.bin", nullptr},
+      {"record", "record-zero-size.bin", nullptr},
+      {"record", "record-negative-size.bin", nullptr},
+      {"record", "record-short.bin", "record refused"},
+      {"document", "number-1e999.velmora", "views[0].lens_angle: number 1e999 out of range"},
+      {"document", "material-index-2-64-minus-1.velmora",
+       "objects[0].attributes.material_index: an integer outside the 64-bit signed range"},
+      {"document", "nul-in-mesh-path.velmora", "objects[0].geometry.file: a string holding a NUL character"},
+      {"document", "nul-in-name.velmora", "objects[0].name: a string holding a NUL character"},
+      {"document", "box-80-bytes.velmora", "segments 1024 x 1024 are above the limit of 131072 per surface"},
+      {"document", "device-as-mesh.velmora", "cannot read mesh file /dev/stdin: not a regular file"},
+      {"document", "deep-contents.velmora", "contents nested deeper than 64 levels"},
+      {"document", "deep-arrays.velmora", "nesting deeper than 256 levels"},
+      {"base64", "odd-length.txt", "not base64"},
+      {"base64", "padding-inside.txt", "not base64"},
+      {"size", "max-int.txt", "bad size"},
+      {"size", "overflow.txt", "bad size"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::vector<std::uint8_t> bytes = Bytes(kRegressions / c.m_target / c.m_file);
+    ASSERT_FALSE(bytes.empty()) << c.m_file;
+    const CFuzzOutcome outcome = VelmoraFindFuzzTarget(c.m_target)->m_run(bytes.data(), bytes.size());
+    if (!c.m_expected)
+      EXPECT_TRUE(outcome.m_bAccepted) << c.m_file << ": " << outcome.m_error;
+    else
+      EXPECT_NE(outcome.m_error.find(c.m_expected), std::string::npos) << c.m_file << ": " << outcome.m_error;
+  }
+}

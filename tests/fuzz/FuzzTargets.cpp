@@ -1,0 +1,195 @@
+#include "tests/fuzz/FuzzTargets.h"
+
+#include "app/ImageSize.h"
+#include "host/opennurbs/ON_BinaryArchive.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentFile.h"
+#include "host/rhino/ImageDecoding.h"
+#include "host/rhino/RhinoBase64.h"
+#include "host/rhino/RhinoPlyMeshReader.h"
+#include "host/win/WinResources.h"
+#include "host/win/windows.h"
+#include "plugin/SettingsChunk.h"
+#include "ui/controls/OrvIntegerNumberEdit.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Documents name no real folder: mesh and image files they name are not found.
+constexpr const char* kDocumentPath = "/nonexistent-velmora-fuzz/fuzz.velmora";
+
+CFuzzOutcome Outcome(bool bAccepted, std::string error)
+{
+  return {bAccepted, bAccepted ? std::string() : std::move(error)};
+}
+
+CFuzzOutcome ReadDocument(const std::string& text)
+{
+  std::string error;
+  const std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::ReadText(text, kDocumentPath, error);
+  return Outcome(doc != nullptr, error);
+}
+
+CFuzzOutcome Document(const std::uint8_t* data, std::size_t size)
+{
+  return ReadDocument(std::string(reinterpret_cast<const char*>(data), size));
+}
+
+// Base64 text of a plug-in record; what decodes must encode back to the same text.
+CFuzzOutcome Base64(const std::uint8_t* data, std::size_t size)
+{
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<unsigned char> bytes;
+  if (!RhinoBase64Decode(text, bytes)) return Outcome(false, "not base64");
+  return Outcome(RhinoBase64Encode(bytes) == text, "decoded text that does not encode back");
+}
+
+CFuzzOutcome Record(const std::uint8_t* data, std::size_t size)
+{
+  ON_BinaryArchive archive(std::vector<unsigned char>(data, data + size));
+  CSettingsChunk chunk;
+  if (!CSettingsChunk::Read(archive, chunk)) return Outcome(false, "record refused");
+  // What is in force must be what the page can show.
+  const bool bInRange =
+      chunk.m_width >= 8 && chunk.m_width <= 4096 && chunk.m_height >= 8 && chunk.m_height <= 4096;
+  return Outcome(bInRange, "a size outside the page's range was taken");
+}
+
+CFuzzOutcome Image(const std::uint8_t* data, std::size_t size)
+{
+  CRhinoDecodedImage image;
+  std::string reason;
+  const bool ok = RhinoDecodeImage(data, size, image, reason);
+  if (ok && image.m_rgb.size() != std::size_t(image.m_width) * image.m_height * 3)
+    return Outcome(false, "pixels and size disagree");
+  return Outcome(ok, reason);
+}
+
+CFuzzOutcome Mesh(const std::uint8_t* data, std::size_t size)
+{
+  ON_Mesh mesh;
+  std::string reason;
+  const bool ok = RhinoReadPlyMesh(data, size, mesh, reason);
+  if (ok)
+    for (const ON_MeshFace& f : mesh.m_F)
+      for (int k = 0; k < 4; k++)
+        if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
+          return Outcome(false, "a face outside the vertices");
+  return Outcome(ok, reason);
+}
+
+CFuzzOutcome Size(const std::uint8_t* data, std::size_t size)
+{
+  int width = 0, height = 0;
+  const bool ok = ParseImageSize(std::string(reinterpret_cast<const char*>(data), size), width, height);
+  if (ok && (width < 1 || height < 1 || width > 65536 || height > 65536))
+    return Outcome(false, "a side out of range");
+  return Outcome(ok, "bad size");
+}
+
+// Text typed into the integer number edit, as UTF-32 code units from the bytes.
+CFuzzOutcome NumberText(const std::uint8_t* data, std::size_t size)
+{
+  std::wstring text;
+  for (std::size_t i = 0; i + 1 < size; i += 2)
+    text += static_cast<wchar_t>(data[i] | data[i + 1] << 8);
+  const COrvIntegerNumberEdit edit;
+  const double value = edit.ParseValue(text.c_str());
+  return Outcome(value == value, "the parsed value is not a number");
+}
+
+// Reads the fuzzer's bytes in order; zeros once they run out.
+class CByteSource
+{
+public:
+  CByteSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+  std::uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+  std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() | Byte() << 8); }
+  std::uint32_t Long() { return Word() | std::uint32_t(Word()) << 16; }
+  // Up to 15 characters.
+  // A coordinate in dialog units, -512 to 511: the windowing layer bounds larger windows
+  // (8192 pixels a side), but painting those would make each run take seconds.
+  short Unit() { return static_cast<short>(Word() % 1024 - 512); }
+  std::wstring Text()
+  {
+    std::wstring text;
+    for (int n = Byte() % 16; n > 0; n--)
+      text += static_cast<wchar_t>(Word());
+    return text;
+  }
+
+private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+};
+
+INT_PTR FuzzDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+  return FALSE;
+}
+
+// A dialog template made from the bytes (styles, sizes, font, up to 8 controls of the
+// standard classes and others), made into a dialog, painted and destroyed.
+CFuzzOutcome DialogTemplate(const std::uint8_t* data, std::size_t size)
+{
+  static const wchar_t* const kClasses[] = {L"Button", L"Edit", L"Static", L"#32770", L"NoSuchClass", L""};
+  CByteSource in(data, size);
+  std::vector<std::wstring> texts;
+  texts.reserve(20);
+  CWinDialogTemplate t{};
+  t.id = in.Word();
+  t.style = in.Long() & ~WS_CHILD;
+  t.exStyle = in.Long();
+  texts.push_back(in.Text());
+  t.caption = texts.back().c_str();
+  // Fonts are cached per height for the run: sizes as templates use them, 1 to 48 points.
+  t.pointSize = static_cast<WORD>(1 + in.Byte() % 48);
+  texts.push_back(in.Text());
+  t.typeface = texts.back().c_str();
+  t.x = in.Unit(), t.y = in.Unit(), t.cx = in.Unit(), t.cy = in.Unit();
+  std::vector<CWinDialogItem> items(in.Byte() % 9);
+  for (CWinDialogItem& item : items)
+  {
+    item.className = kClasses[in.Byte() % std::size(kClasses)];
+    texts.push_back(in.Text());
+    item.text = texts.back().c_str();
+    item.id = in.Word();
+    item.x = in.Unit(), item.y = in.Unit(), item.cx = in.Unit(), item.cy = in.Unit();
+    item.style = in.Long();
+    item.exStyle = in.Long();
+  }
+  t.items = items.data();
+  t.itemCount = static_cast<int>(items.size());
+  HWND dialog = CreateDialogIndirectParamW(nullptr, &t, nullptr, FuzzDialogProc, 0);
+  if (!dialog) return Outcome(false, "the dialog could not be made");
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  DestroyWindow(dialog);
+  return Outcome(true, "");
+}
+
+constexpr CFuzzTarget kTargets[] = {
+    {"document", Document},
+    {"record", Record},
+    {"base64", Base64},
+    {"image", Image},
+    {"mesh", Mesh},
+    {"size", Size},
+    {"number-text", NumberText},
+    {"dialog-template", DialogTemplate},
+};
+} // namespace
+
+std::span<const CFuzzTarget> VelmoraFuzzTargets()
+{
+  return kTargets;
+}
+
+const CFuzzTarget* VelmoraFindFuzzTarget(const std::string& name)
+{
+  for (const CFuzzTarget& t : kTargets)
+    if (name == t.m_name) return &t;
+  return nullptr;
+}
