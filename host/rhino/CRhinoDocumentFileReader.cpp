@@ -81,7 +81,8 @@ private:
   std::string m_folder;
   // The fields a document and an object may have: the host's own and the sections'.
   std::vector<const char*> m_document_keys, m_object_keys;
-  std::int64_t m_faces = 0; // faces of the meshes read so far
+  std::int64_t m_faces = 0;         // faces of the meshes read so far
+  std::int64_t m_surface_faces = 0; // of them, faces of built-in surfaces
 };
 
 CDocumentReader::CDocumentReader(std::string folder)
@@ -332,6 +333,11 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   {
     if (!ReadSurfaceSource(value, path, source)) return false;
     if (!RhinoMeshBuiltInSurface(source, meshes, error)) return m_r.Fail(path, error);
+    for (const ON_Mesh& mesh : meshes)
+      m_surface_faces += mesh.FaceCount();
+    if (m_surface_faces > RhinoLimits::MaxBuiltInSurfaceFaces)
+      return m_r.Fail(path, "the document's built-in surfaces have more than " +
+                                std::to_string(RhinoLimits::MaxBuiltInSurfaceFaces) + " faces in all");
   }
   for (const ON_Mesh& mesh : meshes)
     m_faces += mesh.FaceCount();

@@ -242,6 +242,10 @@ TEST(DocumentFile, MalformedDocumentsAreRefusedWithOneLine)
        "plugin_data[0].data: expected base64 text"},
       {head + R"("views": [{"name": "v", "location": [0, 0, 0]}]})",
        "views[0].target: expected a point other than location"},
+      // A box of 512 x 256 segments (786432 faces) is taken; a second is beyond the budget.
+      {head + R"("objects": [{"kind": "surface", "geometry": {"surface": "box", "segments": [512, 256]}}, )"
+              R"({"kind": "surface", "geometry": {"surface": "box", "segments": [512, 256]}}]})",
+       "objects[1].geometry: the document's built-in surfaces have more than 1048576 faces in all"},
   };
   for (const Row& row : rows)
   {
