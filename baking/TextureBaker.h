@@ -18,6 +18,7 @@
 #include "host/rdk/CRhRdkTexture.h"
 #include "host/rhino/RhinoImageOptions.h"
 
+#include <cassert>
 #include <memory>
 
 class CBakeDrawing;
@@ -87,7 +88,11 @@ public:
   // How the pixels are sampled and padded (host/rhino/RhinoImageOptions.h); the default
   // options bake as described above. Values that are not default enter the cache key.
   // Set before Bake; `options` must be valid.
-  void SetImageOptions(const CRhinoImageOptions& options) { m_options = options; }
+  void SetImageOptions(const CRhinoImageOptions& options)
+  {
+    assert(options.IsValid());
+    m_options = options;
+  }
 
 protected:
   // `object` is borrowed and never null; the active document, the object's attributes

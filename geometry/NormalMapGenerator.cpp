@@ -108,6 +108,7 @@ bool CNormalMapGenerator::Generate(const ON_wString& filename) const
 bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
                                    const ON_wString& filename) const
 {
+  assert(m_options.IsValid());
   if (meshes.Count() == 0) return false;
 
   CRhinoDib image(m_width, m_height, 24);
