@@ -55,6 +55,15 @@ protected:
     return BitmapTexture(WriteImage(m_folder / "rb.png", 2, 1, [](int x, int) { return x ? kBlue : kRed; }));
   }
 
+  // 2 x 2 samples about each pixel's centre.
+  static CRhinoImageOptions CentredSamples()
+  {
+    CRhinoImageOptions options;
+    options.m_samples = 2;
+    options.m_bSampleAtCentre = true;
+    return options;
+  }
+
   CTestFolder m_folder;
 };
 
@@ -111,9 +120,7 @@ TEST_F(BakeQualityTest, APixelIsTheMeanOfItsCoveredSamplesInLinearLight)
   // red, two blue. The mean in linear light is (1/2, 0, 1/2), brighter than the sRGB mean.
   CSceneRecipe straddling;
   straddling.m_material.AddTexture(RedBlue());
-  CRhinoImageOptions options;
-  options.m_samples = 2;
-  options.m_bSampleAtCentre = true;
+  const CRhinoImageOptions options = CentredSamples();
   const CRhRdkColor mean = PixelOf(Bake(straddling, 1, 1, options), 0, 0);
   const float half = 1.055f * std::pow(0.5f, 1 / 2.4f) - 0.055f; // sRGB of linear 1/2
   EXPECT_NEAR(mean.FRed(), half, kByteStep / 2);
@@ -134,12 +141,9 @@ TEST_F(BakeQualityTest, SixteenBitAndExrFilesHoldTheUnquantisedColour)
   // 8-bit step holds; EXR keeps linear light, so 1/2.
   CSceneRecipe recipe;
   recipe.m_material.AddTexture(RedBlue());
-  CRhinoImageOptions options;
-  options.m_samples = 2;
-  options.m_bSampleAtCentre = true;
   CBakeScene scene(recipe, m_folder / "cache");
   CDiffuseTextureBaker baker(1, 1, false, scene.m_object);
-  baker.SetImageOptions(options);
+  baker.SetImageOptions(CentredSamples());
   CRhinoFloatImage image;
   ASSERT_TRUE(baker.DrawUnquantised(image));
   std::string error;

@@ -63,6 +63,17 @@ ON_Mesh Rectangle(double u0, double v0, double u1, double v1, EFacing facing)
                   {{0, 1, 2, 3}});
 }
 
+// The whole of texture space on one face tilted to the normal (0, -1, 2) / sqrt 5, whose
+// encoded colour lies between 8-bit steps.
+ON_Mesh TiltedFace()
+{
+  return MakeMesh({{0, 0, ON_3fPoint(0, 0, 0)},
+                   {1, 0, ON_3fPoint(1, 0, 0)},
+                   {1, 1, ON_3fPoint(1, 2, 1)},
+                   {0, 1, ON_3fPoint(0, 2, 1)}},
+                  {{0, 1, 2, 3}});
+}
+
 class NormalMapGeneratorTest : public testing::Test
 {
 protected:
@@ -127,13 +138,7 @@ TEST_F(NormalMapGeneratorTest, InfinitePaddingGivesUncoveredPixelsTheNearestCove
 
 TEST_F(NormalMapGeneratorTest, SixteenBitAndExrMapsKeepTheUnquantisedVector)
 {
-  // A face tilted to the normal (0, -1, 2) / sqrt 5, whose encoded colour lies between
-  // 8-bit steps, over the whole of texture space.
-  const auto object = CRhinoObject::CreateSurfaceObject({MakeMesh({{0, 0, ON_3fPoint(0, 0, 0)},
-                                                                   {1, 0, ON_3fPoint(1, 0, 0)},
-                                                                   {1, 1, ON_3fPoint(1, 2, 1)},
-                                                                   {0, 1, ON_3fPoint(0, 2, 1)}},
-                                                                  {{0, 1, 2, 3}})});
+  const auto object = CRhinoObject::CreateSurfaceObject({TiltedFace()});
   const double n[3] = {0, -1 / std::sqrt(5.0), 2 / std::sqrt(5.0)};
   CNormalMapGenerator generator(4, 4, object.get());
   generator.m_options.m_bits = 16;
@@ -161,11 +166,7 @@ TEST_F(NormalMapGeneratorTest, DitherKeepsEachPixelWithinOneStepAndAveragesToThe
 {
   // The tilted face's green, 0.5 - 0.5 / sqrt 5 = 0.276 = 70.4 steps: rounded, every
   // pixel is 70; dithered over a 4 x 4 tile, 70 or 71 with the mean 70.4 to 1/16 step.
-  const auto object = CRhinoObject::CreateSurfaceObject({MakeMesh({{0, 0, ON_3fPoint(0, 0, 0)},
-                                                                   {1, 0, ON_3fPoint(1, 0, 0)},
-                                                                   {1, 1, ON_3fPoint(1, 2, 1)},
-                                                                   {0, 1, ON_3fPoint(0, 2, 1)}},
-                                                                  {{0, 1, 2, 3}})});
+  const auto object = CRhinoObject::CreateSurfaceObject({TiltedFace()});
   CNormalMapGenerator generator(4, 4, object.get());
   generator.m_options.m_bDither = true;
   ASSERT_TRUE(generator.Generate(Path("dithered.png")));
