@@ -35,7 +35,7 @@ void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args)
 {
   verb.add_option("DOC", args.m_document, "The document file")->required();
   verb.add_option("OBJECT", args.m_object, "The object's name or id")->required();
-  verb.add_option("--image", args.m_image, "The image file to write (.png, .jpg, .bmp, .tga)")
+  verb.add_option("--image", args.m_image, "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats)")
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args.m_size, "The image size in pixels")->type_name("WxH")->required();
