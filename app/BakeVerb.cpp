@@ -25,12 +25,10 @@ struct CBakeArguments
 
 int Run(const CProgram& program, const CBakeArguments& args)
 {
-  std::vector<std::string> options = ObjectImageRunOptions(args.m_target);
+  std::vector<std::string> save;
   if (args.m_save_option->count() > 0)
-    options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  const int code = RunCommandThroughRunVerb(program, options, args.m_target.m_document, "BakeTextures");
-  if (code == exit_success) program.Say("wrote " + args.m_target.m_image);
-  return code;
+    save.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
+  return RunObjectImageCommand(program, args.m_target, save, "BakeTextures");
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "app/ExitCode.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
+#include "host/rhino/CRhinoDib.h"
 
 #include <CLI/CLI.hpp>
 
@@ -49,4 +50,14 @@ std::vector<std::string> ObjectImageRunOptions(const CObjectImageArguments& args
   for (std::string& flag : ImageOptionRunArguments(args.m_options))
     options.push_back(std::move(flag));
   return options;
+}
+
+int RunObjectImageCommand(const CProgram& program, const CObjectImageArguments& args,
+                          const std::vector<std::string>& more, const std::string& command)
+{
+  std::string error;
+  if (!CRhinoDib::CheckOutputFormat(args.m_image, error)) return program.Fail(exit_bad_input, error);
+  std::vector<std::string> options = ObjectImageRunOptions(args);
+  options.insert(options.end(), more.begin(), more.end());
+  return RunCommandThroughRunVerb(program, options, args.m_document, command);
 }

@@ -39,3 +39,9 @@ void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args);
 // The run verb's options that pick the object and answer the save-image prompt (with the
 // image option flags that were given).
 std::vector<std::string> ObjectImageRunOptions(const CObjectImageArguments& args);
+
+// Runs `command` on the object of `args` through the run verb, with `more` options; an
+// image path of no format the host writes is refused first (exit_bad_input), before any
+// work.
+int RunObjectImageCommand(const CProgram& program, const CObjectImageArguments& args,
+                          const std::vector<std::string>& more, const std::string& command);

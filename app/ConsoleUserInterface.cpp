@@ -135,6 +135,7 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
       m_prompts << "expected WxH, two whole numbers of pixels from 1 to 65536\n";
     }
   }
+  m_answered_image = *file;
   path = ON_wString(file->c_str());
   width = w;
   height = h;
@@ -184,7 +185,8 @@ CRhinoGet::result CConsoleUserInterface::GetString(const wchar_t* prompt, ON_wSt
 
 void CConsoleUserInterface::Print(const wchar_t* line)
 {
-  m_prompts << ON_wString(line).ToUtf8() << '\n';
+  if (m_progress) m_progress->Interrupt(); // the bar comes back below the line
+  m_prompts << ON_wString(line).ToUtf8() << '\n' << std::flush;
 }
 
 void CConsoleUserInterface::ProgressStart(int lower, int upper, const wchar_t* label)
@@ -200,4 +202,9 @@ void CConsoleUserInterface::ProgressPos(int pos)
 void CConsoleUserInterface::ProgressEnd()
 {
   if (m_progress) m_progress->End();
+}
+
+void CConsoleUserInterface::ProgressLabel(const wchar_t* label)
+{
+  if (m_progress) m_progress->SetLabel(label);
 }

@@ -54,6 +54,11 @@ public:
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
   void ProgressEnd() override;
+  void ProgressLabel(const wchar_t* label) override;
+
+  // The image path the save-image prompt was answered with (UTF-8, as typed); empty
+  // while it has not been answered.
+  const std::string& AnsweredImagePath() const { return m_answered_image; }
 
 private:
   // One line of input after showing `question`; nullopt at the end of input.
@@ -64,4 +69,5 @@ private:
   std::ostream& m_prompts;
   std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
+  std::string m_answered_image;
 };

@@ -3,6 +3,7 @@
 #include "app/ConsoleUserInterface.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoDib.h"
@@ -10,26 +11,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <set>
-#include <system_error>
 
 namespace
 {
 // Pixels between the two pictures of SideBySide.
 constexpr int kGap = 16;
 
-// The file names in the texture cache's folder now; empty when it does not exist.
-std::set<std::string> CachedImages()
-{
-  std::set<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(CRhRdkTextureCache::Folder(), ec), end; !ec && it != end;
-       it.increment(ec))
-    names.insert(it->path().filename().string());
-  return names;
-}
 } // namespace
 
 int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
@@ -39,6 +27,9 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   CHostSession session(&ui);
   if (request.m_bPlugIns && !session.LoadPlugIn(error)) return exit_bad_input;
   if (!session.OpenDocument(request.m_document, error)) return exit_bad_input;
+  if (!request.m_output.empty())
+    if (error = OutputNamesInput(request.m_output, session.Document(), false); !error.empty())
+      return exit_bad_input;
   CRhinoViewport viewport;
   if (!CRhinoDisplayPipeline::SetupViewport(session.Document(), ON_wString(request.m_view.c_str()),
                                             request.m_width, request.m_height, viewport, error))
@@ -46,14 +37,12 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
     error = request.m_document + ": " + error;
     return exit_bad_input;
   }
-  const std::set<std::string> before = CachedImages();
+  // The plug-in's bakes are counted by the host's texture cache, whether or not stored.
+  const int before = CRhRdkTextureCache::BakeCount();
   CRhinoDisplayPipeline pipeline(session.Document());
   pipeline.SetTextureFilter(request.m_filter);
   if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
-  const std::set<std::string> after = CachedImages();
-  baked = static_cast<int>(std::count_if(after.begin(), after.end(),
-                                         [&](const std::string& name)
-                                         { return before.find(name) == before.end(); }));
+  baked = CRhRdkTextureCache::BakeCount() - before;
   return exit_success;
 }
 
@@ -61,6 +50,7 @@ int RenderBeforeAndAfter(const CProgram& program, CRenderRequest request, const 
                          int& baked, std::string& error)
 {
   CRhinoDib before, after;
+  request.m_output = image;
   request.m_bPlugIns = false;
   int code = RenderDocument(program, request, before, baked, error);
   if (code != exit_success) return code;

@@ -18,10 +18,12 @@ struct CRenderRequest
   int m_height = 600;
   bool m_bPlugIns = true; // load the plug-in module
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
+  std::string m_output; // the image file the picture goes to: refused when the document reads it
 };
 
-// Draws the request into `image` and says in `baked` how many images the texture cache
-// gained meanwhile (0 when everything was served from it). Returns an EExitCode: bad input
+// Draws the request into `image` and says in `baked` how many textures were baked meanwhile
+// (the texture cache's count: 0 when everything was served from it). An m_output that the
+// document reads is bad input, refused before drawing. Returns an EExitCode: bad input
 // (module, document or view) and failures come with one line in `error`.
 int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
                    std::string& error);

@@ -38,7 +38,7 @@ int Run(const CProgram& program, const CExportArguments& args)
     options.push_back("--select=" + object);
   const int code = RunCommandThroughRunVerb(program, options, args.m_document, "ExportBakedGltf");
   if (code != exit_success) return code;
-  program.Say("wrote " + args.m_out);
+  // The run verb has said that it wrote the file; the preview page is the verb's own.
   if (!args.m_preview.empty()) program.Say("wrote " + args.m_preview);
   return code;
 }

@@ -13,8 +13,5 @@ CVerbRunner DefineNormalMapVerb(CLI::App& verb)
   auto args = std::make_shared<CObjectImageArguments>();
   AddObjectImageArguments(verb, *args);
   return [args](const CProgram& program)
-  {
-    return RunCommandThroughRunVerb(program, ObjectImageRunOptions(*args), args->m_document,
-                                    "GenerateNormalMap");
-  };
+  { return RunObjectImageCommand(program, *args, {}, "GenerateNormalMap"); };
 }

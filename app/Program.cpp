@@ -1,5 +1,8 @@
 #include "app/Program.h"
 
+#include "app/ExitCode.h"
+#include "host/rhino/CRhinoApp.h"
+
 #include <unistd.h>
 
 int CProgram::Fail(int exit_code, const std::string& message) const
@@ -26,4 +29,12 @@ bool CProgram::CanAsk() const
 bool CProgram::ShowsProgress() const
 {
   return !m_bQuiet && isatty(STDERR_FILENO) == 1;
+}
+
+int CProgram::Finish(int code) const
+{
+  const int warnings = RhinoApp().WarningCount();
+  if (code != exit_success || !m_bStrict || warnings == 0) return code;
+  return Fail(exit_bad_input,
+              std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " with --strict");
 }

@@ -11,6 +11,11 @@ class CProgram
 public:
   bool m_bQuiet = false;
   bool m_bVerbose = false;
+  bool m_bStrict = false; // a warning makes a successful verb end with exit_bad_input
+
+  // The exit code of a verb that ended with `code`: with --strict, a success after
+  // warnings becomes exit_bad_input, with one line saying so.
+  int Finish(int code) const;
 
   // Writes the error line and returns `exit_code`, so that verbs can `return Fail(...)`.
   int Fail(int exit_code, const std::string& message) const;

@@ -59,8 +59,25 @@ void CProgressBar::End()
   std::fflush(m_out);
 }
 
+void CProgressBar::SetLabel(const wchar_t* label)
+{
+  if (!m_bActive) return;
+  m_label = label && *label ? ON_Utf8FromWide(label) : "Working";
+  m_shown_percent = -1;
+  Draw(m_fraction);
+}
+
+void CProgressBar::Interrupt()
+{
+  if (!m_bActive) return;
+  m_shown_percent = -1;
+  std::fputs("\r\033[K", m_out);
+  std::fflush(m_out);
+}
+
 void CProgressBar::Draw(double fraction)
 {
+  m_fraction = fraction;
   const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
   if (percent == m_shown_percent) return;
   m_shown_percent = percent;

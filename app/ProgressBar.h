@@ -20,6 +20,11 @@ public:
   void Start(int lower, int upper, const wchar_t* label);
   void Pos(int pos);
   void End();
+  // A new label; the bar is drawn again at its position.
+  void SetLabel(const wchar_t* label);
+  // Erases the bar's line so that another line can be written; the bar comes back at the
+  // next position.
+  void Interrupt();
 
   // The line for `fraction` (0..1, clamped) done after `elapsed` seconds, without the
   // carriage return: "Baking [#######.............]  35%  0:12 left". The time left is
@@ -36,5 +41,6 @@ private:
   int m_upper = 0;
   double m_start = 0.0;
   int m_shown_percent = -1; // redraw only when the whole percentage changes
+  double m_fraction = 0.0;  // the last fraction drawn
   bool m_bActive = false;
 };

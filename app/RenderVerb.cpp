@@ -59,14 +59,17 @@ int Run(const CProgram& program, CRenderArguments args)
   CRhinoDib image;
   int baked = 0;
   std::string error;
+  std::string error_format;
+  if (!CRhinoDib::CheckOutputFormat(args.m_image, error_format))
+    return program.Fail(exit_bad_input, error_format);
+  args.m_request.m_output = args.m_image;
   const int code = RenderDocument(program, args.m_request, image, baked, error);
   if (code != exit_success) return program.Fail(code, error);
   if (!image.WriteToFile(ON_wString(args.m_image.c_str())))
     return program.Fail(exit_failed, image.LastError());
   program.Say("wrote " + args.m_image +
-              (args.m_bNoPlugIns
-                   ? std::string(" (no plug-ins)")
-                   : " (" + std::to_string(baked) + " textures baked, the rest from the cache)"));
+              (args.m_bNoPlugIns ? std::string(" (no plug-ins)")
+                                 : " (" + std::to_string(baked) + " textures baked)"));
   return exit_success;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/HostSession.h"
 #include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
+#include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
 #include "host/rhino/CRhinoApp.h"
@@ -125,20 +126,35 @@ int Run(const CProgram& program, const CRunArguments& args)
     if (!object) return program.Fail(exit_bad_input, "no object named " + name + " in " + args.m_document);
     doc.Select(object);
   }
+  // Nothing the run reads is overwritten; --save may write over the document itself.
+  const std::string save_path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
+  if (answers.m_image_path)
+    if (std::string refused = OutputNamesInput(*answers.m_image_path, doc, false); !refused.empty())
+      return program.Fail(exit_bad_input, refused);
+  if (args.m_save_option->count() > 0)
+    if (std::string refused = OutputNamesInput(save_path, doc, true); !refused.empty())
+      return program.Fail(exit_bad_input, refused);
   const ON_wString command(args.m_command.c_str());
   if (!RhinoApp().CommandTable().FindCommand(command))
     return program.Fail(exit_bad_input,
                         "unknown command " + args.m_command + " (known: " + KnownCommands() + ")");
 
   program.Note("running " + args.m_command + " on " + doc.Path());
+  RhinoApp().SetLastError({});
   const CResultRow& row = ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  if (row.m_result == CRhinoCommand::failure && !RhinoApp().LastError().empty())
+    return program.Fail(row.m_exit_code, RhinoApp().LastError());
+  if (row.m_result == CRhinoCommand::cancel && args.m_select.size() > 1)
+    return program.Fail(row.m_exit_code, args.m_command + " did not take the " +
+                                             std::to_string(args.m_select.size()) +
+                                             " objects selected with --select (it may pick only one)");
   if (row.m_outcome) return program.Fail(row.m_exit_code, args.m_command + " " + row.m_outcome);
+  if (!ui.AnsweredImagePath().empty()) program.Say("wrote " + ui.AnsweredImagePath());
 
   if (args.m_save_option->count() > 0)
   {
-    const std::string path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
-    if (!session.SaveDocument(path, error)) return program.Fail(exit_failed, error);
-    program.Say("saved " + path);
+    if (!session.SaveDocument(save_path, error)) return program.Fail(exit_failed, error);
+    program.Say("saved " + save_path);
   }
   return exit_success;
 }

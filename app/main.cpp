@@ -2,26 +2,58 @@
 // verbs ask; see `velmora --help` and the README for verbs, flags and exit codes.
 
 #include "app/ExitCode.h"
+#include "app/HostSession.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoPlugIn.h"
+#include "host/rhino/CRhinoPlugInManager.h"
 
 #include <CLI/CLI.hpp>
 #include <tbb/global_control.h>
 
+#include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-int main(int argc, char** argv)
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
+namespace
+{
+// "velmora 0.1" and the plug-in module's name and version, or why it cannot be loaded.
+int PrintVersion(const CProgram& program)
+{
+  std::printf("velmora %s\n", VELMORA_VERSION);
+  CHostSession session(nullptr);
+  std::string error;
+  if (!session.LoadPlugIn(error)) return program.Fail(exit_bad_input, error);
+  const CRhinoPlugInManager& plugins = RhinoApp().PlugIns();
+  for (int i = 0; i < plugins.PlugInCount(); i++)
+  {
+    const CRhinoPlugIn& plugin = *plugins.PlugInInfo(i).m_plugin;
+    std::printf("plug-in %s %s (%s)\n", ON_wString(plugin.PlugInName()).ToUtf8().c_str(),
+                ON_wString(plugin.PlugInVersion()).ToUtf8().c_str(), plugins.PlugInInfo(i).m_file.c_str());
+  }
+  return exit_success;
+}
+
+int Main(int argc, char** argv, CProgram& program)
 {
   CLI::App app("velmora: bakes render materials into bitmaps through the Velmora plug-in", "velmora");
-  app.require_subcommand(1);
-  app.footer("Exit codes: 0 success, 1 cancelled or nothing picked, 2 bad arguments or unreadable input, "
-             "3 the command failed.");
-  CProgram program;
+  app.footer("Exit codes: 0 success, 1 cancelled or nothing picked, 2 bad arguments or unreadable input "
+             "(and warnings with --strict), 3 the command failed.");
   CLI::Option* quiet = app.add_flag("-q,--quiet", program.m_bQuiet, "Show no progress and no notes");
   app.add_flag("-v,--verbose", program.m_bVerbose, "Say what is being done")->excludes(quiet);
+  app.add_flag("--strict", program.m_bStrict,
+               "End with exit code 2 after the work when anything was warned about");
+  bool bVersion = false;
+  app.add_flag("--version", bVersion, "Print the program's and the plug-in's versions");
   int threads = 0;
   app.add_option("--threads", threads,
                  "Threads for the pixel loops and image writing (default: every core; "
@@ -29,12 +61,16 @@ int main(int argc, char** argv)
       ->check(CLI::PositiveNumber);
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
+  std::string verbs;
   for (const CVerb& verb : ProgramVerbs())
   {
     CLI::App* sub = app.add_subcommand(verb.m_name, verb.m_summary);
     sub->fallthrough();
     runners.emplace_back(sub, verb.m_define(*sub));
+    verbs += (verbs.empty() ? "" : ", ") + std::string(verb.m_name);
   }
+  app.require_subcommand(0, 1);
+  app.allow_extras(false);
 
   try
   {
@@ -44,22 +80,45 @@ int main(int argc, char** argv)
   {
     if (e.get_exit_code() == 0) // --help
       return app.exit(e);
+    // A first word that is no verb.
+    for (int i = 1; i < argc; i++)
+    {
+      if (argv[i][0] == '-') continue;
+      if ((", " + verbs + ", ").find(", " + std::string(argv[i]) + ", ") == std::string::npos)
+        return program.Fail(exit_bad_input, std::string("unknown verb ") + argv[i] + " (verbs: " + verbs +
+                                                "; see velmora --help)");
+      break;
+    }
     return program.Fail(exit_bad_input, std::string(e.what()) + " (see velmora --help)");
   }
+  if (bVersion) return PrintVersion(program);
 
   // The program's pool: every core unless --threads limits it.
   std::optional<tbb::global_control> pool;
   if (threads > 0)
     pool.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
 
+  for (const auto& [sub, run] : runners)
+    if (sub->parsed()) return program.Finish(run(program));
+  return program.Fail(exit_bad_input, "a verb is required (verbs: " + verbs + "; see velmora --help)");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  CProgram program;
+  RhinoApp().ClearWarnings();
+  // Whatever a library throws ends the run with one line, never an abort.
   try
   {
-    for (const auto& [sub, run] : runners)
-      if (sub->parsed()) return run(program);
+    return Main(argc, argv, program);
   }
   catch (const std::exception& e)
   {
-    return program.Fail(exit_failed, e.what());
+    return program.Fail(exit_failed, std::string("unexpected failure: ") + e.what());
   }
-  return exit_bad_input;
+  catch (...)
+  {
+    return program.Fail(exit_failed, "unexpected failure");
+  }
 }

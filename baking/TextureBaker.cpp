@@ -87,12 +87,54 @@ CRhRdkTextureEvaluatorPtr CTextureBaker::FindRdkTexture(int type, int& channel, 
 
 ON_wString CTextureBaker::Bake()
 {
-  CRhRdkTextureCache cache(m_width, m_height, ComputeCacheKey(m_channel.m_key_seed));
-  if (cache.HasCachedTexture()) return cache.Filename();
+  return BakeImage().m_cache_file;
+}
+
+CBakeKey CTextureBaker::ComputeBakeKey(unsigned int seed) const
+{
+  CRhRdkKeyDigest digest;
+  digest.Bytes(&seed, sizeof seed);
+  unsigned int key = 0;
+  {
+    const ON_CRC32Tap tap(digest);
+    key = ComputeCacheKey(seed);
+  }
+  return {key, digest.Finish()};
+}
+
+CBakeResult CTextureBaker::BakeImage()
+{
+  // One warning per run for whatever keeps the cache from working.
+  const auto warn = [](const std::string& reason)
+  { RhinoApp().Warning(reason + " (baking goes on without the texture cache)", "texture cache"); };
+  const CBakeKey key = ComputeBakeKey(m_channel.m_key_seed);
+  CRhRdkTextureCache cache(m_width, m_height, key.m_key);
+  cache.SetDigest(key.m_digest);
+  CBakeResult result;
+  result.m_cache_file = cache.Filename();
+  if (cache.ReadTexture(result.m_image))
+  {
+    result.m_bStored = result.m_bFromCache = true;
+    return result;
+  }
+  if (!cache.LastError().empty()) warn(cache.LastError());
 
   CRhinoDib bitmap;
-  if (bitmap.CreateDib(m_width, m_height, 24, false) && Draw(bitmap)) cache.AddTexture(bitmap);
-  return cache.Filename();
+  if (!bitmap.CreateDib(m_width, m_height, 24, false))
+  {
+    result.m_error = bitmap.LastError();
+    return result;
+  }
+  if (!Draw(bitmap))
+  {
+    result.m_error = ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
+    return result;
+  }
+  CRhRdkTextureCache::CountBake();
+  result.m_bStored = cache.AddTexture(bitmap);
+  if (!result.m_bStored) warn(cache.LastError());
+  result.m_image = std::move(bitmap);
+  return result;
 }
 
 bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
@@ -117,11 +159,18 @@ bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
   return true;
 }
 
-bool CTextureBaker::DrawUnquantised(CRhinoFloatImage& image) const
+bool CTextureBaker::DrawUnquantised(CRhinoFloatImage& image, std::string& error) const
 {
   CRhinoDib bitmap;
-  return bitmap.CreateDib(m_width, m_height, 24, false) && image.Create(m_width, m_height) &&
-         Draw(bitmap, &image);
+  if (!bitmap.CreateDib(m_width, m_height, 24, false) || !image.Create(m_width, m_height))
+  {
+    error = bitmap.IsEmpty() ? bitmap.LastError()
+                             : std::to_string(m_width) + "x" + std::to_string(m_height) + " is too large";
+    return false;
+  }
+  if (Draw(bitmap, &image)) return true;
+  error = ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
+  return false;
 }
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const

@@ -16,14 +16,16 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkTexture.h"
+#include "host/rdk/CRhRdkTextureCache.h"
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/RhinoImageOptions.h"
 
 #include <cassert>
 #include <memory>
+#include <string>
 
 class CBakeDrawing;
 class ON_Mesh;
-class CRhinoDib;
 class CRhinoFloatImage;
 class CRhinoDoc;
 class CRhinoMaterial;
@@ -31,6 +33,25 @@ class CRhinoObject;
 class CRhinoObjectAttributes;
 class CRhRdkColor;
 class CRhRdkDecalIterator;
+
+// What a bake hands its caller: the image itself, and where the cache keeps a copy.
+struct CBakeResult
+{
+  CRhinoDib m_image;         // m_width x m_height; empty when the bake failed
+  ON_wString m_cache_file;   // the cache entry's full path for this size and key
+  bool m_bStored = false;    // the entry holds the image (read from it or written to it)
+  bool m_bFromCache = false; // the image was read from the cache, not drawn
+  std::string m_error;       // why m_image is empty (one line); empty on success
+
+  bool Succeeded() const { return !m_image.IsEmpty(); }
+};
+
+// A cache key and the SHA-256 of the same key material.
+struct CBakeKey
+{
+  unsigned int m_key;
+  CRhRdkKeyDigest::Value m_digest;
+};
 
 class CTextureBaker
 {
@@ -44,6 +65,15 @@ public:
   // row) and stored. The path names no image when nothing could be stored: an object
   // without default meshes, a size below 1 or a bitmap that cannot be made or written.
   ON_wString Bake();
+  // The bake as a value: the image from the cache when an entry of this size proves this
+  // key material (an entry that does not is removed), else drawn and stored. A cache that
+  // cannot be read or written costs only the time: the image is still returned, and the
+  // command history gets one warning per run. Fails, with the reason, for an object
+  // without default meshes or an image that cannot be made ("20000x20000 is more than 1
+  // GiB of pixels").
+  CBakeResult BakeImage();
+  // ComputeCacheKey with the SHA-256 of every byte it is made from, the seed first.
+  CBakeKey ComputeBakeKey(unsigned int seed) const;
 
   // The channel's cache key: a CRC started from `seed` (the key seed of the baker's row of
   // the channel table) over the object's geometry, the size, the material
@@ -74,9 +104,9 @@ public:
   // `unquantised` (may be null; m_width x m_height) gets the same picture before rounding.
   bool Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
   // The bake drawn, not cached, into `image` of unquantised colours (sRGB-encoded
-  // fractions), for files of more than 8 bits. False, as Bake, for an object without
-  // default meshes or an image that cannot be made.
-  bool DrawUnquantised(CRhinoFloatImage& image) const;
+  // fractions), for files of more than 8 bits. False with the reason in `error`, as
+  // BakeImage, for an object without default meshes or an image that cannot be made.
+  bool DrawUnquantised(CRhinoFloatImage& image, std::string& error) const;
   // The grids and sources of Draw, made ready for its pixel loop; null for an object
   // without default meshes.
   std::unique_ptr<CBakeDrawing> PrepareDrawing() const;

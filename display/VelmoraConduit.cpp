@@ -4,6 +4,8 @@
 #include "baking/TextureBaker.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/BakingSettings.h"
 
@@ -16,7 +18,7 @@ struct CConduitChannel
 {
   ON_Texture::TYPE m_type;
   bool (*m_needs_baking)(const CDisplayPipelineAttributes*, const CChannelAttributes*, const CRhinoDoc*);
-  ON_wString (*m_bake)(int width, int height, const CRhinoObject* object);
+  CBakeResult (*m_bake)(int width, int height, const CRhinoObject* object);
 };
 
 template <class Checker>
@@ -27,9 +29,9 @@ bool NeedsBaking(const CDisplayPipelineAttributes* display, const CChannelAttrib
 }
 
 // Display bakes draw no seam lines.
-template <class Baker> ON_wString Bake(int width, int height, const CRhinoObject* object)
+template <class Baker> CBakeResult Bake(int width, int height, const CRhinoObject* object)
 {
-  return Baker(width, height, false, object).Bake();
+  return Baker(width, height, false, object).BakeImage();
 }
 
 // In the order the channels are handled.
@@ -78,13 +80,18 @@ bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel,
   {
     if (!channel.m_needs_baking(m_pDisplayAttrs, m_pChannelAttrs, m_pDoc)) continue;
     const CBakingSettings settings;
-    const ON_wString filename = channel.m_bake(settings.TextureWidth(), settings.TextureHeight(), object);
-    // A bake that could not be stored (no name, or a name without a file) leaves the
-    // object's own textures in place.
-    std::error_code ec;
-    if (filename.IsEmpty() || !std::filesystem::is_regular_file(filename.ToUtf8(), ec)) continue;
+    CBakeResult baked = channel.m_bake(settings.TextureWidth(), settings.TextureHeight(), object);
+    // A bake that failed leaves the object's own textures; the reason is told once.
+    if (!baked.Succeeded())
+    {
+      RhinoApp().Warning(baked.m_error);
+      continue;
+    }
     material->m_FrontMaterial.DeleteTexture(nullptr, channel.m_type);
-    ApplyBakedFile(filename, channel.m_type, material, object);
+    ApplyBakedFile(baked.m_cache_file, channel.m_type, material, object);
+    // Drawn from memory, whether or not the cache could keep it.
+    material->m_images[baked.m_cache_file.Str()] =
+        std::make_shared<const CRhinoDib>(std::move(baked.m_image));
     bBakedAny = true;
   }
   if (!bBakedAny) return true;

@@ -15,7 +15,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
@@ -463,14 +463,14 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     // The geometry and images go to the side file; the .gltf names it.
     const std::filesystem::path bin = std::filesystem::path(path).replace_extension(".bin");
     const std::vector<unsigned char>& data = model.buffers[0].data;
-    if (!RhinoWriteFileAtomic(bin.string(), data.data(), data.size(), m_error)) return false;
+    if (!RhinoWriteFile(bin.string(), data.data(), data.size(), m_error)) return false;
     std::string text(bytes.begin(), bytes.end());
     nlohmann::json json = nlohmann::json::parse(text);
     json["buffers"][0]["uri"] = bin.filename().string();
     text = json.dump(2);
     bytes.assign(text.begin(), text.end());
   }
-  if (!RhinoWriteFileAtomic(path, bytes.data(), bytes.size(), m_error)) return false;
+  if (!RhinoWriteFile(path, bytes.data(), bytes.size(), m_error)) return false;
   if (!preview.empty())
   {
     const std::vector<unsigned char> glb = bBinary ? bytes : Serialize(model, true);

@@ -1,6 +1,6 @@
 #include "export/GltfPreviewPage.h"
 
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoBase64.h"
 
 #include <cstdlib>
@@ -169,5 +169,5 @@ bool WriteGltfPreviewPage(const std::string& path, const std::vector<unsigned ch
       Vector(camera.m_target.x, camera.m_target.y, camera.m_target.z) + "], up: [" +
       Vector(camera.m_up.x, camera.m_up.y, camera.m_up.z) + "], lens: " + Number(camera.m_lens_angle) +
       " };\n" + kPageScript + "</script>\n</body></html>\n";
-  return RhinoWriteFileAtomic(path, page.data(), page.size(), error);
+  return RhinoWriteFile(path, page.data(), page.size(), error);
 }

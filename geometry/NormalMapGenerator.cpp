@@ -109,32 +109,36 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
                                    const ON_wString& filename) const
 {
   assert(m_options.IsValid());
-  if (meshes.Count() == 0) return false;
+  if (meshes.Count() == 0)
+  {
+    m_error = "nothing to draw: no meshes";
+    return false;
+  }
 
-  CRhinoDib image(m_width, m_height, 24);
+  CRhinoDib image;
+  // An image that could not be made would fail to write anyway; skip the loop.
+  const bool bMade = image.CreateDib(m_width, m_height, 24);
   // Files of more than 8 bits, and dithered ones, are made from the unquantised vectors.
   const std::string path = filename.ToUtf8();
   const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(path, m_options.m_bits);
   CRhinoFloatImage unquantised;
   unquantised.m_bSrgb = false;
-  if ((bFine || m_options.m_bDither) && !image.IsEmpty()) unquantised.Create(m_width, m_height);
+  if (bMade && (bFine || m_options.m_bDither)) unquantised.Create(m_width, m_height);
+  if (bMade)
   {
     const CTextureSpaceGrids grids(meshes);
-    // An image that could not be made would fail to write anyway; skip the loop.
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
-    if (!image.IsEmpty()) DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
-    if (!image.IsEmpty() && bPad) PadImage(image, coverage, m_options.m_padding);
+    DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
+    if (bPad) PadImage(image, coverage, m_options.m_padding);
     if (values && bPad) PadImage(*values, coverage, m_options.m_padding);
   }
-  if (bFine)
-  {
-    std::string error;
-    return !unquantised.IsEmpty() && unquantised.WriteToFile(path, error);
-  }
+  if (bMade && bFine) return unquantised.WriteToFile(path, m_error);
   if (m_options.m_bDither && !unquantised.IsEmpty()) DitherInto(unquantised, image);
-  return image.WriteToFile(filename) != 0;
+  if (bMade && image.WriteToFile(filename) != 0) return true;
+  m_error = image.LastError();
+  return false;
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <string>
+
 class CMesh;
 class ON_Mesh;
 class CRhinoDib;
@@ -32,6 +34,8 @@ public:
   // The same for a given mesh list (null entries skipped): the object's default meshes
   // for Generate, any list for callers that hold meshes of their own.
   bool Generate(const ON_SimpleArray<const ON_Mesh*>& meshes, const ON_wString& filename) const;
+  // Why the last Generate returned false, as one line; empty before.
+  const std::string& LastError() const { return m_error; }
 
   // The pixel loop of Generate, public so that it can be measured apart from grid
   // building and file writing: colours every pixel of `image` (m_width x m_height; of an
@@ -52,4 +56,7 @@ public:
   // of 16 bits or an .exr keeps the unquantised vectors (half floats in EXR, as encoded
   // above, not decoded as colours); m_bDither dithers an 8-bit map. Must be valid.
   CRhinoImageOptions m_options;
+
+private:
+  mutable std::string m_error;
 };

@@ -8,6 +8,8 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/CRhinoProgressJob.h"
+#include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 
 namespace
@@ -49,6 +51,13 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
+  if (const std::string problem = OutputImageProblem(path, options); !problem.empty())
+    return CommandFailure(problem);
+  if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
+    return CommandFailure(problem);
+
+  // The image is baked (or read from the cache) into memory and written once.
+  CRhinoProgressJob progress({{L"baking", 2}, {L"writing", 3}});
   CDiffuseTextureBaker baker(width, height, true, object);
   baker.SetImageOptions(options);
   if (CRhinoFloatImage::KeepsMoreThan8Bits(path.ToUtf8(), options.m_bits))
@@ -56,14 +65,18 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
     // Finer than the cache's 8 bits: drawn for this file.
     CRhinoFloatImage fine;
     std::string error;
-    if (!baker.DrawUnquantised(fine) || !fine.WriteToFile(path.ToUtf8(), error)) return failure;
+    if (!baker.DrawUnquantised(fine, error)) return CommandFailure(error);
+    progress.BeginPhase(1);
+    if (!fine.WriteToFile(path.ToUtf8(), error)) return CommandFailure(error);
   }
   else
   {
-    CRhinoDib image;
-    if (image.ReadFromFile(baker.Bake()) != 1) return failure;
-    if (image.WriteToFile(path) == 0) return failure;
+    const CBakeResult baked = baker.BakeImage();
+    if (!baked.Succeeded()) return CommandFailure(baked.m_error);
+    progress.BeginPhase(1);
+    if (baked.m_image.WriteToFile(path) == 0) return CommandFailure(baked.m_image.LastError());
   }
+  progress.Done();
 
   GiveObjectMaterial(context.m_doc, go.Object(0),
                      MaterialWithImage(object->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);

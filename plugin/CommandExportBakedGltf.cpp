@@ -73,6 +73,6 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   CGltfExport exporter(options);
   if (!exporter.Export(context.m_doc, objects)) return Fail(exporter.Error());
   for (const std::string& warning : exporter.Warnings())
-    RhinoApp().Print(ON_wString(("warning: " + warning).c_str()));
+    RhinoApp().Warning(warning);
   return success;
 }

@@ -3,6 +3,8 @@
 #include "geometry/NormalMapGenerator.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/CRhinoProgressJob.h"
+#include "plugin/CommandChecks.h"
 
 namespace
 {
@@ -39,7 +41,15 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   // Without a confirmed answer there is no path or size to generate with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
+  if (const std::string problem = OutputImageProblem(path, options); !problem.empty())
+    return CommandFailure(problem);
+  if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
+    return CommandFailure(problem);
+
+  CRhinoProgressJob progress({{L"drawing and writing", 1}});
   CNormalMapGenerator generator(width, height, object);
   generator.m_options = options;
-  return generator.Generate(path) ? success : failure;
+  if (!generator.Generate(path)) return CommandFailure(generator.LastError());
+  progress.Done();
+  return success;
 }

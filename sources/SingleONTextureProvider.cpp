@@ -1,6 +1,7 @@
 #include "sources/SingleONTextureProvider.h"
 
 #include "host/rdk/CRhRdkImageSampler.h"
+#include "host/rhino/CRhinoApp.h"
 
 #include <array>
 #include <cmath>
@@ -101,7 +102,13 @@ CSingleONTextureProvider::CSingleONTextureProvider(const ON_Texture* texture,
 
 const CRhinoDib* CONTextureImage::Get(const ON_wString& filename)
 {
-  std::call_once(m_once, [&] { m_bLoaded = m_dib.ReadFromFile(filename) == 1; });
+  // A file that cannot be read is a warning in the command history, once per file and reason.
+  std::call_once(m_once,
+                 [&]
+                 {
+                   m_bLoaded = m_dib.ReadFromFile(filename) == 1;
+                   if (!m_bLoaded) RhinoApp().Warning(m_dib.LastError());
+                 });
   return m_bLoaded ? &m_dib : nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,7 +69,7 @@ bool WriteVase(const std::string& path)
       obj += line;
     }
   std::string error;
-  if (RhinoWriteFileAtomic(path, obj.data(), obj.size(), error)) return true;
+  if (RhinoWriteFile(path, obj.data(), obj.size(), error)) return true;
   std::fprintf(stderr, "%s\n", error.c_str());
   return false;
 }

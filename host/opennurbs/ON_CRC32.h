@@ -15,3 +15,26 @@ template <class T> ON__UINT32 ON_CRC32Of(ON__UINT32 current_remainder, const T& 
   static_assert(std::is_trivially_copyable_v<T>);
   return ON_CRC32(current_remainder, sizeof(T), &value);
 }
+
+// Hears every byte that ON_CRC32 is given on the thread where an ON_CRC32Tap holds it, so
+// that a second digest of exactly the same bytes can be made in the same pass.
+class ON_CRC32Listener
+{
+public:
+  virtual ~ON_CRC32Listener() = default;
+  virtual void Bytes(const void* bytes, std::size_t size) = 0;
+};
+
+// While it lives, ON_CRC32 calls on this thread also hand their bytes to `listener`
+// (borrowed). Taps nest: the innermost one hears, the outer one is back when it ends.
+class ON_CRC32Tap
+{
+public:
+  explicit ON_CRC32Tap(ON_CRC32Listener& listener);
+  ~ON_CRC32Tap();
+  ON_CRC32Tap(const ON_CRC32Tap&) = delete;
+  ON_CRC32Tap& operator=(const ON_CRC32Tap&) = delete;
+
+private:
+  ON_CRC32Listener* m_previous;
+};

@@ -1,5 +1,7 @@
 #include "host/rdk/CRhRdkImageSampler.h"
 
+#include "host/rhino/CRhinoApp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,9 @@ int Index(double i, int n, CRhRdkImageSampler::wrap_mode wrap)
 bool CRhRdkImageSampler::Load(const ON_wString& path)
 {
   m_dib.Destroy();
-  return m_dib.ReadFromFile(path) == 1;
+  if (m_dib.ReadFromFile(path) == 1) return true;
+  RhinoApp().Warning(m_dib.LastError());
+  return false;
 }
 
 bool CRhRdkImageSampler::Sample(double s, double t, int filter, wrap_mode wrap, CRhRdkColor& colour) const

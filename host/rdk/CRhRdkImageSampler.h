@@ -26,7 +26,8 @@ public:
   };
 
   // Reads `path` (CRhinoDib::ReadFromFile). False, leaving the sampler empty, when the file
-  // is missing or not a readable image; the reason is in LastError().
+  // is missing or not a readable image; the reason is in LastError() and is sent to the
+  // command history as a warning (CRhinoApp::Warning: once per file and reason per run).
   bool Load(const ON_wString& path);
   bool IsLoaded() const { return !m_dib.IsEmpty(); }
   const std::string& LastError() const { return m_dib.LastError(); }

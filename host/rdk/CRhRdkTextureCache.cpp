@@ -1,10 +1,17 @@
 #include "host/rdk/CRhRdkTextureCache.h"
 
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/RhinoFileWriter.h"
 
+#include <fcntl.h>
+#include <openssl/evp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <vector>
 
 #include <array>
 #include <cerrno>
@@ -106,6 +113,71 @@ bool MakeFolder(const std::string& folder, std::string& error)
   }
   return true;
 }
+
+std::string Hex(const CRhRdkKeyDigest::Value& digest)
+{
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : digest)
+  {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
+
+void PutBigEndian(std::vector<unsigned char>& out, std::size_t at, ON__UINT32 value)
+{
+  for (int i = 0; i < 4; i++)
+    out[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+ON__UINT32 GetBigEndian(const unsigned char* p)
+{
+  return (ON__UINT32(p[0]) << 24) | (ON__UINT32(p[1]) << 16) | (ON__UINT32(p[2]) << 8) | ON__UINT32(p[3]);
+}
+
+// A PNG begins with its 8-byte signature and the 25-byte header chunk.
+constexpr std::size_t kPngSignature = 8;
+constexpr std::size_t kPngHeaderEnd = kPngSignature + 25;
+constexpr unsigned char kPngMagic[kPngSignature] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// Inserts a text chunk "keyword\0text" right after the header chunk of the PNG `png`.
+void InsertTextChunk(std::vector<unsigned char>& png, const std::string& keyword, const std::string& text)
+{
+  std::vector<unsigned char> chunk(12 + keyword.size() + 1 + text.size());
+  PutBigEndian(chunk, 0, static_cast<ON__UINT32>(chunk.size() - 12));
+  std::memcpy(&chunk[4], "tEXt", 4);
+  std::memcpy(&chunk[8], keyword.data(), keyword.size());
+  chunk[8 + keyword.size()] = 0;
+  std::memcpy(&chunk[9 + keyword.size()], text.data(), text.size());
+  const uLong crc = crc32(0, &chunk[4], static_cast<uInt>(chunk.size() - 8));
+  PutBigEndian(chunk, chunk.size() - 4, static_cast<ON__UINT32>(crc));
+  png.insert(png.begin() + kPngHeaderEnd, chunk.begin(), chunk.end());
+}
+
+// The text of the first text chunk with `keyword` before the image data; empty if none.
+std::string FindTextChunk(const std::vector<unsigned char>& png, const std::string& keyword)
+{
+  if (png.size() < kPngHeaderEnd || std::memcmp(png.data(), kPngMagic, kPngSignature) != 0) return {};
+  for (std::size_t at = kPngSignature; png.size() - at >= 12;)
+  {
+    const ON__UINT32 length = GetBigEndian(&png[at]);
+    if (length > png.size() - at - 12) return {};
+    const unsigned char* type = &png[at + 4];
+    const unsigned char* data = &png[at + 8];
+    if (std::memcmp(type, "IDAT", 4) == 0) return {};
+    if (std::memcmp(type, "tEXt", 4) == 0 && length > keyword.size() &&
+        std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0)
+      return std::string(reinterpret_cast<const char*>(data) + keyword.size() + 1,
+                         length - keyword.size() - 1);
+    at += 12 + std::size_t(length);
+  }
+  return {};
+}
+
+// Bakes counted by CRhRdkTextureCache::CountBake.
+std::atomic<int> g_bakes{0};
 } // namespace
 
 std::string CRhRdkTextureCache::Folder()
@@ -122,7 +194,44 @@ std::string CRhRdkTextureCache::Folder()
   return memo.m_folder.empty() || memo.m_folder.front() == '/' ? memo.m_folder : Absolute(memo.m_folder);
 }
 
-CRhRdkTextureCache::CRhRdkTextureCache(int width, int height, unsigned int key) : m_folder(Folder())
+struct CRhRdkKeyDigest::CState
+{
+  EVP_MD_CTX* m_context = EVP_MD_CTX_new();
+  ~CState() { EVP_MD_CTX_free(m_context); }
+};
+
+CRhRdkKeyDigest::CRhRdkKeyDigest() : m_state(std::make_unique<CState>())
+{
+  EVP_DigestInit_ex(m_state->m_context, EVP_sha256(), nullptr);
+}
+
+CRhRdkKeyDigest::~CRhRdkKeyDigest() = default;
+
+void CRhRdkKeyDigest::Bytes(const void* bytes, std::size_t size)
+{
+  EVP_DigestUpdate(m_state->m_context, bytes, size);
+}
+
+CRhRdkKeyDigest::Value CRhRdkKeyDigest::Finish()
+{
+  Value value{};
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(m_state->m_context, value.data(), &size);
+  return value;
+}
+
+void CRhRdkTextureCache::CountBake()
+{
+  g_bakes++;
+}
+
+int CRhRdkTextureCache::BakeCount()
+{
+  return g_bakes;
+}
+
+CRhRdkTextureCache::CRhRdkTextureCache(int width, int height, unsigned int key)
+    : m_width(width), m_height(height), m_folder(Folder())
 {
   char name[64];
   std::snprintf(name, sizeof name, "%dx%d-%08x.png", width, height, key);
@@ -139,11 +248,75 @@ ON_wString CRhRdkTextureCache::Filename() const
   return ON_wString(m_path.c_str());
 }
 
+bool CRhRdkTextureCache::CheckFolder()
+{
+  struct stat st;
+  if (stat(m_folder.c_str(), &st) != 0)
+  {
+    m_error = "cannot use the texture cache folder " + m_folder + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* reason = !S_ISDIR(st.st_mode)                      ? "not a folder"
+                       : st.st_uid != geteuid()                  ? "another user owns it"
+                       : (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? "group or others may write it"
+                                                                 : nullptr;
+  if (reason) m_error = "cannot use the texture cache folder " + m_folder + ": " + reason;
+  return !reason;
+}
+
 bool CRhRdkTextureCache::HasCachedTexture() const
 {
   struct stat st;
-  return !m_folder.empty() && stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-         IsReadable(m_path, st);
+  return !m_folder.empty() && lstat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+         st.st_uid == geteuid() && IsReadable(m_path, st) &&
+         const_cast<CRhRdkTextureCache*>(this)->CheckFolder();
+}
+
+bool CRhRdkTextureCache::ReadTexture(CRhinoDib& image)
+{
+  m_error.clear();
+  struct stat st;
+  if (m_folder.empty() || lstat(m_path.c_str(), &st) != 0) return false; // not stored
+  if (!CheckFolder()) return false;
+
+  // An entry that is not a proved image of this size is removed.
+  const auto reject = [&]
+  {
+    unlink(m_path.c_str());
+    return false;
+  };
+  const int fd = open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? false : reject();
+  struct CFd
+  {
+    int m_fd;
+    ~CFd() { close(m_fd); }
+  } const owner{fd};
+  // A PNG is never much larger than its raw pixels.
+  const std::size_t limit = std::size_t(m_width) * std::size_t(m_height) * 4 + (1 << 20);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size <= 0 ||
+      std::size_t(st.st_size) > limit)
+    return reject();
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size())
+  {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != bytes.size()) return reject();
+  if (m_digest != CRhRdkKeyDigest::Value{} && FindTextChunk(bytes, DigestKeyword) != Hex(m_digest))
+    return reject();
+  // Decoded from the file already opened, so that what was checked is what is read.
+  CRhinoDib decoded;
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  if (decoded.ReadFromFile(ON_wString(opened.c_str())) != 1 || decoded.Width() != m_width ||
+      decoded.Height() != m_height)
+    return reject();
+  image = std::move(decoded);
+  return true;
 }
 
 bool CRhRdkTextureCache::AddTexture(const CRhinoDib& bitmap)
@@ -158,12 +331,15 @@ bool CRhRdkTextureCache::AddTexture(const CRhinoDib& bitmap)
     m_error = "cannot store " + Name() + ": the image is empty";
     return false;
   }
-  if (!MakeFolder(m_folder, m_error)) return false;
-  if (!bitmap.WriteToFile(Filename()))
+  if (!MakeFolder(m_folder, m_error) || !CheckFolder()) return false;
+  std::vector<unsigned char> png;
+  if (!bitmap.Encode(m_path, png))
   {
     m_error = bitmap.LastError();
     return false;
   }
+  InsertTextChunk(png, DigestKeyword, Hex(m_digest));
+  if (!RhinoWriteFile(m_path, png.data(), png.size(), m_error, false)) return false;
   m_error.clear();
   return true;
 }

@@ -8,30 +8,68 @@
 // an image is stored. Images are written to a temporary file in the folder and renamed
 // into place, so a reader never sees a partial file and two processes storing the same
 // entry both succeed, leaving one whole image.
+//
+// Entries prove what they hold: each PNG carries, in a text chunk "velmora-key", the
+// SHA-256 of the whole key material that the 32-bit key was made from (SetDigest), and is
+// used only when that digest and its pixel size match. The folder is used only when it is
+// owned by this process's user and not writable by group or others; an entry only when it
+// is a regular file of that user, opened without following a symbolic link.
 
 #include "host/opennurbs/ON_wString.h"
 
+#include "host/opennurbs/ON_CRC32.h"
+
+#include <array>
+#include <memory>
 #include <string>
 
 class CRhinoDib;
+
+// SHA-256 of the bytes it is given; it listens to ON_CRC32 through an ON_CRC32Tap, so that
+// the digest covers exactly what a CRC-32 key covers.
+class CRhRdkKeyDigest : public ON_CRC32Listener
+{
+public:
+  using Value = std::array<unsigned char, 32>;
+  CRhRdkKeyDigest();
+  ~CRhRdkKeyDigest() override;
+  void Bytes(const void* bytes, std::size_t size) override;
+  // The digest of every byte given so far; call once.
+  Value Finish();
+
+private:
+  struct CState;
+  std::unique_ptr<CState> m_state;
+};
 
 class CRhRdkTextureCache
 {
 public:
   CRhRdkTextureCache(int width, int height, unsigned int key);
 
-  // True when the entry's file exists as a readable, non-empty regular file. False when
-  // it does not, also when the folder does not exist or cannot be made. One file-status
-  // read for a file of this process's user.
+  // The digest entries of this key must carry; without one (all zero) only the size is
+  // checked.
+  void SetDigest(const CRhRdkKeyDigest::Value& digest) { m_digest = digest; }
+
+  // True when the entry's file exists as a readable, non-empty regular file of this
+  // process's user in a folder it may use. False when it does not, also when the folder
+  // does not exist. One file-status read; the content is proved by ReadTexture.
   bool HasCachedTexture() const;
+  // Reads the entry into `image`. True only for a PNG of this entry's size that carries
+  // this entry's digest. An entry that is not such an image (truncated, random bytes,
+  // another size, another digest) is removed and false is returned with LastError()
+  // empty; false with the reason in LastError() when the folder may not be used or the
+  // entry cannot be read. `image` is unchanged on false.
+  bool ReadTexture(CRhinoDib& image);
   // The entry's full path, whether or not it is stored (only the file name when no home
   // folder can be found).
   ON_wString Filename() const;
-  // Stores `bitmap` as the entry's image, replacing an earlier one. False, with the reason
+  // Stores `bitmap` as the entry's image with the digest, replacing an earlier one (a
+  // symbolic link at the entry's name is replaced, never followed). False, with the reason
   // in LastError() and any earlier image left as it was, when the bitmap is empty or the
-  // folder cannot be made or written.
+  // folder cannot be made, may not be used or cannot be written.
   bool AddTexture(const CRhinoDib& bitmap);
-  // Why the last AddTexture failed, as one line; empty before any failure.
+  // Why the last ReadTexture or AddTexture failed, as one line; empty otherwise.
   const std::string& LastError() const { return m_error; }
 
   // The cache folder as the environment names it now (UTF-8, absolute); empty when no home
@@ -39,8 +77,22 @@ public:
   // (or, for a relative folder, resolved against the working folder of the moment).
   static std::string Folder();
 
+  // Channel bakes drawn in this process (CountBake), so that a front can say what a frame
+  // or a command baked without looking at the folder.
+  static void CountBake();
+  static int BakeCount();
+
+  // The keyword of the PNG text chunk that holds an entry's digest (64 hex digits).
+  static constexpr const char* DigestKeyword = "velmora-key";
+
 private:
   std::string Name() const;
+  // Whether the folder may be used: owned by this user, not writable by group or others.
+  bool CheckFolder();
+
+  int m_width;
+  int m_height;
+  CRhRdkKeyDigest::Value m_digest{};
 
   std::string m_folder; // empty when no home folder can be found
   std::string m_path;   // m_folder + "/" + the entry's file name; the name alone without a folder

@@ -6,6 +6,11 @@
 #include "host/opennurbs/ON_Defs.h"
 #include "host/opennurbs/ON_Material.h"
 
+#include <map>
+#include <memory>
+#include <string>
+
+class CRhinoDib;
 class CRhinoObject;
 
 class CSupportChannels
@@ -25,6 +30,9 @@ class CDisplayPipelineMaterial
 public:
   ON_Material m_FrontMaterial;
   bool m_bModified = false;
+  // Images a conduit hands over in memory, by the file name of the texture that shows
+  // them: the pipeline draws these instead of reading the file.
+  std::map<std::wstring, std::shared_ptr<const CRhinoDib>> m_images;
 };
 
 class CDisplayPipelineAttributes

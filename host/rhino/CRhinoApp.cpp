@@ -1,7 +1,9 @@
 #include "host/rhino/CRhinoApp.h"
 
+#include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoPlugInManager.h"
+#include "host/rhino/CRhinoProgressJob.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
 #include <algorithm>
@@ -49,17 +51,23 @@ void CRhinoApp::Print(const wchar_t* line)
 
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
-  UserInterface().ProgressStart(lower, upper, label);
+  if (m_job)
+    m_job->InnerStart(lower, upper);
+  else
+    UserInterface().ProgressStart(lower, upper, label);
 }
 
 void CRhinoApp::StatusBarProgressMeterPos(int pos)
 {
-  UserInterface().ProgressPos(pos);
+  if (m_job)
+    m_job->InnerPos(pos);
+  else
+    UserInterface().ProgressPos(pos);
 }
 
 void CRhinoApp::StatusBarProgressMeterEnd()
 {
-  UserInterface().ProgressEnd();
+  if (!m_job) UserInterface().ProgressEnd();
 }
 
 void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)
@@ -71,4 +79,40 @@ void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)
 void CRhinoApp::RemoveEnabledConduit(CRhinoDisplayConduit* conduit)
 {
   std::erase(m_conduits, conduit);
+}
+
+void CRhinoApp::Warning(const std::string& text, const std::string& topic)
+{
+  {
+    const std::lock_guard lock(m_history_mutex);
+    if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;
+    m_warning_count++;
+  }
+  Print(ON_wString(("warning: " + text).c_str()));
+}
+
+int CRhinoApp::WarningCount() const
+{
+  const std::lock_guard lock(m_history_mutex);
+  return m_warning_count;
+}
+
+void CRhinoApp::ClearWarnings()
+{
+  const std::lock_guard lock(m_history_mutex);
+  m_warned.clear();
+  m_warning_count = 0;
+  m_last_error.clear();
+}
+
+void CRhinoApp::SetLastError(std::string reason)
+{
+  const std::lock_guard lock(m_history_mutex);
+  m_last_error = std::move(reason);
+}
+
+std::string CRhinoApp::LastError() const
+{
+  const std::lock_guard lock(m_history_mutex);
+  return m_last_error;
 }

@@ -6,12 +6,16 @@
 #include "host/opennurbs/ON_Uuid.h"
 
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 class CRhinoCommandTable;
 class CRhinoDisplayConduit;
 class CRhinoDoc;
 class CRhinoPlugInManager;
+class CRhinoProgressJob;
 class IRhinoUserInterface;
 
 // The id of the host's own renderer, the one current render application: mapping
@@ -42,11 +46,32 @@ public:
   void SetUserInterface(IRhinoUserInterface* ui);
 
   // The status-bar progress meter, forwarded to the user interface. Positions run from
-  // `lower` to `upper`; `label` may be null.
+  // `lower` to `upper`; `label` may be null. Inside a CRhinoProgressJob they move the
+  // job's bar instead, within its current phase, and End does not end it.
   void StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label);
   void StatusBarProgressMeterPos(int pos);
   void StatusBarProgressMeterEnd();
-  // One line to the command line's history, through the user interface.
+  // The job that owns the meter (CRhinoProgressJob sets and clears itself); may be null.
+  void SetProgressJob(CRhinoProgressJob* job) { m_job = job; }
+
+  // The command history's warnings: `text` (UTF-8, one line) goes to the user interface
+  // the first time it is sent in this run and is counted; the same text again is dropped.
+  // `topic`, when given, stands in for the text in that comparison, so that one kind of
+  // trouble is told once whatever its details. Safe from any thread.
+  void Warning(const std::string& text, const std::string& topic = {});
+  // Warnings shown since the run began (ClearWarnings).
+  int WarningCount() const;
+  // A new run: no warnings shown yet, and no last error.
+  void ClearWarnings();
+
+  // Why the last command failed, as one line ("cannot write out/a.png: Permission
+  // denied"); a command that returns failure sets it, the front shows it. Empty when the
+  // command gave no reason.
+  void SetLastError(std::string reason);
+  std::string LastError() const;
+
+  // One line to the command line's history, through the user interface (Warning sends
+  // its warnings this way, as "warning: TEXT").
   void Print(const wchar_t* line);
 
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
@@ -64,7 +89,12 @@ private:
   std::unique_ptr<CRhinoCommandTable> m_command_table;
   std::unique_ptr<CRhinoPlugInManager> m_plugins;
   IRhinoUserInterface* m_ui = nullptr; // null: the default one
+  CRhinoProgressJob* m_job = nullptr;  // borrowed
   std::vector<CRhinoDisplayConduit*> m_conduits;
+  mutable std::mutex m_history_mutex; // guards the three below
+  std::set<std::string> m_warned;     // texts and topics told in this run
+  int m_warning_count = 0;
+  std::string m_last_error;
 };
 
 // The application object. Made on first use and never destroyed, so that plug-in modules

@@ -4,8 +4,10 @@
 #include "host/rhino/CRhinoImageFileCache.h"
 #include "host/rhino/ImageDecoding.h"
 #include "host/rhino/PngEncoder.h"
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoLimits.h"
+
+#include <sys/stat.h>
 
 #include <stb/stb_image_write.h>
 
@@ -30,7 +32,7 @@ std::size_t ImageBytes(int width, int height)
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels;
 }
 
-// The writer of each file extension; the first row is the default.
+// The image formats the host writes, by file extension (lower case); one row per extension.
 using Writer = int (*)(stbi_write_func*, void*, int w, int h, const void* data);
 struct Format
 {
@@ -63,14 +65,19 @@ constexpr Format kFormats[] = {
     {".png", WritePng}, {".jpg", WriteJpg}, {".jpeg", WriteJpg}, {".bmp", WriteBmp}, {".tga", WriteTga},
 };
 
-const Format& FormatOf(const std::string& path)
+// The row of the path's extension; the first row for a device or FIFO without one (such
+// as /dev/stdout); null for any other extension or none.
+const Format* FormatOf(const std::string& path)
 {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const Format& format : kFormats)
-    if (extension == format.m_extension) return format;
-  return kFormats[0];
+    if (extension == format.m_extension) return &format;
+  struct stat st;
+  if (extension.empty() && stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+    return &kFormats[0];
+  return nullptr;
 }
 
 void AppendBytes(void* context, void* data, int size)
@@ -143,11 +150,15 @@ bool CRhinoUiDib::CreateDib(int width, int height, int bits, bool bPalette)
     SetError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " image: " + reason);
     return false;
   };
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (bits != 24 || bPalette) return fail("only 24 bits per pixel without a palette are supported");
   if (width < 1 || height < 1) return fail("width and height must be at least 1");
   if (width > MaxSide || height > MaxSide) return fail("a side is above 65536 pixels");
   if (std::size_t(width) * std::size_t(height) > MaxPixels)
-    return fail("more than 268435456 pixels (the limit of an output image)");
+  {
+    SetError(size + " is more than 268435456 pixels (the limit of an output image)");
+    return false;
+  }
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[ImageBytes(width, height)]());
   if (!block) return fail("out of memory");
   Adopt(std::move(block), width, height);
@@ -209,22 +220,45 @@ int CRhinoDib::ReadFromFile(const wchar_t* path)
   return 1;
 }
 
+bool CRhinoDib::CheckOutputFormat(const std::string& path, std::string& error)
+{
+  if (FormatOf(path)) return true;
+  std::string list;
+  for (const Format& format : kFormats)
+    list += (list.empty() ? "" : ", ") + std::string(format.m_extension);
+  error = "cannot write " + path + ": not a supported image format (" + list + ")";
+  return false;
+}
+
+bool CRhinoDib::Encode(const std::string& path, std::vector<unsigned char>& bytes) const
+{
+  std::string error;
+  if (!CheckOutputFormat(path, error))
+  {
+    SetError(error);
+    return false;
+  }
+  if (IsEmpty())
+  {
+    SetError("cannot write " + path + ": the image is empty");
+    return false;
+  }
+  bytes.clear();
+  if (!FormatOf(path)->m_write(AppendBytes, &bytes, Width(), Height(), TopDownBits()) || bytes.empty())
+  {
+    SetError("cannot write " + path + ": the image could not be encoded");
+    return false;
+  }
+  return true;
+}
+
 int CRhinoDib::WriteToFile(const wchar_t* path) const
 {
   const std::string file = ON_Utf8FromWide(path ? path : L"");
-  if (IsEmpty())
-  {
-    SetError("cannot write " + file + ": the image is empty");
-    return 0;
-  }
   std::vector<unsigned char> encoded;
-  if (!FormatOf(file).m_write(AppendBytes, &encoded, Width(), Height(), TopDownBits()) || encoded.empty())
-  {
-    SetError("cannot write " + file + ": the image could not be encoded");
-    return 0;
-  }
+  if (!Encode(file, encoded)) return 0;
   std::string error;
-  if (!RhinoWriteFileAtomic(file, encoded.data(), encoded.size(), error))
+  if (!RhinoWriteFile(file, encoded.data(), encoded.size(), error))
   {
     SetError(error);
     return 0;

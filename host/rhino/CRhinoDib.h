@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct CRhinoDecodedImage;
 
@@ -125,9 +126,17 @@ public:
   // (CRhinoImageFileCache). 1 on success; 0 on failure with the image unchanged and the
   // reason in LastError() ("cannot read a.png: truncated PNG image").
   int ReadFromFile(const wchar_t* path);
-  // Writes the image in the format of the file's extension (.png, .jpg/.jpeg, .bmp, .tga;
-  // PNG for any other), through a temporary file in the same folder renamed into place,
-  // so a failed write leaves an earlier file as it was. Non-zero on success; 0 with the
-  // reason in LastError() on failure (also for an empty image).
+  // Writes the image in the format of the file's extension (one of CheckOutputFormat's)
+  // through RhinoWriteFile: a regular file is replaced through a temporary file, so a
+  // failed write leaves an earlier file as it was. Non-zero on success; 0 with the reason
+  // in LastError() on failure (also for an empty image or another extension).
   int WriteToFile(const wchar_t* path) const;
+  // The image encoded as a file named `path` would hold it (the format from its
+  // extension), into `bytes`. False with the reason in LastError().
+  bool Encode(const std::string& path, std::vector<unsigned char>& bytes) const;
+  // True when `path`'s extension names a format the host writes (.png, .jpg, .jpeg, .bmp,
+  // .tga, in any case), or when it has none and is a device or FIFO (written as PNG, as
+  // /dev/stdout); else false with "cannot write PATH: not a supported image format
+  // (.png, ...)" in `error`.
+  static bool CheckOutputFormat(const std::string& path, std::string& error);
 };

@@ -30,9 +30,22 @@ class CImageCache
 public:
   explicit CImageCache(CRhinoTextureFilter filter) : m_filter(filter) {}
 
-  const CRhinoRasterImage* Find(const ON_wString& filename)
+  // The image of `filename`: the one `material` holds in memory under that name, else the
+  // file's.
+  const CRhinoRasterImage* Find(const ON_wString& filename, const CDisplayPipelineMaterial& material)
   {
     if (filename.IsEmpty()) return nullptr;
+    if (auto held = material.m_images.find(filename.Str()); held != material.m_images.end() && held->second)
+    {
+      CHeld& image = m_held[held->second.get()];
+      if (!image.m_raster)
+      {
+        image.m_dib = held->second;
+        image.m_raster = Convert(*held->second);
+        if (m_filter == CRhinoTextureFilter::trilinear) image.m_raster->MakeMipmaps();
+      }
+      return image.m_raster.get();
+    }
     auto [it, bInserted] = m_images.try_emplace(filename.Str());
     if (bInserted)
     {
@@ -50,7 +63,11 @@ private:
   static std::unique_ptr<CRhinoRasterImage> Read(const ON_wString& filename, std::size_t& bytes)
   {
     CRhinoDib dib;
-    if (dib.ReadFromFile(filename) != 1) return nullptr;
+    if (dib.ReadFromFile(filename) != 1)
+    {
+      RhinoApp().Warning(dib.LastError());
+      return nullptr;
+    }
     // A third more for mipmaps, whether made or not.
     const std::size_t size = std::size_t(dib.Width()) * dib.Height() * sizeof(CRhinoRasterColor) * 4 / 3;
     if (bytes + size > kMaxBytes) return nullptr;
@@ -73,6 +90,14 @@ private:
   CRhinoTextureFilter m_filter;
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
   std::size_t m_bytes = 0; // of the float copies made
+  // Images held in memory by display materials, converted once per frame; each kept alive
+  // while the frame lasts, so that its address names it.
+  struct CHeld
+  {
+    std::shared_ptr<const CRhinoDib> m_dib;
+    std::unique_ptr<CRhinoRasterImage> m_raster;
+  };
+  std::map<const CRhinoDib*, CHeld> m_held;
 };
 
 CRhinoRasterColor ColorOf(const ON_Color& c)
@@ -82,9 +107,10 @@ CRhinoRasterColor ColorOf(const ON_Color& c)
 }
 
 // What the rasterizer shows of a display material.
-CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& images,
+CRhinoRasterMaterial RasterMaterialOf(const CDisplayPipelineMaterial& display, CImageCache& images,
                                       CRhinoTextureFilter filter)
 {
+  const ON_Material& material = display.m_FrontMaterial;
   CRhinoRasterMaterial raster;
   raster.m_filter = filter;
   raster.m_diffuse = ColorOf(material.m_diffuse);
@@ -95,7 +121,7 @@ CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& 
     if (!texture.m_bOn) continue;
     if (texture.m_type == ON_Texture::bitmap_texture)
     {
-      const CRhinoRasterImage* image = images.Find(texture.m_filename);
+      const CRhinoRasterImage* image = images.Find(texture.m_filename, display);
       if (!image) continue;
       CRhinoRasterColorLayer layer;
       layer.m_image = image;
@@ -106,7 +132,7 @@ CRhinoRasterMaterial RasterMaterialOf(const ON_Material& material, CImageCache& 
     }
     else if (texture.m_type == ON_Texture::transparency_texture)
     {
-      if (const CRhinoRasterImage* image = images.Find(texture.m_filename))
+      if (const CRhinoRasterImage* image = images.Find(texture.m_filename, display))
         raster.m_coverage_layers.push_back(image);
     }
   }
@@ -262,7 +288,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
     ExecChannel(conduits, CSupportChannels::SC_SETUPDISPLAYATTRIBUTES, display, channel, m_doc, *this);
     ExecChannel(conduits, CSupportChannels::SC_DRAWOBJECT, display, channel, m_doc, *this);
 
-    CRhinoRasterMaterial raster_material = RasterMaterialOf(material.m_FrontMaterial, images, m_filter);
+    CRhinoRasterMaterial raster_material = RasterMaterialOf(material, images, m_filter);
     if (IsSeeThrough(raster_material))
       see_through.emplace_back(object, std::move(raster_material));
     else

@@ -6,7 +6,7 @@
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 #include "host/rhino/RhinoDocumentFormat.h"
@@ -173,7 +173,7 @@ bool CRhinoDocumentFile::Write(CRhinoDoc& doc, const std::string& path, std::str
 {
   std::string text;
   if (!WriteText(doc, path, text, error)) return false;
-  if (!RhinoWriteFileAtomic(path, text.data(), text.size(), error)) return false;
+  if (!RhinoWriteFile(path, text.data(), text.size(), error)) return false;
   doc.SetPath(RhinoAbsolutePath(path));
   return true;
 }

@@ -1,6 +1,6 @@
 #include "host/rhino/CRhinoFloatImage.h"
 
-#include "host/rhino/RhinoAtomicWrite.h"
+#include "host/rhino/RhinoFileWriter.h"
 
 #include <Imath/half.h>
 #include <ImfChannelList.h>
@@ -156,6 +156,14 @@ bool CRhinoFloatImage::Create(int width, int height)
   return true;
 }
 
+bool CRhinoFloatImage::CheckOutputFormat(const std::string& path, std::string& error)
+{
+  const std::string ext = Extension(path);
+  if (ext == ".png" || ext == ".exr") return true;
+  error = "cannot write " + path + ": 16-bit output is written as .png or .exr";
+  return false;
+}
+
 bool CRhinoFloatImage::KeepsMoreThan8Bits(const std::string& path, int bits)
 {
   return bits > 8 || Extension(path) == ".exr";
@@ -163,22 +171,15 @@ bool CRhinoFloatImage::KeepsMoreThan8Bits(const std::string& path, int bits)
 
 bool CRhinoFloatImage::WriteToFile(const std::string& path, std::string& error) const
 {
-  const std::string ext = Extension(path);
-  std::string reason;
+  if (!CheckOutputFormat(path, error)) return false;
+  std::string reason = "the image is empty";
   std::vector<char> bytes;
-  bool bEncoded = false;
-  if (IsEmpty())
-    reason = "the image is empty";
-  else if (ext == ".exr")
-    bEncoded = EncodeExr(*this, bytes, reason);
-  else if (ext == ".png")
-    bEncoded = EncodePng16(*this, bytes, reason);
-  else
-    reason = "16-bit output is written as .png or .exr";
+  const bool bEncoded = !IsEmpty() && (Extension(path) == ".exr" ? EncodeExr(*this, bytes, reason)
+                                                                 : EncodePng16(*this, bytes, reason));
   if (!bEncoded)
   {
     error = "cannot write " + path + ": " + reason;
     return false;
   }
-  return RhinoWriteFileAtomic(path, bytes.data(), bytes.size(), error);
+  return RhinoWriteFile(path, bytes.data(), bytes.size(), error);
 }

@@ -29,11 +29,13 @@ public:
   bool m_bSrgb = true;
 
   // Writes `path` by its extension: ".png" 16 bits per channel (values clamped to 0..1 and
-  // rounded to the nearest of 65535 steps), ".exr" half floats (RGB, linear). The file is
-  // written through a temporary file renamed into place. False with "cannot write PATH:
-  // REASON" in `error`; another extension is refused ("16-bit output is written as .png
-  // or .exr").
+  // rounded to the nearest of 65535 steps), ".exr" half floats (RGB, linear), through
+  // RhinoWriteFile. False with "cannot write PATH: REASON" in `error`; another extension is
+  // refused as CheckOutputFormat says.
   bool WriteToFile(const std::string& path, std::string& error) const;
+  // True when `path`'s extension is .png or .exr (any case); else false with "cannot write
+  // PATH: 16-bit output is written as .png or .exr" in `error`.
+  static bool CheckOutputFormat(const std::string& path, std::string& error);
 
   // True when a file at `path` written with `bits` per channel keeps more than 8 bits:
   // 16 bits, or an OpenEXR file (".exr", any case).

@@ -10,6 +10,8 @@
 #include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/RhinoImageOptions.h"
 
+#include <string>
+
 class CRhinoDoc;
 class CRhinoObject;
 
@@ -49,6 +51,8 @@ public:
   virtual void ProgressStart(int lower, int upper, const wchar_t* label) = 0;
   virtual void ProgressPos(int pos) = 0;
   virtual void ProgressEnd() = 0;
+  // A new label for the running meter (a job's next phase); its position stays.
+  virtual void ProgressLabel(const wchar_t*) {}
 
   // One line for the command line's history (a warning, why a command failed, a command's
   // report); not shown

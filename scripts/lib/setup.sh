@@ -5,7 +5,7 @@ velmora_packages=(
   cmake ninja-build g++ pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
-  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6
+  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6 libssl-dev
   libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
   libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev
@@ -26,8 +26,10 @@ velmora_install_packages() {
     exit 2
   fi
   echo "installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # Another package manager may hold the lock: wait for it, up to five minutes.
+  local wait=(-o DPkg::Lock::Timeout=300)
+  apt-get "${wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq "${missing[@]}"
 }
 
 # The npm packages of package-lock.json (the glTF validator, three.js for the preview page),

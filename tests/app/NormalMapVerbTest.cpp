@@ -70,7 +70,7 @@ TEST_F(NormalMapVerbTest, ExitCodesAndMessages)
       {"missing document", "'" + (m_dir / "none.velmora") + "' Tile --image " + Image() + " --size 8x8", 2,
        "none.velmora"},
       {"unwritable image", Document() + " Tile --image " + Image("no/such/map.png") + " --size 8x8", 3,
-       "GenerateNormalMap"},
+       "no/such/map.png: No such file or directory"},
   };
   for (const Case& c : cases)
   {

@@ -27,7 +27,7 @@ std::string ReadAll(const std::string& path)
 } // namespace
 
 CProgramRun RunVelmora(const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& env)
+                       const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd)
 {
   const CTestFolder folder;
   const std::string out_path = folder / "out", err_path = folder / "err";
@@ -59,6 +59,7 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

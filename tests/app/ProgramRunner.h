@@ -13,9 +13,11 @@ struct CProgramRun
   std::string m_err;
 };
 
-// `env` adds (or, with an empty value, removes) variables of the test's environment.
+// `env` adds (or, with an empty value, removes) variables of the test's environment; `cwd`,
+// when given, is the working folder the program starts in.
 CProgramRun RunVelmora(const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& env = {});
+                       const std::vector<std::pair<std::string, std::string>>& env = {},
+                       const std::string& cwd = {});
 
 // The lines of `text`, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);

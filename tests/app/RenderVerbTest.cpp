@@ -53,7 +53,7 @@ TEST_F(RenderVerbTest, ThePlugInShowsThePlanarMappingAndTheDecal)
   ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
   const CProgramRun baked = Render(after);
   ASSERT_EQ(baked.m_exit_code, 0) << baked.m_err;
-  EXPECT_EQ(baked.m_out, "wrote " + after + " (1 textures baked, the rest from the cache)\n");
+  EXPECT_EQ(baked.m_out, "wrote " + after + " (1 textures baked)\n");
 
   // Plane point (0.25, 0.25) is at pixel (29, 29); a unit of the plane is 94.5 pixels.
   EXPECT_EQ(ColourAt(after, 29, 29), "r");
@@ -82,7 +82,7 @@ TEST_F(RenderVerbTest, TheBundledExampleIsBakedOnceAndThenServedFromTheCache)
   ASSERT_EQ(baking.m_exit_code, 0) << baking.m_err;
   EXPECT_EQ(baking.m_out.find("wrote " + first + " (0 "), std::string::npos) << baking.m_out;
   const CProgramRun cached = render(second, "");
-  EXPECT_EQ(cached.m_out, "wrote " + second + " (0 textures baked, the rest from the cache)\n");
+  EXPECT_EQ(cached.m_out, "wrote " + second + " (0 textures baked)\n");
 
   // Both baked pictures are the same, and differ from the plain one.
   CRhinoDib a, b, c;

@@ -241,7 +241,7 @@ TEST_F(VelmoraProgramTest, CancelledOrFailedCommandsExitWith1Or3AndSaveNothing)
   // The image cannot be written: failed.
   ExpectOneErrorLine(RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image",
                                  Path("no/such/folder/n.png"), "--size", "8x8", "--save"}),
-                     3, "GenerateNormalMap failed");
+                     3, "no/such/folder/n.png: No such file or directory");
   EXPECT_EQ(ReadFile(doc), text);
   EXPECT_FALSE(fs::exists(Path("n.png")));
   // The command worked but the document cannot be saved there.

@@ -145,8 +145,8 @@ TEST_F(BakeQualityTest, SixteenBitAndExrFilesHoldTheUnquantisedColour)
   CDiffuseTextureBaker baker(1, 1, false, scene.m_object);
   baker.SetImageOptions(CentredSamples());
   CRhinoFloatImage image;
-  ASSERT_TRUE(baker.DrawUnquantised(image));
   std::string error;
+  ASSERT_TRUE(baker.DrawUnquantised(image, error)) << error;
   ASSERT_TRUE(image.WriteToFile(m_folder / "fine.png", error)) << error;
   ASSERT_TRUE(image.WriteToFile(m_folder / "fine.exr", error)) << error;
   const CFineImage png = ReadPng16(m_folder / "fine.png"), exr = ReadExr(m_folder / "fine.exr");

@@ -137,3 +137,19 @@ TEST_F(CacheKeyTest, DecalsEnterOnlyTheDiffuseKey)
   EXPECT_EQ(Key<CBumpTextureBaker>(), bump);
 }
 } // namespace
+
+TEST_F(CacheKeyTest, TheProvingDigestCoversWhatTheKeyCovers)
+{
+  const auto bake_key = [&](int width, unsigned int seed)
+  {
+    CBakeScene scene(m_recipe, m_folder / "cache");
+    const CDiffuseTextureBaker baker(width, 32, false, scene.m_object);
+    return std::pair(baker.ComputeBakeKey(seed), baker.ComputeCacheKey(seed));
+  };
+  const auto [key, crc] = bake_key(64, DiffuseChannel.m_key_seed);
+  EXPECT_EQ(key.m_key, crc); // the name stays the CRC
+  EXPECT_EQ(key.m_digest, bake_key(64, DiffuseChannel.m_key_seed).first.m_digest);
+  EXPECT_NE(key.m_digest, bake_key(65, DiffuseChannel.m_key_seed).first.m_digest);
+  EXPECT_NE(key.m_digest, bake_key(64, DiffuseChannel.m_key_seed + 1).first.m_digest);
+  EXPECT_NE(key.m_digest, CRhRdkKeyDigest::Value{});
+}

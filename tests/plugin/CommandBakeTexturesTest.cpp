@@ -1,10 +1,12 @@
 #include "plugin/CommandBakeTextures.h"
 
+#include "host/rhino/CRhinoProgressJob.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -173,3 +175,44 @@ TEST_F(CommandBakeTexturesTest, FailuresChangeNothing)
   }
 }
 } // namespace
+
+TEST_F(CommandBakeTexturesTest, TheProgressMeterReachesItsEndOnlyOnceTheImageIsWritten)
+{
+  // The meter as the user sees it: one start, rising positions, the phases' labels.
+  struct CWatchingInterface : CScriptedUserInterface
+  {
+    std::string m_file;
+    std::vector<std::wstring> m_labels;
+    bool m_bWrittenAtEnd = false;
+    void ProgressStart(int lower, int upper, const wchar_t* label) override
+    {
+      CScriptedUserInterface::ProgressStart(lower, upper, label);
+      m_labels.push_back(label);
+    }
+    void ProgressLabel(const wchar_t* label) override { m_labels.push_back(label); }
+    void ProgressPos(int pos) override
+    {
+      CScriptedUserInterface::ProgressPos(pos);
+      if (pos == CRhinoProgressJob::Scale) m_bWrittenAtEnd = fs::exists(m_file);
+    }
+  } ui;
+  ui.m_pick_result = CRhinoGet::object;
+  ui.m_pick = {&Object()};
+  ui.m_bConfirm = true;
+  ui.m_file = m_folder / "watched.png";
+  ui.m_path = ON_wString(ui.m_file.c_str());
+  ui.m_width = 16;
+  ui.m_height = 8;
+  ASSERT_EQ(Run(), CRhinoCommand::success);
+
+  EXPECT_EQ(ui.m_labels, (std::vector<std::wstring>{L"baking", L"writing"}));
+  ASSERT_GE(ui.m_progress.size(), 5u);
+  EXPECT_EQ(std::vector<int>(ui.m_progress.begin(), ui.m_progress.begin() + 3),
+            (std::vector<int>{-1, 0, CRhinoProgressJob::Scale}));
+  EXPECT_EQ(ui.m_progress.back(), -2); // one end, after the last position
+  EXPECT_EQ(ui.m_progress[ui.m_progress.size() - 2], CRhinoProgressJob::Scale);
+  EXPECT_TRUE(ui.m_bWrittenAtEnd);
+  for (std::size_t i = 4; i + 1 < ui.m_progress.size(); i++)
+    EXPECT_LT(ui.m_progress[i - 1], ui.m_progress[i]) << i; // never back, never repeated
+  EXPECT_EQ(std::count(ui.m_progress.begin(), ui.m_progress.end(), -1), 1);
+}

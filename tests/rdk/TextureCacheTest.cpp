@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -218,4 +219,88 @@ TEST(TextureCache, IgnoresAnEntryThisUserMayNotRead)
   ASSERT_TRUE(unreadable.AddTexture(Uniform(1, 1, 1)));
   chmod(unreadable.Filename().ToUtf8().c_str(), 0200);
   EXPECT_FALSE(unreadable.HasCachedTexture()) << "a file this user may not read";
+}
+
+TEST(TextureCache, AnEntryIsUsedOnlyWhenItProvesItsDigestAndSize)
+{
+  CTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
+  CRhRdkKeyDigest::Value digest{}, other{};
+  digest[0] = 1;
+  other[0] = 2;
+  CRhRdkTextureCache entry(16, 8, 7u);
+  entry.SetDigest(digest);
+  ASSERT_TRUE(entry.AddTexture(Uniform(1, 0, 0))) << entry.LastError();
+
+  CRhinoDib read;
+  ASSERT_TRUE(entry.ReadTexture(read)) << entry.LastError();
+  EXPECT_EQ(read.Width(), 16);
+
+  // Another key material under the same name (a CRC that collides): not used, removed.
+  CRhRdkTextureCache colliding(16, 8, 7u);
+  colliding.SetDigest(other);
+  CRhinoDib untouched;
+  EXPECT_FALSE(colliding.ReadTexture(untouched));
+  EXPECT_TRUE(untouched.IsEmpty());
+  EXPECT_EQ(colliding.LastError(), "");
+  EXPECT_FALSE(std::filesystem::exists(entry.Filename().ToUtf8()));
+
+  // Files of the entry's name that are not its image: another size, a link, no image.
+  const std::string path = entry.Filename().ToUtf8();
+  const struct
+  {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"another size", [&] { ASSERT_NE(Uniform(1, 0, 0).WriteToFile(entry.Filename()), 0); }},
+      {"a link to a good entry",
+       [&]
+       {
+         CRhRdkTextureCache good(16, 8, 8u);
+         good.SetDigest(digest);
+         ASSERT_TRUE(good.AddTexture(Uniform(0, 1, 0)));
+         std::filesystem::create_symlink(good.Filename().ToUtf8(), path);
+       }},
+      {"random bytes", [&] { std::ofstream(path) << std::string(100, 'x'); }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    c.make();
+    CRhRdkTextureCache again(16, 8, 7u);
+    again.SetDigest(digest);
+    EXPECT_FALSE(again.ReadTexture(read));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+  }
+  // A link at the entry's name is replaced, never written through.
+  CRhRdkTextureCache target(16, 8, 9u);
+  ASSERT_TRUE(target.AddTexture(Uniform(0, 0, 1)));
+  const std::string before = target.Filename().ToUtf8();
+  std::filesystem::create_symlink(before, path);
+  ASSERT_TRUE(entry.AddTexture(Uniform(1, 0, 0)));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  CRhinoDib blue;
+  ASSERT_EQ(blue.ReadFromFile(target.Filename()), 1);
+  float r = 0, g = 0, b = 0, a = 0;
+  blue.GetPixel(0, 0, r, g, b, a);
+  EXPECT_EQ(b, 1.0f);
+}
+
+TEST(TextureCache, AFolderOthersMayWriteIsNotUsed)
+{
+  CTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
+  CRhRdkTextureCache entry(16, 8, 7u);
+  ASSERT_TRUE(entry.AddTexture(Uniform(1, 0, 0)));
+  for (const mode_t mode : {0770, 0707})
+  {
+    ASSERT_EQ(chmod((folder / "cache").c_str(), mode), 0);
+    CRhinoDib read;
+    EXPECT_FALSE(entry.HasCachedTexture());
+    EXPECT_FALSE(entry.ReadTexture(read));
+    EXPECT_EQ(entry.LastError(),
+              "cannot use the texture cache folder " + (folder / "cache") + ": group or others may write it");
+    EXPECT_FALSE(entry.AddTexture(Uniform(1, 0, 0)));
+    EXPECT_TRUE(std::filesystem::exists(entry.Filename().ToUtf8())); // left alone
+  }
 }

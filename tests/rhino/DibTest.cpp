@@ -112,8 +112,7 @@ TEST_P(DibFormat, RoundTripKeepsPixelsAndRows)
 
 INSTANTIATE_TEST_SUITE_P(Formats, DibFormat,
                          testing::Values(std::pair{".png", 0}, std::pair{".bmp", 0}, std::pair{".tga", 0},
-                                         std::pair{".jpg", 60}, std::pair{".JPEG", 60},
-                                         std::pair{".out", 0}));
+                                         std::pair{".jpg", 60}, std::pair{".JPEG", 60}));
 
 TEST(Dib, FileStoresTopRowFirst)
 {
@@ -130,12 +129,19 @@ TEST(Dib, FileStoresTopRowFirst)
   EXPECT_EQ(first, bTopFirst ? 255 : 0) << "the stored picture must be upright";
 }
 
-TEST(Dib, UnknownExtensionIsWrittenAsPng)
+TEST(Dib, OtherExtensionsAreRefusedWithTheListOfFormats)
 {
   CTestFolder folder;
-  const std::string path = folder / "picture.image";
-  ASSERT_NE(Pattern().WriteToFile(Wide(path)), 0);
-  EXPECT_EQ(ReadAll(path).substr(1, 3), "PNG");
+  for (const char* name : {"o.gif", "o.exr", "o", "o.png.tmp", "png"})
+  {
+    SCOPED_TRACE(name);
+    const std::string path = folder / name;
+    const CRhinoDib dib = Pattern();
+    EXPECT_EQ(dib.WriteToFile(Wide(path)), 0);
+    EXPECT_EQ(dib.LastError(),
+              "cannot write " + path + ": not a supported image format (.png, .jpg, .jpeg, .bmp, .tga)");
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 TEST(Dib, FailedWriteLeavesTheOldFile)
@@ -176,8 +182,9 @@ TEST(Dib, WriteFailuresHaveOneLineReasons)
   CRhinoDib dib(2, 2);
   EXPECT_EQ(dib.WriteToFile(Wide(folder / "missing/a.png")), 0);
   EXPECT_EQ(dib.LastError(), "cannot write " + (folder / "missing/a.png") + ": No such file or directory");
-  EXPECT_EQ(dib.WriteToFile(Wide(folder.Path().string())), 0);
-  EXPECT_NE(dib.LastError().find("Is a directory"), std::string::npos);
+  std::filesystem::create_directory(folder / "d.png");
+  EXPECT_EQ(dib.WriteToFile(Wide(folder / "d.png")), 0);
+  EXPECT_EQ(dib.LastError(), "cannot write " + (folder / "d.png") + ": Is a directory");
   CRhinoDib empty;
   EXPECT_EQ(empty.WriteToFile(Wide(folder / "e.png")), 0);
   EXPECT_EQ(empty.LastError(), "cannot write " + (folder / "e.png") + ": the image is empty");

@@ -1,0 +1,35 @@
+#include "plugin/CommandChecks.h"
+
+#include "host/opennurbs/ON_Uuid.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
+#include "host/rhino/CRhinoObject.h"
+
+CRhinoCommand::result CommandFailure(const std::string& reason)
+{
+  RhinoApp().SetLastError(reason);
+  return CRhinoCommand::failure;
+}
+
+std::string TextureSpaceProblem(const CRhinoObject& object)
+{
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  object.GetMeshes(ON::default_mesh, meshes);
+  for (const ON_Mesh* mesh : meshes)
+    if (mesh && (mesh->HasTextureCoordinates() || mesh->HasSurfaceParameters())) return {};
+  const ON_3dmObjectAttributes& attributes = object.Attributes();
+  const std::string name =
+      attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
+  return name + " has no texture coordinates";
+}
+
+std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options)
+{
+  const std::string file = path.ToUtf8();
+  std::string error;
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
+  const bool bWritable =
+      bFine ? CRhinoFloatImage::CheckOutputFormat(file, error) : CRhinoDib::CheckOutputFormat(file, error);
+  return bWritable ? std::string() : error;
+}

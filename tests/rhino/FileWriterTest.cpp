@@ -1,0 +1,98 @@
+// The one file writer: what it does with each kind of path, and that it reports what a
+// device refuses.
+
+#include "host/rhino/RhinoFileWriter.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Write(const std::string& path, const std::string& text, std::string& error, bool bFollow = true)
+{
+  return RhinoWriteFile(path, text.data(), text.size(), error, bFollow);
+}
+} // namespace
+
+TEST(FileWriter, LinksAreFollowedAndTheirTargetsReplaced)
+{
+  CTestFolder folder;
+  std::ofstream(folder / "target.png") << "old";
+  fs::create_symlink("target.png", folder / "link.png");
+  fs::create_symlink(folder / "link.png", folder / "chain.png");
+  fs::create_symlink("new.png", folder / "dangling.png");
+  std::string error;
+  ASSERT_TRUE(Write(folder / "chain.png", "one", error)) << error;
+  EXPECT_EQ(ReadAll(folder / "target.png"), "one");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+  EXPECT_TRUE(fs::is_symlink(folder / "chain.png"));
+  ASSERT_TRUE(Write(folder / "dangling.png", "two", error)) << error;
+  EXPECT_EQ(ReadAll(folder / "new.png"), "two");
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling.png"));
+  // Left alone where links must not be followed: the link itself is replaced.
+  ASSERT_TRUE(Write(folder / "link.png", "three", error, false)) << error;
+  EXPECT_FALSE(fs::is_symlink(folder / "link.png"));
+  EXPECT_EQ(ReadAll(folder / "target.png"), "one");
+  // A loop is an error that names the path.
+  fs::create_symlink("loop-b", folder / "loop-a");
+  fs::create_symlink("loop-a", folder / "loop-b");
+  EXPECT_FALSE(Write(folder / "loop-a", "x", error));
+  EXPECT_EQ(error, "cannot write " + (folder / "loop-a") + ": Too many levels of symbolic links");
+}
+
+TEST(FileWriter, DevicesAreWrittenThroughAndTheirErrorsReported)
+{
+  std::string error;
+  EXPECT_TRUE(Write("/dev/null", "bytes", error)) << error;
+  EXPECT_FALSE(Write("/dev/full", "bytes", error));
+  EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)); // still the device
+}
+
+TEST(FileWriter, AFifoGetsTheBytesInPlace)
+{
+  CTestFolder folder;
+  const std::string fifo = folder / "pipe.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadAll(fifo); });
+  std::string error;
+  EXPECT_TRUE(Write(fifo, "through the pipe", error)) << error;
+  reader.join();
+  EXPECT_EQ(received, "through the pipe");
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(fs::directory_iterator(folder.Path())->path(), fifo); // no temporary file left
+}
+
+TEST(FileWriter, FoldersAndEmptyNamesAreRefused)
+{
+  CTestFolder folder;
+  std::string error;
+  EXPECT_FALSE(Write(folder.Path().string(), "x", error));
+  EXPECT_EQ(error, "cannot write " + folder.Path().string() + ": Is a directory");
+  EXPECT_FALSE(Write("", "x", error));
+  EXPECT_EQ(error, "cannot write : No such file or directory");
+}
