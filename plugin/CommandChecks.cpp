@@ -26,10 +26,6 @@ std::string TextureSpaceProblem(const CRhinoObject& object)
 
 std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options)
 {
-  const std::string file = path.ToUtf8();
   std::string error;
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
-  const bool bWritable =
-      bFine ? CRhinoFloatImage::CheckOutputFormat(file, error) : CRhinoDib::CheckOutputFormat(file, error);
-  return bWritable ? std::string() : error;
+  return CRhinoFloatImage::CheckOutputFormat(path.ToUtf8(), options.m_bits, error) ? std::string() : error;
 }

@@ -1,5 +1,6 @@
 #include "host/rhino/CRhinoFloatImage.h"
 
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/RhinoFileWriter.h"
 
 #include <Imath/half.h>
@@ -156,8 +157,9 @@ bool CRhinoFloatImage::Create(int width, int height)
   return true;
 }
 
-bool CRhinoFloatImage::CheckOutputFormat(const std::string& path, std::string& error)
+bool CRhinoFloatImage::CheckOutputFormat(const std::string& path, int bits, std::string& error)
 {
+  if (!KeepsMoreThan8Bits(path, bits)) return CRhinoDib::CheckOutputFormat(path, error);
   const std::string ext = Extension(path);
   if (ext == ".png" || ext == ".exr") return true;
   error = "cannot write " + path + ": 16-bit output is written as .png or .exr";
@@ -171,7 +173,7 @@ bool CRhinoFloatImage::KeepsMoreThan8Bits(const std::string& path, int bits)
 
 bool CRhinoFloatImage::WriteToFile(const std::string& path, std::string& error) const
 {
-  if (!CheckOutputFormat(path, error)) return false;
+  if (!CheckOutputFormat(path, 16, error)) return false;
   std::string reason = "the image is empty";
   std::vector<char> bytes;
   const bool bEncoded = !IsEmpty() && (Extension(path) == ".exr" ? EncodeExr(*this, bytes, reason)

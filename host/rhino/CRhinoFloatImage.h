@@ -33,9 +33,10 @@ public:
   // RhinoWriteFile. False with "cannot write PATH: REASON" in `error`; another extension is
   // refused as CheckOutputFormat says.
   bool WriteToFile(const std::string& path, std::string& error) const;
-  // True when `path`'s extension is .png or .exr (any case); else false with "cannot write
-  // PATH: 16-bit output is written as .png or .exr" in `error`.
-  static bool CheckOutputFormat(const std::string& path, std::string& error);
+  // True when an image of `bits` per channel can be written at `path`: CRhinoDib's formats
+  // for 8 bits and another extension than .exr, else .png or .exr (any case); false with
+  // the reason in `error` ("cannot write PATH: 16-bit output is written as .png or .exr").
+  static bool CheckOutputFormat(const std::string& path, int bits, std::string& error);
 
   // True when a file at `path` written with `bits` per channel keeps more than 8 bits:
   // 16 bits, or an OpenEXR file (".exr", any case).
