@@ -332,6 +332,8 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   else
   {
     if (!ReadSurfaceSource(value, path, source)) return false;
+    if (std::string reason = RhinoCheckBuiltInSurfaceSegments(source); !reason.empty())
+      return m_r.Fail(path, reason);
     if (!RhinoMeshBuiltInSurface(source, meshes, error)) return m_r.Fail(path, error);
     for (const ON_Mesh& mesh : meshes)
       m_surface_faces += mesh.FaceCount();

@@ -178,16 +178,20 @@ std::string CheckSource(const Source& source, const CRhinoBuiltInSurfaceKind& ro
     return "minor_radius must be below radius";
   for (int n : {source.m_u_segments, source.m_v_segments})
     if (n < 1 || n > kMaxSegments) return "segments must lie between 1 and 1024";
-  if (std::int64_t(source.m_u_segments) * source.m_v_segments > RhinoLimits::MaxSurfaceSegmentProduct)
-    return "segments " + std::to_string(source.m_u_segments) + " x " + std::to_string(source.m_v_segments) +
-           " are above the limit of " + std::to_string(RhinoLimits::MaxSurfaceSegmentProduct) +
-           " per surface";
   if (!(std::isfinite(source.m_origin.x) && std::isfinite(source.m_origin.y) &&
         std::isfinite(source.m_origin.z)))
     return "origin must be finite";
   return {};
 }
 } // namespace
+
+std::string RhinoCheckBuiltInSurfaceSegments(const CRhinoGeometrySource& source)
+{
+  if (std::int64_t(source.m_u_segments) * source.m_v_segments <= RhinoLimits::MaxSurfaceSegmentProduct)
+    return {};
+  return "segments " + std::to_string(source.m_u_segments) + " x " + std::to_string(source.m_v_segments) +
+         " are above the limit of " + std::to_string(RhinoLimits::MaxSurfaceSegmentProduct) + " per surface";
+}
 
 std::span<const CRhinoBuiltInSurfaceKind> RhinoBuiltInSurfaceKinds()
 {

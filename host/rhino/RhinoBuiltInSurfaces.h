@@ -39,11 +39,15 @@ std::span<const CRhinoBuiltInSurfaceKind> RhinoBuiltInSurfaceKinds();
 const CRhinoBuiltInSurfaceKind* RhinoFindBuiltInSurfaceKind(CRhinoGeometrySource::kind kind);
 
 // The meshes of `source`. False with a reason ("radius must be positive") for bad
-// parameters (a size that is not positive and finite, segments below 1 or above 1024, or whose product is
-// above RhinoLimits::MaxSurfaceSegmentProduct) or a source that is not a built-in surface; `meshes` is then
-// unchanged.
+// parameters (a size that is not positive and finite, segments below 1 or above 1024) or a
+// source that is not a built-in surface; `meshes` is then unchanged.
+//
+// A source read from outside is first held to RhinoCheckBuiltInSurfaceSegments: the
+// product of its segments at most RhinoLimits::MaxSurfaceSegmentProduct (empty when it is,
+// else the reason). Code of our own may mesh finer surfaces.
 bool RhinoMeshBuiltInSurface(const CRhinoGeometrySource& source, std::vector<ON_Mesh>& meshes,
                              std::string& error);
+std::string RhinoCheckBuiltInSurfaceSegments(const CRhinoGeometrySource& source);
 
 // A surface object of the built-in surface `source`; null for bad parameters.
 std::unique_ptr<CRhinoObject> RhinoCreateBuiltInSurfaceObject(const CRhinoGeometrySource& source);
