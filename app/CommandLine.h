@@ -2,6 +2,8 @@
 // Verbs that are a plug-in command under a plainer name run it through the run verb, so
 // that they behave exactly as `velmora run` does: the same prompts, messages and codes.
 
+#include "app/ImageOptionFlags.h"
+
 #include <string>
 #include <vector>
 
@@ -24,16 +26,18 @@ int RunCommandThroughRunVerb(const CProgram& program, std::vector<std::string> o
 struct CObjectImageArguments
 {
   std::string m_document;
-  std::string m_object; // name or id
-  std::string m_image;  // the image file to write
-  std::string m_size;   // "WxH", checked by the run verb
+  std::string m_object;        // name or id
+  std::string m_image;         // the image file to write
+  std::string m_size;          // "WxH", checked by the run verb
+  CImageOptionFlags m_options; // handed on as given, checked by the run verb
 };
 
-// Adds DOC, OBJECT, --image PATH and --size WxH, all required, to `verb`, bound to `args`
-// (which must outlive the parse).
+// Adds DOC, OBJECT, --image PATH and --size WxH, all required, and the image option flags
+// to `verb`, bound to `args` (which must outlive the parse).
 void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args);
 
-// The run verb's options that pick the object and answer the save-image prompt.
+// The run verb's options that pick the object and answer the save-image prompt (with the
+// image option flags that were given).
 std::vector<std::string> ObjectImageRunOptions(const CObjectImageArguments& args);
 
 // Runs `command` on the object of `args` through the run verb, with `more` options; an

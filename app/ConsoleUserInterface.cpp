@@ -110,7 +110,8 @@ CRhinoGet::result CConsoleUserInterface::PickObjects(CRhinoDoc& doc, const wchar
   return CRhinoGet::cancel;
 }
 
-bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int& height)
+bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int& height,
+                                               CRhinoImageOptions& options)
 {
   std::optional<std::string> file = m_answers.m_image_path;
   if (!file && m_in) file = Ask("Image file: ");
@@ -138,6 +139,7 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
   path = ON_wString(file->c_str());
   width = w;
   height = h;
+  options = m_answers.m_image_options;
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The host's user interface on a console. Answers given on the command line (--image,
-// --size) answer the save-image prompt and --answer the text prompts; what is missing is
-// asked on `in` when there is someone to ask, else the save-image prompt is cancelled and a
-// text prompt keeps its default. Picking asks the same way (objects pre-selected with
+// --size, and the image option flags) answer the save-image prompt and --answer the text prompts; what is
+// missing is asked on `in` when there is someone to ask, else the save-image prompt is cancelled and a text
+// prompt keeps its default. Picking asks the same way (objects pre-selected with
 // --select never reach it: the picker takes them first), unless the command line answered
 // the pick in turn (--pick). Command options are set from the command line's answers
 // (--option) and otherwise keep their values. Questions and the command line's messages go
@@ -32,6 +32,7 @@ public:
     std::vector<std::vector<std::string>> m_picks = {};
     // Command options by name, each set wherever a command asks for it.
     std::vector<std::pair<std::string, std::string>> m_options = {};
+    CRhinoImageOptions m_image_options = {}; // sampling and padding, given with the file
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
@@ -41,7 +42,7 @@ public:
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override;
-  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override;
+  bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override;
   // Sets the options the answers name; false, nothing set, when an answer names an option
   // the command does not have (said on `prompts`).
   bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options) override;

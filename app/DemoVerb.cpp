@@ -62,7 +62,7 @@ int Run(const CProgram& program, const std::string& out_text)
   const std::string pictures = (out / "before-after.png").string();
 
   program.Note("baking " + std::string(kObject) + " of " + example);
-  CObjectImageArguments target{example, kObject, baked, kTextureSize};
+  CObjectImageArguments target{example, kObject, baked, kTextureSize, {}};
   std::vector<std::string> bake = ObjectImageRunOptions(target);
   bake.push_back("--save=" + document);
   int code = RunCommandThroughRunVerb(program, bake, example, "BakeTextures");

@@ -5,6 +5,7 @@
 #include "app/ConsoleUserInterface.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
@@ -33,6 +34,7 @@ struct CRunArguments
   std::string m_image;
   std::string m_size;
   std::string m_save_path;
+  CImageOptionFlags m_image_flags;
   const CLI::Option* m_image_option = nullptr;
   const CLI::Option* m_size_option = nullptr;
   const CLI::Option* m_save_option = nullptr;
@@ -107,6 +109,8 @@ int Run(const CProgram& program, const CRunArguments& args)
       return program.Fail(exit_bad_input, "bad --option " + option + ": expected NAME=VALUE");
     answers.m_options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
   }
+  if (!ReadImageOptionFlags(args.m_image_flags, answers.m_image_options, error))
+    return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr);
   CHostSession session(&ui);
@@ -181,6 +185,7 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
           ->type_name("PATH");
   args->m_size_option = verb.add_option("--size", args->m_size, "Answer the save-image prompt with this size")
                             ->type_name("WxH");
+  AddImageOptionFlags(verb, args->m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

@@ -1,11 +1,14 @@
 #include "baking/BakeDrawing.h"
 
 #include "geometry/FaceGrid.h"
+#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 
 #include <array>
+#include <cassert>
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object)
     : m_decal_object(decal_object), m_grids(meshes)
@@ -41,58 +44,117 @@ void CBakeDrawing::ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours
     source->GetColors(queries, colours, count);
 }
 
-void CBakeDrawing::DrawPixels(CRhinoDib& bitmap)
+void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
+                              std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised)
 {
+  assert(!unquantised ||
+         (unquantised->Width() == bitmap.Width() && unquantised->Height() == bitmap.Height()));
   const int width = bitmap.Width(), height = bitmap.Height();
+  if (coverage) coverage->assign(static_cast<std::size_t>(width) * height, 0);
   const std::size_t slots = static_cast<std::size_t>(RowBandStates());
   while (m_sets.size() < slots)
     m_sets.push_back(MakeSourceSet());
+  const bool bPlain = options.m_samples == 1 && !options.m_bSampleAtCentre;
+  const CPixelSamples samples(options, width, height);
+  const int per_pixel = samples.Count();
   const float du = 1.0f / static_cast<float>(width);
   const float dv = 1.0f / static_cast<float>(height);
-  // The covered pixels of a row are coloured in runs: each source colours a whole run in
-  // one call, pixel by pixel, after the sources before it.
+  // The covered samples of a row are coloured in runs: each source colours a whole run in
+  // one call, sample by sample, after the sources before it. A pixel's samples lie in one
+  // run (at most 16 x 16 = kRun).
   constexpr std::size_t kRun = 256;
+  static_assert(kRun >= CRhinoImageOptions::MaxSamples * CRhinoImageOptions::MaxSamples);
   struct CBandState
   {
     CSourceSet* m_set;
     CRasterFaceSearch m_search;
     std::array<CPixelQuery, kRun> m_queries;
     std::array<CRhRdkColor, kRun> m_colours;
-    std::array<int, kRun> m_columns;
+    std::array<int, kRun> m_columns;   // the pixel of each pixel entry
+    std::array<int, kRun + 1> m_first; // pixel entry i's samples: m_first[i] .. m_first[i + 1]
   };
   const CRasterFaceSearch search(m_grids.List(), width, height);
   std::vector<CBandState> states;
   states.reserve(slots);
   for (std::size_t i = 0; i < slots; i++)
-    states.push_back(CBandState{&m_sets[i], search, {}, {}, {}});
+    states.push_back(CBandState{&m_sets[i], search, {}, {}, {}, {}});
   const auto draw_row = [&](CBandState& state, int y)
   {
     state.m_search.StartRow(y);
     const float v = static_cast<float>(y) * dv;
     unsigned char* row = bitmap.Row(y);
+    unsigned char* covered = coverage ? coverage->data() + static_cast<std::size_t>(width) * y : nullptr;
+    const CFace* last = nullptr;
     for (int x = 0; x < width;)
     {
-      std::size_t count = 0;
-      for (; x < width && count < kRun; x++)
+      std::size_t count = 0, pixels = 0;
+      state.m_first[0] = 0;
+      for (; x < width && count + per_pixel <= kRun; x++)
       {
-        ON_2fVector st;
-        const CFace* face = state.m_search.Find(x, st);
-        if (!face) continue;
-        CPixelQuery& query = state.m_queries[count];
-        face->PointAt(st, query.m_world_point);
-        query.m_world_normal = face->Normal();
-        query.m_texture_point = ON_3dPoint(static_cast<float>(x) * du, v, 0.0);
-        state.m_colours[count] = CRhRdkColor(0, 0, 0, 1);
-        state.m_columns[count++] = x;
+        const std::size_t before = count;
+        for (int k = 0; k < per_pixel; k++)
+        {
+          ON_2fVector st;
+          const CFace* face = nullptr;
+          ON_2fPoint X(static_cast<float>(x) * du, v);
+          if (bPlain)
+            face = state.m_search.Find(x, st);
+          else
+          {
+            X = ON_2fPoint(samples.U(x, k), samples.V(y, k));
+            face = FindTextureSpaceFace(m_grids.List(), last, X, st);
+            if (face) last = face;
+          }
+          if (!face) continue;
+          CPixelQuery& query = state.m_queries[count];
+          face->PointAt(st, query.m_world_point);
+          query.m_world_normal = face->Normal();
+          query.m_texture_point = ON_3dPoint(X.x, X.y, 0.0);
+          state.m_colours[count++] = CRhRdkColor(0, 0, 0, 1);
+        }
+        if (count == before) continue;
+        state.m_columns[pixels++] = x;
+        state.m_first[pixels] = static_cast<int>(count);
       }
       for (const auto& source : state.m_set->m_sources)
         source->GetColors(state.m_queries.data(), state.m_colours.data(), count);
-      for (std::size_t i = 0; i < count; i++)
+      for (std::size_t i = 0; i < pixels; i++)
       {
-        unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * state.m_columns[i];
-        pixel[0] = CRhinoUiDib::ToByte(state.m_colours[i].FRed());
-        pixel[1] = CRhinoUiDib::ToByte(state.m_colours[i].FGreen());
-        pixel[2] = CRhinoUiDib::ToByte(state.m_colours[i].FBlue());
+        const int x_i = state.m_columns[i], first = state.m_first[i], end = state.m_first[i + 1];
+        unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * x_i;
+        if (covered) covered[x_i] = 1;
+        float* value = unquantised ? unquantised->Pixel(x_i, y) : nullptr;
+        const CRhRdkColor* colours = state.m_colours.data();
+        // One colour, or samples all of one colour (inside a texel): their mean is that colour.
+        int same = first + 1;
+        while (same < end && colours[same].FRed() == colours[first].FRed() &&
+               colours[same].FGreen() == colours[first].FGreen() &&
+               colours[same].FBlue() == colours[first].FBlue())
+          same++;
+        if (same == end)
+        {
+          const CRhRdkColor& colour = colours[first];
+          pixel[0] = CRhinoUiDib::ToByte(colour.FRed());
+          pixel[1] = CRhinoUiDib::ToByte(colour.FGreen());
+          pixel[2] = CRhinoUiDib::ToByte(colour.FBlue());
+          if (value) value[0] = colour.FRed(), value[1] = colour.FGreen(), value[2] = colour.FBlue();
+          continue;
+        }
+        // The mean of the covered samples, in linear light.
+        float sum[3] = {0, 0, 0};
+        for (int k = first; k < end; k++)
+        {
+          sum[0] += SrgbToLinear(colours[k].FRed());
+          sum[1] += SrgbToLinear(colours[k].FGreen());
+          sum[2] += SrgbToLinear(colours[k].FBlue());
+        }
+        const float n = static_cast<float>(end - first);
+        for (int c = 0; c < 3; c++)
+        {
+          const float mean = LinearToSrgb(sum[c] / n);
+          pixel[c] = CRhinoUiDib::ToByte(mean);
+          if (value) value[c] = mean;
+        }
       }
     }
   };

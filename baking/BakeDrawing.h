@@ -12,6 +12,7 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/opennurbs/ON_Xform.h"
+#include "host/rhino/RhinoImageOptions.h"
 #include "sources/DecalColorFetcher.h"
 #include "sources/SingleTextureProvider.h"
 
@@ -21,6 +22,7 @@
 
 class CRhinoDib;
 class CRhinoObject;
+class CRhinoFloatImage;
 
 class CBakeDrawing
 {
@@ -50,7 +52,13 @@ public:
   // before it. The host's progress meter runs from 0 to H, counting the rows finished on
   // every thread, and is moved from the calling thread only. The source sets are made at
   // the first call and kept for later ones.
-  void DrawPixels(CRhinoDib& bitmap);
+  // With `options` of several samples or the centre rule, each pixel's samples
+  // (geometry/PixelSamples.h) are coloured so, and a pixel with a covered sample is the mean
+  // of its covered samples in linear light (sRGB decoded, averaged, encoded). `coverage`
+  // (may be null) is given W x H flags, index y * W + x, 1 where the pixel is covered.
+  // `unquantised` (may be null; W x H) gets each covered pixel's colour before rounding.
+  void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options, std::vector<unsigned char>* coverage,
+                  CRhinoFloatImage* unquantised = nullptr);
   // The sources in order colour `count` pixels, query i over colours[i], on the calling
   // thread with the first source set (made at the first call): the one step every pixel
   // query takes, whether it comes from the face grid or from elsewhere (a ray's hit).

@@ -102,5 +102,10 @@ unsigned int CTextureBaker::ComputeCacheKey(unsigned int seed) const
 
   // An image with seam lines is another image than the one without.
   if (m_bDrawSeams) h = ON_CRC32Of(h, m_bDrawSeams);
+  // So is an image sampled or padded otherwise; the default options add nothing, so that
+  // the keys of plain bakes stay as they were.
+  if (m_options.m_padding != 0) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x50414400 ^ m_options.m_padding));
+  if (m_options.m_samples != 1) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x534d5000 ^ m_options.m_samples));
+  if (m_options.m_bSampleAtCentre) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x43454e54));
   return h;
 }

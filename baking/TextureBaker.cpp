@@ -2,6 +2,7 @@
 
 #include "baking/BakeDrawing.h"
 #include "baking/ChannelLookup.h"
+#include "geometry/EdgePadding.h"
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rdk/CRhRdkDecal.h"
 #include "host/rdk/CRhRdkObjectDataAccess.h"
@@ -9,6 +10,7 @@
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
 #include "sources/DecalColorFetcher.h"
@@ -16,6 +18,7 @@
 #include "sources/SingleONTextureProvider.h"
 #include "sources/SingleRdkTextureProvider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -136,13 +139,40 @@ CBakeResult CTextureBaker::BakeImage(bool bPixels)
   return result;
 }
 
-bool CTextureBaker::Draw(CRhinoDib& bitmap) const
+bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
 {
   const std::unique_ptr<CBakeDrawing> drawing = PrepareDrawing();
   if (!drawing) return false;
-  drawing->DrawPixels(bitmap);
+  std::vector<unsigned char> coverage;
+  const bool bPad = m_options.m_padding != 0;
+  drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr, unquantised);
+  if (bPad) PadImage(bitmap, coverage, m_options.m_padding);
+  if (bPad && unquantised) PadImage(*unquantised, coverage, m_options.m_padding);
   if (m_bDrawSeams) DrawSeams(bitmap);
+  if (m_bDrawSeams && unquantised)
+  {
+    // The seams' pixels, found on a black image of their own.
+    CRhinoDib seams(bitmap.Width(), bitmap.Height());
+    DrawSeams(seams);
+    for (int y = 0; y < seams.Height(); y++)
+      for (int x = 0; x < seams.Width(); x++)
+        if (seams.Row(y)[CRhinoUiDib::BytesPerPixel * x] != 0) std::fill_n(unquantised->Pixel(x, y), 3, 1.0f);
+  }
   return true;
+}
+
+bool CTextureBaker::DrawUnquantised(CRhinoFloatImage& image, std::string& error) const
+{
+  CRhinoDib bitmap;
+  if (!bitmap.CreateDib(m_width, m_height, 24, false) || !image.Create(m_width, m_height))
+  {
+    error = bitmap.IsEmpty() ? bitmap.LastError()
+                             : std::to_string(m_width) + "x" + std::to_string(m_height) + " is too large";
+    return false;
+  }
+  if (Draw(bitmap, &image)) return true;
+  error = ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
+  return false;
 }
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const

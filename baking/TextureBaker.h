@@ -18,13 +18,16 @@
 #include "host/rdk/CRhRdkTexture.h"
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/RhinoImageOptions.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CBakeDrawing;
 class ON_Mesh;
+class CRhinoFloatImage;
 class CRhinoDoc;
 class CRhinoMaterial;
 class CRhinoObject;
@@ -83,8 +86,8 @@ public:
   // time), the textures of the channel's type with each mapping channel they are reached
   // through (its id, object transform and whole mapping record), the decals with their
   // images (diffuse), the RDK texture with the mapping its channel resolves to, and the
-  // seam-line flag when it is on. Any change of what the bake would show changes it; an
-  // unchanged object keeps it.
+  // seam-line flag when it is on, and the image options that are not default. Any change of what the bake
+  // would show changes it; an unchanged object keeps it.
   unsigned int ComputeCacheKey(unsigned int seed) const;
 
   // The RDK texture of channel `type`: a new evaluator for the caller, or null. `channel` and `projection`
@@ -103,7 +106,12 @@ public:
   // cache: the channel's sources over black at every covered pixel, then the seam lines
   // when they are on, into `bitmap` (m_width x m_height; uncovered pixels are left as they
   // are, black in a new bitmap). False, nothing drawn, for an object without default meshes.
-  bool Draw(CRhinoDib& bitmap) const;
+  // `unquantised` (may be null; m_width x m_height) gets the same picture before rounding.
+  bool Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
+  // The bake drawn, not cached, into `image` of unquantised colours (sRGB-encoded
+  // fractions), for files of more than 8 bits. False with the reason in `error`, as
+  // BakeImage, for an object without default meshes or an image that cannot be made.
+  bool DrawUnquantised(CRhinoFloatImage& image, std::string& error) const;
   // The grids and sources of Draw, made ready for its pixel loop; null for an object
   // without default meshes.
   std::unique_ptr<CBakeDrawing> PrepareDrawing() const;
@@ -112,6 +120,14 @@ public:
   std::unique_ptr<CBakeDrawing> PrepareSources() const;
 
   const CBakeChannel& Channel() const { return m_channel; }
+  // How the pixels are sampled and padded (host/rhino/RhinoImageOptions.h); the default
+  // options bake as described above. Values that are not default enter the cache key.
+  // Set before Bake; `options` must be valid.
+  void SetImageOptions(const CRhinoImageOptions& options)
+  {
+    assert(options.IsValid());
+    m_options = options;
+  }
 
 protected:
   // `object` is borrowed and never null; the active document, the object's attributes
@@ -134,6 +150,7 @@ private:
   const CRhinoMaterial* m_material;
   bool m_bDrawSeams; // draw the boundary edges of the meshes at their own texture coordinates, in white
   std::unique_ptr<CRhRdkDecalIterator> m_decal_iterator; // channels with decals only, else null
+  CRhinoImageOptions m_options;
 };
 
 class CDiffuseTextureBaker : public CTextureBaker

@@ -30,21 +30,24 @@ public:
   }
 };
 
+// The argument is the samples per side (--samples N); 1 is the plain loop.
 void BM_BakePixelLoop(benchmark::State& state)
 {
   CBenchScene scene;
   const CDiffuseTextureBaker baker(kSide, kSide, false, scene.m_object);
   const std::unique_ptr<CBakeDrawing> drawing = baker.PrepareDrawing();
   CRhinoDib bitmap(kSide, kSide);
+  CRhinoImageOptions options;
+  options.m_samples = static_cast<int>(state.range(0));
   for (auto _ : state)
   {
-    drawing->DrawPixels(bitmap);
+    drawing->DrawPixels(bitmap, options, nullptr);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
   state.SetLabel("items = pixels");
 }
-BENCHMARK(BM_BakePixelLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BakePixelLoop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_BakeCached(benchmark::State& state)
 {

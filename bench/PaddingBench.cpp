@@ -1,7 +1,7 @@
 // Edge padding of a 2048 x 2048 bake whose islands cover about half the image: the
 // distance transform and the colour copy, for an infinite radius and for 8 pixels.
 
-#include "baking/EdgePadding.h"
+#include "geometry/EdgePadding.h"
 #include "host/rhino/CRhinoDib.h"
 
 #include <benchmark/benchmark.h>

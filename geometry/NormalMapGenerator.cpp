@@ -1,11 +1,15 @@
 #include "geometry/NormalMapGenerator.h"
 
+#include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
+#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -26,6 +30,32 @@ CPixelBytes Bytes(float red, float green, float blue)
 float Encode(double component)
 {
   return static_cast<float>(0.5 * component + 0.5);
+}
+
+// A normal's colour unquantised; mid grey for none.
+void EncodeInto(const ON_3dVector* normal, float* rgb)
+{
+  rgb[0] = normal ? Encode(normal->x) : 0.5f;
+  rgb[1] = normal ? Encode(normal->y) : 0.5f;
+  rgb[2] = normal ? Encode(normal->z) : 0.5f;
+}
+
+// `values` rounded into `image` (the same size) with a fixed 4 x 4 ordered dither: each
+// value is offset by its pixel's Bayer threshold, between -1/2 and +1/2 of an 8-bit step,
+// before it is rounded, so that smooth gradients average to their exact value.
+void DitherInto(const CRhinoFloatImage& values, CRhinoDib& image)
+{
+  constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  for (int y = 0; y < image.Height(); y++)
+  {
+    unsigned char* pixel = image.Row(y);
+    for (int x = 0; x < image.Width(); x++, pixel += CRhinoUiDib::BytesPerPixel)
+    {
+      const float offset = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
+      for (int c = 0; c < 3; c++)
+        pixel[c] = CRhinoUiDib::ToByte(values.Pixel(x, y)[c] + offset / 255.0f);
+    }
+  }
 }
 
 // The colour of a face's normal; mid grey for none.
@@ -78,6 +108,7 @@ bool CNormalMapGenerator::Generate(const ON_wString& filename) const
 bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
                                    const ON_wString& filename) const
 {
+  assert(m_options.IsValid());
   if (meshes.Count() == 0)
   {
     m_error = "nothing to draw: no meshes";
@@ -87,22 +118,41 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   CRhinoDib image;
   // An image that could not be made would fail to write anyway; skip the loop.
   const bool bMade = image.CreateDib(m_width, m_height, 24);
+  // Files of more than 8 bits, and dithered ones, are made from the unquantised vectors.
+  const std::string path = filename.ToUtf8();
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(path, m_options.m_bits);
+  CRhinoFloatImage unquantised;
+  unquantised.m_bSrgb = false;
+  if (bMade && (bFine || m_options.m_bDither)) unquantised.Create(m_width, m_height);
   if (bMade)
   {
     const CTextureSpaceGrids grids(meshes);
-    DrawNormals(image, grids.List());
+    const bool bPad = m_options.m_padding != 0;
+    std::vector<unsigned char> coverage;
+    CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
+    DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
+    if (bPad) PadImage(image, coverage, m_options.m_padding);
+    if (values && bPad) PadImage(*values, coverage, m_options.m_padding);
   }
+  if (bMade && bFine) return unquantised.WriteToFile(path, m_error);
+  if (m_options.m_bDither && !unquantised.IsEmpty()) DitherInto(unquantised, image);
   if (bMade && image.WriteToFile(filename) != 0) return true;
   m_error = image.LastError();
   return false;
 }
 
-void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const
+void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+                                      std::vector<unsigned char>* coverage,
+                                      CRhinoFloatImage* unquantised) const
 {
+  assert(!unquantised || (unquantised->Width() == image.Width() && unquantised->Height() == image.Height()));
   // Pixels outside the image are not drawn, as SetPixel would drop them.
   const int width = std::min(m_width, image.Width());
   const int height = std::min(m_height, image.Height());
+  if (coverage) coverage->assign(static_cast<std::size_t>(std::max(0, image.Width())) * image.Height(), 0);
   if (width <= 0) return;
+  const bool bPlain = m_options.m_samples == 1 && !m_options.m_bSampleAtCentre;
+  const CPixelSamples samples(m_options, m_width, m_height);
   // Each thread's face search and colours.
   struct CBandState
   {
@@ -115,12 +165,38 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   {
     state.m_search.StartRow(y);
     unsigned char* pixel = image.Row(y);
+    unsigned char* covered =
+        coverage ? coverage->data() + static_cast<std::size_t>(image.Width()) * y : nullptr;
     // The colour is looked up again only when the face changes.
     const CFace* coloured = nullptr;
     CPixelBytes colour = FaceColour(nullptr);
     for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
     {
       ON_2fVector st;
+      if (!bPlain)
+      {
+        // The mean of the covered samples' normals, renormalised.
+        ON_3dVector sum(0, 0, 0);
+        int hits = 0;
+        for (int k = 0; k < samples.Count(); k++)
+        {
+          const ON_2fPoint X(samples.U(x, k), samples.V(y, k));
+          if (const CFace* face = FindTextureSpaceFace(grids, coloured, X, st))
+          {
+            sum = sum + face->Normal();
+            coloured = face;
+            hits++;
+          }
+        }
+        const double length = sum.Length();
+        if (length > 0) sum = sum * (1.0 / length);
+        const CPixelBytes mean =
+            hits > 0 ? Bytes(Encode(sum.x), Encode(sum.y), Encode(sum.z)) : FaceColour(nullptr);
+        std::memcpy(pixel, mean.m_rgb, sizeof mean.m_rgb);
+        if (unquantised) EncodeInto(hits > 0 ? &sum : nullptr, unquantised->Pixel(x, y));
+        if (covered && hits > 0) covered[x] = 1;
+        continue;
+      }
       const CFace* face = state.m_search.Find(x, st);
       if (face != coloured)
       {
@@ -128,6 +204,12 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
         coloured = face;
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
+      if (covered && face) covered[x] = 1;
+      if (unquantised)
+      {
+        const ON_3dVector n = face ? face->Normal() : ON_3dVector();
+        EncodeInto(face ? &n : nullptr, unquantised->Pixel(x, y));
+      }
     }
   };
   ForEachRowBand(height, states, draw_row, [](int) {});

@@ -7,12 +7,16 @@
 
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/RhinoImageOptions.h"
+
+#include <vector>
 
 #include <string>
 
 class CMesh;
 class ON_Mesh;
 class CRhinoDib;
+class CRhinoFloatImage;
 class CRhinoObject;
 
 class CNormalMapGenerator
@@ -36,12 +40,22 @@ public:
   // The pixel loop of Generate, public so that it can be measured apart from grid
   // building and file writing: colours every pixel of `image` (m_width x m_height; of an
   // image of another size, the pixels that both sizes have) from the grids, in list
-  // order, trying first the face found last on the same row.
-  void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids) const;
+  // order, trying first the face found last on the same row. Under m_options' samples or
+  // centre rule a pixel takes the mean of its covered samples' normals, renormalised
+  // (geometry/PixelSamples.h). `coverage` (may be null) is given one flag per pixel of
+  // `image`, index y * Width() + x, 1 where a face covers the pixel. `unquantised` (may be
+  // null; the size of `image`) gets each pixel's colour before rounding.
+  void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+                   std::vector<unsigned char>* coverage = nullptr,
+                   CRhinoFloatImage* unquantised = nullptr) const;
 
   int m_width;
   int m_height;
   const CRhinoObject* m_object;
+  // Sampling, padding, bits and dither; the defaults draw the map described above. A file
+  // of 16 bits or an .exr keeps the unquantised vectors (half floats in EXR, as encoded
+  // above, not decoded as colours); m_bDither dithers an 8-bit map. Must be valid.
+  CRhinoImageOptions m_options;
 
 private:
   mutable std::string m_error;

@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoProgressJob.h"
@@ -47,10 +48,12 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
+  CRhinoImageOptions options;
   // Without a confirmed answer there is no path or size to bake with.
-  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = OutputImageProblem(path); !problem.empty()) return CommandFailure(problem);
+  if (const std::string problem = OutputImageProblem(path, options); !problem.empty())
+    return CommandFailure(problem);
   if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
     return CommandFailure(problem);
 
@@ -60,16 +63,29 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   const std::string file = path.ToUtf8();
   const bool bPng = CRhinoDib::IsPngOutput(file);
   CDiffuseTextureBaker baker(width, height, true, object);
-  const CBakeResult baked = baker.BakeImage(!bPng);
-  if (!baked.Succeeded()) return CommandFailure(baked.m_error);
-  progress.BeginPhase(1);
-  if (bPng && !baked.m_png.empty())
+  baker.SetImageOptions(options);
+  if (CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits))
   {
+    // Finer than the cache's 8 bits: drawn for this file.
+    CRhinoFloatImage fine;
     std::string error;
-    if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return CommandFailure(error);
+    if (!baker.DrawUnquantised(fine, error)) return CommandFailure(error);
+    progress.BeginPhase(1);
+    if (!fine.WriteToFile(file, error)) return CommandFailure(error);
   }
-  else if (baked.m_image.WriteToFile(path) == 0)
-    return CommandFailure(baked.m_image.LastError());
+  else
+  {
+    const CBakeResult baked = baker.BakeImage(!bPng);
+    if (!baked.Succeeded()) return CommandFailure(baked.m_error);
+    progress.BeginPhase(1);
+    if (bPng && !baked.m_png.empty())
+    {
+      std::string error;
+      if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return CommandFailure(error);
+    }
+    else if (baked.m_image.WriteToFile(path) == 0)
+      return CommandFailure(baked.m_image.LastError());
+  }
   progress.Done();
 
   GiveObjectMaterial(context.m_doc, go.Object(0),

@@ -3,6 +3,7 @@
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 
 CRhinoCommand::result CommandFailure(const std::string& reason)
@@ -23,8 +24,8 @@ std::string TextureSpaceProblem(const CRhinoObject& object)
   return name + " has no texture coordinates";
 }
 
-std::string OutputImageProblem(const ON_wString& path)
+std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options)
 {
   std::string error;
-  return CRhinoDib::CheckOutputFormat(path.ToUtf8(), error) ? std::string() : error;
+  return CRhinoFloatImage::CheckOutputFormat(path.ToUtf8(), options.m_bits, error) ? std::string() : error;
 }

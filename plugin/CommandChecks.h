@@ -4,6 +4,7 @@
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoCommand.h"
+#include "host/rhino/RhinoImageOptions.h"
 
 #include <string>
 
@@ -17,5 +18,6 @@ CRhinoCommand::result CommandFailure(const std::string& reason);
 // coordinates"; an object without a name is named by its id).
 std::string TextureSpaceProblem(const CRhinoObject& object);
 
-// The reason `path` is no image file the host can write, or empty (CRhinoDib's formats).
-std::string OutputImageProblem(const ON_wString& path);
+// The reason `path` is no image file the host can write with `options`, or empty:
+// CRhinoDib's formats, or for more than 8 bits CRhinoFloatImage's.
+std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options);

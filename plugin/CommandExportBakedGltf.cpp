@@ -54,7 +54,8 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   options.m_width = settings.TextureWidth();
   options.m_height = settings.TextureHeight();
   int unused = 0;
-  if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused))
+  CRhinoImageOptions sampling; // the export bakes as the display does: plain, whatever the answer
+  if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, sampling))
     return cancel;
 
   CRhinoGetString bake;

@@ -37,15 +37,18 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
+  CRhinoImageOptions options;
   // Without a confirmed answer there is no path or size to generate with.
-  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = OutputImageProblem(path); !problem.empty()) return CommandFailure(problem);
+  if (const std::string problem = OutputImageProblem(path, options); !problem.empty())
+    return CommandFailure(problem);
   if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
     return CommandFailure(problem);
 
   CRhinoProgressJob progress({{L"drawing and writing", 1}});
-  const CNormalMapGenerator generator(width, height, object);
+  CNormalMapGenerator generator(width, height, object);
+  generator.m_options = options;
   if (!generator.Generate(path)) return CommandFailure(generator.LastError());
   progress.Done();
   return success;

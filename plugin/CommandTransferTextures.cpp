@@ -1,6 +1,6 @@
 #include "plugin/CommandTransferTextures.h"
 
-#include "baking/EdgePadding.h"
+#include "geometry/EdgePadding.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -167,8 +167,9 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
+  CRhinoImageOptions sampling; // the transfer casts one ray per pixel whatever the answer
   // Without a confirmed answer there is no path or size to bake with.
-  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused)) return cancel;
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, sampling)) return cancel;
 
   CRhinoDib image;
   const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options).Bake(image);

@@ -1,5 +1,6 @@
 #include "sources/SingleONTextureProvider.h"
 
+#include "host/rdk/CRhRdkImageSampler.h"
 #include "host/rhino/CRhinoApp.h"
 
 #include <array>
@@ -131,6 +132,19 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
                                              ON_3dPoint& uvw, CRhRdkColor& colour)
 {
   if ((!m_bLoaded && !Load()) || !EvaluateMapping(point, normal, uvw)) return false;
+  if (m_texture->m_filter == ON_Texture::linear_filter)
+  {
+    CRhRdkColor texel;
+    if (!CRhRdkImageSampler::Sample(*m_dib, uvw.x, uvw.y, CRhRdkImageSampler::bilinear,
+                                    CRhRdkImageSampler::repeat, texel))
+      return false;
+    // Every term: with the colour so far finite, the zero ones add nothing.
+    colour.Set(BlendChannel<kAllTerms>(m_blend, m_constant[0], colour.FRed(), texel.FRed()),
+               BlendChannel<kAllTerms>(m_blend, m_constant[1], colour.FGreen(), texel.FGreen()),
+               BlendChannel<kAllTerms>(m_blend, m_constant[2], colour.FBlue(), texel.FBlue()),
+               BlendChannel<kAllTerms>(m_blend, m_constant[3], colour.FAlpha(), 1.0));
+    return true;
+  }
 
   const int column = TexelIndex(Wrap(uvw.x), m_size[0], m_last[0]);
   const int row = TexelIndex(Wrap(uvw.y), m_size[1], m_last[1]);

@@ -1,7 +1,8 @@
 #pragma once
 // CSingleONTextureProvider: one bitmap texture of the object's material. Its image file
 // is read on the first query, sampled at the nearest texel of the wrapped texture
-// coordinate, and blended into the colour with the texture's blend coefficients and
+// coordinate (or bilinearly, the image repeating, for a texture whose filter is linear),
+// and blended into the colour with the texture's blend coefficients and
 // constant colour (ON_Texture states the formula), alpha included, whatever the texture's
 // blending mode. Results are not clamped.
 

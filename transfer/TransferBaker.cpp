@@ -1,7 +1,7 @@
 #include "transfer/TransferBaker.h"
 
 #include "baking/BakeDrawing.h"
-#include "baking/EdgePadding.h"
+#include "geometry/EdgePadding.h"
 #include "baking/TextureBaker.h"
 #include "geometry/FaceGrid.h"
 #include "host/rhino/CRhinoApp.h"

@@ -30,7 +30,7 @@ struct CTransferOptions
   int m_samples = 16;        // ambient-occlusion rays per pixel, 1 to 4096
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
-  // Edge padding in pixels (baking/EdgePadding.h): pixels without a hit within this many
+  // Edge padding in pixels (geometry/EdgePadding.h): pixels without a hit within this many
   // pixels of one with a hit take its colour; 0 none, kInfinitePadding every pixel.
   int m_padding = 0;
   std::string m_device_config; // Embree's device configuration; empty: its defaults

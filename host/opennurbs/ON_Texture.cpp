@@ -12,5 +12,7 @@ ON__UINT32 ON_Texture::DataCRC(ON__UINT32 current_remainder) const
   crc = ON_CRC32Of(crc, m_mode);
   crc = m_blend_constant.DataCRC(crc);
   crc = ON_CRC32Of(crc, m_blend_RGB);
-  return m_normal_map == no_normal_map ? crc : ON_CRC32Of(crc, m_normal_map);
+  if (m_normal_map != no_normal_map) crc = ON_CRC32Of(crc, m_normal_map);
+  if (m_filter != nearest_filter) crc = ON_CRC32Of(crc, m_filter);
+  return crc;
 }

@@ -48,6 +48,16 @@ public:
 
   ON_UUID m_texture_id;
   int m_mapping_channel_id = mesh_coordinates_channel;
+  // How the image is sampled: the texel under the point, or bilinearly between the four
+  // nearest texel centres ((i + 1/2)/width, (j + 1/2)/height), the image repeating.
+  enum FILTER : int
+  {
+    nearest_filter = 0,
+    linear_filter = 1,
+  };
+  // The filters' names in documents, by FILTER.
+  static constexpr const char* FilterNames[] = {"nearest", "bilinear"};
+
   ON_wString m_filename; // absolute path once the document is loaded
   bool m_bOn = true;
   TYPE m_type = bitmap_texture;
@@ -55,10 +65,12 @@ public:
   ON_Color m_blend_constant = ON_Color(0, 0, 0, 0);
   double m_blend_RGB[4] = {0.0, 1.0, 0.0, 0.0}; // b0..b3
   NORMAL_MAP m_normal_map = no_normal_map;
+  FILTER m_filter = nearest_filter;
 
   bool IsTangentSpaceNormalMap() const { return m_type == bump_texture && m_normal_map != no_normal_map; }
 
-  // CRC-32 of every field, continued from `current_remainder` (m_normal_map only when set,
-  // so that textures without it keep their CRC).
+  // CRC-32 of every field, continued from `current_remainder`; the normal map kind only when
+  // set and the filter only when it is not nearest, so that the CRC of a texture without
+  // them is as it always was.
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const;
 };

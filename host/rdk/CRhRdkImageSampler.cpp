@@ -36,9 +36,15 @@ bool CRhRdkImageSampler::Load(const ON_wString& path)
 
 bool CRhRdkImageSampler::Sample(double s, double t, int filter, wrap_mode wrap, CRhRdkColor& colour) const
 {
-  if (m_dib.IsEmpty() || !std::isfinite(s) || !std::isfinite(t)) return false;
-  const int w = m_dib.Width();
-  const int h = m_dib.Height();
+  return !m_dib.IsEmpty() && Sample(m_dib, s, t, filter, wrap, colour);
+}
+
+bool CRhRdkImageSampler::Sample(const CRhinoUiDib& image, double s, double t, int filter, wrap_mode wrap,
+                                CRhRdkColor& colour)
+{
+  if (!std::isfinite(s) || !std::isfinite(t)) return false;
+  const int w = image.Width();
+  const int h = image.Height();
   if (wrap == repeat)
   {
     s = Wrap(s);
@@ -47,7 +53,7 @@ bool CRhRdkImageSampler::Sample(double s, double t, int filter, wrap_mode wrap, 
   float r = 0, g = 0, b = 0, a = 1;
   if (filter != bilinear)
   {
-    m_dib.GetPixel(Index(std::floor(s * w), w, wrap), Index(std::floor(t * h), h, wrap), r, g, b, a);
+    image.GetPixel(Index(std::floor(s * w), w, wrap), Index(std::floor(t * h), h, wrap), r, g, b, a);
     colour.Set(r, g, b, 1.0f);
     return true;
   }
@@ -64,7 +70,7 @@ bool CRhRdkImageSampler::Sample(double s, double t, int filter, wrap_mode wrap, 
     const int dx = corner & 1;
     const int dy = corner >> 1;
     const double weight = (dx ? fx : 1.0 - fx) * (dy ? fy : 1.0 - fy);
-    m_dib.GetPixel(Index(x0 + dx, w, wrap), Index(y0 + dy, h, wrap), r, g, b, a);
+    image.GetPixel(Index(x0 + dx, w, wrap), Index(y0 + dy, h, wrap), r, g, b, a);
     sum[0] += weight * r;
     sum[1] += weight * g;
     sum[2] += weight * b;

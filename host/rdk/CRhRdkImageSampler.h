@@ -35,6 +35,10 @@ public:
   // The colour at (s, t), alpha 1. False, `colour` unchanged, when nothing is loaded or s
   // or t is not a finite number. `filter` other than bilinear samples nearest.
   bool Sample(double s, double t, int filter, wrap_mode wrap, CRhRdkColor& colour) const;
+  // The same for an image held elsewhere (an image texture of a material); `image` must
+  // not be empty.
+  static bool Sample(const CRhinoUiDib& image, double s, double t, int filter, wrap_mode wrap,
+                     CRhRdkColor& colour);
 
 private:
   CRhinoDib m_dib;

@@ -3,9 +3,10 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
-bool RhRdkPromptForSaveImageFileParams(ON_wString& path, int& width, int& height, int& fourth)
+bool RhRdkPromptForSaveImageFileParams(ON_wString& path, int& width, int& height, int& fourth,
+                                       CRhinoImageOptions& options)
 {
-  if (!RhinoApp().UserInterface().PromptForSaveImage(path, width, height)) return false;
+  if (!RhinoApp().UserInterface().PromptForSaveImage(path, width, height, options)) return false;
   fourth = 0;
   return true;
 }

@@ -161,19 +161,20 @@ bool CDocumentReader::ReadMaterial(const json& value, const Path& path, CRhinoDo
 bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Material& material)
 {
   ON_Texture t;
-  std::string file, normal_map;
+  std::string file, normal_map, filter;
   int type = t.m_type, mode = t.m_mode;
   double blend[4] = {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]};
   const bool ok =
       m_r.Object(value, path,
                  {"id", "file", "type", "on", "mode", "mapping_channel", "blend_constant", "blend_rgb",
-                  "normal_map"}) &&
+                  "normal_map", "filter"}) &&
       m_r.Uuid(value, path, "id", t.m_texture_id) && m_r.String(value, path, "file", file) &&
       m_r.Enumerated(value, path, "type", kTextureTypes, type) && m_r.Bool(value, path, "on", t.m_bOn) &&
       m_r.Enumerated(value, path, "mode", kTextureModes, mode) &&
       m_r.Integer(value, path, "mapping_channel", t.m_mapping_channel_id) &&
       m_r.Color(value, path, "blend_constant", t.m_blend_constant) &&
-      m_r.Numbers(value, path, "blend_rgb", blend) && m_r.String(value, path, "normal_map", normal_map);
+      m_r.Numbers(value, path, "blend_rgb", blend) && m_r.String(value, path, "normal_map", normal_map) &&
+      m_r.String(value, path, "filter", filter);
   if (!ok) return false;
   if (value.contains("normal_map"))
   {
@@ -183,6 +184,12 @@ bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Materi
       return m_r.Fail(Member(path, "normal_map"), "expected \"tangent\" or \"tangent-directx\"");
     t.m_normal_map = kind->m_kind;
   }
+  const auto named =
+      std::find(std::begin(ON_Texture::FilterNames), std::end(ON_Texture::FilterNames), filter);
+  if (!filter.empty() && named == std::end(ON_Texture::FilterNames))
+    return m_r.Fail(Member(path, "filter"), "expected \"nearest\" or \"bilinear\"");
+  if (!filter.empty())
+    t.m_filter = static_cast<ON_Texture::FILTER>(named - std::begin(ON_Texture::FilterNames));
   t.m_filename = ON_wString(RhinoResolveInFolder(m_folder, file).c_str());
   t.m_type = static_cast<ON_Texture::TYPE>(type);
   t.m_mode = static_cast<ON_Texture::MODE>(mode);

@@ -6,11 +6,11 @@
 #include "host/rhino/CRhinoJsonReader.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-#include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 #include "host/rhino/RhinoDocumentFormat.h"
 #include "host/rhino/RhinoDocumentPaths.h"
+#include "host/rhino/RhinoFileWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +30,8 @@ json TextureJson(const ON_Texture& t, const std::string& folder)
   if (!ON_UuidIsNil(t.m_texture_id)) j["id"] = ON_UuidToString(t.m_texture_id);
   for (const CRhinoNormalMapName& name : kRhinoNormalMapNames)
     if (t.m_normal_map == name.m_kind) j["normal_map"] = name.m_name;
+  // Written only when not the default, so that documents without filters read as before.
+  if (t.m_filter != ON_Texture::nearest_filter) j["filter"] = ON_Texture::FilterNames[t.m_filter];
   return j;
 }
 

@@ -8,6 +8,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoGetOption.h"
+#include "host/rhino/RhinoImageOptions.h"
 
 #include <string>
 
@@ -24,9 +25,10 @@ public:
   // document), or cancel / nothing with `picked` unchanged.
   virtual CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                         ON_SimpleArray<const CRhinoObject*>& picked) = 0;
-  // Asks for an image file and its size in pixels. `path`, `width` and `height` come in
-  // with proposals and are filled when the user confirms (true); unchanged on false.
-  virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height) = 0;
+  // Asks for an image file, its size in pixels and how it is sampled and padded. `path`,
+  // `width`, `height` and `options` come in with proposals and are filled when the user
+  // confirms (true, `options` valid); unchanged on false.
+  virtual bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) = 0;
   // Lets the user change a command's options: `options` come in with their current values
   // and leave with the user's. False when the user cancelled (values then unchanged). This
   // base keeps every value, as a user who presses Enter.
@@ -67,7 +69,7 @@ public:
   {
     return CRhinoGet::cancel;
   }
-  bool PromptForSaveImage(ON_wString&, int&, int&) override { return false; }
+  bool PromptForSaveImage(ON_wString&, int&, int&, CRhinoImageOptions&) override { return false; }
   void ProgressStart(int, int, const wchar_t*) override {}
   void ProgressPos(int) override {}
   void ProgressEnd() override {}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 
@@ -116,6 +117,35 @@ TEST_F(BakeVerbTest, BadInputIsOneLineAndExitCodeTwo)
   EXPECT_EQ(no_object.m_exit_code, 2);
   EXPECT_EQ(Lines(no_object.m_err).size(), 1u) << no_object.m_err;
   EXPECT_FALSE(fs::exists(m_folder / "a.png"));
+}
+
+TEST_F(BakeVerbTest, ImageOptionsReachTheBakeAndBadValuesAreRefusedInOneLine)
+{
+  const std::string plain = m_folder / "plain.png", fine = m_folder / "fine.png";
+  ASSERT_EQ(Bake(plain).m_exit_code, 0);
+  const CProgramRun run = Bake(fine, {"--padding", "infinite", "--samples", "4", "--sample-at", "centre"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  // Another key, another entry; and another picture.
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "cache"), fs::directory_iterator()), 2);
+  const CRhinoDib a = ReadImage(ON_wString(plain.c_str())), b = ReadImage(ON_wString(fine.c_str()));
+  ASSERT_EQ(a.Width(), b.Width());
+  int differ = 0;
+  for (int y = 0; y < a.Height(); y++)
+    differ += std::memcmp(a.Row(y), b.Row(y), 3 * static_cast<std::size_t>(a.Width())) != 0;
+  EXPECT_GT(differ, 0);
+
+  const std::vector<std::vector<std::string>> bad = {{"--samples", "0"},       {"--samples", "17"},
+                                                     {"--samples", "2x"},      {"--padding", "-3"},
+                                                     {"--padding", "endless"}, {"--sample-at", "middle"}};
+  for (const std::vector<std::string>& flags : bad)
+  {
+    const CProgramRun refused = Bake(m_folder / "bad.png", flags);
+    EXPECT_EQ(refused.m_exit_code, 2) << flags[0] << " " << flags[1];
+    ASSERT_EQ(Lines(refused.m_err).size(), 1u) << refused.m_err;
+    EXPECT_NE(refused.m_err.find("bad " + flags[0] + " " + flags[1] + ": expected"), std::string::npos)
+        << refused.m_err;
+  }
+  EXPECT_FALSE(fs::exists(m_folder / "bad.png"));
 }
 
 TEST_F(BakeVerbTest, TheDemoWritesItsFiles)

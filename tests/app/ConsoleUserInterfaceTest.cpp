@@ -42,16 +42,30 @@ TEST_P(SaveImagePrompt, UsesTheAnswersAndAsksOnlyForWhatIsMissing)
   CConsoleUserInterface ui(c.m_answers, c.m_bTerminal ? &in : nullptr, prompts, nullptr);
   ON_wString path(L"proposed.png");
   int width = 64, height = 32;
-  ASSERT_EQ(ui.PromptForSaveImage(path, width, height), c.m_bConfirmed) << prompts.str();
+  CRhinoImageOptions options;
+  ASSERT_EQ(ui.PromptForSaveImage(path, width, height, options), c.m_bConfirmed) << prompts.str();
   EXPECT_EQ(path.ToUtf8(), c.m_path);
   EXPECT_EQ(width, c.m_width);
   EXPECT_EQ(height, c.m_height);
+  // The sampling and padding answers come with a confirmed file.
+  const CRhinoImageOptions expected = c.m_bConfirmed ? c.m_answers.m_image_options : CRhinoImageOptions();
+  EXPECT_EQ(options.m_padding, expected.m_padding);
+  EXPECT_EQ(options.m_samples, expected.m_samples);
+  EXPECT_EQ(options.m_bSampleAtCentre, expected.m_bSampleAtCentre);
+}
+
+CConsoleUserInterface::CAnswers WithImageOptions(CConsoleUserInterface::CAnswers answers,
+                                                 const CRhinoImageOptions& options)
+{
+  answers.m_image_options = options;
+  return answers;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveImagePrompt,
     testing::Values(
-        CPromptCase{"allGiven", {"a.png", 128, 256, {}}, false, "", true, "a.png", 128, 256},
+        CPromptCase{"allGiven", WithImageOptions({"a.png", 128, 256, {}}, {3, 4, true}), false, "", true,
+                    "a.png", 128, 256},
         CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"nothingInAPipe", {}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"askedForAll", {}, true, "b.png\n16x8\n", true, "b.png", 16, 8},

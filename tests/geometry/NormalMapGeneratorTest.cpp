@@ -4,10 +4,12 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/FineImageReader.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -61,17 +63,31 @@ ON_Mesh Rectangle(double u0, double v0, double u1, double v1, EFacing facing)
                   {{0, 1, 2, 3}});
 }
 
+// The whole of texture space on one face tilted to the normal (0, -1, 2) / sqrt 5, whose
+// encoded colour lies between 8-bit steps.
+ON_Mesh TiltedFace()
+{
+  return MakeMesh({{0, 0, ON_3fPoint(0, 0, 0)},
+                   {1, 0, ON_3fPoint(1, 0, 0)},
+                   {1, 1, ON_3fPoint(1, 2, 1)},
+                   {0, 1, ON_3fPoint(0, 2, 1)}},
+                  {{0, 1, 2, 3}});
+}
+
 class NormalMapGeneratorTest : public testing::Test
 {
 protected:
   ON_wString Path(const char* name) const { return ON_wString((m_dir / name).c_str()); }
 
   // Generates a W x H map of `meshes` as a surface object and reads the file back.
-  CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height)
+  CRhinoDib Map(std::vector<ON_Mesh> meshes, int width, int height,
+                const CRhinoImageOptions& options = CRhinoImageOptions())
   {
     const auto object = CRhinoObject::CreateSurfaceObject(std::move(meshes));
     const ON_wString path = Path("map.png");
-    EXPECT_TRUE(CNormalMapGenerator(width, height, object.get()).Generate(path));
+    CNormalMapGenerator generator(width, height, object.get());
+    generator.m_options = options;
+    EXPECT_TRUE(generator.Generate(path));
     CRhinoDib image;
     EXPECT_EQ(image.ReadFromFile(path), 1);
     return image;
@@ -88,6 +104,84 @@ TEST_F(NormalMapGeneratorTest, FaceNormalsBecomeColoursAndUncoveredPixelsGrey)
   const CRhinoDib image =
       Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8);
   ExpectTileAndWallMap(image);
+}
+
+TEST_F(NormalMapGeneratorTest, SeveralSamplesAverageTheNormalsAndRenormalise)
+{
+  // One pixel sampled at its centre by 2 x 2 samples: two on the +z tile, two on the -x wall.
+  CRhinoImageOptions options;
+  options.m_samples = 2;
+  options.m_bSampleAtCentre = true;
+  const CRhinoDib image =
+      Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0, 1, 1, EFacing::left)}, 1, 1, options);
+  const double c = 0.5 / std::sqrt(2.0); // half of each unit component of (-1, 0, 1) / sqrt 2
+  const CRgb mean = {static_cast<int>(std::lround(255 * (0.5 - c))), 128,
+                     static_cast<int>(std::lround(255 * (0.5 + c)))};
+  EXPECT_EQ(NormalMapTexel(image, 0, 0), mean);
+}
+
+TEST_F(NormalMapGeneratorTest, InfinitePaddingGivesUncoveredPixelsTheNearestCoveredNormal)
+{
+  CRhinoImageOptions options;
+  options.m_padding = kInfinitePadding;
+  const CRhinoDib image =
+      Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8, options);
+  // The uncovered lower right quarter: column 4 of the tile is x - 4 away, row 4 of the wall
+  // 4 - y; on a tie the lower column, the tile's, wins.
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+    {
+      const CRgb expected = x <= 4 || (y <= 3 && x - 4 <= 4 - y) ? kNormalUp : kNormalLeft;
+      EXPECT_EQ(NormalMapTexel(image, x, y), expected) << "pixel " << x << ", " << y;
+    }
+}
+
+TEST_F(NormalMapGeneratorTest, SixteenBitAndExrMapsKeepTheUnquantisedVector)
+{
+  const auto object = CRhinoObject::CreateSurfaceObject({TiltedFace()});
+  const double n[3] = {0, -1 / std::sqrt(5.0), 2 / std::sqrt(5.0)};
+  CNormalMapGenerator generator(4, 4, object.get());
+  generator.m_options.m_bits = 16;
+  ASSERT_TRUE(generator.Generate(Path("map16.png")));
+  const CFineImage png = ReadPng16(m_dir / "map16.png");
+  ASSERT_EQ(png.m_width, 4);
+  generator.m_options.m_bits = 8;
+  ASSERT_TRUE(generator.Generate(Path("map.exr")));
+  const CFineImage exr = ReadExr(m_dir / "map.exr");
+  ASSERT_EQ(exr.m_width, 4);
+  for (int c = 0; c < 3; c++)
+  {
+    const float encoded = static_cast<float>(0.5 * n[c] + 0.5);
+    EXPECT_EQ(png.At(1, 1, c), std::lround(encoded * 65535.0f)) << c;
+    EXPECT_EQ(exr.At(1, 1, c), static_cast<float>(Imath::half(encoded))) << c;
+  }
+
+  // A JPEG cannot hold 16 bits: refused, nothing written.
+  generator.m_options.m_bits = 16;
+  EXPECT_FALSE(generator.Generate(Path("map.jpg")));
+  EXPECT_FALSE(fs::exists(m_dir / "map.jpg"));
+}
+
+TEST_F(NormalMapGeneratorTest, DitherKeepsEachPixelWithinOneStepAndAveragesToTheExactValue)
+{
+  // The tilted face's green, 0.5 - 0.5 / sqrt 5 = 0.276 = 70.4 steps: rounded, every
+  // pixel is 70; dithered over a 4 x 4 tile, 70 or 71 with the mean 70.4 to 1/16 step.
+  const auto object = CRhinoObject::CreateSurfaceObject({TiltedFace()});
+  CNormalMapGenerator generator(4, 4, object.get());
+  generator.m_options.m_bDither = true;
+  ASSERT_TRUE(generator.Generate(Path("dithered.png")));
+  CRhinoDib image;
+  ASSERT_EQ(image.ReadFromFile(Path("dithered.png")), 1);
+  const double green = 255 * (0.5 - 0.5 / std::sqrt(5.0));
+  double sum = 0;
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++)
+    {
+      const int g = NormalMapTexel(image, x, y)[1];
+      EXPECT_TRUE(g == 70 || g == 71) << g;
+      sum += g;
+    }
+  EXPECT_NEAR(sum / 16, green, 1.0 / 16);
 }
 
 TEST_F(NormalMapGeneratorTest, PixelsSampleTheirLowerCornerWithoutHalfPixelOffset)

@@ -186,7 +186,8 @@ TEST(App, ProgressIsForwardedAndTheDefaultInterfaceCancels)
 
   ON_wString path = L"keep.png";
   int w = 5, h = 6;
-  EXPECT_FALSE(RhinoApp().UserInterface().PromptForSaveImage(path, w, h));
+  CRhinoImageOptions options;
+  EXPECT_FALSE(RhinoApp().UserInterface().PromptForSaveImage(path, w, h, options));
   EXPECT_EQ(path, ON_wString(L"keep.png"));
   EXPECT_EQ(RhinoApp().GetDefaultRenderApp(), uuidRhinoRenderApp);
   EXPECT_FALSE(ON_UuidIsNil(uuidRhinoRenderApp));

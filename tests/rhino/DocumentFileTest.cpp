@@ -93,6 +93,8 @@ TEST(DocumentFile, ReadsEveryField)
   EXPECT_EQ(t.m_type, ON_Texture::bitmap_texture);
   EXPECT_EQ(t.m_mapping_channel_id, 2);
   EXPECT_EQ(t.m_texture_id, Id("1e0b3c8d-55f1-4c3e-8d0a-7b2c9e4f6a01"));
+  EXPECT_EQ(t.m_filter, ON_Texture::linear_filter);
+  EXPECT_EQ(m.m_textures[1].m_filter, ON_Texture::nearest_filter);
   EXPECT_EQ(m.m_textures[1].m_filename.ToUtf8(), "/absolute/bump.png");
   EXPECT_EQ(m.m_textures[1].m_type, ON_Texture::bump_texture);
   EXPECT_FALSE(m.m_textures[1].m_bOn);
@@ -234,6 +236,8 @@ TEST(DocumentFile, MalformedDocumentsAreRefusedWithOneLine)
        "materials[0].textures[0].type: expected one of 1, 2, 3, 86"},
       {head + R"("materials": [{"textures": [{"type": 2, "normal_map": "object"}]}]})",
        "materials[0].textures[0].normal_map: expected \"tangent\" or \"tangent-directx\""},
+      {head + R"("materials": [{"textures": [{"filter": "cubic"}]}]})",
+       "materials[0].textures[0].filter: expected \"nearest\" or \"bilinear\""},
       {head + R"("materials": [{"diffuse": [1, 2]}]})",
        "materials[0].diffuse: expected [red, green, blue] or [red, green, blue, alpha] of integers 0 to 255"},
       {head + R"("texture_mappings": [{"type": 2}]})", "texture_mappings[0].id: expected a string"},

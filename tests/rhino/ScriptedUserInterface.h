@@ -29,6 +29,7 @@ public:
   bool m_bConfirm = false;
   ON_wString m_path;
   int m_width = 0, m_height = 0;
+  CRhinoImageOptions m_image_options; // and these sampling and padding options
 
   // Text prompts answered by prompt; a prompt without an answer is cancelled.
   std::map<std::wstring, std::wstring> m_strings;
@@ -60,13 +61,14 @@ public:
         picked.Append(object);
     return m_pick_result;
   }
-  bool PromptForSaveImage(ON_wString& path, int& width, int& height) override
+  bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override
   {
     m_prompts++;
     if (!m_bConfirm) return false;
     path = m_path;
     width = m_width;
     height = m_height;
+    options = m_image_options;
     return true;
   }
   bool GetCommandOptions(const wchar_t*, ON_ClassArray<CRhinoCommandOption>& options) override

@@ -1,6 +1,6 @@
 #include "transfer/TransferBaker.h"
 
-#include "baking/EdgePadding.h"
+#include "geometry/EdgePadding.h"
 #include "baking/TextureBaker.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/geometry/NormalMapExpectation.h"

@@ -7,12 +7,12 @@
 // never depends on anything but the image. Linear in the pixel count: one exact distance
 // transform, columns then rows.
 
+#include "host/rhino/RhinoImageOptions.h"
+
 #include <vector>
 
+class CRhinoFloatImage;
 class CRhinoUiDib;
-
-// The padding radius that fills every uncovered pixel.
-constexpr int kInfinitePadding = -1;
 
 // For every pixel of a width x height image (index y * width + x, y = 0 the bottom row),
 // the index of the covered pixel it takes its colour from: itself when covered, the nearest
@@ -26,3 +26,5 @@ std::vector<int> NearestCoveredPixels(const std::vector<unsigned char>& covered,
 // takes that pixel's colour; the others are left as they are. A radius of 0 changes
 // nothing. `covered` must hold Width() * Height() flags.
 void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int radius);
+// The same for an image of unquantised values.
+void PadImage(CRhinoFloatImage& image, const std::vector<unsigned char>& covered, int radius);

@@ -1,6 +1,7 @@
-#include "baking/EdgePadding.h"
+#include "geometry/EdgePadding.h"
 
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 
 #include <cassert>
 #include <cstdint>
@@ -142,4 +143,11 @@ void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int
                      [&](int x, int y, int from_x, int from_y) {
                        std::memcpy(image.Row(y) + kBytes * x, image.Row(from_y) + kBytes * from_x, kBytes);
                      });
+}
+
+void PadImage(CRhinoFloatImage& image, const std::vector<unsigned char>& covered, int radius)
+{
+  ForEachPaddedPixel(covered, image.Width(), image.Height(), radius,
+                     [&](int x, int y, int from_x, int from_y)
+                     { std::memcpy(image.Pixel(x, y), image.Pixel(from_x, from_y), 3 * sizeof(float)); });
 }

@@ -1,4 +1,4 @@
-#include "baking/EdgePadding.h"
+#include "geometry/EdgePadding.h"
 
 #include "host/rhino/CRhinoDib.h"
 

@@ -1,0 +1,99 @@
+#include "app/ImageOptionFlags.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+
+namespace
+{
+// A whole number from `min` to `max`, the whole text; false for anything else.
+bool ReadWhole(const std::string& text, int min, int max, int& value)
+{
+  int read = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, code] = std::from_chars(text.data(), end, read);
+  if (code != std::errc() || at != end || read < min || read > max) return false;
+  value = read;
+  return true;
+}
+
+// The largest finite padding: wider than any image side.
+constexpr int kMaxPadding = 65536;
+} // namespace
+
+void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
+{
+  verb.add_option("--padding", flags.m_padding,
+                  "Edge padding: uncovered pixels within N pixels of an island take the colour of the "
+                  "nearest covered pixel (infinite: every uncovered pixel). Use it for images that are "
+                  "mipmapped or filtered (game engines, viewers), so that seams do not show the "
+                  "background. Default 0")
+      ->type_name("N|infinite");
+  verb.add_option("--samples", flags.m_samples,
+                  "Anti-aliasing: N x N samples per pixel (1 to 16), the pixel their mean, in linear "
+                  "light (sRGB decoded, averaged, encoded; normal maps average the normals). Use it when "
+                  "island edges or a texture smaller than the image show stair steps. Default 1")
+      ->type_name("N");
+  verb.add_option("--sample-at", flags.m_sample_at,
+                  "Where a pixel samples texture space: corner, pixel (x, y) at (x/W, y/H), or centre, at "
+                  "((x + 1/2)/W, (y + 1/2)/H), the convention of OpenGL, glTF viewers and other bakers. Use "
+                  "centre when the image goes to such tools. Default corner")
+      ->type_name("corner|centre");
+  verb.add_option("--bits", flags.m_bits,
+                  "Bits per channel of a PNG: 8, or 16 to keep the unquantised values (smooth gradients, "
+                  "normal maps for close-ups, further editing). An .exr file is always half floats in "
+                  "linear light (colours sRGB-decoded, normal maps as encoded). The texture cache keeps 8 "
+                  "bits. Default 8")
+      ->type_name("8|16");
+  verb.add_flag("--dither", flags.m_bDither,
+                "An 8-bit normal map rounded with a fixed ordered dither, so that smooth surfaces do not "
+                "band when lit");
+}
+
+std::vector<std::string> ImageOptionRunArguments(const CImageOptionFlags& flags)
+{
+  std::vector<std::string> arguments;
+  if (!flags.m_padding.empty()) arguments.push_back("--padding=" + flags.m_padding);
+  if (!flags.m_samples.empty()) arguments.push_back("--samples=" + flags.m_samples);
+  if (!flags.m_sample_at.empty()) arguments.push_back("--sample-at=" + flags.m_sample_at);
+  if (!flags.m_bits.empty()) arguments.push_back("--bits=" + flags.m_bits);
+  if (flags.m_bDither) arguments.push_back("--dither");
+  return arguments;
+}
+
+bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& options, std::string& error)
+{
+  CRhinoImageOptions read;
+  if (flags.m_padding == "infinite")
+    read.m_padding = kInfinitePadding;
+  else if (!flags.m_padding.empty() && !ReadWhole(flags.m_padding, 0, kMaxPadding, read.m_padding))
+  {
+    error = "bad --padding " + flags.m_padding + ": expected a whole number of pixels from 0 to " +
+            std::to_string(kMaxPadding) + " or infinite";
+    return false;
+  }
+  if (!flags.m_samples.empty() &&
+      !ReadWhole(flags.m_samples, 1, CRhinoImageOptions::MaxSamples, read.m_samples))
+  {
+    error = "bad --samples " + flags.m_samples + ": expected a whole number from 1 to " +
+            std::to_string(CRhinoImageOptions::MaxSamples);
+    return false;
+  }
+  if (flags.m_sample_at == "centre" || flags.m_sample_at == "center")
+    read.m_bSampleAtCentre = true;
+  else if (!flags.m_sample_at.empty() && flags.m_sample_at != "corner")
+  {
+    error = "bad --sample-at " + flags.m_sample_at + ": expected corner or centre";
+    return false;
+  }
+  if (flags.m_bits == "16")
+    read.m_bits = 16;
+  else if (!flags.m_bits.empty() && flags.m_bits != "8")
+  {
+    error = "bad --bits " + flags.m_bits + ": expected 8 or 16";
+    return false;
+  }
+  read.m_bDither = flags.m_bDither;
+  options = read;
+  return true;
+}

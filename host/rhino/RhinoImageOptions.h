@@ -1,0 +1,34 @@
+#pragma once
+// How a baked image is sampled and finished: the options the save-image prompt asks for
+// beside the file and its size. The defaults give the plain bake: one sample per pixel at
+// its corner (x/W, y/H), no padding, 8 bits per channel.
+
+// The padding radius that fills every uncovered pixel.
+constexpr int kInfinitePadding = -1;
+
+struct CRhinoImageOptions
+{
+  static constexpr int MaxSamples = 16;
+
+  // Uncovered pixels within this many pixels of a covered one take the nearest covered
+  // pixel's colour; 0 none, kInfinitePadding every uncovered pixel.
+  int m_padding = 0;
+  // m_samples x m_samples sample points per pixel (1..MaxSamples), at the centres of the
+  // cells of a pixel-sized square centred on the pixel's sample point.
+  int m_samples = 1;
+  // The pixel's sample point: false its corner (x/W, y/H), true its centre
+  // ((x + 1/2)/W, (y + 1/2)/H).
+  bool m_bSampleAtCentre = false;
+  // Bits per channel of the file written: 8, or 16 (PNG; an .exr file is half floats
+  // whatever this says). Finer output keeps the unquantised values; the cache keeps 8 bits.
+  int m_bits = 8;
+  // An 8-bit normal map rounded with a fixed ordered dither instead of to the nearest step.
+  bool m_bDither = false;
+
+  // True when the values lie in their ranges.
+  bool IsValid() const
+  {
+    return (m_padding >= 0 || m_padding == kInfinitePadding) && m_samples >= 1 && m_samples <= MaxSamples &&
+           (m_bits == 8 || m_bits == 16);
+  }
+};
