@@ -310,7 +310,8 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
 
 TEST_F(HonestResultsTest, TheReadmeExamplesMakeADocumentThatShowsItsBakedTexture)
 {
-  // A fresh copy of the examples, worked on from its root as the README says.
+  // A fresh copy of the examples, worked on from its root as the README says (its
+  // first line makes out/).
   const fs::path root = m_dir / "fresh";
   fs::create_directories(root / "out");
   fs::copy(VELMORA_SOURCE_DIR "/examples", root / "examples", fs::copy_options::recursive);
