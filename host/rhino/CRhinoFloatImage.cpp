@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr int kMaxSide = 65536;
 constexpr std::size_t kMaxValues = (std::size_t(1) << 30) / sizeof(float);
 
 std::string Extension(const std::string& path)
@@ -148,7 +147,7 @@ bool EncodePng16(const CRhinoFloatImage& image, std::vector<char>& bytes, std::s
 
 bool CRhinoFloatImage::Create(int width, int height)
 {
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
+  if (width < 1 || height < 1 || width > CRhinoUiDib::MaxSide || height > CRhinoUiDib::MaxSide ||
       static_cast<std::size_t>(width) * height * 3 > kMaxValues)
     return false;
   m_values.assign(static_cast<std::size_t>(width) * height * 3, 0.0f);

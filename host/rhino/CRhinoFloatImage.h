@@ -11,7 +11,7 @@ class CRhinoFloatImage
 {
 public:
   // A black width x height image; false (image left empty) for a side below 1 or above
-  // 65536, or more than 1 GiB of values.
+  // CRhinoUiDib::MaxSide (65536), or more than 1 GiB of values.
   bool Create(int width, int height);
   bool IsEmpty() const { return m_values.empty(); }
   int Width() const { return m_width; }
