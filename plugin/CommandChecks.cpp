@@ -29,3 +29,10 @@ std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions&
   std::string error;
   return CRhinoFloatImage::CheckOutputFormat(path.ToUtf8(), options.m_bits, error) ? std::string() : error;
 }
+
+std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions& options,
+                                const CRhinoObject& object)
+{
+  if (std::string problem = OutputImageProblem(path, options); !problem.empty()) return problem;
+  return TextureSpaceProblem(object);
+}

@@ -21,3 +21,7 @@ std::string TextureSpaceProblem(const CRhinoObject& object);
 // The reason `path` is no image file the host can write with `options`, or empty:
 // CRhinoDib's formats, or for more than 8 bits CRhinoFloatImage's.
 std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options);
+
+// The first of the two reasons above that stops an image command, output first, or empty.
+std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions& options,
+                                const CRhinoObject& object);
