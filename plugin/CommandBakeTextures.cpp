@@ -52,9 +52,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = OutputImageProblem(path, options); !problem.empty())
-    return CommandFailure(problem);
-  if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
+  if (const std::string problem = ImageCommandProblem(path, options, *object); !problem.empty())
     return CommandFailure(problem);
 
   // The image is baked (or read from the cache) into memory and written once.

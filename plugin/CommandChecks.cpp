@@ -6,12 +6,8 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 
-CRhinoCommand::result CommandFailure(const std::string& reason)
+namespace
 {
-  RhinoApp().SetLastError(reason);
-  return CRhinoCommand::failure;
-}
-
 std::string TextureSpaceProblem(const CRhinoObject& object)
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
@@ -28,4 +24,18 @@ std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions&
 {
   std::string error;
   return CRhinoFloatImage::CheckOutputFormat(path.ToUtf8(), options.m_bits, error) ? std::string() : error;
+}
+} // namespace
+
+CRhinoCommand::result CommandFailure(const std::string& reason)
+{
+  RhinoApp().SetLastError(reason);
+  return CRhinoCommand::failure;
+}
+
+std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions& options,
+                                const CRhinoObject& object)
+{
+  if (std::string problem = OutputImageProblem(path, options); !problem.empty()) return problem;
+  return TextureSpaceProblem(object);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What both commands check before they work, and how they fail with a reason: the one-line
+// What both image commands check before they work, and how they fail with a reason: the one-line
 // reason goes to the host's last error (CRhinoApp::SetLastError), which the front shows.
 
 #include "host/opennurbs/ON_wString.h"
@@ -13,11 +13,10 @@ class CRhinoObject;
 // Sets the host's last error to `reason` and returns CRhinoCommand::failure.
 CRhinoCommand::result CommandFailure(const std::string& reason);
 
-// The reason the object cannot be laid out in texture space, or empty: none of its default
-// meshes has texture coordinates or surface parameters ("Vase has no texture
-// coordinates"; an object without a name is named by its id).
-std::string TextureSpaceProblem(const CRhinoObject& object);
-
-// The reason `path` is no image file the host can write with `options`, or empty:
-// CRhinoDib's formats, or for more than 8 bits CRhinoFloatImage's.
-std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options);
+// The reason an image command cannot write `path` for `object`, or empty. Checked in this order:
+// `path` is no image file the host can write with `options` (CRhinoDib's formats, or for more
+// than 8 bits CRhinoFloatImage's); none of the object's default meshes has texture coordinates
+// or surface parameters ("Vase has no texture coordinates"; an object without a name is named
+// by its id).
+std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions& options,
+                                const CRhinoObject& object);

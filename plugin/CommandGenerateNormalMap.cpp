@@ -41,9 +41,7 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   // Without a confirmed answer there is no path or size to generate with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = OutputImageProblem(path, options); !problem.empty())
-    return CommandFailure(problem);
-  if (const std::string problem = TextureSpaceProblem(*object); !problem.empty())
+  if (const std::string problem = ImageCommandProblem(path, options, *object); !problem.empty())
     return CommandFailure(problem);
 
   CRhinoProgressJob progress({{L"drawing and writing", 1}});
