@@ -354,6 +354,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
         {
           sample.m_mesh = &target;
           sample.m_face = static_cast<int>(face - first);
+          break;
         }
       }
       assert(sample.m_mesh);
