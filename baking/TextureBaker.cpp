@@ -146,8 +146,7 @@ bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
   std::vector<unsigned char> coverage;
   const bool bPad = m_options.m_padding != 0;
   drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr, unquantised);
-  if (bPad) PadImage(bitmap, coverage, m_options.m_padding);
-  if (bPad && unquantised) PadImage(*unquantised, coverage, m_options.m_padding);
+  if (bPad) PadImage(bitmap, coverage, m_options.m_padding, unquantised);
   if (m_bDrawSeams) DrawSeams(bitmap);
   if (m_bDrawSeams && unquantised)
   {

@@ -136,18 +136,17 @@ std::vector<int> NearestCoveredPixels(const std::vector<unsigned char>& covered,
   return nearest;
 }
 
-void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int radius)
+void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int radius,
+              CRhinoFloatImage* unquantised)
 {
   constexpr int kBytes = CRhinoUiDib::BytesPerPixel;
-  ForEachPaddedPixel(covered, image.Width(), image.Height(), radius,
-                     [&](int x, int y, int from_x, int from_y) {
-                       std::memcpy(image.Row(y) + kBytes * x, image.Row(from_y) + kBytes * from_x, kBytes);
-                     });
-}
-
-void PadImage(CRhinoFloatImage& image, const std::vector<unsigned char>& covered, int radius)
-{
+  assert(!unquantised || (unquantised->Width() == image.Width() && unquantised->Height() == image.Height()));
   ForEachPaddedPixel(covered, image.Width(), image.Height(), radius,
                      [&](int x, int y, int from_x, int from_y)
-                     { std::memcpy(image.Pixel(x, y), image.Pixel(from_x, from_y), 3 * sizeof(float)); });
+                     {
+                       std::memcpy(image.Row(y) + kBytes * x, image.Row(from_y) + kBytes * from_x, kBytes);
+                       if (unquantised)
+                         std::memcpy(unquantised->Pixel(x, y), unquantised->Pixel(from_x, from_y),
+                                     3 * sizeof(float));
+                     });
 }

@@ -24,7 +24,8 @@ std::vector<int> NearestCoveredPixels(const std::vector<unsigned char>& covered,
 
 // Pads `image` in place: each uncovered pixel within `radius` of a covered one (see above)
 // takes that pixel's colour; the others are left as they are. A radius of 0 changes
-// nothing. `covered` must hold Width() * Height() flags.
-void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int radius);
-// The same for an image of unquantised values.
-void PadImage(CRhinoFloatImage& image, const std::vector<unsigned char>& covered, int radius);
+// nothing. `covered` must hold Width() * Height() flags. `unquantised`, when not null, is
+// an image of the same size with the bake's unquantised values, padded alike from the one
+// distance transform.
+void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int radius,
+              CRhinoFloatImage* unquantised = nullptr);

@@ -131,8 +131,7 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
     DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
-    if (bPad) PadImage(image, coverage, m_options.m_padding);
-    if (values && bPad) PadImage(*values, coverage, m_options.m_padding);
+    if (bPad) PadImage(image, coverage, m_options.m_padding, values);
   }
   if (bMade && bFine) return unquantised.WriteToFile(path, m_error);
   if (m_options.m_bDither && !unquantised.IsEmpty()) DitherInto(unquantised, image);
