@@ -63,9 +63,8 @@ int Run(const CProgram& program, const CTransferArguments& args)
                                       "--option=Padding=" + args.m_padding};
   if (args.m_save_option->count() > 0)
     options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  const int code = RunCommandThroughRunVerb(program, options, args.m_document, "TransferTextures");
-  if (code == exit_success) program.Say("wrote " + args.m_image);
-  return code;
+  // The run verb says what was written and saved.
+  return RunCommandThroughRunVerb(program, options, args.m_document, "TransferTextures");
 }
 
 // A distance option: a number of 0 or more, or "auto".
