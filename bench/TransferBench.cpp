@@ -1,8 +1,8 @@
-// Transfer baking measured on one core (Embree's device with one thread): the scene build
-// of a 1,001,472-triangle torus, and tangent-space normal and appearance transfers from it
-// onto a 2,000-triangle torus at 2048 x 2048 (primary rays per second of the ray loop,
-// scene build apart). The source's material has a bitmap through its surface parameters
-// and a bitmap through a plane mapping, blended, as the bake benchmark's.
+// Transfer baking measured on one core (Embree's device and the pixel loop with one thread):
+// the scene build of a 1,001,472-triangle torus, and tangent-space normal and appearance
+// transfers from it onto a 2,000-triangle torus at 2048 x 2048 (primary rays per second of
+// the ray loop, scene build apart); and the normal transfer on every core. The source's material has a bitmap
+// through its surface parameters and a bitmap through a plane mapping, blended, as the bake benchmark's.
 
 #include "host/opennurbs/ON_Material.h"
 #include "host/opennurbs/ON_TextureMapping.h"
@@ -15,10 +15,12 @@
 #include "transfer/TransferScene.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -118,11 +120,16 @@ void BM_SceneBuild(benchmark::State& state)
   state.counters["triangles"] = triangles;
 }
 
-void Transfer(benchmark::State& state, ETransferMap map)
+void Transfer(benchmark::State& state, ETransferMap map, bool bAllCores = false)
 {
   CTransferOptions options;
   options.m_map = map;
-  options.m_device_config = "threads=1";
+  std::optional<tbb::global_control> one_thread;
+  if (!bAllCores)
+  {
+    options.m_device_config = "threads=1";
+    one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
+  }
   long long rays = 0;
   for (auto _ : state)
   {
@@ -147,9 +154,19 @@ void BM_Appearance(benchmark::State& state)
 {
   Transfer(state, ETransferMap::appearance);
 }
+
+void BM_NormalTangentAllCores(benchmark::State& state)
+{
+  Transfer(state, ETransferMap::normal_tangent, true);
+}
 } // namespace
 
 BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_NormalTangent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Appearance)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_NormalTangentAllCores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK_MAIN();

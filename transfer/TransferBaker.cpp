@@ -1,9 +1,10 @@
 #include "transfer/TransferBaker.h"
 
 #include "baking/BakeDrawing.h"
-#include "geometry/EdgePadding.h"
 #include "baking/TextureBaker.h"
+#include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
+#include "geometry/RowBands.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
@@ -73,18 +74,6 @@ double BoxDiagonal(const std::vector<CTargetMesh>& meshes)
   return bEmpty ? 0.0 : min.DistanceTo(max);
 }
 
-// One covered pixel on its way through the loop.
-struct CSample
-{
-  int m_x;
-  const CTargetMesh* m_mesh;
-  int m_face;
-  double m_w[3]; // corner weights
-  ON_3dPoint m_point;
-  ON_3dVector m_normal; // unit
-  double m_to_surface;  // distance along the ray from its start to the target point
-};
-
 // Some unit vector perpendicular to unit `n`.
 ON_3dVector Perpendicular(const ON_3dVector& n)
 {
@@ -132,6 +121,278 @@ void Store(unsigned char* pixel, float red, float green, float blue)
   pixel[0] = CRhinoUiDib::ToByte(red);
   pixel[1] = CRhinoUiDib::ToByte(green);
   pixel[2] = CRhinoUiDib::ToByte(blue);
+}
+
+// Rays cast at once: the covered pixels of a row go to the scene in packets of this many.
+// The packets do not depend on how the rows are shared between threads.
+constexpr int kPacket = 16;
+
+// One covered pixel on its way through the loop: where it lies on the target.
+struct CSample
+{
+  int m_x;
+  const CTargetMesh* m_mesh;
+  int m_face;
+  double m_w[3];        // corner weights
+  ON_3dVector m_normal; // unit
+  double m_to_surface;  // distance along the ray from its start to the target point
+};
+
+// What one thread of the pixel loop works with: its face search, its copy of each source
+// object's texture sources (appearance only; null for a null source), the packet on its
+// way and the pixels it counted.
+struct CRowState
+{
+  explicit CRowState(const CRasterFaceSearch& search) : m_search(search) {}
+
+  CRasterFaceSearch m_search;
+  std::vector<std::unique_ptr<CBakeDrawing>> m_appearances;
+  long long m_covered = 0;
+  long long m_hit = 0;
+  std::array<CSample, kPacket> m_samples;
+  std::array<ON_3dPoint, kPacket> m_origins;
+  std::array<ON_3dVector, kPacket> m_directions;
+  std::array<double, kPacket> m_fars;
+  std::array<CTransferHit, kPacket> m_hits;
+  std::array<CTransferSurface, kPacket> m_surfaces;
+  std::array<CPixelQuery, kPacket> m_queries;
+  std::array<CRhRdkColor, kPacket> m_colours;
+  std::array<int, kPacket> m_members;
+};
+
+// The pixel loop of one bake: what every row reads (the target meshes, the scene, the
+// cage and the map's constants) and where the rows write (each its own row of the bitmap
+// and of the hit flags). Row() may run for different rows on several threads at once.
+class CTransferRows
+{
+public:
+  CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
+                const CTransferOptions& options, double front, double rear, double ao_distance,
+                double epsilon, CRhinoDib& bitmap, std::vector<unsigned char>& hit_pixels)
+      : m_targets(targets), m_scene(scene), m_options(options), m_front(front), m_rear(rear),
+        m_ao_distance(ao_distance), m_epsilon(epsilon), m_samples(std::clamp(options.m_samples, 1, 4096)),
+        m_width(bitmap.Width()), m_bitmap(bitmap), m_hit_pixels(hit_pixels)
+  {
+    for (const CTargetMesh& target : m_targets)
+      m_firsts.push_back(target.m_grid->m_faces.Count() > 0 ? target.m_grid->m_faces[0] : nullptr);
+  }
+
+  // Fills row y with the uncovered colour, then draws its covered pixels.
+  void Row(CRowState& state, int y) const;
+
+private:
+  // The target mesh whose face grid holds `face`, and the face's number in it; `last`
+  // (the mesh of the previous pixel) is tried first.
+  const CTargetMesh* MeshOf(const CFace* face, const CTargetMesh* last, int& number) const;
+  // Casts the packet's `count` rays and colours the pixels of row y they hit.
+  void Shade(CRowState& state, unsigned char* row, int y, int count) const;
+  void StoreTangentNormal(unsigned char* pixel, const CSample& sample, const ON_3dVector& normal) const;
+  void StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface, const ON_3dVector& direction,
+                      int x, int y) const;
+  // Each source object colours the packet's hits on it, through the same sources as its bake.
+  void StoreAppearances(CRowState& state, unsigned char* row, int count) const;
+
+  const std::vector<CTargetMesh>& m_targets;
+  std::vector<const CFace*> m_firsts; // [mesh]: its grid's first face, null for none
+  const CTransferScene& m_scene;
+  const CTransferOptions& m_options;
+  double m_front;
+  double m_rear;
+  double m_ao_distance;
+  double m_epsilon; // occlusion rays start this far off the surface
+  int m_samples;    // occlusion rays per pixel
+  int m_width;
+  CRhinoDib& m_bitmap;
+  std::vector<unsigned char>& m_hit_pixels;
+};
+
+const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* last, int& number) const
+{
+  const auto holds = [&](std::size_t m)
+  {
+    const CFace* first = m_firsts[m];
+    return first && face >= first && face < first + m_targets[m].m_grid->m_faces.Count();
+  };
+  std::size_t m = last ? static_cast<std::size_t>(last - m_targets.data()) : 0;
+  if (!last || !holds(m))
+    for (m = 0; m < m_targets.size() && !holds(m); m++)
+    {
+    }
+  assert(m < m_targets.size());
+  number = static_cast<int>(face - m_firsts[m]);
+  return &m_targets[m];
+}
+
+void CTransferRows::Row(CRowState& state, int y) const
+{
+  unsigned char* row = m_bitmap.Row(y);
+  std::fill_n(row, CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(m_width),
+              TransferMapRow(m_options.m_map).m_bNormalMap ? CRhinoUiDib::ToByte(0.5f) : 0);
+  state.m_search.StartRow(y);
+  const CTargetMesh* last = nullptr;
+  int count = 0;
+  for (int x = 0; x < m_width; x++)
+  {
+    ON_2fVector st;
+    const CFace* face = state.m_search.Find(x, st);
+    if (!face) continue;
+    state.m_covered++;
+    CSample& sample = state.m_samples[count];
+    sample.m_x = x;
+    sample.m_mesh = last = MeshOf(face, last, sample.m_face);
+    const ON_Mesh& mesh = sample.m_mesh->m_copy;
+    const int* vi = mesh.m_F[sample.m_face].vi;
+    sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
+    sample.m_w[1] = st.x;
+    sample.m_w[2] = st.y;
+    ON_3dPoint point(0, 0, 0);
+    sample.m_normal = ON_3dVector(0, 0, 0);
+    for (int k = 0; k < 3; k++)
+    {
+      point = point + (Widen(mesh.m_V[vi[k]]) - ON_3dPoint(0, 0, 0)) * sample.m_w[k];
+      sample.m_normal = sample.m_normal + ON_3dVector(sample.m_mesh->m_normals[vi[k]]) * sample.m_w[k];
+    }
+    if (!sample.m_normal.Unitize()) sample.m_normal = ON_3dVector(face->Normal());
+    // The ray: from the offset surface, or from the cage object's point, back through
+    // the target point and `rear` beyond it.
+    ON_3dPoint origin = point + sample.m_normal * m_front;
+    ON_3dVector direction = -sample.m_normal;
+    sample.m_to_surface = m_front;
+    if (sample.m_mesh->m_cage.VertexCount() > 0)
+    {
+      const int* ci = sample.m_mesh->m_cage.m_F[sample.m_face].vi;
+      ON_3dPoint cage(0, 0, 0);
+      for (int k = 0; k < 3; k++)
+        cage = cage + (Widen(sample.m_mesh->m_cage.m_V[ci[k]]) - ON_3dPoint(0, 0, 0)) * sample.m_w[k];
+      ON_3dVector inward = point - cage;
+      const double length = inward.Length();
+      if (inward.Unitize())
+      {
+        origin = cage;
+        direction = inward;
+        sample.m_to_surface = length;
+      }
+      else
+      {
+        origin = point;
+        sample.m_to_surface = 0.0;
+      }
+    }
+    state.m_origins[count] = origin;
+    state.m_directions[count] = direction;
+    state.m_fars[count] = sample.m_to_surface + m_rear;
+    if (++count == kPacket)
+    {
+      Shade(state, row, y, count);
+      count = 0;
+    }
+  }
+  if (count > 0) Shade(state, row, y, count);
+}
+
+void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count) const
+{
+  m_scene.Intersect(state.m_origins.data(), state.m_directions.data(), 0.0, state.m_fars.data(),
+                    state.m_hits.data(), count);
+  unsigned char* hit_flags =
+      m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+  for (int i = 0; i < count; i++)
+  {
+    const CTransferHit& hit = state.m_hits[i];
+    if (!hit.m_bHit) continue;
+    state.m_hit++;
+    const CSample& sample = state.m_samples[i];
+    hit_flags[sample.m_x] = 1;
+    unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(sample.m_x);
+    switch (m_options.m_map)
+    {
+    case ETransferMap::normal_object:
+    {
+      const ON_3dVector n = m_scene.NormalAt(hit);
+      Store(pixel, Encode(n.x), Encode(n.y), Encode(n.z));
+      break;
+    }
+    case ETransferMap::normal_tangent:
+      StoreTangentNormal(pixel, sample, m_scene.NormalAt(hit));
+      break;
+    case ETransferMap::height:
+    {
+      const double range = sample.m_to_surface + m_rear;
+      const double value = range > 0.0 ? (sample.m_to_surface - hit.m_t + m_rear) / range : 0.5;
+      Store(pixel, static_cast<float>(value), static_cast<float>(value), static_cast<float>(value));
+      break;
+    }
+    case ETransferMap::ambient_occlusion:
+      StoreOcclusion(pixel, m_scene.SurfaceAt(hit), state.m_directions[i], sample.m_x, y);
+      break;
+    case ETransferMap::appearance:
+      state.m_surfaces[i] = m_scene.SurfaceAt(hit);
+      break;
+    }
+  }
+  if (m_options.m_map == ETransferMap::appearance) StoreAppearances(state, row, count);
+}
+
+void CTransferRows::StoreTangentNormal(unsigned char* pixel, const CSample& sample,
+                                       const ON_3dVector& normal) const
+{
+  ON_3dVector tangent(0, 0, 0);
+  double w = 0.0;
+  for (int k = 0; k < 3; k++)
+  {
+    const CTangent& t = sample.m_mesh->m_tangents[3 * sample.m_face + k];
+    tangent = tangent + ON_3dVector(t.m_direction) * sample.m_w[k];
+    w += t.m_w * sample.m_w[k];
+  }
+  ON_3dVector n = CTangentFrame(sample.m_normal, tangent, w).ToTangentSpace(normal);
+  if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
+  Store(pixel, Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y), Encode(n.z));
+}
+
+void CTransferRows::StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface,
+                                   const ON_3dVector& direction, int x, int y) const
+{
+  // The hemisphere on the side the ray came from.
+  ON_3dVector n = surface.m_face_normal;
+  if (n * direction > 0.0) n = -n;
+  const ON_3dVector a = Perpendicular(n), b = ON_CrossProduct(n, a);
+  const ON_3dPoint from = surface.m_point + n * m_epsilon;
+  const double turn_u = PixelHash(x, y, 0x9E3779B9u), turn_v = PixelHash(x, y, 0x7F4A7C15u);
+  int escaped = 0;
+  for (int k = 0; k < m_samples; k++)
+  {
+    const double u = std::fmod((k + 0.5) / m_samples + turn_u, 1.0);
+    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(k)) + turn_v, 1.0);
+    const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
+    const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
+    if (!m_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
+  }
+  const float value = static_cast<float>(escaped) / static_cast<float>(m_samples);
+  Store(pixel, value, value, value);
+}
+
+void CTransferRows::StoreAppearances(CRowState& state, unsigned char* row, int count) const
+{
+  for (std::size_t s = 0; s < state.m_appearances.size(); s++)
+  {
+    if (!state.m_appearances[s]) continue;
+    int n = 0;
+    for (int i = 0; i < count; i++)
+      if (state.m_hits[i].m_bHit && m_scene.Owner(state.m_hits[i].m_mesh) == static_cast<int>(s))
+      {
+        const CTransferSurface& surface = state.m_surfaces[i];
+        state.m_queries[n] = {surface.m_point, surface.m_face_normal, surface.m_uvw};
+        state.m_colours[n] = CRhRdkColor(0, 0, 0, 1);
+        state.m_members[n++] = i;
+      }
+    if (n == 0) continue;
+    state.m_appearances[s]->ColourPixels(state.m_queries.data(), state.m_colours.data(),
+                                         static_cast<std::size_t>(n));
+    for (int j = 0; j < n; j++)
+      Store(row + CRhinoUiDib::BytesPerPixel *
+                      static_cast<std::size_t>(state.m_samples[state.m_members[j]].m_x),
+            state.m_colours[j].FRed(), state.m_colours[j].FGreen(), state.m_colours[j].FBlue());
+  }
 }
 } // namespace
 
@@ -183,8 +444,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     assert(target.m_grid->m_faces.Count() == target.m_copy.FaceCount());
   }
 
-  // The sources: one scene of their render meshes, and for the appearance the texture
-  // sources a diffuse bake of each would use.
+  // The sources: one scene of their render meshes.
   const auto scene_start = std::chrono::steady_clock::now();
   CTransferScene scene(m_options.m_device_config.c_str());
   int source_meshes = 0;
@@ -204,212 +464,47 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
   if (!scene.Commit(error)) return fail(error);
   result.m_scene_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
-  std::vector<std::unique_ptr<CBakeDrawing>> appearances;
-  if (m_options.m_map == ETransferMap::appearance)
-    for (const CRhinoObject* source : m_sources)
-      appearances.push_back(source ? CDiffuseTextureBaker(1, 1, false, source).PrepareSources() : nullptr);
 
   if (!bitmap.CreateDib(m_width, m_height, 24, false))
     return fail("cannot make a " + std::to_string(m_width) + " x " + std::to_string(m_height) + " image");
-  const bool bNormalMap = TransferMapRow(m_options.m_map).m_bNormalMap;
-  for (int y = 0; y < m_height; y++)
-    std::fill_n(bitmap.Row(y), CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(m_width),
-                bNormalMap ? CRhinoUiDib::ToByte(0.5f) : 0);
 
   const double diagonal = BoxDiagonal(targets);
-  const double front = CageDistance(m_options.m_front, diagonal);
-  const double rear = CageDistance(m_options.m_rear, diagonal);
   const double ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
   const double epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
-  const int samples = std::clamp(m_options.m_samples, 1, 4096);
+  std::vector<unsigned char> hit_pixels(
+      static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
+  const CTransferRows rows(targets, scene, m_options, CageDistance(m_options.m_front, diagonal),
+                           CageDistance(m_options.m_rear, diagonal), ao_distance, epsilon, bitmap,
+                           hit_pixels);
 
+  // One state per thread slot, each with the texture sources a diffuse bake of each source
+  // would use (appearance), made here on the calling thread.
   ON_SimpleArray<CMesh*> grids;
   for (CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
-  CRasterFaceSearch search(grids, m_width, m_height);
-
-  std::vector<unsigned char> hit_pixels(
-      static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
-  constexpr int kPacket = 16;
-  std::array<CSample, kPacket> batch;
-  std::array<ON_3dPoint, kPacket> origins;
-  std::array<ON_3dVector, kPacket> directions;
-  std::array<double, kPacket> fars;
-  std::array<CTransferHit, kPacket> hits;
-  std::array<CPixelQuery, kPacket> queries;
-  std::array<CRhRdkColor, kPacket> colours;
-  std::array<int, kPacket> members;
-
-  // Colours the pixels of the batch from their hits.
-  const auto shade = [&](unsigned char* row, int y, int count)
-  {
-    scene.Intersect(origins.data(), directions.data(), 0.0, fars.data(), hits.data(), count);
-    std::array<CTransferSurface, kPacket> surfaces;
-    for (int i = 0; i < count; i++)
-      if (hits[i].m_bHit)
+  const CRasterFaceSearch search(grids, m_width, m_height);
+  std::vector<CRowState> states;
+  for (int i = 0; i < RowBandStates(); i++)
+    states.emplace_back(search);
+  if (m_options.m_map == ETransferMap::appearance)
+    for (CRowState& state : states)
+      for (const CRhinoObject* source : m_sources)
       {
-        surfaces[i] = scene.SurfaceAt(hits[i]);
-        result.m_hit++;
+        state.m_appearances.push_back(source ? CDiffuseTextureBaker(1, 1, false, source).PrepareSources()
+                                             : nullptr);
+        if (state.m_appearances.back()) state.m_appearances.back()->ColourPixels(nullptr, nullptr, 0);
       }
-    for (int i = 0; i < count; i++)
-    {
-      if (!hits[i].m_bHit) continue;
-      const CSample& sample = batch[i];
-      hit_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + sample.m_x] = 1;
-      const CTransferSurface& surface = surfaces[i];
-      unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(sample.m_x);
-      switch (m_options.m_map)
-      {
-      case ETransferMap::normal_object:
-        Store(pixel, Encode(surface.m_normal.x), Encode(surface.m_normal.y), Encode(surface.m_normal.z));
-        break;
-      case ETransferMap::normal_tangent:
-      {
-        ON_3dVector tangent(0, 0, 0);
-        double w = 0.0;
-        for (int k = 0; k < 3; k++)
-        {
-          const CTangent& t = sample.m_mesh->m_tangents[3 * sample.m_face + k];
-          tangent = tangent + ON_3dVector(t.m_direction) * sample.m_w[k];
-          w += t.m_w * sample.m_w[k];
-        }
-        ON_3dVector n = CTangentFrame(sample.m_normal, tangent, w).ToTangentSpace(surface.m_normal);
-        if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
-        Store(pixel, Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y), Encode(n.z));
-        break;
-      }
-      case ETransferMap::height:
-      {
-        const double range = sample.m_to_surface + rear;
-        const double value = range > 0.0 ? (sample.m_to_surface - hits[i].m_t + rear) / range : 0.5;
-        Store(pixel, static_cast<float>(value), static_cast<float>(value), static_cast<float>(value));
-        break;
-      }
-      case ETransferMap::ambient_occlusion:
-      {
-        // The hemisphere on the side the ray came from.
-        ON_3dVector n = surface.m_face_normal;
-        if (n * directions[i] > 0.0) n = -n;
-        const ON_3dVector a = Perpendicular(n), b = ON_CrossProduct(n, a);
-        const ON_3dPoint from = surface.m_point + n * epsilon;
-        const double turn_u = PixelHash(sample.m_x, y, 0x9E3779B9u),
-                     turn_v = PixelHash(sample.m_x, y, 0x7F4A7C15u);
-        int escaped = 0;
-        for (int k = 0; k < samples; k++)
-        {
-          const double u = std::fmod((k + 0.5) / samples + turn_u, 1.0);
-          const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(k)) + turn_v, 1.0);
-          const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
-          const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-          if (!scene.Occluded(from, d, 0.0, ao_distance)) escaped++;
-        }
-        const float value = static_cast<float>(escaped) / static_cast<float>(samples);
-        Store(pixel, value, value, value);
-        break;
-      }
-      case ETransferMap::appearance:
-        break;
-      }
-    }
-    if (m_options.m_map != ETransferMap::appearance) return;
-    // Each source object colours its own hits, through the same sources as its bake.
-    for (std::size_t s = 0; s < appearances.size(); s++)
-    {
-      if (!appearances[s]) continue;
-      int n = 0;
-      for (int i = 0; i < count; i++)
-        if (hits[i].m_bHit && scene.Owner(hits[i].m_mesh) == static_cast<int>(s))
-        {
-          queries[n] = {surfaces[i].m_point, surfaces[i].m_face_normal, surfaces[i].m_uvw};
-          colours[n] = CRhRdkColor(0, 0, 0, 1);
-          members[n++] = i;
-        }
-      if (n == 0) continue;
-      appearances[s]->ColourPixels(queries.data(), colours.data(), static_cast<std::size_t>(n));
-      for (int j = 0; j < n; j++)
-        Store(row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(batch[members[j]].m_x),
-              colours[j].FRed(), colours[j].FGreen(), colours[j].FBlue());
-    }
-  };
 
   RhinoApp().StatusBarProgressMeterStart(0, m_height, L"Transferring");
-  for (int y = 0; y < m_height; y++)
-  {
-    search.StartRow(y);
-    unsigned char* row = bitmap.Row(y);
-    int count = 0;
-    for (int x = 0; x < m_width; x++)
-    {
-      ON_2fVector st;
-      const CFace* face = search.Find(x, st);
-      if (!face) continue;
-      result.m_covered++;
-      CSample& sample = batch[count];
-      sample.m_x = x;
-      sample.m_mesh = nullptr;
-      for (const CTargetMesh& target : targets)
-      {
-        const CFace* first = target.m_grid->m_faces.Count() > 0 ? target.m_grid->m_faces[0] : nullptr;
-        if (first && face >= first && face < first + target.m_grid->m_faces.Count())
-        {
-          sample.m_mesh = &target;
-          sample.m_face = static_cast<int>(face - first);
-          break;
-        }
-      }
-      assert(sample.m_mesh);
-      const ON_Mesh& mesh = sample.m_mesh->m_copy;
-      const int* vi = mesh.m_F[sample.m_face].vi;
-      sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
-      sample.m_w[1] = st.x;
-      sample.m_w[2] = st.y;
-      sample.m_point = ON_3dPoint(0, 0, 0);
-      sample.m_normal = ON_3dVector(0, 0, 0);
-      for (int k = 0; k < 3; k++)
-      {
-        sample.m_point = sample.m_point + (Widen(mesh.m_V[vi[k]]) - ON_3dPoint(0, 0, 0)) * sample.m_w[k];
-        sample.m_normal = sample.m_normal + ON_3dVector(sample.m_mesh->m_normals[vi[k]]) * sample.m_w[k];
-      }
-      if (!sample.m_normal.Unitize()) sample.m_normal = ON_3dVector(face->Normal());
-      // The ray: from the offset surface, or from the cage object's point, back through
-      // the target point and `rear` beyond it.
-      ON_3dPoint origin = sample.m_point + sample.m_normal * front;
-      sample.m_to_surface = front;
-      if (sample.m_mesh->m_cage.VertexCount() > 0)
-      {
-        const int* ci = sample.m_mesh->m_cage.m_F[sample.m_face].vi;
-        ON_3dPoint cage(0, 0, 0);
-        for (int k = 0; k < 3; k++)
-          cage = cage + (Widen(sample.m_mesh->m_cage.m_V[ci[k]]) - ON_3dPoint(0, 0, 0)) * sample.m_w[k];
-        ON_3dVector inward = sample.m_point - cage;
-        const double length = inward.Length();
-        if (inward.Unitize())
-        {
-          origin = cage;
-          directions[count] = inward;
-          sample.m_to_surface = length;
-        }
-        else
-        {
-          origin = sample.m_point;
-          directions[count] = -sample.m_normal;
-          sample.m_to_surface = 0.0;
-        }
-      }
-      else
-        directions[count] = -sample.m_normal;
-      origins[count] = origin;
-      fars[count] = sample.m_to_surface + rear;
-      if (++count == kPacket)
-      {
-        shade(row, y, count);
-        count = 0;
-      }
-    }
-    if (count > 0) shade(row, y, count);
-    RhinoApp().StatusBarProgressMeterPos(y + 1);
-  }
+  ForEachRowBand(
+      m_height, states, [&rows](CRowState& state, int y) { rows.Row(state, y); },
+      [](int done) { RhinoApp().StatusBarProgressMeterPos(done); });
   RhinoApp().StatusBarProgressMeterEnd();
+  for (const CRowState& state : states)
+  {
+    result.m_covered += state.m_covered;
+    result.m_hit += state.m_hit;
+  }
   if (m_options.m_padding != 0) PadImage(bitmap, hit_pixels, m_options.m_padding);
 
   result.m_bDone = true;

@@ -230,6 +230,29 @@ bool CTransferScene::Occluded(const ON_3dPoint& origin, const ON_3dVector& direc
   return ray.tfar == -std::numeric_limits<float>::infinity();
 }
 
+namespace
+{
+// The unit normal of triangle (p0, p1, p2), the zero vector for a degenerate one.
+ON_3dVector FaceNormal(const ON_3dPoint& p0, const ON_3dPoint& p1, const ON_3dPoint& p2)
+{
+  ON_3dVector n = ON_CrossProduct(p1 - p0, p2 - p0);
+  if (!n.Unitize()) n = ON_3dVector(0, 0, 0);
+  return n;
+}
+} // namespace
+
+bool CTransferScene::VertexNormal(const CSourceMesh& source, const int* vi, const double w[3],
+                                  ON_3dVector& normal)
+{
+  if (!source.m_bNormals) return false;
+  ON_3dVector n(0, 0, 0);
+  for (int k = 0; k < 3; k++)
+    n = n + ON_3dVector(source.m_mesh.m_N[vi[k]]) * w[k];
+  if (!n.Unitize()) return false;
+  normal = n;
+  return true;
+}
+
 CTransferSurface CTransferScene::SurfaceAt(const CTransferHit& hit) const
 {
   assert(hit.m_bHit);
@@ -240,16 +263,8 @@ CTransferSurface CTransferScene::SurfaceAt(const CTransferHit& hit) const
   CTransferSurface surface;
   const ON_3dPoint p0 = Widen(mesh.m_V[vi[0]]), p1 = Widen(mesh.m_V[vi[1]]), p2 = Widen(mesh.m_V[vi[2]]);
   surface.m_point = p0 + (p1 - p0) * w[1] + (p2 - p0) * w[2];
-  surface.m_face_normal = ON_CrossProduct(p1 - p0, p2 - p0);
-  if (!surface.m_face_normal.Unitize()) surface.m_face_normal = ON_3dVector(0, 0, 0);
-  surface.m_normal = surface.m_face_normal;
-  if (source.m_bNormals)
-  {
-    ON_3dVector n(0, 0, 0);
-    for (int k = 0; k < 3; k++)
-      n = n + ON_3dVector(mesh.m_N[vi[k]]) * w[k];
-    if (n.Unitize()) surface.m_normal = n;
-  }
+  surface.m_face_normal = FaceNormal(p0, p1, p2);
+  if (!VertexNormal(source, vi, w, surface.m_normal)) surface.m_normal = surface.m_face_normal;
   surface.m_uvw = ON_3dPoint(0, 0, 0);
   if (mesh.m_T.Count() == mesh.VertexCount())
     for (int k = 0; k < 3; k++)
@@ -258,4 +273,16 @@ CTransferSurface CTransferScene::SurfaceAt(const CTransferHit& hit) const
       surface.m_uvw.y += mesh.m_T[vi[k]].y * w[k];
     }
   return surface;
+}
+
+ON_3dVector CTransferScene::NormalAt(const CTransferHit& hit) const
+{
+  assert(hit.m_bHit);
+  const CSourceMesh& source = m_meshes[hit.m_mesh];
+  const ON_Mesh& mesh = source.m_mesh;
+  const int* vi = mesh.m_F[hit.m_triangle].vi;
+  const double w[3] = {1.0 - hit.m_u - hit.m_v, hit.m_u, hit.m_v};
+  ON_3dVector normal;
+  if (VertexNormal(source, vi, w, normal)) return normal;
+  return FaceNormal(Widen(mesh.m_V[vi[0]]), Widen(mesh.m_V[vi[1]]), Widen(mesh.m_V[vi[2]]));
 }

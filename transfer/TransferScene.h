@@ -67,6 +67,8 @@ public:
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
   // What the sources show at `hit` (which must be a hit).
   CTransferSurface SurfaceAt(const CTransferHit& hit) const;
+  // SurfaceAt(hit).m_normal alone, for the maps that need nothing else.
+  ON_3dVector NormalAt(const CTransferHit& hit) const;
 
 private:
   struct CSourceMesh
@@ -76,6 +78,9 @@ private:
     int m_owner;
   };
   struct CEmbree;
+  // The unit vertex normal of `source` interpolated with weights `w` over the corners `vi`;
+  // false when the mesh has no vertex normals or they sum to zero there.
+  static bool VertexNormal(const CSourceMesh& source, const int* vi, const double w[3], ON_3dVector& normal);
 
   std::unique_ptr<CEmbree> m_embree;
   std::vector<CSourceMesh> m_meshes;
