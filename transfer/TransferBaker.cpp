@@ -131,8 +131,9 @@ constexpr int kPacket = 16;
 struct CSample
 {
   int m_x;
+  const CFace* m_grid_face;
   const CTargetMesh* m_mesh;
-  int m_face;
+  int m_face;           // m_grid_face's number in m_mesh
   double m_w[3];        // corner weights
   ON_3dVector m_normal; // unit
   double m_to_surface;  // distance along the ray from its start to the target point
@@ -150,14 +151,18 @@ struct CRowState
   long long m_covered = 0;
   long long m_hit = 0;
   std::array<CSample, kPacket> m_samples;
+  std::array<ON_3dPoint, kPacket> m_points; // the samples' points on the target
   std::array<ON_3dPoint, kPacket> m_origins;
   std::array<ON_3dVector, kPacket> m_directions;
   std::array<double, kPacket> m_fars;
   std::array<CTransferHit, kPacket> m_hits;
-  std::array<CTransferSurface, kPacket> m_surfaces;
+  std::array<int, kPacket> m_hit_rays;              // the rays that hit, in order
+  std::array<ON_3dVector, kPacket> m_normals;       // [hit]: the source's normal there
+  std::vector<CTangentFrame> m_frames;              // [hit]: the target's frame there
+  std::array<CTransferSurface, kPacket> m_surfaces; // [hit]
   std::array<CPixelQuery, kPacket> m_queries;
   std::array<CRhRdkColor, kPacket> m_colours;
-  std::array<int, kPacket> m_members;
+  std::array<int, kPacket> m_members; // the rays of one source object's hits
 };
 
 // The pixel loop of one bake: what every row reads (the target meshes, the scene, the
@@ -184,13 +189,17 @@ private:
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
   const CTargetMesh* MeshOf(const CFace* face, const CTargetMesh* last, int& number) const;
+  // Finds the target points and frames of the packet's `count` samples, and their rays.
+  void Aim(CRowState& state, int count) const;
   // Casts the packet's `count` rays and colours the pixels of row y they hit.
   void Shade(CRowState& state, unsigned char* row, int y, int count) const;
-  void StoreTangentNormal(unsigned char* pixel, const CSample& sample, const ON_3dVector& normal) const;
+  // The target's tangent frame at the sample's point.
+  CTangentFrame TargetFrameAt(const CSample& sample) const;
   void StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface, const ON_3dVector& direction,
                       int x, int y) const;
-  // Each source object colours the packet's hits on it, through the same sources as its bake.
-  void StoreAppearances(CRowState& state, unsigned char* row, int count) const;
+  // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
+  // the same sources as its bake.
+  void StoreAppearances(CRowState& state, unsigned char* row, int hits) const;
 
   const std::vector<CTargetMesh>& m_targets;
   std::vector<const CFace*> m_firsts; // [mesh]: its grid's first face, null for none
@@ -239,22 +248,50 @@ void CTransferRows::Row(CRowState& state, int y) const
     state.m_covered++;
     CSample& sample = state.m_samples[count];
     sample.m_x = x;
+    sample.m_grid_face = face;
     sample.m_mesh = last = MeshOf(face, last, sample.m_face);
-    const ON_Mesh& mesh = sample.m_mesh->m_copy;
-    const int* vi = mesh.m_F[sample.m_face].vi;
     sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
     sample.m_w[1] = st.x;
     sample.m_w[2] = st.y;
-    ON_3dPoint point(0, 0, 0);
+    if (++count == kPacket)
+    {
+      Aim(state, count);
+      Shade(state, row, y, count);
+      count = 0;
+    }
+  }
+  if (count == 0) return;
+  Aim(state, count);
+  Shade(state, row, y, count);
+}
+
+void CTransferRows::Aim(CRowState& state, int count) const
+{
+  // In steps over the packet, as Shade.
+  for (int i = 0; i < count; i++)
+  {
+    CSample& sample = state.m_samples[i];
+    const int* vi = sample.m_mesh->m_copy.m_F[sample.m_face].vi;
+    ON_3dPoint& point = state.m_points[i];
+    point = ON_3dPoint(0, 0, 0);
     sample.m_normal = ON_3dVector(0, 0, 0);
     for (int k = 0; k < 3; k++)
     {
-      point = point + (Widen(mesh.m_V[vi[k]]) - ON_3dPoint(0, 0, 0)) * sample.m_w[k];
+      point = point + (Widen(sample.m_mesh->m_copy.m_V[vi[k]]) - ON_3dPoint(0, 0, 0)) * sample.m_w[k];
       sample.m_normal = sample.m_normal + ON_3dVector(sample.m_mesh->m_normals[vi[k]]) * sample.m_w[k];
     }
-    if (!sample.m_normal.Unitize()) sample.m_normal = ON_3dVector(face->Normal());
-    // The ray: from the offset surface, or from the cage object's point, back through
-    // the target point and `rear` beyond it.
+  }
+  for (int i = 0; i < count; i++)
+  {
+    CSample& sample = state.m_samples[i];
+    if (!sample.m_normal.Unitize()) sample.m_normal = ON_3dVector(sample.m_grid_face->Normal());
+  }
+  // The rays: from the offset surface, or from the cage object's point, back through the
+  // target point and `rear` beyond it.
+  for (int i = 0; i < count; i++)
+  {
+    CSample& sample = state.m_samples[i];
+    const ON_3dPoint& point = state.m_points[i];
     ON_3dPoint origin = point + sample.m_normal * m_front;
     ON_3dVector direction = -sample.m_normal;
     sample.m_to_surface = m_front;
@@ -278,16 +315,10 @@ void CTransferRows::Row(CRowState& state, int y) const
         sample.m_to_surface = 0.0;
       }
     }
-    state.m_origins[count] = origin;
-    state.m_directions[count] = direction;
-    state.m_fars[count] = sample.m_to_surface + m_rear;
-    if (++count == kPacket)
-    {
-      Shade(state, row, y, count);
-      count = 0;
-    }
+    state.m_origins[i] = origin;
+    state.m_directions[i] = direction;
+    state.m_fars[i] = sample.m_to_surface + m_rear;
   }
-  if (count > 0) Shade(state, row, y, count);
 }
 
 void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count) const
@@ -296,45 +327,70 @@ void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count
                     state.m_hits.data(), count);
   unsigned char* hit_flags =
       m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+  int hits = 0;
   for (int i = 0; i < count; i++)
+    if (state.m_hits[i].m_bHit)
+    {
+      hit_flags[state.m_samples[i].m_x] = 1;
+      state.m_hit_rays[hits++] = i;
+    }
+  state.m_hit += hits;
+  const auto pixel = [&](int i)
+  { return row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(state.m_samples[i].m_x); };
+  switch (m_options.m_map)
   {
-    const CTransferHit& hit = state.m_hits[i];
-    if (!hit.m_bHit) continue;
-    state.m_hit++;
-    const CSample& sample = state.m_samples[i];
-    hit_flags[sample.m_x] = 1;
-    unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(sample.m_x);
-    switch (m_options.m_map)
+  case ETransferMap::normal_object:
+    for (int j = 0; j < hits; j++)
     {
-    case ETransferMap::normal_object:
-    {
-      const ON_3dVector n = m_scene.NormalAt(hit);
-      Store(pixel, Encode(n.x), Encode(n.y), Encode(n.z));
-      break;
+      const ON_3dVector n = m_scene.NormalAt(state.m_hits[state.m_hit_rays[j]]);
+      Store(pixel(state.m_hit_rays[j]), Encode(n.x), Encode(n.y), Encode(n.z));
     }
-    case ETransferMap::normal_tangent:
-      StoreTangentNormal(pixel, sample, m_scene.NormalAt(hit));
-      break;
-    case ETransferMap::height:
+    break;
+  case ETransferMap::normal_tangent:
+    // In steps over all the hits, so that their chains of square roots and divisions overlap.
+    for (int j = 0; j < hits; j++)
+      state.m_normals[j] = m_scene.NormalAt(state.m_hits[state.m_hit_rays[j]]);
+    state.m_frames.clear();
+    for (int j = 0; j < hits; j++)
+      state.m_frames.push_back(TargetFrameAt(state.m_samples[state.m_hit_rays[j]]));
+    for (int j = 0; j < hits; j++)
+      state.m_normals[j] = state.m_frames[j].ToTangentSpace(state.m_normals[j]);
+    for (int j = 0; j < hits; j++)
     {
+      ON_3dVector& n = state.m_normals[j];
+      if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
+      Store(pixel(state.m_hit_rays[j]), Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y),
+            Encode(n.z));
+    }
+    break;
+  case ETransferMap::height:
+    for (int j = 0; j < hits; j++)
+    {
+      const CSample& sample = state.m_samples[state.m_hit_rays[j]];
       const double range = sample.m_to_surface + m_rear;
-      const double value = range > 0.0 ? (sample.m_to_surface - hit.m_t + m_rear) / range : 0.5;
-      Store(pixel, static_cast<float>(value), static_cast<float>(value), static_cast<float>(value));
-      break;
+      const double value =
+          range > 0.0 ? (sample.m_to_surface - state.m_hits[state.m_hit_rays[j]].m_t + m_rear) / range : 0.5;
+      Store(pixel(state.m_hit_rays[j]), static_cast<float>(value), static_cast<float>(value),
+            static_cast<float>(value));
     }
-    case ETransferMap::ambient_occlusion:
-      StoreOcclusion(pixel, m_scene.SurfaceAt(hit), state.m_directions[i], sample.m_x, y);
-      break;
-    case ETransferMap::appearance:
-      state.m_surfaces[i] = m_scene.SurfaceAt(hit);
-      break;
+    break;
+  case ETransferMap::ambient_occlusion:
+    for (int j = 0; j < hits; j++)
+    {
+      const int i = state.m_hit_rays[j];
+      StoreOcclusion(pixel(i), m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+                     state.m_samples[i].m_x, y);
     }
+    break;
+  case ETransferMap::appearance:
+    for (int j = 0; j < hits; j++)
+      state.m_surfaces[j] = m_scene.SurfaceAt(state.m_hits[state.m_hit_rays[j]]);
+    StoreAppearances(state, row, hits);
+    break;
   }
-  if (m_options.m_map == ETransferMap::appearance) StoreAppearances(state, row, count);
 }
 
-void CTransferRows::StoreTangentNormal(unsigned char* pixel, const CSample& sample,
-                                       const ON_3dVector& normal) const
+CTangentFrame CTransferRows::TargetFrameAt(const CSample& sample) const
 {
   ON_3dVector tangent(0, 0, 0);
   double w = 0.0;
@@ -344,9 +400,7 @@ void CTransferRows::StoreTangentNormal(unsigned char* pixel, const CSample& samp
     tangent = tangent + ON_3dVector(t.m_direction) * sample.m_w[k];
     w += t.m_w * sample.m_w[k];
   }
-  ON_3dVector n = CTangentFrame(sample.m_normal, tangent, w).ToTangentSpace(normal);
-  if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
-  Store(pixel, Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y), Encode(n.z));
+  return CTangentFrame(sample.m_normal, tangent, w);
 }
 
 void CTransferRows::StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface,
@@ -371,27 +425,27 @@ void CTransferRows::StoreOcclusion(unsigned char* pixel, const CTransferSurface&
   Store(pixel, value, value, value);
 }
 
-void CTransferRows::StoreAppearances(CRowState& state, unsigned char* row, int count) const
+void CTransferRows::StoreAppearances(CRowState& state, unsigned char* row, int hits) const
 {
   for (std::size_t s = 0; s < state.m_appearances.size(); s++)
   {
     if (!state.m_appearances[s]) continue;
     int n = 0;
-    for (int i = 0; i < count; i++)
-      if (state.m_hits[i].m_bHit && m_scene.Owner(state.m_hits[i].m_mesh) == static_cast<int>(s))
+    for (int j = 0; j < hits; j++)
+      if (m_scene.Owner(state.m_hits[state.m_hit_rays[j]].m_mesh) == static_cast<int>(s))
       {
-        const CTransferSurface& surface = state.m_surfaces[i];
+        const CTransferSurface& surface = state.m_surfaces[j];
         state.m_queries[n] = {surface.m_point, surface.m_face_normal, surface.m_uvw};
         state.m_colours[n] = CRhRdkColor(0, 0, 0, 1);
-        state.m_members[n++] = i;
+        state.m_members[n++] = state.m_hit_rays[j];
       }
     if (n == 0) continue;
     state.m_appearances[s]->ColourPixels(state.m_queries.data(), state.m_colours.data(),
                                          static_cast<std::size_t>(n));
-    for (int j = 0; j < n; j++)
+    for (int k = 0; k < n; k++)
       Store(row + CRhinoUiDib::BytesPerPixel *
-                      static_cast<std::size_t>(state.m_samples[state.m_members[j]].m_x),
-            state.m_colours[j].FRed(), state.m_colours[j].FGreen(), state.m_colours[j].FBlue());
+                      static_cast<std::size_t>(state.m_samples[state.m_members[k]].m_x),
+            state.m_colours[k].FRed(), state.m_colours[k].FGreen(), state.m_colours[k].FBlue());
   }
 }
 } // namespace
