@@ -159,6 +159,8 @@ struct CRowState
   std::array<int, kPacket> m_hit_rays;              // the rays that hit, in order
   std::array<ON_3dVector, kPacket> m_normals;       // [hit]: the source's normal there
   std::vector<CTangentFrame> m_frames;              // [hit]: the target's frame there
+  std::array<ON_3dVector, kPacket> m_tangents;      // [hit]: the target's tangent there
+  std::array<double, kPacket> m_signs;              // [hit]: its bitangent sign
   std::array<CTransferSurface, kPacket> m_surfaces; // [hit]
   std::array<CPixelQuery, kPacket> m_queries;
   std::array<CRhRdkColor, kPacket> m_colours;
@@ -193,8 +195,9 @@ private:
   void Aim(CRowState& state, int count) const;
   // Casts the packet's `count` rays and colours the pixels of row y they hit.
   void Shade(CRowState& state, unsigned char* row, int y, int count) const;
-  // The target's tangent frame at the sample's point.
-  CTangentFrame TargetFrameAt(const CSample& sample) const;
+  // The target's tangent (not unit) and bitangent sign (not +-1) interpolated at the
+  // sample's point, as CTangentFrame takes them.
+  void TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const;
   void StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface, const ON_3dVector& direction,
                       int x, int y) const;
   // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
@@ -340,19 +343,22 @@ void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count
   switch (m_options.m_map)
   {
   case ETransferMap::normal_object:
+    m_scene.NormalsAt(state.m_hits.data(), state.m_hit_rays.data(), hits, state.m_normals.data());
     for (int j = 0; j < hits; j++)
     {
-      const ON_3dVector n = m_scene.NormalAt(state.m_hits[state.m_hit_rays[j]]);
+      const ON_3dVector& n = state.m_normals[j];
       Store(pixel(state.m_hit_rays[j]), Encode(n.x), Encode(n.y), Encode(n.z));
     }
     break;
   case ETransferMap::normal_tangent:
     // In steps over all the hits, so that their chains of square roots and divisions overlap.
+    m_scene.NormalsAt(state.m_hits.data(), state.m_hit_rays.data(), hits, state.m_normals.data());
     for (int j = 0; j < hits; j++)
-      state.m_normals[j] = m_scene.NormalAt(state.m_hits[state.m_hit_rays[j]]);
+      TargetTangentAt(state.m_samples[state.m_hit_rays[j]], state.m_tangents[j], state.m_signs[j]);
     state.m_frames.clear();
     for (int j = 0; j < hits; j++)
-      state.m_frames.push_back(TargetFrameAt(state.m_samples[state.m_hit_rays[j]]));
+      state.m_frames.emplace_back(state.m_samples[state.m_hit_rays[j]].m_normal, state.m_tangents[j],
+                                  state.m_signs[j]);
     for (int j = 0; j < hits; j++)
       state.m_normals[j] = state.m_frames[j].ToTangentSpace(state.m_normals[j]);
     for (int j = 0; j < hits; j++)
@@ -390,17 +396,16 @@ void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count
   }
 }
 
-CTangentFrame CTransferRows::TargetFrameAt(const CSample& sample) const
+void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const
 {
-  ON_3dVector tangent(0, 0, 0);
-  double w = 0.0;
+  tangent = ON_3dVector(0, 0, 0);
+  w = 0.0;
   for (int k = 0; k < 3; k++)
   {
     const CTangent& t = sample.m_mesh->m_tangents[3 * sample.m_face + k];
     tangent = tangent + ON_3dVector(t.m_direction) * sample.m_w[k];
     w += t.m_w * sample.m_w[k];
   }
-  return CTangentFrame(sample.m_normal, tangent, w);
 }
 
 void CTransferRows::StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface,

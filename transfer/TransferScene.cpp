@@ -275,14 +275,18 @@ CTransferSurface CTransferScene::SurfaceAt(const CTransferHit& hit) const
   return surface;
 }
 
-ON_3dVector CTransferScene::NormalAt(const CTransferHit& hit) const
+void CTransferScene::NormalsAt(const CTransferHit* hits, const int* rays, int count,
+                               ON_3dVector* normals) const
 {
-  assert(hit.m_bHit);
-  const CSourceMesh& source = m_meshes[hit.m_mesh];
-  const ON_Mesh& mesh = source.m_mesh;
-  const int* vi = mesh.m_F[hit.m_triangle].vi;
-  const double w[3] = {1.0 - hit.m_u - hit.m_v, hit.m_u, hit.m_v};
-  ON_3dVector normal;
-  if (VertexNormal(source, vi, w, normal)) return normal;
-  return FaceNormal(Widen(mesh.m_V[vi[0]]), Widen(mesh.m_V[vi[1]]), Widen(mesh.m_V[vi[2]]));
+  for (int j = 0; j < count; j++)
+  {
+    const CTransferHit& hit = hits[rays[j]];
+    assert(hit.m_bHit);
+    const CSourceMesh& source = m_meshes[hit.m_mesh];
+    const ON_Mesh& mesh = source.m_mesh;
+    const int* vi = mesh.m_F[hit.m_triangle].vi;
+    const double w[3] = {1.0 - hit.m_u - hit.m_v, hit.m_u, hit.m_v};
+    if (!VertexNormal(source, vi, w, normals[j]))
+      normals[j] = FaceNormal(Widen(mesh.m_V[vi[0]]), Widen(mesh.m_V[vi[1]]), Widen(mesh.m_V[vi[2]]));
+  }
 }

@@ -67,8 +67,9 @@ public:
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
   // What the sources show at `hit` (which must be a hit).
   CTransferSurface SurfaceAt(const CTransferHit& hit) const;
-  // SurfaceAt(hit).m_normal alone, for the maps that need nothing else.
-  ON_3dVector NormalAt(const CTransferHit& hit) const;
+  // SurfaceAt(hits[rays[j]]).m_normal alone into normals[j] for j < count, for the maps
+  // that need nothing else; each hits[rays[j]] must be a hit.
+  void NormalsAt(const CTransferHit* hits, const int* rays, int count, ON_3dVector* normals) const;
 
 private:
   struct CSourceMesh
