@@ -125,7 +125,7 @@ void Store(unsigned char* pixel, float red, float green, float blue)
 
 // Rays cast at once: the covered pixels of a row go to the scene in packets of this many.
 // The packets do not depend on how the rows are shared between threads.
-constexpr int kPacket = 16;
+constexpr int kPacket = CTransferRays::kSize;
 
 // One covered pixel on its way through the loop: where it lies on the target.
 struct CSample
@@ -151,10 +151,9 @@ struct CRowState
   long long m_covered = 0;
   long long m_hit = 0;
   std::array<CSample, kPacket> m_samples;
-  std::array<ON_3dPoint, kPacket> m_points; // the samples' points on the target
-  std::array<ON_3dPoint, kPacket> m_origins;
-  std::array<ON_3dVector, kPacket> m_directions;
-  std::array<double, kPacket> m_fars;
+  std::array<ON_3dPoint, kPacket> m_points;      // the samples' points on the target
+  std::array<ON_3dVector, kPacket> m_directions; // [ray]: its direction, for the occlusion
+  CTransferRays m_rays;
   std::array<CTransferHit, kPacket> m_hits;
   std::array<int, kPacket> m_hit_rays;              // the rays that hit, in order
   std::array<ON_3dVector, kPacket> m_normals;       // [hit]: the source's normal there
@@ -289,6 +288,7 @@ void CTransferRows::Aim(CRowState& state, int count) const
     CSample& sample = state.m_samples[i];
     if (!sample.m_normal.Unitize()) sample.m_normal = ON_3dVector(sample.m_grid_face->Normal());
   }
+  state.m_rays.Clear();
   // The rays: from the offset surface, or from the cage object's point, back through the
   // target point and `rear` beyond it.
   for (int i = 0; i < count; i++)
@@ -318,16 +318,15 @@ void CTransferRows::Aim(CRowState& state, int count) const
         sample.m_to_surface = 0.0;
       }
     }
-    state.m_origins[i] = origin;
     state.m_directions[i] = direction;
-    state.m_fars[i] = sample.m_to_surface + m_rear;
+    state.m_rays.Add(origin, direction, sample.m_to_surface + m_rear);
   }
 }
 
 void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count) const
 {
-  m_scene.Intersect(state.m_origins.data(), state.m_directions.data(), 0.0, state.m_fars.data(),
-                    state.m_hits.data(), count);
+  assert(state.m_rays.m_count == count);
+  m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data());
   unsigned char* hit_flags =
       m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
   int hits = 0;

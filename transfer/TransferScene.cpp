@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // The Embree objects, released in reverse order.
 struct CTransferScene::CEmbree
@@ -156,35 +157,42 @@ double CTransferScene::Diagonal() const
 CTransferHit CTransferScene::Intersect(const ON_3dPoint& origin, const ON_3dVector& direction, double near,
                                        double far) const
 {
+  CTransferRays rays;
+  rays.Add(origin, direction, far);
   CTransferHit hit;
-  Intersect(&origin, &direction, near, &far, &hit, 1);
+  Intersect(rays, near, &hit);
   return hit;
 }
 
-void CTransferScene::Intersect(const ON_3dPoint* origins, const ON_3dVector* directions, double near,
-                               const double* far, CTransferHit* hits, int count) const
+void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const
 {
-  assert(m_embree->m_bCommitted && count >= 0 && count <= 16);
+  constexpr int kSize = CTransferRays::kSize;
+  static_assert(kSize == 16, "the rays go to the ray caster as one packet of 16");
+  const int count = rays.m_count;
+  assert(m_embree->m_bCommitted && count >= 0 && count <= kSize);
+  if (count == 0) return;
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
   RTCRayHit16 packet;
-  alignas(64) int valid[16];
-  for (int i = 0; i < 16; i++)
+  alignas(64) int valid[kSize];
+  const std::pair<const float*, float*> arrays[] = {
+      {rays.m_origin_x, packet.ray.org_x},    {rays.m_origin_y, packet.ray.org_y},
+      {rays.m_origin_z, packet.ray.org_z},    {rays.m_direction_x, packet.ray.dir_x},
+      {rays.m_direction_y, packet.ray.dir_y}, {rays.m_direction_z, packet.ray.dir_z},
+      {rays.m_far, packet.ray.tfar}};
+  // The lanes beyond `count` repeat the first ray, switched off.
+  for (const auto& [from, to] : arrays)
   {
-    const int r = i < count ? i : 0;
-    const RTCRay ray = MakeRay(origins[r], directions[r], near, far[r]);
+    std::copy_n(from, count, to);
+    std::fill(to + count, to + kSize, from[0]);
+  }
+  for (int i = 0; i < kSize; i++)
+  {
     valid[i] = i < count ? -1 : 0;
-    packet.ray.org_x[i] = ray.org_x;
-    packet.ray.org_y[i] = ray.org_y;
-    packet.ray.org_z[i] = ray.org_z;
-    packet.ray.tnear[i] = ray.tnear;
-    packet.ray.dir_x[i] = ray.dir_x;
-    packet.ray.dir_y[i] = ray.dir_y;
-    packet.ray.dir_z[i] = ray.dir_z;
+    packet.ray.tnear[i] = static_cast<float>(near);
     packet.ray.time[i] = 0.0f;
-    packet.ray.tfar[i] = ray.tfar;
-    packet.ray.mask[i] = ray.mask;
+    packet.ray.mask[i] = 0xFFFFFFFFu;
     packet.ray.id[i] = static_cast<unsigned>(i);
     packet.ray.flags[i] = 0;
     packet.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
@@ -193,7 +201,9 @@ void CTransferScene::Intersect(const ON_3dPoint* origins, const ON_3dVector* dir
   if (count == 1)
   {
     RTCRayHit single;
-    single.ray = MakeRay(origins[0], directions[0], near, far[0]);
+    single.ray = MakeRay(ON_3dPoint(rays.m_origin_x[0], rays.m_origin_y[0], rays.m_origin_z[0]),
+                         ON_3dVector(rays.m_direction_x[0], rays.m_direction_y[0], rays.m_direction_z[0]),
+                         near, rays.m_far[0]);
     single.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     single.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
     rtcIntersect1(m_embree->m_scene, &context, &single);
@@ -203,7 +213,7 @@ void CTransferScene::Intersect(const ON_3dPoint* origins, const ON_3dVector* dir
     packet.hit.v[0] = single.hit.v;
     packet.ray.tfar[0] = single.ray.tfar;
   }
-  else if (count > 1)
+  else
     rtcIntersect16(valid, m_embree->m_scene, &context, &packet);
   for (int i = 0; i < count; i++)
   {

@@ -9,6 +9,7 @@
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,37 @@ struct CTransferSurface
   ON_3dVector m_face_normal; // unit normal of the hit triangle (zero for a degenerate one)
   ON_3dVector m_normal;      // unit interpolated vertex normal, the face normal without them
   ON_3dPoint m_uvw;          // interpolated surface-parameter texture coordinate (u, v, 0)
+};
+
+// Rays cast together, at most kSize, as the ray caster takes them: single precision, one
+// array per coordinate, so that a packet is handed over in whole arrays.
+struct CTransferRays
+{
+  static constexpr int kSize = 16;
+
+  // Forgets the rays added.
+  void Clear() { m_count = 0; }
+  // Appends the ray origin + t direction (unit), t up to `far`; at most kSize.
+  void Add(const ON_3dPoint& origin, const ON_3dVector& direction, double far)
+  {
+    assert(m_count < kSize);
+    m_origin_x[m_count] = static_cast<float>(origin.x);
+    m_origin_y[m_count] = static_cast<float>(origin.y);
+    m_origin_z[m_count] = static_cast<float>(origin.z);
+    m_direction_x[m_count] = static_cast<float>(direction.x);
+    m_direction_y[m_count] = static_cast<float>(direction.y);
+    m_direction_z[m_count] = static_cast<float>(direction.z);
+    m_far[m_count++] = static_cast<float>(far);
+  }
+
+  int m_count = 0;
+  alignas(64) float m_origin_x[kSize];
+  alignas(64) float m_origin_y[kSize];
+  alignas(64) float m_origin_z[kSize];
+  alignas(64) float m_direction_x[kSize];
+  alignas(64) float m_direction_y[kSize];
+  alignas(64) float m_direction_z[kSize];
+  alignas(64) float m_far[kSize];
 };
 
 class CTransferScene
@@ -60,9 +92,8 @@ public:
   // false when nothing lies there. After a successful Commit only.
   CTransferHit Intersect(const ON_3dPoint& origin, const ON_3dVector& direction, double near,
                          double far) const;
-  // Intersect for `count` rays at once (a packet, up to 16), hits[i] for ray i.
-  void Intersect(const ON_3dPoint* origins, const ON_3dVector* directions, double near, const double* far,
-                 CTransferHit* hits, int count) const;
+  // Intersect for the rays of `rays` at once (t from `near`), hits[i] for ray i.
+  void Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const;
   // True when something lies along the ray within [near, far].
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
   // What the sources show at `hit` (which must be a hit).
