@@ -190,7 +190,7 @@ private:
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
   const CTargetMesh* MeshOf(const CFace* face, const CTargetMesh* last, int& number) const;
-  // Finds the target points and frames of the packet's `count` samples, and their rays.
+  // Finds the target points and normals of the packet's `count` samples, and their rays.
   void Aim(CRowState& state, int count) const;
   // Casts the packet's `count` rays and colours the pixels of row y they hit.
   void Shade(CRowState& state, unsigned char* row, int y, int count) const;
