@@ -1,13 +1,11 @@
 #include "host/rhino/RhinoMeshImport.h"
 
 #include "host/rhino/ObjMeshReader.h"
+#include "host/rhino/RhinoAssimpImport.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoOnDemandModule.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,35 +14,6 @@
 
 namespace
 {
-ON_Mesh ConvertMesh(const aiMesh& in)
-{
-  ON_Mesh mesh;
-  for (unsigned i = 0; i < in.mNumVertices; i++)
-    mesh.AddVertex(ON_3fPoint(in.mVertices[i].x, in.mVertices[i].y, in.mVertices[i].z));
-  if (in.HasNormals())
-    for (unsigned i = 0; i < in.mNumVertices; i++)
-      mesh.m_N.Append(ON_3fVector(in.mNormals[i].x, in.mNormals[i].y, in.mNormals[i].z));
-  if (in.HasTextureCoords(0))
-    for (unsigned i = 0; i < in.mNumVertices; i++)
-    {
-      const aiVector3D& uv = in.mTextureCoords[0][i];
-      mesh.m_S.Append(ON_2dPoint(uv.x, uv.y));
-      mesh.m_T.Append(ON_2fPoint(uv.x, uv.y));
-    }
-  for (unsigned f = 0; f < in.mNumFaces; f++)
-  {
-    const aiFace& face = in.mFaces[f];
-    const unsigned* v = face.mIndices;
-    const int n = static_cast<int>(face.mNumIndices);
-    if (n == 4)
-      mesh.AddQuad(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
-    else
-      for (int k = 1; k + 1 < n; k++)
-        mesh.AddTriangle(int(v[0]), int(v[k]), int(v[k + 1]));
-  }
-  return mesh;
-}
-
 // A PLY file by its first line or its name: the import library's PLY reader hangs on some files.
 bool IsPly(const std::string& path, const std::vector<unsigned char>& head)
 {
@@ -87,17 +56,11 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".obj") return RhinoReadObjMeshes(path, meshes, reason) || fail(reason);
 
-  Assimp::Importer importer;
-  const aiScene* scene =
-      importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices);
-  if (!scene) return fail(importer.GetErrorString());
-
+  // Other formats by the import library, in its module: loaded only when such a file is read.
+  static CRhinoOnDemandModule assimp(RhinoAssimpModuleFile, RhinoAssimpEntryName);
+  const auto read = reinterpret_cast<RhinoAssimpReadMeshesFn>(assimp.Entry(reason));
   std::vector<ON_Mesh> found;
-  for (unsigned i = 0; i < scene->mNumMeshes; i++)
-  {
-    ON_Mesh mesh = ConvertMesh(*scene->mMeshes[i]);
-    if (mesh.FaceCount() > 0) found.push_back(std::move(mesh));
-  }
+  if (!read || !read(path.c_str(), &found, &reason)) return fail(reason);
   if (found.empty()) return fail("the file holds no mesh with faces");
   for (ON_Mesh& mesh : found)
     meshes.push_back(std::move(mesh));
