@@ -67,7 +67,7 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
   return true;
 }
 
-ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
+ON_Mesh RhinoJoinMeshes(std::vector<ON_Mesh> meshes)
 {
   bool bSurfaceParameters = !meshes.empty();
   for (const ON_Mesh& part : meshes)
@@ -78,6 +78,32 @@ ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
   bool bTextureCoordinates = !meshes.empty();
   for (const ON_Mesh& part : meshes)
     bTextureCoordinates = bTextureCoordinates && part.HasTextureCoordinates();
+  // A vertex's surface parameter as its point in its part's packed region.
+  auto packed = [](const ON_Mesh& part, const ON_2dPoint& s)
+  {
+    return ON_2dPoint(
+        part.m_packed_tex_domain[0].ParameterAt(part.m_srf_domain[0].NormalizedParameterAt(s.x)),
+        part.m_packed_tex_domain[1].ParameterAt(part.m_srf_domain[1].NormalizedParameterAt(s.y)));
+  };
+
+  // One part whose faces all stand is taken over in place, not copied: the same result.
+  if (meshes.size() == 1 &&
+      std::all_of(meshes[0].m_F.begin(), meshes[0].m_F.end(),
+                  [n = meshes[0].VertexCount()](const ON_MeshFace& f)
+                  { return std::all_of(f.vi, f.vi + 4, [n](int i) { return i >= 0 && i < n; }); }))
+  {
+    ON_Mesh joined = std::move(meshes[0]);
+    joined.m_FN.Empty();
+    if (!bNormals) joined.m_N.Empty();
+    if (!bTextureCoordinates) joined.m_T.Empty();
+    if (!bSurfaceParameters) joined.m_S.Empty();
+    for (ON_2dPoint& s : joined.m_S)
+      s = packed(joined, s);
+    for (int k = 0; k < 2; k++)
+      joined.m_srf_domain[k] = joined.m_packed_tex_domain[k] = ON_Interval(0, 1);
+    joined.InvalidateCaches();
+    return joined;
+  }
 
   ON_Mesh joined;
   for (const ON_Mesh& part : meshes)
@@ -88,14 +114,7 @@ ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
       joined.AddVertex(part.m_V[i]);
       if (bNormals) joined.m_N.Append(part.m_N[i]);
       if (bTextureCoordinates) joined.m_T.Append(part.m_T[i]);
-      if (!bSurfaceParameters) continue;
-      // The vertex's point in the part's packed region.
-      const ON_2dPoint& s = part.m_S[i];
-      const double u =
-          part.m_packed_tex_domain[0].ParameterAt(part.m_srf_domain[0].NormalizedParameterAt(s.x));
-      const double v =
-          part.m_packed_tex_domain[1].ParameterAt(part.m_srf_domain[1].NormalizedParameterAt(s.y));
-      joined.m_S.Append(ON_2dPoint(u, v));
+      if (bSurfaceParameters) joined.m_S.Append(packed(part, part.m_S[i]));
     }
     for (const ON_MeshFace& f : part.m_F)
     {
