@@ -1,7 +1,10 @@
 #include "transfer/TransferScene.h"
 
 #include "host/opennurbs/ON_TextureMapping.h"
-#include "transfer/TransferEmbreeApi.h"
+
+#include <embree3/rtcore.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cassert>
@@ -11,16 +14,14 @@
 // The Embree objects, released in reverse order.
 struct CTransferScene::CEmbree
 {
-  const CTransferEmbreeApi* m_api = nullptr; // null when the module cannot be loaded
-  std::string m_load_error;
   RTCDevice m_device = nullptr;
   RTCScene m_scene = nullptr;
   bool m_bCommitted = false;
 
   ~CEmbree()
   {
-    if (m_scene) m_api->m_release_scene(m_scene);
-    if (m_device) m_api->m_release_device(m_device);
+    if (m_scene) rtcReleaseScene(m_scene);
+    if (m_device) rtcReleaseDevice(m_device);
   }
 };
 
@@ -44,6 +45,20 @@ RTCRay MakeRay(const ON_3dPoint& origin, const ON_3dVector& direction, double ne
   return ray;
 }
 
+// Embree's thread pool lives on after its devices are released, so its library must stay
+// loaded as long as the process: unloaded with a plug-in module, its worker threads would
+// run unmapped code. Pins it once (RTLD_NODELETE) the first time a scene is made.
+void KeepEmbreeLoaded()
+{
+  static const bool bPinned = []
+  {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&rtcNewDevice), &info) == 0 || !info.dli_fname) return false;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  (void)bPinned;
+}
+
 ON_3dPoint Widen(const ON_3fPoint& p)
 {
   return {p.x, p.y, p.z};
@@ -52,13 +67,12 @@ ON_3dPoint Widen(const ON_3fPoint& p)
 
 CTransferScene::CTransferScene(const char* device_config) : m_embree(std::make_unique<CEmbree>())
 {
-  m_embree->m_api = TransferEmbreeApi(m_embree->m_load_error);
-  if (!m_embree->m_api) return;
-  m_embree->m_device = m_embree->m_api->m_new_device(device_config);
+  KeepEmbreeLoaded();
+  m_embree->m_device = rtcNewDevice(device_config);
   if (!m_embree->m_device) return;
-  m_embree->m_scene = m_embree->m_api->m_new_scene(m_embree->m_device);
+  m_embree->m_scene = rtcNewScene(m_embree->m_device);
   // Robust: a ray through an edge or a vertex of the mesh hits one of its triangles.
-  m_embree->m_api->m_set_scene_flags(m_embree->m_scene, RTC_SCENE_FLAG_ROBUST);
+  rtcSetSceneFlags(m_embree->m_scene, RTC_SCENE_FLAG_ROBUST);
 }
 
 CTransferScene::~CTransferScene() = default;
@@ -94,12 +108,12 @@ void CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
   }
   if (!m_embree->m_scene || vertices == 0 || copy.FaceCount() == 0) return;
 
-  RTCGeometry geometry = m_embree->m_api->m_new_geometry(m_embree->m_device, RTC_GEOMETRY_TYPE_TRIANGLE);
-  auto* positions = static_cast<float*>(m_embree->m_api->m_set_new_geometry_buffer(
+  RTCGeometry geometry = rtcNewGeometry(m_embree->m_device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  auto* positions = static_cast<float*>(rtcSetNewGeometryBuffer(
       geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), vertices));
-  auto* indices = static_cast<unsigned*>(m_embree->m_api->m_set_new_geometry_buffer(
-      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
-      static_cast<std::size_t>(copy.FaceCount())));
+  auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
+                                                                 RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
+                                                                 static_cast<std::size_t>(copy.FaceCount())));
   if (positions && indices)
   {
     for (int i = 0; i < vertices; i++)
@@ -111,27 +125,21 @@ void CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
     for (int f = 0; f < copy.FaceCount(); f++)
       for (int k = 0; k < 3; k++)
         indices[3 * f + k] = static_cast<unsigned>(copy.m_F[f].vi[k]);
-    m_embree->m_api->m_commit_geometry(geometry);
-    m_embree->m_api->m_attach_geometry_by_id(m_embree->m_scene, geometry,
-                                             static_cast<unsigned>(m_meshes.size() - 1));
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometryByID(m_embree->m_scene, geometry, static_cast<unsigned>(m_meshes.size() - 1));
   }
-  m_embree->m_api->m_release_geometry(geometry);
+  rtcReleaseGeometry(geometry);
 }
 
 bool CTransferScene::Commit(std::string& error)
 {
-  if (!m_embree->m_api)
-  {
-    error = m_embree->m_load_error;
-    return false;
-  }
   if (!m_embree->m_device)
   {
     error = "Embree could not make a device (the processor lacks SSE2, or the configuration is wrong)";
     return false;
   }
-  m_embree->m_api->m_commit_scene(m_embree->m_scene);
-  if (m_embree->m_api->m_get_device_error(m_embree->m_device) != RTC_ERROR_NONE)
+  rtcCommitScene(m_embree->m_scene);
+  if (rtcGetDeviceError(m_embree->m_device) != RTC_ERROR_NONE)
   {
     error = "Embree could not build the scene of the sources (out of memory?)";
     return false;
@@ -188,7 +196,7 @@ void CTransferScene::Intersect(const ON_3dPoint* origins, const ON_3dVector* dir
     single.ray = MakeRay(origins[0], directions[0], near, far[0]);
     single.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     single.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-    m_embree->m_api->m_intersect1(m_embree->m_scene, &context, &single);
+    rtcIntersect1(m_embree->m_scene, &context, &single);
     packet.hit.geomID[0] = single.hit.geomID;
     packet.hit.primID[0] = single.hit.primID;
     packet.hit.u[0] = single.hit.u;
@@ -196,7 +204,7 @@ void CTransferScene::Intersect(const ON_3dPoint* origins, const ON_3dVector* dir
     packet.ray.tfar[0] = single.ray.tfar;
   }
   else if (count > 1)
-    m_embree->m_api->m_intersect16(valid, m_embree->m_scene, &context, &packet);
+    rtcIntersect16(valid, m_embree->m_scene, &context, &packet);
   for (int i = 0; i < count; i++)
   {
     CTransferHit& hit = hits[i];
@@ -218,7 +226,7 @@ bool CTransferScene::Occluded(const ON_3dPoint& origin, const ON_3dVector& direc
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRay ray = MakeRay(origin, direction, near, far);
-  m_embree->m_api->m_occluded1(m_embree->m_scene, &context, &ray);
+  rtcOccluded1(m_embree->m_scene, &context, &ray);
   return ray.tfar == -std::numeric_limits<float>::infinity();
 }
 

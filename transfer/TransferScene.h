@@ -47,9 +47,8 @@ public:
   // for `owner` (the caller's number for the object it belongs to). Faces that index
   // outside the vertices are left out. Before Commit only.
   void AddMesh(const ON_Mesh& mesh, int owner);
-  // Builds the acceleration structure. False with a one-line reason when Embree's module
-  // cannot be loaded (transfer/TransferEmbreeApi.h) or Embree refuses (no device: the
-  // processor lacks what it needs, or the memory ran out).
+  // Builds the acceleration structure. False with a one-line reason when Embree refuses
+  // (no device: the processor lacks what it needs, or the memory ran out).
   bool Commit(std::string& error);
 
   int MeshCount() const { return static_cast<int>(m_meshes.size()); }
