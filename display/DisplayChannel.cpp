@@ -13,7 +13,8 @@ bool NeedsBaking(const CDisplayPipelineAttributes* display, const CChannelAttrib
 }
 
 // Display bakes draw no seam lines.
-template <class Baker> std::unique_ptr<CTextureBaker> MakeBaker(int width, int height, const CRhinoObject* object)
+template <class Baker>
+std::unique_ptr<CTextureBaker> MakeBaker(int width, int height, const CRhinoObject* object)
 {
   return std::make_unique<Baker>(width, height, false, object);
 }

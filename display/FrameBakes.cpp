@@ -51,7 +51,8 @@ private:
       RhinoApp().StatusBarProgressMeterStart(0, Upper(), L"Baking");
       m_bShown = true;
     }
-    RhinoApp().StatusBarProgressMeterPos(static_cast<int>(std::min(m_done.load(), m_total) * Upper() / m_total));
+    RhinoApp().StatusBarProgressMeterPos(
+        static_cast<int>(std::min(m_done.load(), m_total) * Upper() / m_total));
   }
 
   const std::int64_t m_total;
