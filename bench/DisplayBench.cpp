@@ -169,29 +169,52 @@ void BM_ConduitRedrawOfCachedObjects(benchmark::State& state)
 // one (8 x 4), which shows how much of a redraw is the checksum of the object's meshes.
 BENCHMARK(BM_ConduitRedrawOfCachedObjects)->Args({100, 32})->Args({100, 8})->Unit(benchmark::kMillisecond);
 
-// A frame of 8 objects whose 256 x 256 diffuse bakes are all drawn (the cache emptied
-// before each frame, untimed), on range(0) threads (0: all cores).
-void BM_FrameOfColdBakes(benchmark::State& state)
+// A frame of 8 objects that need 256 x 256 diffuse bakes, on range(0) threads (0: all
+// cores): with range(1) 1, the cache emptied before each frame (untimed), so that every bake
+// is drawn; with 0, every image found in the cache (need checks, keys, cache reads).
+void BM_FrameOfBakes(benchmark::State& state)
 {
   constexpr int kObjects = 8;
+  const bool bCold = state.range(1) != 0;
   CBakingDocument document(kObjects, 32);
   CBakingSettings().SetTextureWidth(256);
   CBakingSettings().SetTextureHeight(256);
   tbb::task_arena arena(state.range(0) > 0 ? static_cast<int>(state.range(0)) : tbb::task_arena::automatic);
+  // Warm: two frames first. The second bakes again: its keys, made from the objects' kept
+  // mesh checksums, do not give the digest that the first frame's entries carry.
+  if (!bCold)
+    arena.execute(
+        [&]
+        {
+          document.Frame();
+          document.Frame();
+        });
   const int before = CRhRdkTextureCache::BakeCount();
   for (auto _ : state)
   {
-    state.PauseTiming();
-    document.EmptyCache();
-    state.ResumeTiming();
+    if (bCold)
+    {
+      state.PauseTiming();
+      document.EmptyCache();
+      state.ResumeTiming();
+    }
     arena.execute([&] { document.Frame(); });
   }
-  if (CRhRdkTextureCache::BakeCount() - before != kObjects * static_cast<int>(state.iterations()))
-    state.SkipWithError("not every object was baked in every frame");
+  if (CRhRdkTextureCache::BakeCount() - before !=
+      (bCold ? kObjects * static_cast<int>(state.iterations()) : 0))
+    state.SkipWithError(bCold ? "not every object was baked in every frame"
+                              : "a cached image was baked again");
   state.counters["threads"] = arena.max_concurrency();
   state.counters["bakes_per_frame"] = kObjects;
 }
-BENCHMARK(BM_FrameOfColdBakes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameOfBakes)
+    ->ArgNames({"threads", "cold"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RasterizeTexturedMesh(benchmark::State& state)
 {
