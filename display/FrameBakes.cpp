@@ -83,8 +83,6 @@ struct CFrameBakes::CBake final : IRhinoReportSink
   std::unique_ptr<CTextureBaker> m_baker;
   CBakeKey m_key{};
   CBakeResult m_result;
-  bool m_bDone = false;
-  bool m_bFollows = false; // a bake before it in frame order has the same cache entry
   CMeter& m_meter;
   int m_rows = 0;     // of its meter, as last reported (on the bake's calling thread)
   std::mutex m_mutex; // guards m_warnings: rows on several threads may warn
@@ -135,12 +133,12 @@ CFrameBakes::CFrameBakes(const std::vector<const CRhinoObject*>& objects, const 
     if (!bakers[i]) continue;
     m_bakes[i] = std::make_unique<CBake>(std::move(bakers[i]), *m_meter);
     m_bakes[i]->m_key = keys[i];
-    m_bakes[i]->m_bFollows = !writers.emplace(keys[i].m_key, i).second;
-    (m_bakes[i]->m_bFollows ? followers : first).push_back(m_bakes[i].get());
+    const bool bFollows = !writers.emplace(keys[i].m_key, i).second;
+    (bFollows ? followers : first).push_back(m_bakes[i].get());
   }
 
-  // Each bake's own parallel work stays its own (isolated): a thread that waits inside one
-  // bake takes no work of another, whose reports would then go to the wrong bake.
+  // Each bake's own parallel work is isolated: a thread that waits inside one bake does not
+  // start another bake on top of it, which would hold up the end of the first.
   tbb::parallel_for(
       tbb::blocked_range<std::size_t>(0, first.size(), 1),
       [&](const tbb::blocked_range<std::size_t>& range)
@@ -165,7 +163,6 @@ void CFrameBakes::Run(CBake& bake)
   // The conduit draws from the image; the encoded file is the cache's business.
   std::vector<unsigned char>().swap(bake.m_result.m_png);
   bake.m_baker.reset();
-  bake.m_bDone = true;
   bake.m_meter.Add(m_height - bake.m_rows);
 }
 
@@ -177,7 +174,7 @@ bool CFrameBakes::Take(const CRhinoObject* object, std::size_t channel, int widt
       channel >= DisplayChannels().size())
     return false;
   std::unique_ptr<CBake>& bake = m_bakes[found->second * DisplayChannels().size() + channel];
-  if (!bake || !bake->m_bDone) return false;
+  if (!bake) return false;
   for (const auto& [text, topic] : bake->m_warnings)
     RhinoApp().Warning(text, topic);
   result = std::move(bake->m_result);
