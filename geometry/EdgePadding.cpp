@@ -66,6 +66,21 @@ private:
   int m_last = -1, m_query = 0;
 };
 
+// Bytes of nearest rows kept at once by the column pass: well inside a core's cache.
+constexpr std::size_t kBandBytes = 128 << 10;
+
+// One row of the upward column sweep: out[x] = the nearest covered row at or below row y
+// of column x, from in (row y's coverage) and below (the same for row y - 1); out may be
+// below. Branch-free, so that the compiler vectorises it.
+template <typename TRow> void StepUp(const unsigned char* in, const TRow* below, TRow* out, int width, TRow y)
+{
+  for (int x = 0; x < width; x++)
+  {
+    const TRow from_below = below[x];
+    out[x] = in[x] ? y : from_below;
+  }
+}
+
 // Calls take(x, y, from_x, from_y) for every uncovered pixel (x, y) whose nearest covered
 // pixel (from_x, from_y) lies within sqrt(limit) pixels. TRow holds a row index 0..height-1
 // and, as its largest value, the mark of no covered pixel: 16 bits halve the traffic of
@@ -79,20 +94,24 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
   assert(height - 1 < std::int64_t(kNone));
   const std::uint32_t max_distance = std::uint32_t(std::min<std::int64_t>(std::sqrt(double(limit)), 65535));
 
-  // Columns, upwards: the nearest covered row at or below each pixel, in branch-free
-  // selects over whole rows that the compiler vectorises.
-  std::vector<TRow> below(std::size_t(width) * std::size_t(height));
-  for (int x = 0; x < width; x++)
-    below[x] = covered[x] ? TRow(0) : kNone;
-  for (int y = 1; y < height; y++)
+  // Columns, upwards: the nearest covered row at or below each pixel. Only every band's
+  // bottom row is kept on this sweep; each band's rows are made again from it just before
+  // the rows pass reaches the band, while they are in the cache (a whole image of them
+  // would go through memory twice).
+  const int band = int(std::clamp<std::size_t>(kBandBytes / (sizeof(TRow) * std::size_t(width)), 1, height));
+  const int bands = (height + band - 1) / band;
+  // Row k: the nearest covered row at or below row k * band - 1, for band k (none for band 0).
+  std::vector<TRow> band_start(std::size_t(bands) * width, kNone);
   {
-    const unsigned char* __restrict in = covered + std::size_t(y) * width;
-    TRow* __restrict out = below.data() + std::size_t(y) * width;
-    const TRow* __restrict prev = out - width;
-    const TRow row = TRow(y);
-    for (int x = 0; x < width; x++)
-      out[x] = in[x] ? row : prev[x];
+    std::vector<TRow> running(width, kNone);
+    for (int y = 0; y + 1 < height; y++)
+    {
+      StepUp(covered + std::size_t(y) * width, running.data(), running.data(), width, TRow(y));
+      if ((y + 1) % band == 0)
+        std::copy(running.begin(), running.end(), band_start.begin() + std::size_t((y + 1) / band) * width);
+    }
   }
+  std::vector<TRow> below(std::size_t(band) * width);
 
   // Rows, downwards, keeping the nearest covered row at or above each pixel alongside: each
   // column's nearest covered pixel (the lower row on a tie), then the nearest column. Each
@@ -104,6 +123,14 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
   CLowerEnvelope envelope(width);
   for (int y = height - 1; y >= 0; y--)
   {
+    const int band_first = y / band * band;
+    if (y == height - 1 || y % band == band - 1)
+    {
+      const TRow* from = band_start.data() + std::size_t(y / band) * width;
+      for (int r = band_first; r <= y; from = below.data() + std::size_t(r - band_first) * width, r++)
+        StepUp(covered + std::size_t(r) * width, from, below.data() + std::size_t(r - band_first) * width,
+               width, TRow(r));
+    }
     const unsigned char* __restrict in = covered + std::size_t(y) * width;
     if (std::memchr(in, 0, std::size_t(width)) == nullptr)
     {
@@ -111,7 +138,7 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
       continue;
     }
     {
-      const TRow* __restrict rows_below = below.data() + std::size_t(y) * width;
+      const TRow* __restrict rows_below = below.data() + std::size_t(y - band_first) * width;
       TRow* __restrict rows_above = above.data();
       TRow* __restrict rows = site_row.data();
       std::uint32_t* __restrict costs = site_cost.data();
@@ -131,7 +158,7 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
 
     for (int first = 0; first < width;)
     {
-      const void* gap = std::memchr(in + first, 0, std::size_t(width - first));
+      const void* gap = std::memchr(in + first, 0, unsigned(width - first));
       if (gap == nullptr) break;
       first = int(static_cast<const unsigned char*>(gap) - in);
       envelope.Clear();
