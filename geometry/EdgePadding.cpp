@@ -132,7 +132,7 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
                width, TRow(r));
     }
     const unsigned char* __restrict in = covered + std::size_t(y) * width;
-    if (std::memchr(in, 0, std::size_t(width)) == nullptr)
+    if (std::memchr(in, 0, unsigned(width)) == nullptr)
     {
       std::fill(above.begin(), above.end(), TRow(y));
       continue;
