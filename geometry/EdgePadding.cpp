@@ -13,57 +13,70 @@
 namespace
 {
 // The lower envelope of the parabolas (q - p)^2 + cost of one gap's sites p, added in
-// increasing p, then asked in increasing q for the site minimising it. On a tie the lower p
+// increasing p, then walked in runs of the integer q each site wins. On a tie the lower p
 // wins: the envelope keeps the earlier parabola where two meet exactly. Meeting points are
-// kept as exact fractions, so ties are found exactly; for sides up to 65536 the heights
-// stay below 2^34 and the denominators below 2^18, so the cross products fit in 64 bits.
+// kept as exact fractions, so ties are found exactly: for columns and costs below 2^32
+// (image sides up to 65536) the heights stay below 2^33 and the denominators below 2^17,
+// so the cross products fit in 64 bits.
 class CLowerEnvelope
 {
 public:
-  struct CSite
-  {
-    int m_column, m_row; // the covered pixel the site stands for
-    std::int64_t m_cost; // its squared vertical distance
-    std::int64_t m_height;
-    // Where this parabola starts to be the lowest, as m_num / m_den (unused for the first).
-    std::int64_t m_num, m_den;
-  };
-
-  explicit CLowerEnvelope(int length) : m_site(length) {}
+  explicit CLowerEnvelope(int length) : m_column(length), m_height(length), m_num(length), m_den(length) {}
 
   void Clear() { m_last = -1; }
   bool IsEmpty() const { return m_last < 0; }
 
-  void Add(int p, std::int64_t cost, int row)
+  void Add(int p, std::int64_t cost)
   {
-    assert(m_last + 1 < int(m_site.size()));
     const std::int64_t height = cost + std::int64_t(p) * p;
-    std::int64_t num = 0, den = 0;
-    while (m_last >= 0)
+    std::int64_t num = -kBeforeAll, den = 1;
+    int k = m_last;
+    for (; k >= 0; k--)
     {
-      const CSite& s = m_site[m_last];
-      // Where the parabolas of s and p meet: num / den, den > 0.
-      num = height - s.m_height;
-      den = 2 * std::int64_t(p - s.m_column);
-      if (m_last == 0 || num * s.m_den > s.m_num * den) break;
-      m_last--;
+      // Where the parabolas of k and p meet: num / den, den > 0. The first site starts
+      // before any meeting point, so the loop stops there.
+      num = height - m_height[k];
+      den = 2 * std::int64_t(p - m_column[k]);
+      if (num * m_den[k] > m_num[k] * den) break;
     }
-    m_site[++m_last] = CSite{p, row, cost, height, num, den};
-    m_query = 0;
+    k++;
+    assert(k < int(m_column.size()));
+    m_column[k] = p;
+    m_height[k] = height;
+    m_num[k] = k == 0 ? -kBeforeAll : num;
+    m_den[k] = k == 0 ? 1 : den;
+    m_last = k;
   }
 
-  // The winning site for q; q must not decrease between the calls after the last Add.
-  const CSite& Query(int q)
+  // Calls run(p, q_first, q_end) for each site p that wins some q of first..end-1, with the
+  // q it wins, in increasing order.
+  template <typename Run> void ForEachRun(int first, int end, Run&& run) const
   {
     assert(!IsEmpty());
-    while (m_query < m_last && m_site[m_query + 1].m_num < q * m_site[m_query + 1].m_den)
-      m_query++;
-    return m_site[m_query];
+    int start = first;
+    for (int k = 0; k <= m_last && start < end; k++)
+    {
+      // Site k + 1 wins from the first integer past its meeting point with site k.
+      const std::int64_t num = k < m_last ? m_num[k + 1] : 0;
+      const int next = k == m_last ? end
+                       : num < 0   ? first
+                                   : int(std::min<std::int64_t>(num / m_den[k + 1] + 1, end));
+      if (next <= start) continue; // site k wins no integer here
+      run(m_column[k], start, next);
+      start = next;
+    }
   }
 
 private:
-  std::vector<CSite> m_site;
-  int m_last = -1, m_query = 0;
+  // The start of the first site: below any meeting point, and safe to multiply by a
+  // denominator.
+  static constexpr std::int64_t kBeforeAll = std::int64_t(1) << 45;
+
+  std::vector<int> m_column;
+  std::vector<std::int64_t> m_height;
+  // Where each parabola starts to be the lowest, as m_num / m_den.
+  std::vector<std::int64_t> m_num, m_den;
+  int m_last = -1;
 };
 
 // Bytes of nearest rows kept at once by the column pass: well inside a core's cache.
@@ -71,7 +84,7 @@ constexpr std::size_t kBandBytes = 128 << 10;
 
 // One row of the upward column sweep: out[x] = the nearest covered row at or below row y
 // of column x, from in (row y's coverage) and below (the same for row y - 1); out may be
-// below. Branch-free, so that the compiler vectorises it.
+// below, no other overlap. Branch-free, so that the compiler vectorises it.
 template <typename TRow> void StepUp(const unsigned char* in, const TRow* below, TRow* out, int width, TRow y)
 {
   for (int x = 0; x < width; x++)
@@ -81,18 +94,42 @@ template <typename TRow> void StepUp(const unsigned char* in, const TRow* below,
   }
 }
 
-// Calls take(x, y, from_x, from_y) for every uncovered pixel (x, y) whose nearest covered
-// pixel (from_x, from_y) lies within sqrt(limit) pixels. TRow holds a row index 0..height-1
-// and, as its largest value, the mark of no covered pixel: 16 bits halve the traffic of
-// the column pass wherever the height allows.
-template <typename TRow, typename Take>
-void PadRows(const unsigned char* covered, int width, int height, std::int64_t limit, Take& take)
+// One row of the downward sweep, with the nearest covered row below each pixel given: for
+// each pixel of row y, updates above[x] (the nearest covered row at or above) and gives its
+// column's nearest covered row (the lower on a tie) in rows[x] and the distance to it in
+// distances[x], or kNone there when that is beyond max_distance or there is none.
+// Branch-free in TRow's width, so that the compiler vectorises it.
+template <typename TRow>
+void StepDown(const unsigned char* __restrict in, const TRow* __restrict below, TRow* __restrict above,
+              TRow* __restrict rows, TRow* __restrict distances, int width, TRow y, TRow max_distance)
 {
   constexpr TRow kNone = std::numeric_limits<TRow>::max();
-  // A squared column distance (below 2^32 for any height) that takes part in no envelope.
-  constexpr std::uint32_t kNoCost = std::numeric_limits<std::uint32_t>::max();
+  for (int x = 0; x < width; x++)
+  {
+    const TRow b = below[x], a_before = above[x];
+    const TRow a = in[x] ? y : a_before;
+    above[x] = a;
+    const TRow below_distance = b == kNone ? kNone : TRow(y - b);
+    const TRow above_distance = a == kNone ? kNone : TRow(a - y);
+    const bool bAbove = above_distance < below_distance;
+    const TRow distance = bAbove ? above_distance : below_distance;
+    rows[x] = bAbove ? a : b;
+    distances[x] = distance <= max_distance ? distance : kNone;
+  }
+}
+
+// Calls take(x_first, x_end, y, from_x, from_y) for every run of uncovered pixels x_first..
+// x_end-1 of row y whose nearest covered pixel is (from_x, from_y), lying within `radius`
+// (kInfinitePadding: any distance). TRow, unsigned, holds a row index 0..height-1 and, as
+// its largest value, the mark of none: 16 bits where the height allows halve the traffic.
+template <typename TRow, typename Take>
+void PadRows(const unsigned char* covered, int width, int height, int radius, Take& take)
+{
+  constexpr TRow kNone = std::numeric_limits<TRow>::max();
   assert(height - 1 < std::int64_t(kNone));
-  const std::uint32_t max_distance = std::uint32_t(std::min<std::int64_t>(std::sqrt(double(limit)), 65535));
+  const bool bInfinite = radius < 0;
+  const std::int64_t limit = std::int64_t(radius) * radius;
+  const TRow max_distance = bInfinite || radius >= height ? TRow(height - 1) : TRow(radius);
 
   // Columns, upwards: the nearest covered row at or below each pixel. Only every band's
   // bottom row is kept on this sweep; each band's rows are made again from it just before
@@ -102,24 +139,21 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
   const int bands = (height + band - 1) / band;
   // Row k: the nearest covered row at or below row k * band - 1, for band k (none for band 0).
   std::vector<TRow> band_start(std::size_t(bands) * width, kNone);
+  std::vector<TRow> running(width, kNone);
+  for (int k = 1; k < bands; k++)
   {
-    std::vector<TRow> running(width, kNone);
-    for (int y = 0; y + 1 < height; y++)
-    {
+    for (int y = (k - 1) * band; y < k * band; y++)
       StepUp(covered + std::size_t(y) * width, running.data(), running.data(), width, TRow(y));
-      if ((y + 1) % band == 0)
-        std::copy(running.begin(), running.end(), band_start.begin() + std::size_t((y + 1) / band) * width);
-    }
+    std::copy(running.begin(), running.end(), band_start.begin() + std::size_t(k) * width);
   }
   std::vector<TRow> below(std::size_t(band) * width);
 
   // Rows, downwards, keeping the nearest covered row at or above each pixel alongside: each
-  // column's nearest covered pixel (the lower row on a tie), then the nearest column. Each
-  // gap of uncovered pixels is solved on its own, over the sites from the covered pixel left
-  // of it to the one right of it: any site beyond those is strictly farther from the gap.
-  // Covered pixels are never visited.
-  std::vector<TRow> above(width, kNone), site_row(width);
-  std::vector<std::uint32_t> site_cost(width);
+  // column's nearest covered pixel, then the nearest column. Each gap of uncovered pixels is
+  // solved on its own, over the sites from the covered pixel left of it to the one right of
+  // it: any site beyond those is strictly farther from the gap. Covered pixels are not
+  // visited beyond that.
+  std::vector<TRow> above(width, kNone), site_row(width), site_distance(width);
   CLowerEnvelope envelope(width);
   for (int y = height - 1; y >= 0; y--)
   {
@@ -131,30 +165,14 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
         StepUp(covered + std::size_t(r) * width, from, below.data() + std::size_t(r - band_first) * width,
                width, TRow(r));
     }
-    const unsigned char* __restrict in = covered + std::size_t(y) * width;
+    const unsigned char* in = covered + std::size_t(y) * width;
     if (std::memchr(in, 0, unsigned(width)) == nullptr)
     {
       std::fill(above.begin(), above.end(), TRow(y));
       continue;
     }
-    {
-      const TRow* __restrict rows_below = below.data() + std::size_t(y - band_first) * width;
-      TRow* __restrict rows_above = above.data();
-      TRow* __restrict rows = site_row.data();
-      std::uint32_t* __restrict costs = site_cost.data();
-      const TRow row = TRow(y);
-      for (int x = 0; x < width; x++)
-      {
-        const TRow b = rows_below[x], a = in[x] ? row : rows_above[x];
-        rows_above[x] = a;
-        const std::uint32_t below_distance = b == kNone ? kNoCost : std::uint32_t(y) - b;
-        const std::uint32_t above_distance = a == kNone ? kNoCost : std::uint32_t(a) - y;
-        const bool bAbove = above_distance < below_distance;
-        const std::uint32_t distance = bAbove ? above_distance : below_distance;
-        rows[x] = bAbove ? a : b;
-        costs[x] = distance <= max_distance ? distance * distance : kNoCost;
-      }
-    }
+    StepDown(in, below.data() + std::size_t(y - band_first) * width, above.data(), site_row.data(),
+             site_distance.data(), width, TRow(y), max_distance);
 
     for (int first = 0; first < width;)
     {
@@ -162,37 +180,46 @@ void PadRows(const unsigned char* covered, int width, int height, std::int64_t l
       if (gap == nullptr) break;
       first = int(static_cast<const unsigned char*>(gap) - in);
       envelope.Clear();
-      if (first > 0) envelope.Add(first - 1, 0, y);
+      if (first > 0) envelope.Add(first - 1, 0);
       int end = first;
       for (; end < width && !in[end]; end++)
-        if (site_cost[end] != kNoCost) envelope.Add(end, site_cost[end], site_row[end]);
-      if (end < width) envelope.Add(end, 0, y);
+        if (const TRow d = site_distance[end]; d != kNone) envelope.Add(end, std::int64_t(d) * d);
+      if (end < width) envelope.Add(end, 0);
       if (!envelope.IsEmpty())
-        for (int q = first; q < end; q++)
-        {
-          const CLowerEnvelope::CSite& s = envelope.Query(q);
-          if (std::int64_t(q - s.m_column) * (q - s.m_column) + s.m_cost <= limit)
-            take(q, y, s.m_column, s.m_row);
-        }
+        envelope.ForEachRun(first, end,
+                            [&](int p, int q_first, int q_end)
+                            {
+                              if (!bInfinite)
+                              {
+                                // The q within the radius: (q - p)^2 <= limit - cost.
+                                const std::int64_t d = site_distance[p], room = limit - d * d;
+                                std::int64_t reach = std::int64_t(std::sqrt(double(room)));
+                                while (reach * reach > room)
+                                  reach--;
+                                while ((reach + 1) * (reach + 1) <= room)
+                                  reach++;
+                                q_first = int(std::max<std::int64_t>(q_first, p - reach));
+                                q_end = int(std::min<std::int64_t>(q_end, p + reach + 1));
+                              }
+                              if (q_first < q_end) take(q_first, q_end, y, p, int(site_row[p]));
+                            });
       first = end;
     }
   }
 }
 
-// Calls take(x, y, from_x, from_y) for every uncovered pixel (x, y) whose nearest covered
-// pixel (from_x, from_y) lies within `radius`.
+// Calls take(x_first, x_end, y, from_x, from_y) as PadRows does.
 template <typename Take>
-void ForEachPaddedPixel(const std::vector<unsigned char>& covered, int width, int height, int radius,
-                        Take&& take)
+void ForEachPaddedRun(const std::vector<unsigned char>& covered, int width, int height, int radius,
+                      Take&& take)
 {
   assert(width >= 0 && height >= 0 && covered.size() == std::size_t(width) * std::size_t(height));
+  assert(radius >= 0 || radius == kInfinitePadding);
   if (radius == 0 || width == 0 || height == 0) return;
-  const std::int64_t limit =
-      radius < 0 ? std::numeric_limits<std::int64_t>::max() / 4 : std::int64_t(radius) * radius;
   if (height <= std::numeric_limits<std::uint16_t>::max())
-    PadRows<std::uint16_t>(covered.data(), width, height, limit, take);
+    PadRows<std::uint16_t>(covered.data(), width, height, radius, take);
   else
-    PadRows<std::int32_t>(covered.data(), width, height, limit, take);
+    PadRows<std::uint32_t>(covered.data(), width, height, radius, take);
 }
 } // namespace
 
@@ -202,9 +229,12 @@ std::vector<int> NearestCoveredPixels(const std::vector<unsigned char>& covered,
   std::vector<int> nearest(covered.size(), -1);
   for (std::size_t i = 0; i < covered.size(); i++)
     if (covered[i]) nearest[i] = static_cast<int>(i);
-  ForEachPaddedPixel(covered, width, height, radius,
-                     [&](int x, int y, int from_x, int from_y)
-                     { nearest[std::size_t(y) * width + x] = from_y * width + from_x; });
+  ForEachPaddedRun(covered, width, height, radius,
+                   [&](int x_first, int x_end, int y, int from_x, int from_y)
+                   {
+                     int* row = nearest.data() + std::size_t(y) * width;
+                     std::fill(row + x_first, row + x_end, from_y * width + from_x);
+                   });
   return nearest;
 }
 
@@ -218,13 +248,21 @@ void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int
   unsigned char* const top = image.Row(image.Height() - 1);
   const std::size_t row_bytes = std::size_t(image.Width()) * kBytes,
                     top_row = std::size_t(image.Height() - 1);
-  ForEachPaddedPixel(covered, image.Width(), image.Height(), radius,
-                     [&](int x, int y, int from_x, int from_y)
+  ForEachPaddedRun(covered, image.Width(), image.Height(), radius,
+                   [&](int x_first, int x_end, int y, int from_x, int from_y)
+                   {
+                     const unsigned char* from = top + (top_row - from_y) * row_bytes + kBytes * from_x;
+                     const unsigned char red = from[0], green = from[1], blue = from[2];
+                     unsigned char* to = top + (top_row - y) * row_bytes + kBytes * x_first;
+                     for (int x = x_first; x < x_end; x++, to += kBytes)
                      {
-                       std::memcpy(top + (top_row - y) * row_bytes + kBytes * x,
-                                   top + (top_row - from_y) * row_bytes + kBytes * from_x, kBytes);
-                       if (unquantised)
+                       to[0] = red;
+                       to[1] = green;
+                       to[2] = blue;
+                     }
+                     if (unquantised)
+                       for (int x = x_first; x < x_end; x++)
                          std::memcpy(unquantised->Pixel(x, y), unquantised->Pixel(from_x, from_y),
                                      3 * sizeof(float));
-                     });
+                   });
 }
