@@ -179,11 +179,21 @@ void PadRows(const unsigned char* covered, int width, int height, int radius, Ta
       const void* gap = std::memchr(in + first, 0, unsigned(width - first));
       if (gap == nullptr) break;
       first = int(static_cast<const unsigned char*>(gap) - in);
+      int end = first + 1;
+      while (end < width && !in[end])
+        end++;
       envelope.Clear();
       if (first > 0) envelope.Add(first - 1, 0);
-      int end = first;
-      for (; end < width && !in[end]; end++)
-        if (const TRow d = site_distance[end]; d != kNone) envelope.Add(end, std::int64_t(d) * d);
+      // Between covered pixels L and R, a site at p is no nearer than one of them to any
+      // pixel unless its cost is below (p - L)(R - p), where (q - L)^2 - (q - p)^2 and
+      // (R - q)^2 - (q - p)^2 meet.
+      const bool bBetween = first > 0 && end < width;
+      for (int p = first; p < end; p++)
+        if (const TRow d = site_distance[p]; d != kNone)
+        {
+          const std::int64_t cost = std::int64_t(d) * d;
+          if (!bBetween || cost < std::int64_t(p - first + 1) * (end - p)) envelope.Add(p, cost);
+        }
       if (end < width) envelope.Add(end, 0);
       if (!envelope.IsEmpty())
         envelope.ForEachRun(first, end,
