@@ -12,7 +12,7 @@
 
 namespace
 {
-// The lower envelope of the parabolas (q - p)^2 + cost of one gap's sites p, added in
+// The lower envelope of the parabolas (q - p)^2 + cost of one gap's sites p, built in
 // increasing p, then walked in runs of the integer q each site wins. On a tie the lower p
 // wins: the envelope keeps the earlier parabola where two meet exactly. Meeting points are
 // kept as exact fractions, so ties are found exactly: for columns and costs below 2^32
@@ -23,28 +23,44 @@ class CLowerEnvelope
 public:
   explicit CLowerEnvelope(int length) : m_column(length), m_height(length), m_num(length), m_den(length) {}
 
-  void Clear() { m_last = -1; }
   bool IsEmpty() const { return m_last < 0; }
 
-  void Add(int p, std::int64_t cost)
+  // Makes the envelope of the sites p = first..last whose cost_of(p) is not negative.
+  template <typename CostOf> void Build(int first, int last, CostOf&& cost_of)
   {
-    const std::int64_t height = cost + std::int64_t(p) * p;
-    std::int64_t num = -kBeforeAll, den = 1;
-    int k = m_last;
-    for (; k >= 0; k--)
+    assert(last - first < int(m_column.size()));
+    // The top site, in locals: the array stores cannot be seen not to change members.
+    int k = -1, top_column = 0;
+    std::int64_t top_height = 0, top_num = 0, top_den = 1;
+    for (int p = first; p <= last; p++)
     {
-      // Where the parabolas of k and p meet: num / den, den > 0. The first site starts
-      // before any meeting point, so the loop stops there.
-      num = height - m_height[k];
-      den = 2 * std::int64_t(p - m_column[k]);
-      if (num * m_den[k] > m_num[k] * den) break;
+      const std::int64_t cost = cost_of(p);
+      if (cost < 0) continue;
+      const std::int64_t height = cost + std::int64_t(p) * p;
+      std::int64_t num = -kBeforeAll, den = 1;
+      while (k >= 0)
+      {
+        // Where the parabolas of the top and p meet: num / den, den > 0.
+        num = height - top_height;
+        den = 2 * std::int64_t(p - top_column);
+        if (num * top_den > top_num * den) break;
+        if (--k < 0)
+        {
+          num = -kBeforeAll; // p starts before any meeting point, as the first site
+          den = 1;
+          break;
+        }
+        top_column = m_column[k];
+        top_height = m_height[k];
+        top_num = m_num[k];
+        top_den = m_den[k];
+      }
+      k++;
+      m_column[k] = top_column = p;
+      m_height[k] = top_height = height;
+      m_num[k] = top_num = num;
+      m_den[k] = top_den = den;
     }
-    k++;
-    assert(k < int(m_column.size()));
-    m_column[k] = p;
-    m_height[k] = height;
-    m_num[k] = k == 0 ? -kBeforeAll : num;
-    m_den[k] = k == 0 ? 1 : den;
     m_last = k;
   }
 
@@ -68,8 +84,8 @@ public:
   }
 
 private:
-  // The start of the first site: below any meeting point, and safe to multiply by a
-  // denominator.
+  // Minus the start of the first site: beyond any meeting point, and safe to multiply
+  // by a denominator.
   static constexpr std::int64_t kBeforeAll = std::int64_t(1) << 45;
 
   std::vector<int> m_column;
@@ -182,19 +198,19 @@ void PadRows(const unsigned char* covered, int width, int height, int radius, Ta
       int end = first + 1;
       while (end < width && !in[end])
         end++;
-      envelope.Clear();
-      if (first > 0) envelope.Add(first - 1, 0);
       // Between covered pixels L and R, a site at p is no nearer than one of them to any
       // pixel unless its cost is below (p - L)(R - p), where (q - L)^2 - (q - p)^2 and
       // (R - q)^2 - (q - p)^2 meet.
       const bool bBetween = first > 0 && end < width;
-      for (int p = first; p < end; p++)
-        if (const TRow d = site_distance[p]; d != kNone)
-        {
-          const std::int64_t cost = std::int64_t(d) * d;
-          if (!bBetween || cost < std::int64_t(p - first + 1) * (end - p)) envelope.Add(p, cost);
-        }
-      if (end < width) envelope.Add(end, 0);
+      envelope.Build(first > 0 ? first - 1 : first, end < width ? end : end - 1,
+                     [&](int p) -> std::int64_t
+                     {
+                       const TRow d = site_distance[p];
+                       if (in[p]) return 0;
+                       if (d == kNone) return -1;
+                       const std::int64_t cost = std::int64_t(d) * d;
+                       return !bBetween || cost < std::int64_t(p - first + 1) * (end - p) ? cost : -1;
+                     });
       if (!envelope.IsEmpty())
         envelope.ForEachRun(first, end,
                             [&](int p, int q_first, int q_end)
