@@ -278,14 +278,13 @@ void PadImage(CRhinoUiDib& image, const std::vector<unsigned char>& covered, int
                    [&](int x_first, int x_end, int y, int from_x, int from_y)
                    {
                      const unsigned char* from = top + (top_row - from_y) * row_bytes + kBytes * from_x;
-                     const unsigned char red = from[0], green = from[1], blue = from[2];
+                     // Four bytes a pixel, the fourth the next pixel's first (written again
+                     // next), three for the last.
+                     const unsigned char pattern[4] = {from[0], from[1], from[2], from[0]};
                      unsigned char* to = top + (top_row - y) * row_bytes + kBytes * x_first;
-                     for (int x = x_first; x < x_end; x++, to += kBytes)
-                     {
-                       to[0] = red;
-                       to[1] = green;
-                       to[2] = blue;
-                     }
+                     for (int x = x_first; x + 1 < x_end; x++, to += kBytes)
+                       std::memcpy(to, pattern, 4);
+                     std::memcpy(to, pattern, kBytes);
                      if (unquantised)
                        for (int x = x_first; x < x_end; x++)
                          std::memcpy(unquantised->Pixel(x, y), unquantised->Pixel(from_x, from_y),
