@@ -4,6 +4,7 @@
 #include "host/rhino/CRhinoFloatImage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -25,17 +26,16 @@ public:
 
   bool IsEmpty() const { return m_last < 0; }
 
-  // Makes the envelope of the sites p = first..last whose cost_of(p) is not negative.
-  template <typename CostOf> void Build(int first, int last, CostOf&& cost_of)
+  // Makes the envelope of the sites p = first..end-1 whose cost_of(p) is not negative,
+  // with sites of cost 0 at first - 1 when bLeft and at end when bRight.
+  template <typename CostOf> void Build(bool bLeft, int first, int end, bool bRight, CostOf&& cost_of)
   {
-    assert(last - first < int(m_column.size()));
+    assert(end - first + int(bLeft) + int(bRight) <= int(m_column.size()));
     // The top site, in locals: the array stores cannot be seen not to change members.
     int k = -1, top_column = 0;
     std::int64_t top_height = 0, top_num = 0, top_den = 1;
-    for (int p = first; p <= last; p++)
+    const auto add = [&](int p, std::int64_t cost)
     {
-      const std::int64_t cost = cost_of(p);
-      if (cost < 0) continue;
       const std::int64_t height = cost + std::int64_t(p) * p;
       std::int64_t num = -kBeforeAll, den = 1;
       while (k >= 0)
@@ -60,7 +60,11 @@ public:
       m_height[k] = top_height = height;
       m_num[k] = top_num = num;
       m_den[k] = top_den = den;
-    }
+    };
+    if (bLeft) add(first - 1, 0);
+    for (int p = first; p < end; p++)
+      if (const std::int64_t cost = cost_of(p); cost >= 0) add(p, cost);
+    if (bRight) add(end, 0);
     m_last = k;
   }
 
@@ -134,6 +138,23 @@ void StepDown(const unsigned char* __restrict in, const TRow* __restrict below, 
   }
 }
 
+// The first covered pixel of in[x..width-1], or width: eight flags at a time.
+inline int NextCovered(const unsigned char* in, int x, int width)
+{
+  for (; x + 8 <= width; x += 8)
+  {
+    std::uint64_t flags;
+    std::memcpy(&flags, in + x, 8);
+    if (flags != 0)
+      return x + (std::endian::native == std::endian::little ? std::countr_zero(flags)
+                                                             : std::countl_zero(flags)) /
+                     8;
+  }
+  while (x < width && !in[x])
+    x++;
+  return x;
+}
+
 // Calls take(x_first, x_end, y, from_x, from_y) for every run of uncovered pixels x_first..
 // x_end-1 of row y whose nearest covered pixel is (from_x, from_y), lying within `radius`
 // (kInfinitePadding: any distance). TRow, unsigned, holds a row index 0..height-1 and, as
@@ -195,18 +216,15 @@ void PadRows(const unsigned char* covered, int width, int height, int radius, Ta
       const void* gap = std::memchr(in + first, 0, unsigned(width - first));
       if (gap == nullptr) break;
       first = int(static_cast<const unsigned char*>(gap) - in);
-      int end = first + 1;
-      while (end < width && !in[end])
-        end++;
+      const int end = NextCovered(in, first + 1, width);
       // Between covered pixels L and R, a site at p is no nearer than one of them to any
       // pixel unless its cost is below (p - L)(R - p), where (q - L)^2 - (q - p)^2 and
       // (R - q)^2 - (q - p)^2 meet.
-      const bool bBetween = first > 0 && end < width;
-      envelope.Build(first > 0 ? first - 1 : first, end < width ? end : end - 1,
+      const bool bLeft = first > 0, bRight = end < width, bBetween = bLeft && bRight;
+      envelope.Build(bLeft, first, end, bRight,
                      [&](int p) -> std::int64_t
                      {
                        const TRow d = site_distance[p];
-                       if (in[p]) return 0;
                        if (d == kNone) return -1;
                        const std::int64_t cost = std::int64_t(d) * d;
                        return !bBetween || cost < std::int64_t(p - first + 1) * (end - p) ? cost : -1;
