@@ -217,9 +217,9 @@ void PadRows(const unsigned char* covered, int width, int height, int radius, Ta
       if (gap == nullptr) break;
       first = int(static_cast<const unsigned char*>(gap) - in);
       const int end = NextCovered(in, first + 1, width);
-      // Between covered pixels L and R, a site at p is no nearer than one of them to any
-      // pixel unless its cost is below (p - L)(R - p), where (q - L)^2 - (q - p)^2 and
-      // (R - q)^2 - (q - p)^2 meet.
+      // Between covered pixels L and R, a site at p wins no pixel unless its cost is below
+      // (p - L)(R - p): the most by which both (q - L)^2 and (R - q)^2 exceed (q - p)^2 at
+      // any one q.
       const bool bLeft = first > 0, bRight = end < width, bBetween = bLeft && bRight;
       envelope.Build(bLeft, first, end, bRight,
                      [&](int p) -> std::int64_t

@@ -1,6 +1,7 @@
 #include "geometry/EdgePadding.h"
 
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,47 @@ TEST(EdgePadding, IslandsPadTheirOwnGuttersAndATieTakesTheLowerColumn)
   EXPECT_EQ(paint(2), "rrrr.bbbb");
   EXPECT_EQ(paint(3), "rrrrrbbbb");
   EXPECT_EQ(paint(kInfinitePadding), "rrrrrbbbb");
+}
+
+TEST(EdgePadding, EachPaddedPixelTakesItsNearestCoveredPixelsValues)
+{
+  // Every pixel its own colour, so a pixel written from the wrong source or spilled into
+  // by a neighbour's write shows; the unquantised image alike.
+  constexpr int kWidth = 37, kHeight = 23;
+  std::mt19937 random(5);
+  std::vector<unsigned char> covered(kWidth * kHeight);
+  for (unsigned char& c : covered)
+    c = random() % 100 < 30;
+  CRhinoDib original(kWidth, kHeight);
+  CRhinoFloatImage original_values;
+  ASSERT_TRUE(original_values.Create(kWidth, kHeight));
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++)
+    {
+      original.SetPixel(x, y, x / 255.0f, y / 255.0f, (x * 7 + y) % 256 / 255.0f, 1.0f);
+      float* value = original_values.Pixel(x, y);
+      value[0] = float(x);
+      value[1] = float(y);
+      value[2] = -1.0f;
+    }
+  for (int radius : {2, kInfinitePadding})
+  {
+    CRhinoDib image = original;
+    CRhinoFloatImage values = original_values;
+    PadImage(image, covered, radius, &values);
+    const std::vector<int> nearest = NearestCoveredPixels(covered, kWidth, kHeight, radius);
+    for (int y = 0; y < kHeight; y++)
+      for (int x = 0; x < kWidth; x++)
+      {
+        const int from = nearest[y * kWidth + x] < 0 ? y * kWidth + x : nearest[y * kWidth + x];
+        const int from_x = from % kWidth, from_y = from / kWidth;
+        EXPECT_EQ(0, std::memcmp(image.Row(y) + 3 * x, original.Row(from_y) + 3 * from_x, 3))
+            << "pixel " << x << ", " << y << ", radius " << radius;
+        EXPECT_EQ(0,
+                  std::memcmp(values.Pixel(x, y), original_values.Pixel(from_x, from_y), 3 * sizeof(float)))
+            << "value " << x << ", " << y << ", radius " << radius;
+      }
+  }
 }
 
 TEST(EdgePadding, AnImageWithoutCoveredPixelsIsLeftAlone)
