@@ -99,8 +99,10 @@ private:
   int m_last = -1;
 };
 
-// Bytes of nearest rows kept at once by the column pass: well inside a core's cache.
-constexpr std::size_t kBandBytes = 128 << 10;
+// Bytes of nearest rows kept at once by the column pass: well inside a core's cache. At
+// least kMinBandRows rows, so that the bands' first rows take at most a sixteenth of the
+// image's rows on the widest images.
+constexpr std::size_t kBandBytes = 128 << 10, kMinBandRows = 16;
 
 // One row of the upward column sweep: out[x] = the nearest covered row at or below row y
 // of column x, from in (row y's coverage) and below (the same for row y - 1); out may be
@@ -172,7 +174,8 @@ void PadRows(const unsigned char* covered, int width, int height, int radius, Ta
   // bottom row is kept on this sweep; each band's rows are made again from it just before
   // the rows pass reaches the band, while they are in the cache (a whole image of them
   // would go through memory twice).
-  const int band = int(std::clamp<std::size_t>(kBandBytes / (sizeof(TRow) * std::size_t(width)), 1, height));
+  const int band = int(std::min<std::size_t>(
+      height, std::max<std::size_t>(kMinBandRows, kBandBytes / (sizeof(TRow) * std::size_t(width)))));
   const int bands = (height + band - 1) / band;
   // Row k: the nearest covered row at or below row k * band - 1, for band k (none for band 0).
   std::vector<TRow> band_start(std::size_t(bands) * width, kNone);
