@@ -147,10 +147,10 @@ inline int NextCovered(const unsigned char* in, int x, int width)
   {
     std::uint64_t flags;
     std::memcpy(&flags, in + x, 8);
-    if (flags != 0)
-      return x + (std::endian::native == std::endian::little ? std::countr_zero(flags)
-                                                             : std::countl_zero(flags)) /
-                     8;
+    if (flags == 0) continue;
+    const int zero_bits =
+        std::endian::native == std::endian::little ? std::countr_zero(flags) : std::countl_zero(flags);
+    return x + zero_bits / 8;
   }
   while (x < width && !in[x])
     x++;
@@ -170,10 +170,10 @@ void PadRows(const unsigned char* covered, int width, int height, int radius, Ta
   const std::int64_t limit = std::int64_t(radius) * radius;
   const TRow max_distance = bInfinite || radius >= height ? TRow(height - 1) : TRow(radius);
 
-  // Columns, upwards: the nearest covered row at or below each pixel. Only every band's
-  // bottom row is kept on this sweep; each band's rows are made again from it just before
-  // the rows pass reaches the band, while they are in the cache (a whole image of them
-  // would go through memory twice).
+  // Columns, upwards: the nearest covered row at or below each pixel. Only the row just
+  // below each band is kept on this sweep; each band's rows are made again from it just
+  // before the rows pass reaches the band, while they are in the cache (a whole image of
+  // them would go through memory twice).
   const int band = int(std::min<std::size_t>(
       height, std::max<std::size_t>(kMinBandRows, kBandBytes / (sizeof(TRow) * std::size_t(width)))));
   const int bands = (height + band - 1) / band;
