@@ -24,8 +24,8 @@ namespace
 bool RuleContains(const CFace& face, const ON_2fPoint& X, ON_2fVector& st)
 {
   if (face.m_inv_det == 0.0f) return false;
-  const float du = X.x - face.m_tc[0].x;
-  const float dv = X.y - face.m_tc[0].y;
+  const float du = X.x - face.m_t0.x;
+  const float dv = X.y - face.m_t0.y;
   const float s = face.m_inv[0] * du + face.m_inv[1] * dv;
   st.x = s;
   if (s > 1.0f || s < 0.0f) return false;
