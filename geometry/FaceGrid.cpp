@@ -163,32 +163,46 @@ template <class Triangles> void CMesh::AddTriangles(int source_faces, const Tria
   std::partial_sum(chunk_first.begin(), chunk_first.end(), chunk_first.begin());
   const int first = m_face_count;
   const int added = chunk_first.back();
+  // Listed first and made afterwards, so that the cells' ranges are gone before the faces
+  // take their room.
+  const auto for_each_triangle = [&](const auto& visit)
+  {
+    ForEachChunk(source_faces,
+                 [&](int c, int begin, int end)
+                 {
+                   int at = chunk_first[static_cast<std::size_t>(c)];
+                   int vi[2][3];
+                   for (int f = begin; f < end; f++)
+                   {
+                     const int count = triangles.Corners(f, vi);
+                     for (int t = 0; t < count; t++, at++)
+                     {
+                       const ON_2fPoint tc[3] = {triangles.m_tc[vi[t][0]], triangles.m_tc[vi[t][1]],
+                                                 triangles.m_tc[vi[t][2]]};
+                       visit(f, vi[t], tc, at);
+                     }
+                   }
+                 });
+  };
+  if (m_cells > 0)
+  {
+    std::unique_ptr<CCellRect[]> ranges(new CCellRect[static_cast<std::size_t>(added)]);
+    for_each_triangle([&](int, const int*, const ON_2fPoint* tc, int at)
+                      { ranges[static_cast<std::size_t>(at)] = CellRectOf(tc); });
+    if (!ListInCells(first, added, ranges.get())) m_cells = 0;
+  }
   std::unique_ptr<CFace, CFreeFaces> faces(
       static_cast<CFace*>(::operator new(sizeof(CFace) * (static_cast<std::size_t>(first) + added))));
   if (first > 0) std::memcpy(static_cast<void*>(faces.get()), m_faces.get(), sizeof(CFace) * first);
-  std::unique_ptr<CCellRect[]> ranges(new CCellRect[static_cast<std::size_t>(added)]);
   const ON_3fPoint* vertices = triangles.m_mesh.m_V.Array();
-  ForEachChunk(source_faces,
-               [&](int c, int begin, int end)
-               {
-                 int at = chunk_first[static_cast<std::size_t>(c)];
-                 int vi[2][3];
-                 for (int f = begin; f < end; f++)
-                 {
-                   const int count = triangles.Corners(f, vi);
-                   for (int t = 0; t < count; t++, at++)
-                   {
-                     const ON_2fPoint tc[3] = {triangles.m_tc[vi[t][0]], triangles.m_tc[vi[t][1]],
-                                               triangles.m_tc[vi[t][2]]};
-                     const ON_3fPoint pt[3] = {vertices[vi[t][0]], vertices[vi[t][1]], vertices[vi[t][2]]};
-                     new (faces.get() + first + at) CFace(tc, pt, triangles.Normal(f, vi[t]));
-                     ranges[static_cast<std::size_t>(at)] = CellRectOf(tc);
-                   }
-                 }
-               });
+  for_each_triangle(
+      [&](int f, const int* vi, const ON_2fPoint* tc, int at)
+      {
+        const ON_3fPoint pt[3] = {vertices[vi[0]], vertices[vi[1]], vertices[vi[2]]};
+        new (faces.get() + first + at) CFace(tc, pt, triangles.Normal(f, vi));
+      });
   m_faces = std::move(faces);
   m_face_count = first + added;
-  if (m_cells > 0 && !ListInCells(first, ranges.get())) m_cells = 0;
 }
 
 CMesh::CCellRect CMesh::CellRectOf(const ON_2fPoint tc[3]) const
@@ -218,7 +232,7 @@ bool CCellFaces::Lists(const CFace* face) const
   return false;
 }
 
-bool CMesh::ListInCells(int first, const CCellRect* ranges)
+bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
 {
   try
   {
@@ -233,7 +247,6 @@ bool CMesh::ListInCells(int first, const CCellRect* ranges)
 
     // The new faces of each band's rows, in face order: counted per chunk and band, then
     // placed band after band, chunk after chunk.
-    const int added = m_face_count - first;
     const int chunks = (added + kChunk - 1) / kChunk;
     const std::size_t nb = static_cast<std::size_t>(bands.m_bands);
     std::vector<std::size_t> at(static_cast<std::size_t>(chunks) * nb, 0);

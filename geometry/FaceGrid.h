@@ -143,9 +143,10 @@ private:
   // The cells a face's texture corners range over.
   struct CCellRect;
   CCellRect CellRectOf(const ON_2fPoint tc[3]) const;
-  // Lists faces [first, m_face_count) in the cells of their ranges (ranges[f - first]),
-  // behind the lists already held; false (and no cell left) when the lists cannot be held.
-  bool ListInCells(int first, const CCellRect* ranges);
+  // Lists faces [first, first + added), which are yet to be made, in the cells of their
+  // ranges (ranges[f - first]), behind the lists already held; false (and no cell left)
+  // when the lists cannot be held.
+  bool ListInCells(int first, int added, const CCellRect* ranges);
   // Row j of the lists held (0 <= j < m_cells).
   CGridRow Row(int j) const;
 
