@@ -5,11 +5,13 @@
 // X = T0 + s (T1 - T0) + t (T2 - T0); the corners P0, P1, P2 weigh (1 - s - t, s, t).
 // Everything is single precision; results are widened to double where the type says so.
 // Of the texture corners only T0 is kept: the inverse holds the rest that a lookup needs,
-// and a grid of a million faces holds a million of these (76 bytes each).
+// and a grid of a million faces holds a million of these. 80 bytes (76 padded), so that a
+// cell's face number becomes the face's address by a shift and an add: a multiply there
+// slowed the pixel loops by a tenth.
 
 #include "host/opennurbs/ON_Point.h"
 
-class CFace
+class alignas(16) CFace
 {
 public:
   // Copies the corners and the normal (which may be the zero vector). A triangle whose

@@ -106,11 +106,14 @@ void ExpectSameGrid(const CMesh& a, const CMesh& b)
 {
   ASSERT_EQ(a.m_cells, b.m_cells);
   ASSERT_EQ(a.FaceCount(), b.FaceCount());
-  if (a.FaceCount() > 0)
+  for (int f = 0; f < a.FaceCount(); f++)
   {
-    EXPECT_EQ(std::memcmp(static_cast<const void*>(a.Face(0)), static_cast<const void*>(b.Face(0)),
-                          sizeof(CFace) * a.FaceCount()),
-              0);
+    const CFace& fa = *a.Face(f);
+    const CFace& fb = *b.Face(f);
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    ASSERT_TRUE(same(fa.m_t0, fb.m_t0) && same(fa.m_inv_det, fb.m_inv_det) && same(fa.m_inv, fb.m_inv) &&
+                same(fa.m_pt, fb.m_pt) && same(fa.m_normal, fb.m_normal))
+        << "face " << f;
   }
   const std::size_t cells = static_cast<std::size_t>(a.m_cells) * a.m_cells;
   std::size_t listed = 0;
