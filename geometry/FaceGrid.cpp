@@ -250,15 +250,20 @@ bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
     const int chunks = (added + kChunk - 1) / kChunk;
     const std::size_t nb = static_cast<std::size_t>(bands.m_bands);
     std::vector<std::size_t> at(static_cast<std::size_t>(chunks) * nb, 0);
-    ForEachChunk(added,
-                 [&](int c, int begin, int end)
-                 {
-                   std::size_t* counts = at.data() + static_cast<std::size_t>(c) * nb;
-                   for (int f = begin; f < end; f++)
-                     if (ranges[f].m_j0 <= ranges[f].m_j1)
-                       for (int b = band_of_row[ranges[f].m_j0]; b <= band_of_row[ranges[f].m_j1]; b++)
-                         counts[b]++;
-                 });
+    // Calls visit(the chunk's slot of band b, face) for each band b that a new face meets.
+    const auto for_each_band_met = [&](const auto& visit)
+    {
+      ForEachChunk(added,
+                   [&](int c, int begin, int end)
+                   {
+                     std::size_t* slots = at.data() + static_cast<std::size_t>(c) * nb;
+                     for (int f = begin; f < end; f++)
+                       if (ranges[f].m_j0 <= ranges[f].m_j1)
+                         for (int b = band_of_row[ranges[f].m_j0]; b <= band_of_row[ranges[f].m_j1]; b++)
+                           visit(slots[b], static_cast<std::uint32_t>(first + f));
+                   });
+    };
+    for_each_band_met([](std::size_t& count, std::uint32_t) { count++; });
     std::vector<std::size_t> band_faces_first(nb + 1, 0);
     std::size_t running = 0;
     for (std::size_t b = 0; b < nb; b++)
@@ -273,15 +278,7 @@ bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
     }
     band_faces_first[nb] = running;
     std::unique_ptr<std::uint32_t[]> band_faces(new std::uint32_t[running]);
-    ForEachChunk(added,
-                 [&](int c, int begin, int end)
-                 {
-                   std::size_t* cursors = at.data() + static_cast<std::size_t>(c) * nb;
-                   for (int f = begin; f < end; f++)
-                     if (ranges[f].m_j0 <= ranges[f].m_j1)
-                       for (int b = band_of_row[ranges[f].m_j0]; b <= band_of_row[ranges[f].m_j1]; b++)
-                         band_faces[cursors[b]++] = static_cast<std::uint32_t>(first + f);
-                 });
+    for_each_band_met([&](std::size_t& cursor, std::uint32_t f) { band_faces[cursor++] = f; });
 
     // Per band: each cell's count (the lists held, then the new faces) at its offset's
     // place + 1, each row's lowest and highest face, and the band's narrow and wide totals.

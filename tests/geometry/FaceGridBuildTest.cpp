@@ -3,8 +3,7 @@
 
 #include "geometry/FaceGrid.h"
 #include "host/opennurbs/ON_TextureMapping.h"
-#include "host/rhino/CRhinoGeometrySource.h"
-#include "host/rhino/RhinoBuiltInSurfaces.h"
+#include "tests/support/BuiltInSurfaceMeshes.h"
 
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
@@ -21,13 +20,7 @@ namespace
 {
 ON_Mesh BuiltIn(CRhinoGeometrySource::kind kind, int u_segments, int v_segments)
 {
-  CRhinoGeometrySource source;
-  source.m_kind = kind;
-  source.m_u_segments = u_segments;
-  source.m_v_segments = v_segments;
-  std::vector<ON_Mesh> meshes;
-  std::string error;
-  EXPECT_TRUE(RhinoMeshBuiltInSurface(source, meshes, error)) << error;
+  std::vector<ON_Mesh> meshes = BuiltInSurfaceMeshes(kind, u_segments, v_segments);
   return meshes.empty() ? ON_Mesh() : meshes.front();
 }
 
