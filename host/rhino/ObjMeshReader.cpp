@@ -422,13 +422,14 @@ void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegme
         while (*link >= 0 && (vertices[static_cast<std::size_t>(*link)].m_key.m_vt != key.m_vt ||
                               vertices[static_cast<std::size_t>(*link)].m_key.m_vn != key.m_vn))
           link = &vertices[static_cast<std::size_t>(*link)].m_next;
-        if (*link < 0)
+        int vertex = *link;
+        if (vertex < 0)
         {
           // `link` may point into `vertices`: set before the vertex is added.
-          *link = static_cast<int>(vertices.size());
+          vertex = *link = static_cast<int>(vertices.size());
           vertices.push_back({key, -1});
         }
-        face[k] = *link;
+        face[k] = vertex;
       }
       if (n == 4)
         mesh.m_F.Append({{face[0], face[1], face[2], face[3]}});
