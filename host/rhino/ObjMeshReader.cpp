@@ -12,16 +12,92 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <streambuf>
 #include <string_view>
+#include <type_traits>
 
 namespace
 {
 // Chunks parsed side by side are at least this large: below it, handing work to other
 // threads costs about what it saves.
 constexpr std::size_t kMinChunkBytes = std::size_t(2) << 20;
+
+// A growing list of plain values, grown by realloc: the C library moves a large block by
+// remapping its pages, neither copying them nor touching pages before they are written
+// (the bulk of a large file's parse is page faults and copies of growing arrays).
+template <class T> class CObjList
+{
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  CObjList() = default;
+  CObjList(const CObjList&) = delete;
+  CObjList& operator=(const CObjList&) = delete;
+  CObjList(CObjList&& src) noexcept { Swap(src); }
+  CObjList& operator=(CObjList&& src) noexcept
+  {
+    CObjList old(std::move(*this));
+    Swap(src);
+    return *this;
+  }
+  ~CObjList() { std::free(m_a); }
+
+  void Append(const T& x)
+  {
+    if (m_count == m_capacity) Grow(std::max<std::size_t>(1024, 2 * m_capacity));
+    m_a[m_count++] = x;
+  }
+  // The count made `count`, values past the old count unset.
+  void SetCount(std::size_t count)
+  {
+    if (count > m_capacity) Grow(count);
+    m_count = count;
+  }
+  // Adds `count` unset values; their first.
+  T* Extend(std::size_t count)
+  {
+    if (m_count + count > m_capacity) Grow(std::max({std::size_t(1024), 2 * m_capacity, m_count + count}));
+    m_count += count;
+    return m_a + m_count - count;
+  }
+  std::size_t Count() const { return m_count; }
+  T* Array() { return m_a; }
+  T& operator[](std::size_t i)
+  {
+    assert(i < m_count);
+    return m_a[i];
+  }
+  const T& operator[](std::size_t i) const
+  {
+    assert(i < m_count);
+    return m_a[i];
+  }
+  const T* begin() const { return m_a; }
+  const T* end() const { return m_a + m_count; }
+
+private:
+  void Swap(CObjList& other)
+  {
+    std::swap(m_a, other.m_a);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
+  }
+  void Grow(std::size_t capacity)
+  {
+    void* a = std::realloc(m_a, capacity * sizeof(T));
+    if (!a) throw std::bad_alloc();
+    m_a = static_cast<T*>(a);
+    m_capacity = capacity;
+  }
+
+  T* m_a = nullptr;
+  std::size_t m_count = 0;
+  std::size_t m_capacity = 0;
+};
 
 // A stream buffer over bytes in memory (only read). Its read position tells the parser's
 // callbacks where the line they are called for ends.
@@ -68,12 +144,12 @@ struct CObjChunk
   const char* m_begin = nullptr;
   const char* m_end = nullptr;
   const CObjTextBuffer* m_buffer = nullptr; // while parsing
-  std::vector<float> m_positions;           // x y z per `v` line
-  std::vector<float> m_uvs;                 // u v per `vt` line
-  std::vector<float> m_normals;             // x y z per `vn` line
-  std::vector<CObjCorner> m_corners;
-  std::vector<std::uint8_t> m_flags;        // per corner
-  std::vector<std::uint32_t> m_faceCorners; // corner count per face
+  CObjList<float> m_positions;              // x y z per `v` line
+  CObjList<float> m_uvs;                    // u v per `vt` line
+  CObjList<float> m_normals;                // x y z per `vn` line
+  CObjList<CObjCorner> m_corners;
+  CObjList<std::uint8_t> m_flags;        // per corner
+  CObjList<std::uint32_t> m_faceCorners; // corner count per face
   std::vector<CObjBreak> m_breaks;
   std::vector<std::uint8_t> m_present;   // scratch: which indices a face line names
   const char* m_zeroIndexLine = nullptr; // the start of the chunk's first line with a face index 0
@@ -87,30 +163,30 @@ CObjChunk& ChunkOf(void* data)
 
 void OnVertex(void* data, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z, tinyobj::real_t)
 {
-  std::vector<float>& positions = ChunkOf(data).m_positions;
-  positions.push_back(x);
-  positions.push_back(y);
-  positions.push_back(z);
+  CObjList<float>& positions = ChunkOf(data).m_positions;
+  positions.Append(x);
+  positions.Append(y);
+  positions.Append(z);
 }
 
 void OnNormal(void* data, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z)
 {
-  std::vector<float>& normals = ChunkOf(data).m_normals;
-  normals.push_back(x);
-  normals.push_back(y);
-  normals.push_back(z);
+  CObjList<float>& normals = ChunkOf(data).m_normals;
+  normals.Append(x);
+  normals.Append(y);
+  normals.Append(z);
 }
 
 void OnTexcoord(void* data, tinyobj::real_t u, tinyobj::real_t v, tinyobj::real_t)
 {
-  std::vector<float>& uvs = ChunkOf(data).m_uvs;
-  uvs.push_back(u);
-  uvs.push_back(v);
+  CObjList<float>& uvs = ChunkOf(data).m_uvs;
+  uvs.Append(u);
+  uvs.Append(v);
 }
 
 void OnBreak(CObjChunk& chunk)
 {
-  const CObjBreak here{chunk.m_faceCorners.size(), chunk.m_corners.size()};
+  const CObjBreak here{chunk.m_faceCorners.Count(), chunk.m_corners.Count()};
   if (chunk.m_breaks.empty() || chunk.m_breaks.back().m_face != here.m_face) chunk.m_breaks.push_back(here);
 }
 
@@ -187,37 +263,64 @@ int Resolve(int raw, std::size_t count, std::uint8_t relative_flag, std::uint8_t
   return static_cast<int>(static_cast<long long>(count) + raw);
 }
 
+// Whether the face line just read may name a UV or normal index 0, a quick test before the
+// full walk: a '/' followed neither by another nor by a number of fewer than ten digits
+// starting with 1 to 9 (after an optional '-'), which the parser cannot read as 0.
+bool MayNameIndexZero(const CObjChunk& chunk)
+{
+  const std::string_view line = CurrentLine(chunk);
+  const auto digit = [&](std::size_t i, char low)
+  { return i < line.size() && line[i] >= low && line[i] <= '9'; };
+  for (std::size_t i = 0; i < line.size(); i++)
+  {
+    if (line[i] != '/' || (i + 1 < line.size() && line[i + 1] == '/')) continue;
+    std::size_t j = i + 1 + (i + 1 < line.size() && line[i + 1] == '-');
+    if (!digit(j, '1')) return true;
+    const std::size_t first = j;
+    while (digit(j, '0'))
+      j++;
+    if (j - first >= 10) return true;
+  }
+  return false;
+}
+
+// Whether the face line just read names an index 0. The parser gives 0 for an absent UV or
+// normal too, so the line tells which.
+bool NamesIndexZero(CObjChunk& chunk, const tinyobj::index_t* corners, int count)
+{
+  FindNamedIndices(CurrentLine(chunk), chunk.m_present);
+  assert(chunk.m_present.size() == static_cast<std::size_t>(count));
+  for (int k = 0; k < count; k++)
+  {
+    const std::uint8_t named = chunk.m_present[static_cast<std::size_t>(k)];
+    if ((corners[k].texcoord_index == 0 && (named & 1)) || (corners[k].normal_index == 0 && (named & 2)))
+      return true;
+  }
+  return false;
+}
+
 void OnFace(void* data, tinyobj::index_t* corners, int count)
 {
   CObjChunk& chunk = ChunkOf(data);
   if (chunk.m_zeroIndexLine) return;
-  // Index 0 is refused. The parser gives 0 for an absent UV or normal too, so the line
-  // tells which.
-  bool bZero = false;
+  // A position index is always named; a UV or normal index 0 may be an absent one.
+  bool bZero = false, bMaybeZero = false;
   for (int k = 0; k < count; k++)
   {
-    bZero = bZero || corners[k].vertex_index == 0 || corners[k].texcoord_index == 0 ||
-            corners[k].normal_index == 0;
+    bZero |= corners[k].vertex_index == 0;
+    bMaybeZero |= (corners[k].texcoord_index == 0) | (corners[k].normal_index == 0);
   }
-  if (bZero)
+  if (bZero || (bMaybeZero && MayNameIndexZero(chunk) && NamesIndexZero(chunk, corners, count)))
   {
-    FindNamedIndices(CurrentLine(chunk), chunk.m_present);
-    assert(chunk.m_present.size() == static_cast<std::size_t>(count));
-    for (int k = 0; k < count; k++)
-    {
-      const std::uint8_t named = chunk.m_present[static_cast<std::size_t>(k)];
-      if (corners[k].vertex_index == 0 || (corners[k].texcoord_index == 0 && (named & 1)) ||
-          (corners[k].normal_index == 0 && (named & 2)))
-      {
-        chunk.m_zeroIndexLine = CurrentLine(chunk).data();
-        return;
-      }
-    }
+    chunk.m_zeroIndexLine = CurrentLine(chunk).data();
+    return;
   }
   if (count < 3) return;
 
-  const std::size_t positions = chunk.m_positions.size() / 3, uvs = chunk.m_uvs.size() / 2,
-                    normals = chunk.m_normals.size() / 3;
+  const std::size_t positions = chunk.m_positions.Count() / 3, uvs = chunk.m_uvs.Count() / 2,
+                    normals = chunk.m_normals.Count() / 3;
+  CObjCorner* out = chunk.m_corners.Extend(static_cast<std::size_t>(count));
+  std::uint8_t* out_flags = chunk.m_flags.Extend(static_cast<std::size_t>(count));
   for (int k = 0; k < count; k++)
   {
     const tinyobj::index_t& in = corners[k];
@@ -231,10 +334,10 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
       flags |= kNoVn;
     else
       corner.m_vn = Resolve(in.normal_index, normals, kRelativeVn, flags);
-    chunk.m_corners.push_back(corner);
-    chunk.m_flags.push_back(flags);
+    out[k] = corner;
+    out_flags[k] = flags;
   }
-  chunk.m_faceCorners.push_back(static_cast<std::uint32_t>(count));
+  chunk.m_faceCorners.Append(static_cast<std::uint32_t>(count));
 }
 
 void ParseChunk(CObjChunk& chunk)
@@ -297,9 +400,9 @@ std::size_t LineNumber(const char* text, const char* line)
 // The file's lists, each chunk's after the chunks before it.
 struct CObjLists
 {
-  std::vector<float> m_positions;
-  std::vector<float> m_uvs;
-  std::vector<float> m_normals;
+  CObjList<float> m_positions;
+  CObjList<float> m_uvs;
+  CObjList<float> m_normals;
 };
 
 // Where each chunk's lists start in the file's.
@@ -321,7 +424,7 @@ bool ResolveChunk(CObjChunk& chunk, const CObjOffsets& offset, const CObjOffsets
     index = static_cast<int>(value);
     return true;
   };
-  for (std::size_t c = 0; c < chunk.m_corners.size(); c++)
+  for (std::size_t c = 0; c < chunk.m_corners.Count(); c++)
   {
     CObjCorner& corner = chunk.m_corners[c];
     const std::uint8_t flags = chunk.m_flags[c];
@@ -366,7 +469,7 @@ std::vector<std::vector<CObjSegment>> MeshSegments(const std::vector<CObjChunk>&
       add(at);
       end_mesh();
     }
-    add({chunk.m_faceCorners.size(), chunk.m_corners.size()});
+    add({chunk.m_faceCorners.Count(), chunk.m_corners.Count()});
   }
   end_mesh();
   return meshes;
@@ -403,7 +506,7 @@ void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegme
     int m_next;       // the next vertex of the same position, -1 for none
   };
   std::vector<int> first(static_cast<std::size_t>(high - low) + 1, -1);
-  std::vector<CVertex> vertices;
+  CObjList<CVertex> vertices;
   std::vector<int> face; // the vertices of one face's corners
   mesh.m_F.SetCapacity(static_cast<int>(face_count));
   for (const CObjSegment& s : segments)
@@ -426,8 +529,8 @@ void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegme
         if (vertex < 0)
         {
           // `link` may point into `vertices`: set before the vertex is added.
-          vertex = *link = static_cast<int>(vertices.size());
-          vertices.push_back({key, -1});
+          vertex = *link = static_cast<int>(vertices.Count());
+          vertices.Append({key, -1});
         }
         face[k] = vertex;
       }
@@ -439,7 +542,7 @@ void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegme
     }
   }
 
-  const int vertex_count = static_cast<int>(vertices.size());
+  const int vertex_count = static_cast<int>(vertices.Count());
   mesh.m_V.SetCapacity(vertex_count);
   if (bUvs)
   {
@@ -477,24 +580,21 @@ CObjLists JoinLists(std::vector<CObjChunk>& chunks, const std::vector<CObjOffset
     lists.m_normals = std::move(chunks[0].m_normals);
     return lists;
   }
-  lists.m_positions.resize(3 * total.m_positions);
-  lists.m_uvs.resize(2 * total.m_uvs);
-  lists.m_normals.resize(3 * total.m_normals);
-  tbb::parallel_for(
-      std::size_t(0), chunks.size(),
-      [&](std::size_t k)
-      {
-        CObjChunk& chunk = chunks[k];
-        std::copy(chunk.m_positions.begin(), chunk.m_positions.end(),
-                  lists.m_positions.begin() + 3 * static_cast<std::ptrdiff_t>(offsets[k].m_positions));
-        std::copy(chunk.m_uvs.begin(), chunk.m_uvs.end(),
-                  lists.m_uvs.begin() + 2 * static_cast<std::ptrdiff_t>(offsets[k].m_uvs));
-        std::copy(chunk.m_normals.begin(), chunk.m_normals.end(),
-                  lists.m_normals.begin() + 3 * static_cast<std::ptrdiff_t>(offsets[k].m_normals));
-        chunk.m_positions = {};
-        chunk.m_uvs = {};
-        chunk.m_normals = {};
-      });
+  lists.m_positions.SetCount(3 * total.m_positions);
+  lists.m_uvs.SetCount(2 * total.m_uvs);
+  lists.m_normals.SetCount(3 * total.m_normals);
+  const auto copy = [](CObjList<float>& from, CObjList<float>& to, std::size_t at)
+  {
+    if (from.Count() > 0) std::memcpy(to.Array() + at, from.begin(), from.Count() * sizeof(float));
+    from = {};
+  };
+  tbb::parallel_for(std::size_t(0), chunks.size(),
+                    [&](std::size_t k)
+                    {
+                      copy(chunks[k].m_positions, lists.m_positions, 3 * offsets[k].m_positions);
+                      copy(chunks[k].m_uvs, lists.m_uvs, 2 * offsets[k].m_uvs);
+                      copy(chunks[k].m_normals, lists.m_normals, 3 * offsets[k].m_normals);
+                    });
   return lists;
 }
 
@@ -526,9 +626,9 @@ bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t chunk_bytes,
   for (std::size_t k = 0; k < chunks.size(); k++)
   {
     offsets[k] = total;
-    total.m_positions += chunks[k].m_positions.size() / 3;
-    total.m_uvs += chunks[k].m_uvs.size() / 2;
-    total.m_normals += chunks[k].m_normals.size() / 3;
+    total.m_positions += chunks[k].m_positions.Count() / 3;
+    total.m_uvs += chunks[k].m_uvs.Count() / 2;
+    total.m_normals += chunks[k].m_normals.Count() / 3;
   }
   tbb::parallel_for(std::size_t(0), chunks.size(),
                     [&](std::size_t k)

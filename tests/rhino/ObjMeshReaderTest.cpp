@@ -477,6 +477,9 @@ TEST(ObjMeshReader, RefusesTheSameTextsInChunks)
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\n\r\nf 1 2 3\rf 1 2 0\n", "OBJ: line 6: " + kZero, true},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\nf 1/0 2/1 3/1\n", "OBJ: line 6: " + kZero, true},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//0 3//1\n", "OBJ: line 5: " + kZero, true},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/0\n", "OBJ: line 6: " + kZero, true},
+      // An index of ten digits the parser cuts to 0.
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/4294967296\n", "OBJ: line 5: " + kZero, true},
       // A trailing comment or backslash is read as an index, 0.
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 # last\n", "OBJ: line 4: " + kZero, true},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 \\\n3\n", "OBJ: line 4: " + kZero, true},
