@@ -180,7 +180,7 @@ public:
         m_width(bitmap.Width()), m_bitmap(bitmap), m_hit_pixels(hit_pixels)
   {
     for (const CTargetMesh& target : m_targets)
-      m_firsts.push_back(target.m_grid->m_faces.Count() > 0 ? target.m_grid->m_faces[0] : nullptr);
+      m_firsts.push_back(target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr);
   }
 
   // Fills row y with the uncovered colour, then draws its covered pixels.
@@ -222,7 +222,7 @@ const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* l
   const auto holds = [&](std::size_t m)
   {
     const CFace* first = m_firsts[m];
-    return first && face >= first && face < first + m_targets[m].m_grid->m_faces.Count();
+    return first && face >= first && face < first + m_targets[m].m_grid->FaceCount();
   };
   std::size_t m = last ? static_cast<std::size_t>(last - m_targets.data()) : 0;
   if (!last || !holds(m))
@@ -499,7 +499,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
     if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
     target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
-    assert(target.m_grid->m_faces.Count() == target.m_copy.FaceCount());
+    assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
   }
 
   // The sources: one scene of their render meshes.
