@@ -6,6 +6,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
+#include "host/rhino/RhinoSrgb.h"
 
 #include <array>
 #include <cassert>
@@ -144,9 +145,9 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
         float sum[3] = {0, 0, 0};
         for (int k = first; k < end; k++)
         {
-          sum[0] += SrgbToLinear(colours[k].FRed());
-          sum[1] += SrgbToLinear(colours[k].FGreen());
-          sum[2] += SrgbToLinear(colours[k].FBlue());
+          sum[0] += SrgbToLinearFast(colours[k].FRed());
+          sum[1] += SrgbToLinearFast(colours[k].FGreen());
+          sum[2] += SrgbToLinearFast(colours[k].FBlue());
         }
         const float n = static_cast<float>(end - first);
         for (int c = 0; c < 3; c++)

@@ -5,13 +5,10 @@
 // centres of the N x N cells of a pixel-sized square centred on that point. Offsets and
 // products are single precision, as the plain loop samples: one sample at the corner is
 // exactly (x * (1/W), y * (1/H)).
-//
-// Also the colour arithmetic of a pixel made of several samples: sRGB decoding and
-// encoding (colour bakes average in linear light).
+// Colour bakes average a pixel's samples in linear light (host/rhino/RhinoSrgb.h).
 
 #include "host/rhino/RhinoImageOptions.h"
 
-#include <cmath>
 #include <vector>
 
 class CPixelSamples
@@ -38,15 +35,3 @@ private:
   float m_dv;                   // 1 / H
   std::vector<float> m_offsets; // per side, in pixels from the pixel's corner
 };
-
-// The sRGB transfer curve, for channel values 0..1 (clamped first).
-inline float SrgbToLinear(float c)
-{
-  c = std::fmin(std::fmax(c, 0.0f), 1.0f);
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-inline float LinearToSrgb(float c)
-{
-  c = std::fmin(std::fmax(c, 0.0f), 1.0f);
-  return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
