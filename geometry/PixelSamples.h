@@ -15,23 +15,35 @@ class CPixelSamples
 {
 public:
   CPixelSamples(const CRhinoImageOptions& options, int width, int height)
-      : m_du(1.0f / static_cast<float>(width)), m_dv(1.0f / static_cast<float>(height))
+      : m_per_side(options.m_samples), m_du(1.0f / static_cast<float>(width)),
+        m_dv(1.0f / static_cast<float>(height))
   {
-    const int n = options.m_samples;
     const float base = options.m_bSampleAtCentre ? 0.5f : 0.0f;
-    for (int i = 0; i < n; i++)
-      m_offsets.push_back(base + (static_cast<float>(i) + 0.5f) / static_cast<float>(n) - 0.5f);
+    for (int j = 0; j < m_per_side; j++)
+      for (int i = 0; i < m_per_side; i++)
+      {
+        m_u_offsets.push_back(Offset(base, i));
+        m_v_offsets.push_back(Offset(base, j));
+      }
   }
 
   // Samples per side (N); Count() = N * N.
-  int PerSide() const { return static_cast<int>(m_offsets.size()); }
-  int Count() const { return PerSide() * PerSide(); }
+  int PerSide() const { return m_per_side; }
+  int Count() const { return m_per_side * m_per_side; }
   // Sample k (0 <= k < Count(), along u first) of pixel (x, y).
-  float U(int x, int k) const { return (static_cast<float>(x) + m_offsets[k % PerSide()]) * m_du; }
-  float V(int y, int k) const { return (static_cast<float>(y) + m_offsets[k / PerSide()]) * m_dv; }
+  float U(int x, int k) const { return (static_cast<float>(x) + m_u_offsets[k]) * m_du; }
+  float V(int y, int k) const { return (static_cast<float>(y) + m_v_offsets[k]) * m_dv; }
 
 private:
-  float m_du;                   // 1 / W
-  float m_dv;                   // 1 / H
-  std::vector<float> m_offsets; // per side, in pixels from the pixel's corner
+  // Cell i's centre, in pixels from the pixel's corner.
+  float Offset(float base, int i) const
+  {
+    return base + (static_cast<float>(i) + 0.5f) / static_cast<float>(m_per_side) - 0.5f;
+  }
+
+  int m_per_side;
+  float m_du;                     // 1 / W
+  float m_dv;                     // 1 / H
+  std::vector<float> m_u_offsets; // per sample, in pixels from the pixel's corner
+  std::vector<float> m_v_offsets; //
 };
