@@ -703,10 +703,12 @@ bool DecodeExr(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   }
   catch (const std::exception& e)
   {
-    reason =
-        input.m_bShort ? "truncated OpenEXR image" : std::string("damaged OpenEXR image (") + e.what() + ")";
-    // The library's messages may run over several lines.
-    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    // The library's message without its lead-in ("Cannot read image file "memory". "), on one line.
+    std::string text = e.what();
+    if (const std::size_t lead = text.find("\"memory\". "); lead != std::string::npos)
+      text.erase(0, lead + 10);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    reason = input.m_bShort ? "truncated OpenEXR image" : "damaged OpenEXR image (" + text + ")";
     return false;
   }
 }
