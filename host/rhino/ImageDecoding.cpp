@@ -682,8 +682,13 @@ bool DecodeExr(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
     {
       const int rows = std::min(kBand, height - top);
       const int first = window.min.y + top;
-      file.setFrameBuffer(Imf::ComputeBasePointer(band.data(), Imath::V2i(window.min.x, first), width), 1,
-                          static_cast<std::size_t>(width));
+      // Pixel (x, y) goes to band[(y - first) * width + x - min.x]: the origin of the frame
+      // buffer, far outside the band for a far data window, is worked out on addresses, which
+      // wrap as the library's own sums do.
+      const std::uint64_t offset = static_cast<std::uint64_t>(window.min.x + std::int64_t(first) * width);
+      auto* origin = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(band.data()) -
+                                                  offset * sizeof(Imf::Rgba));
+      file.setFrameBuffer(origin, 1, static_cast<std::size_t>(width));
       file.readPixels(first, first + rows - 1);
       // Sized once the first band has decoded: a file cut short costs no full image.
       if (rgb.empty()) rgb.resize(static_cast<std::size_t>(width) * height * 3);

@@ -84,11 +84,13 @@ float Linear(int b)
 }
 
 // An OpenEXR file of `values` (w x h, top row first, one float per channel of `channels`)
-// written by the library as `type` channels, in scan lines or in 2 x 2 tiles.
+// written by the library as `type` channels, in scan lines or in 2 x 2 tiles, its data
+// window's corner at `origin`.
 Bytes WrittenExr(const std::string& path, int w, int h, const std::vector<const char*>& channels,
-                 const std::vector<float>& values, Imf::PixelType type, bool bTiled)
+                 const std::vector<float>& values, Imf::PixelType type, bool bTiled, const Imath::V2i& origin)
 {
-  Imf::Header header(w, h);
+  const Imath::Box2i window(origin, origin + Imath::V2i(w - 1, h - 1));
+  Imf::Header header(window, window);
   header.compression() = bTiled ? Imf::ZIP_COMPRESSION : Imf::PIZ_COMPRESSION;
   if (bTiled) header.setTileDescription(Imf::TileDescription(2, 2, Imf::ONE_LEVEL));
   std::vector<Imath::half> halves(values.begin(), values.end());
@@ -100,7 +102,7 @@ Bytes WrittenExr(const std::string& path, int w, int h, const std::vector<const 
   for (std::size_t c = 0; c < n; c++)
   {
     header.channels().insert(channels[c], Imf::Channel(type));
-    frame.insert(channels[c], Imf::Slice(type, base + c * size, n * size, n * size * w));
+    frame.insert(channels[c], Imf::Slice::Make(type, base + c * size, origin, w, h, n * size, n * size * w));
   }
   if (bTiled)
   {
@@ -173,10 +175,16 @@ TEST(ImageDecoding, OpenExrReadsAsTheSrgbBytesOfItsLinearValues)
     std::vector<const char*> m_channels;
     Imf::PixelType m_type;
     bool m_bTiled;
+    Imath::V2i m_origin; // of the data window
   } layouts[] = {
-      {"half RGB in scan lines", {"R", "G", "B"}, Imf::HALF, false},
-      {"float RGBA in tiles", {"R", "G", "B", "A"}, Imf::FLOAT, true},
-      {"grey", {"Y"}, Imf::HALF, false},
+      {"half RGB in scan lines", {"R", "G", "B"}, Imf::HALF, false, {0, 0}},
+      {"float RGBA in tiles", {"R", "G", "B", "A"}, Imf::FLOAT, true, {0, 0}},
+      {"grey", {"Y"}, Imf::HALF, false, {0, 0}},
+      {"a data window far from the origin",
+       {"R", "G", "B"},
+       Imf::HALF,
+       false,
+       {-1'000'000'000, 1'000'000'000}},
   };
   for (const auto& layout : layouts)
   {
@@ -186,8 +194,8 @@ TEST(ImageDecoding, OpenExrReadsAsTheSrgbBytesOfItsLinearValues)
     for (std::size_t i = 0; i < linear.size(); i++)
       for (const char* channel : layout.m_channels)
         values.push_back(*channel == 'G' ? linear[(i + 1) % 6] : *channel == 'B' ? nan : linear[i]);
-    const Bytes exr =
-        WrittenExr(folder / "layout.exr", 3, 2, layout.m_channels, values, layout.m_type, layout.m_bTiled);
+    const Bytes exr = WrittenExr(folder / "layout.exr", 3, 2, layout.m_channels, values, layout.m_type,
+                                 layout.m_bTiled, layout.m_origin);
     ASSERT_TRUE(RhinoDecodeImage(exr.data(), exr.size(), image, reason)) << reason;
     ASSERT_EQ(image.m_rgb.size(), 3u * 2 * 3);
     const bool bGrey = layout.m_channels.size() == 1;
