@@ -6,8 +6,8 @@
 
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/IDialogWindow.h"
 #include "app/Program.h"
-#include "app/SdlDialogWindow.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
@@ -85,7 +85,7 @@ int RunHeadless(const CProgram& program, const CPropertiesArguments& args,
 
 // The dialog in a real window until the user closes it. The exit code.
 int RunInWindow(const CProgram& program, const CPropertiesArguments& args,
-                CRhinoDocumentPropertiesDialog& dialog, CSdlDialogWindow& window)
+                CRhinoDocumentPropertiesDialog& dialog, IDialogWindow& window)
 {
   CWinPixels lastFrame;
   const INT_PTR result = window.Run(dialog, lastFrame);
@@ -103,9 +103,10 @@ int RunInWindow(const CProgram& program, const CPropertiesArguments& args,
 
 int Run(const CProgram& program, const CPropertiesArguments& args)
 {
-  CSdlDialogWindow window;
+  std::unique_ptr<IDialogWindow> window;
   std::string error;
-  if (args.m_bWindow && !window.Open(error)) return program.Fail(exit_bad_input, error);
+  if (args.m_bWindow && (!(window = MakeDialogWindow(error)) || !window->Open(error)))
+    return program.Fail(exit_bad_input, error);
 
   CHostSession session;
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
@@ -122,7 +123,7 @@ int Run(const CProgram& program, const CPropertiesArguments& args)
                                                 " in the dialog (pages: " + PageTitles(dialog) + ")");
       dialog.SetActivePage(page);
     }
-    code = args.m_bWindow ? RunInWindow(program, args, dialog, window) : RunHeadless(program, args, dialog);
+    code = args.m_bWindow ? RunInWindow(program, args, dialog, *window) : RunHeadless(program, args, dialog);
   }
   if (code != exit_success || args.m_save_option->count() == 0) return code;
   const std::string path = args.m_save_path.empty() ? args.m_document : args.m_save_path;

@@ -243,15 +243,9 @@ bool HasDisplayVariable()
 }
 } // namespace
 
-// The desktop bus library that SDL starts keeps blocks of its own until the process ends;
-// the leak checker of sanitized builds is told so, and says nothing about it.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+extern "C" __attribute__((visibility("default"))) IDialogWindow* VelmoraMakeDialogWindow()
 {
-  return "leak:libdbus-1.so\n";
-}
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
-{
-  return "print_suppressions=0";
+  return new CSdlDialogWindow;
 }
 
 CSdlDialogWindow::~CSdlDialogWindow()

@@ -96,6 +96,34 @@ ON_Mesh& ON_Mesh::operator=(const ON_Mesh& src)
   return *this;
 }
 
+ON_Mesh::ON_Mesh(ON_Mesh&& src) noexcept : ON_Object(src)
+{
+  *this = std::move(src);
+}
+
+ON_Mesh& ON_Mesh::operator=(ON_Mesh&& src) noexcept
+{
+  if (this == &src) return *this;
+  m_V = std::move(src.m_V);
+  m_F = std::move(src.m_F);
+  m_FN = std::move(src.m_FN);
+  m_N = std::move(src.m_N);
+  m_T = std::move(src.m_T);
+  m_S = std::move(src.m_S);
+  for (int k = 0; k < 2; k++)
+  {
+    m_srf_domain[k] = src.m_srf_domain[k];
+    m_packed_tex_domain[k] = src.m_packed_tex_domain[k];
+  }
+  // The topology's vertex lists point into its own storage, which moves with it.
+  m_topology = std::move(src.m_topology);
+  m_Ttag_mapping_id = src.m_Ttag_mapping_id;
+  m_Ttag_crc = src.m_Ttag_crc;
+  m_Ttag_set = src.m_Ttag_set;
+  src.InvalidateCaches();
+  return *this;
+}
+
 ON_Mesh::~ON_Mesh() = default;
 
 ON__UINT32 ON_Mesh::DataCRC(ON__UINT32 current_remainder) const

@@ -73,6 +73,9 @@ public:
   // A copy keeps the texture coordinates with their tag; the topology is rebuilt on demand.
   ON_Mesh(const ON_Mesh& src);
   ON_Mesh& operator=(const ON_Mesh& src);
+  // A move takes everything, the topology too; `src` is left empty.
+  ON_Mesh(ON_Mesh&& src) noexcept;
+  ON_Mesh& operator=(ON_Mesh&& src) noexcept;
   ~ON_Mesh() override;
 
   unsigned int ObjectType() const override { return ON::mesh_object; }

@@ -355,8 +355,9 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   if (m_faces > RhinoLimits::MaxDocumentFaces)
     return m_r.Fail(path, "the document's meshes have more than " +
                               std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all");
-  object = type == ON::mesh_object ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(meshes), source)
-                                   : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
+  object = type == ON::mesh_object
+               ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(std::move(meshes)), source)
+               : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
   return true;
 }
 

@@ -16,6 +16,15 @@ std::vector<std::unique_ptr<ON_Mesh>> OwnedCopies(const std::vector<ON_Mesh>& me
     owned.push_back(std::make_unique<ON_Mesh>(mesh));
   return owned;
 }
+
+std::vector<std::unique_ptr<ON_Mesh>> Owned(std::vector<ON_Mesh>&& meshes)
+{
+  std::vector<std::unique_ptr<ON_Mesh>> owned;
+  owned.reserve(meshes.size());
+  for (ON_Mesh& mesh : meshes)
+    owned.push_back(std::make_unique<ON_Mesh>(std::move(mesh)));
+  return owned;
+}
 } // namespace
 
 std::unique_ptr<CRhinoObject> CRhinoObject::CreateSurfaceObject(std::vector<ON_Mesh> meshes,
@@ -34,9 +43,11 @@ std::unique_ptr<CRhinoObject> CRhinoObject::CreateMeshObject(ON_Mesh mesh, CRhin
 }
 
 CRhinoObject::CRhinoObject(unsigned int type, std::vector<ON_Mesh> meshes, CRhinoGeometrySource source)
-    : m_type(type), m_meshes(OwnedCopies(meshes)), m_source(std::move(source))
+    : m_type(type), m_source(std::move(source))
 {
+  // A surface object's render meshes are copies of its default meshes.
   if (m_type != ON::mesh_object) m_render_meshes = OwnedCopies(meshes);
+  m_meshes = Owned(std::move(meshes));
 }
 
 CRhinoObject::~CRhinoObject() = default;

@@ -1,13 +1,11 @@
 #include "host/rhino/RhinoMeshImport.h"
 
 #include "host/rhino/ObjMeshReader.h"
+#include "host/rhino/RhinoAssimpImport.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoOnDemandModule.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,35 +14,6 @@
 
 namespace
 {
-ON_Mesh ConvertMesh(const aiMesh& in)
-{
-  ON_Mesh mesh;
-  for (unsigned i = 0; i < in.mNumVertices; i++)
-    mesh.AddVertex(ON_3fPoint(in.mVertices[i].x, in.mVertices[i].y, in.mVertices[i].z));
-  if (in.HasNormals())
-    for (unsigned i = 0; i < in.mNumVertices; i++)
-      mesh.m_N.Append(ON_3fVector(in.mNormals[i].x, in.mNormals[i].y, in.mNormals[i].z));
-  if (in.HasTextureCoords(0))
-    for (unsigned i = 0; i < in.mNumVertices; i++)
-    {
-      const aiVector3D& uv = in.mTextureCoords[0][i];
-      mesh.m_S.Append(ON_2dPoint(uv.x, uv.y));
-      mesh.m_T.Append(ON_2fPoint(uv.x, uv.y));
-    }
-  for (unsigned f = 0; f < in.mNumFaces; f++)
-  {
-    const aiFace& face = in.mFaces[f];
-    const unsigned* v = face.mIndices;
-    const int n = static_cast<int>(face.mNumIndices);
-    if (n == 4)
-      mesh.AddQuad(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
-    else
-      for (int k = 1; k + 1 < n; k++)
-        mesh.AddTriangle(int(v[0]), int(v[k]), int(v[k + 1]));
-  }
-  return mesh;
-}
-
 // A PLY file by its first line or its name: the import library's PLY reader hangs on some files.
 bool IsPly(const std::string& path, const std::vector<unsigned char>& head)
 {
@@ -87,24 +56,18 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".obj") return RhinoReadObjMeshes(path, meshes, reason) || fail(reason);
 
-  Assimp::Importer importer;
-  const aiScene* scene =
-      importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices);
-  if (!scene) return fail(importer.GetErrorString());
-
+  // Other formats by the import library, in its module: loaded only when such a file is read.
+  static CRhinoOnDemandModule assimp(RhinoAssimpModuleFile, RhinoAssimpEntryName);
+  const auto read = reinterpret_cast<RhinoAssimpReadMeshesFn>(assimp.Entry(reason));
   std::vector<ON_Mesh> found;
-  for (unsigned i = 0; i < scene->mNumMeshes; i++)
-  {
-    ON_Mesh mesh = ConvertMesh(*scene->mMeshes[i]);
-    if (mesh.FaceCount() > 0) found.push_back(std::move(mesh));
-  }
+  if (!read || !read(path.c_str(), &found, &reason)) return fail(reason);
   if (found.empty()) return fail("the file holds no mesh with faces");
   for (ON_Mesh& mesh : found)
     meshes.push_back(std::move(mesh));
   return true;
 }
 
-ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
+ON_Mesh RhinoJoinMeshes(std::vector<ON_Mesh> meshes)
 {
   bool bSurfaceParameters = !meshes.empty();
   for (const ON_Mesh& part : meshes)
@@ -115,6 +78,32 @@ ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
   bool bTextureCoordinates = !meshes.empty();
   for (const ON_Mesh& part : meshes)
     bTextureCoordinates = bTextureCoordinates && part.HasTextureCoordinates();
+  // A vertex's surface parameter as its point in its part's packed region.
+  auto packed = [](const ON_Mesh& part, const ON_2dPoint& s)
+  {
+    return ON_2dPoint(
+        part.m_packed_tex_domain[0].ParameterAt(part.m_srf_domain[0].NormalizedParameterAt(s.x)),
+        part.m_packed_tex_domain[1].ParameterAt(part.m_srf_domain[1].NormalizedParameterAt(s.y)));
+  };
+
+  // One part whose faces all stand is taken over in place, not copied: the same result.
+  if (meshes.size() == 1 &&
+      std::all_of(meshes[0].m_F.begin(), meshes[0].m_F.end(),
+                  [n = meshes[0].VertexCount()](const ON_MeshFace& f)
+                  { return std::all_of(f.vi, f.vi + 4, [n](int i) { return i >= 0 && i < n; }); }))
+  {
+    ON_Mesh joined = std::move(meshes[0]);
+    joined.m_FN.Empty();
+    if (!bNormals) joined.m_N.Empty();
+    if (!bTextureCoordinates) joined.m_T.Empty();
+    if (!bSurfaceParameters) joined.m_S.Empty();
+    for (ON_2dPoint& s : joined.m_S)
+      s = packed(joined, s);
+    for (int k = 0; k < 2; k++)
+      joined.m_srf_domain[k] = joined.m_packed_tex_domain[k] = ON_Interval(0, 1);
+    joined.InvalidateCaches();
+    return joined;
+  }
 
   ON_Mesh joined;
   for (const ON_Mesh& part : meshes)
@@ -125,14 +114,7 @@ ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes)
       joined.AddVertex(part.m_V[i]);
       if (bNormals) joined.m_N.Append(part.m_N[i]);
       if (bTextureCoordinates) joined.m_T.Append(part.m_T[i]);
-      if (!bSurfaceParameters) continue;
-      // The vertex's point in the part's packed region.
-      const ON_2dPoint& s = part.m_S[i];
-      const double u =
-          part.m_packed_tex_domain[0].ParameterAt(part.m_srf_domain[0].NormalizedParameterAt(s.x));
-      const double v =
-          part.m_packed_tex_domain[1].ParameterAt(part.m_srf_domain[1].NormalizedParameterAt(s.y));
-      joined.m_S.Append(ON_2dPoint(u, v));
+      if (bSurfaceParameters) joined.m_S.Append(packed(part, part.m_S[i]));
     }
     for (const ON_MeshFace& f : part.m_F)
     {

@@ -22,5 +22,6 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
 // parameters, each vertex's parameter becomes its point in its part's packed region, over
 // the domain [0,1]^2 and packed region [0,1]^2, so the surface-parameter texture
 // coordinates stay as they were; otherwise the result has none. Vertex normals and
-// texture coordinates are kept when every part has them.
-ON_Mesh RhinoJoinMeshes(const std::vector<ON_Mesh>& meshes);
+// texture coordinates are kept when every part has them. A lone part is moved into the
+// result rather than copied.
+ON_Mesh RhinoJoinMeshes(std::vector<ON_Mesh> meshes);

@@ -258,3 +258,27 @@ TEST_F(VelmoraProgramTest, VerboseSaysWhatIsDone)
   EXPECT_EQ(run.m_exit_code, 0);
   EXPECT_THAT(run.m_err, HasSubstr("running GenerateNormalMap"));
 }
+
+// The window module (SDL2) and the import library's module load only when needed: a headless
+// run over OBJ meshes and built-in surfaces maps neither, nor the libraries they pull in.
+TEST_F(VelmoraProgramTest, AHeadlessRunOfObjMeshesAndSurfacesLoadsNoWindowNorImportLibrary)
+{
+  Write("quad.obj",
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
+  nlohmann::json doc = nlohmann::json::parse(Document(""));
+  doc["objects"].push_back({{"name", "Quad"}, {"kind", "mesh"}, {"geometry", {{"file", "quad.obj"}}}});
+  const std::string path = Write("obj.velmora", doc.dump());
+  const std::vector<std::string> runs[] = {
+      {"--version"},
+      {"normalmap", path, "Quad", "--image", Path("quad.png"), "--size", "8x8"},
+      {"-q", "bake", path, "Ball", "--image", Path("ball.png"), "--size", "8x8"},
+  };
+  for (const std::vector<std::string>& args : runs)
+  {
+    const CProgramRun run = RunVelmora(args, {{"LD_DEBUG", "files"}});
+    ASSERT_EQ(run.m_exit_code, 0) << args[0] << ": " << run.m_err;
+    ASSERT_THAT(run.m_err, HasSubstr("file=")) << "the loader reports the files it maps";
+    for (const char* library : {"VelmoraSdlWindow.so", "libSDL2", "VelmoraAssimpImport.so", "libassimp"})
+      EXPECT_THAT(run.m_err, Not(HasSubstr(library))) << args[0];
+  }
+}

@@ -1,0 +1,51 @@
+#include "host/rhino/RhinoOnDemandModule.h"
+
+#include <cstring>
+#include <dlfcn.h>
+
+namespace
+{
+// The folder of the library that holds this code, with a trailing '/'; empty when unknown.
+std::string HostLibraryFolder()
+{
+  Dl_info info;
+  if (!::dladdr(reinterpret_cast<const void*>(&HostLibraryFolder), &info) || !info.dli_fname) return "";
+  const std::string path = info.dli_fname;
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string DlReason(const std::string& path)
+{
+  const char* text = ::dlerror();
+  std::string reason = text ? text : "unknown error";
+  if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+  return reason;
+}
+} // namespace
+
+CRhinoOnDemandModule::CRhinoOnDemandModule(const char* fileName, const char* entryName)
+    : m_file_name(fileName), m_entry_name(entryName)
+{
+}
+
+void* CRhinoOnDemandModule::Entry(std::string& error)
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_bTried)
+  {
+    m_bTried = true;
+    const std::string path =
+        std::strchr(m_file_name, '/') ? std::string(m_file_name) : HostLibraryFolder() + m_file_name;
+    const std::string failure = std::string("cannot load ") + m_file_name + ": ";
+    if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+    {
+      m_entry = ::dlsym(module, m_entry_name);
+      if (!m_entry) m_error = failure + "it has no entry point " + m_entry_name;
+    }
+    else
+      m_error = failure + DlReason(path);
+  }
+  if (!m_entry) error = m_error;
+  return m_entry;
+}
