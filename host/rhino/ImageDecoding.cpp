@@ -673,6 +673,12 @@ bool DecodeExr(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
       reason = "damaged OpenEXR image (a data window the library reads otherwise)";
       return false;
     }
+    // A file of other channels only (depth, say) would read as black.
+    if ((file.channels() & (Imf::WRITE_RGB | Imf::WRITE_Y)) == 0)
+    {
+      reason = "OpenEXR image without R, G, B or Y channels";
+      return false;
+    }
     const int width = static_cast<int>(header.m_width), height = static_cast<int>(header.m_height);
     const std::array<unsigned char, 65536>& to_byte = HalfToSrgbByte();
     constexpr int kBand = 64;

@@ -207,6 +207,11 @@ TEST(ImageDecoding, OpenExrReadsAsTheSrgbBytesOfItsLinearValues)
     }
   }
 
+  // Only a depth channel: not a picture.
+  const Bytes depth = WrittenExr(folder / "depth.exr", 3, 2, {"Z"}, linear, Imf::FLOAT, false, {0, 0});
+  EXPECT_FALSE(RhinoDecodeImage(depth.data(), depth.size(), image, reason));
+  EXPECT_EQ(reason, "OpenEXR image without R, G, B or Y channels");
+
   // Cut anywhere (the header, the offset table, the pixels), it is refused in one line.
   for (std::size_t cut : {std::size_t(6), std::size_t(40), file.size() - 60, file.size() - 1})
   {
