@@ -6,7 +6,7 @@
 // image is an error, never filled up with zeros. Alpha is dropped; grey and palette images
 // become RGB. OpenEXR holds linear light: each value is clamped to 0..1, sRGB-encoded and
 // rounded, as an 8-bit image holds the same colour (a file of data such as normals is
-// encoded too).
+// encoded too); only single-part, flat files with R, G, B or Y channels are read.
 
 #include <cstddef>
 #include <string>
