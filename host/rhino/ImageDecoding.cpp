@@ -500,10 +500,8 @@ struct CExrHeader
 };
 
 constexpr std::uint32_t kExrTiled = 0x200, kExrLongNames = 0x400, kExrDeep = 0x800, kExrParts = 0x1000;
-// The rows of the largest scan-line chunk (DWAB compression), and the most that one chunk
-// or tile may decode to: the library allocates them from the header's word alone.
+// The rows of the largest scan-line chunk (DWAB compression).
 constexpr std::int64_t kExrMostChunkRows = 256;
-constexpr std::int64_t kExrMaxChunkBytes = std::int64_t(256) << 20;
 
 // False with the reason for a header that is cut short or malformed.
 bool ReadExrHeader(const unsigned char* data, std::size_t size, CExrHeader& header, std::string& reason)
@@ -646,10 +644,10 @@ bool DecodeExr(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   }
   const std::int64_t chunk_pixels =
       bTiled ? header.m_tile_width * header.m_tile_height : header.m_width * kExrMostChunkRows;
-  if (chunk_pixels * header.m_pixel_bytes > kExrMaxChunkBytes)
+  if (chunk_pixels * header.m_pixel_bytes > RhinoLimits::MaxImageChunkBytes)
   {
-    reason = "OpenEXR image with chunks of more than " + std::to_string(kExrMaxChunkBytes >> 20) +
-             " MiB, which is not supported";
+    reason = "OpenEXR image with chunks of more than " +
+             std::to_string(RhinoLimits::MaxImageChunkBytes >> 20) + " MiB, which is not supported";
     return false;
   }
   // Each chunk has its 8-byte place in the file's offset table.
