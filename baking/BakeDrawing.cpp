@@ -80,8 +80,11 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
   states.reserve(slots);
   for (std::size_t i = 0; i < slots; i++)
     states.push_back(CBandState{&m_sets[i], search, {}, {}, {}, {}});
+  // The rows' warnings (a source reading its image) go where the calling thread's go.
+  IRhinoReportSink* const sink = CRhinoReportScope::Current();
   const auto draw_row = [&](CBandState& state, int y)
   {
+    const CRhinoReportScope scope(sink);
     state.m_search.StartRow(y);
     const float v = static_cast<float>(y) * dv;
     unsigned char* row = bitmap.Row(y);

@@ -50,7 +50,8 @@ public:
   // as they are. The face found last on a row is tried first. The covered pixels of a row
   // go to the sources in runs (GetColors), each source colouring a run after the sources
   // before it. The host's progress meter runs from 0 to H, counting the rows finished on
-  // every thread, and is moved from the calling thread only. The source sets are made at
+  // every thread, and is moved from the calling thread only; the rows' warnings go to the
+  // calling thread's report sink (CRhinoReportScope) when it has one. The source sets are made at
   // the first call and kept for later ones.
   // With `options` of several samples or the centre rule, each pixel's samples
   // (geometry/PixelSamples.h) are coloured so, and a pixel with a covered sample is the mean

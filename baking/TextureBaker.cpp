@@ -104,10 +104,14 @@ CBakeKey CTextureBaker::ComputeBakeKey(unsigned int seed) const
 
 CBakeResult CTextureBaker::BakeImage(bool bPixels)
 {
+  return BakeImage(ComputeBakeKey(m_channel.m_key_seed), bPixels);
+}
+
+CBakeResult CTextureBaker::BakeImage(const CBakeKey& key, bool bPixels)
+{
   // One warning per run for whatever keeps the cache from working.
   const auto warn = [](const std::string& reason)
   { RhinoApp().Warning(reason + " (baking goes on without the texture cache)", "texture cache"); };
-  const CBakeKey key = ComputeBakeKey(m_channel.m_key_seed);
   CRhRdkTextureCache cache(m_width, m_height, key.m_key);
   cache.SetDigest(key.m_digest);
   CBakeResult result;

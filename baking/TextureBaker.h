@@ -77,6 +77,10 @@ public:
   // encode serves the cache and a caller that writes PNG). With bPixels false a cache hit
   // is not decoded: m_png holds the entry's file without the cache's chunk, m_image is empty.
   CBakeResult BakeImage(bool bPixels = true);
+  // BakeImage with the key already computed: `key` must be ComputeBakeKey(Channel().m_key_seed)
+  // of this baker, so that work that computes keys ahead (to find bakes that share a cache
+  // entry) computes each once.
+  CBakeResult BakeImage(const CBakeKey& key, bool bPixels = true);
   // ComputeCacheKey with the SHA-256 of every byte it is made from, the seed first.
   CBakeKey ComputeBakeKey(unsigned int seed) const;
 

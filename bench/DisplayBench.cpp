@@ -1,9 +1,12 @@
 // Display-time costs: the conduit's work for a redraw of objects whose images are cached
-// (need checks, cache keys, cache lookups, texture swaps; no drawing), and the display
-// pipeline's rasterizer on a large textured mesh (frames per second on one core).
+// (need checks, cache keys, cache lookups, texture swaps; no drawing), a frame of objects
+// that all need bakes with a cold cache on one thread and on all (the frame's bakes side by
+// side), and the display pipeline's rasterizer on a large textured mesh (frames per second
+// on one core).
 
 #include "display/VelmoraConduit.h"
 #include "host/opennurbs/ON_TextureMapping.h"
+#include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -14,6 +17,7 @@
 #include "plugin/BakingSettings.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -51,13 +55,12 @@ ON_Mesh Sheet(int nu, int nv, double x0 = 0.0)
 }
 
 // A document of `count` surface objects of nu x nu/2 quads whose diffuse channel needs
-// baking (a texture on a plane-mapped channel), with every image baked once, so that
-// redraws find them cached. The image and the cache live in a folder of this process's own,
-// removed with the document, so that runs do not grow a cache.
-class CCachedDocument
+// baking (a texture on a plane-mapped channel). The image and the cache live in a folder of
+// this process's own, removed with the document, so that runs do not grow a cache.
+class CBakingDocument
 {
 public:
-  CCachedDocument(int count, int nu)
+  CBakingDocument(int count, int nu)
       : m_dir(std::filesystem::temp_directory_path() / ("velmora-display-bench-" + std::to_string(getpid())))
   {
     const std::filesystem::path& dir = m_dir;
@@ -90,9 +93,8 @@ public:
       object->SetAttributes(attributes);
       m_doc.AddObject(std::move(object));
     }
-    Redraw(); // bakes every image once
   }
-  ~CCachedDocument()
+  ~CBakingDocument()
   {
     RhinoApp().SetActiveDoc(nullptr);
     std::error_code error;
@@ -123,6 +125,25 @@ public:
     return swapped;
   }
 
+  // One frame of the display pipeline (64 x 64 pixels, so that drawing costs little beside
+  // the bakes) with the conduit enabled, on the current arena's threads.
+  void Frame()
+  {
+    CRhinoViewport viewport;
+    std::string error;
+    CRhinoDisplayPipeline::SetupViewport(m_doc, ON_wString(), 64, 64, viewport, error);
+    CRhinoDib dib;
+    m_conduit.Enable();
+    CRhinoDisplayPipeline(m_doc).DrawFrame(viewport, dib, error);
+    m_conduit.Disable();
+  }
+
+  void EmptyCache()
+  {
+    std::error_code error;
+    std::filesystem::remove_all(m_dir / "cache", error);
+  }
+
   std::filesystem::path m_dir;
   CRhinoDoc m_doc;
   CVelmoraConduit m_conduit;
@@ -131,7 +152,8 @@ public:
 void BM_ConduitRedrawOfCachedObjects(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
-  CCachedDocument document(count, static_cast<int>(state.range(1)));
+  CBakingDocument document(count, static_cast<int>(state.range(1)));
+  document.Redraw(); // bakes every image once: the redraws find them cached
   int swapped = 0;
   for (auto _ : state)
     swapped = document.Redraw();
@@ -146,6 +168,53 @@ void BM_ConduitRedrawOfCachedObjects(benchmark::State& state)
 // 100 objects of the built-in surfaces' default density (32 x 16 quads), and of a coarse
 // one (8 x 4), which shows how much of a redraw is the checksum of the object's meshes.
 BENCHMARK(BM_ConduitRedrawOfCachedObjects)->Args({100, 32})->Args({100, 8})->Unit(benchmark::kMillisecond);
+
+// A frame of 8 objects that need 256 x 256 diffuse bakes, on range(0) threads (0: all
+// cores): with range(1) 1, the cache emptied before each frame (untimed), so that every bake
+// is drawn; with 0, every image found in the cache (need checks, keys, cache reads).
+void BM_FrameOfBakes(benchmark::State& state)
+{
+  constexpr int kObjects = 8;
+  const bool bCold = state.range(1) != 0;
+  CBakingDocument document(kObjects, 32);
+  CBakingSettings().SetTextureWidth(256);
+  CBakingSettings().SetTextureHeight(256);
+  tbb::task_arena arena(state.range(0) > 0 ? static_cast<int>(state.range(0)) : tbb::task_arena::automatic);
+  // Warm: two frames first. The second bakes again: its keys, made from the objects' kept
+  // mesh checksums, do not give the digest that the first frame's entries carry.
+  if (!bCold)
+    arena.execute(
+        [&]
+        {
+          document.Frame();
+          document.Frame();
+        });
+  const int before = CRhRdkTextureCache::BakeCount();
+  for (auto _ : state)
+  {
+    if (bCold)
+    {
+      state.PauseTiming();
+      document.EmptyCache();
+      state.ResumeTiming();
+    }
+    arena.execute([&] { document.Frame(); });
+  }
+  if (CRhRdkTextureCache::BakeCount() - before !=
+      (bCold ? kObjects * static_cast<int>(state.iterations()) : 0))
+    state.SkipWithError(bCold ? "not every object was baked in every frame"
+                              : "a cached image was baked again");
+  state.counters["threads"] = arena.max_concurrency();
+  state.counters["bakes_per_frame"] = kObjects;
+}
+BENCHMARK(BM_FrameOfBakes)
+    ->ArgNames({"threads", "cold"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RasterizeTexturedMesh(benchmark::State& state)
 {

@@ -1,48 +1,18 @@
 #include "display/VelmoraConduit.h"
 
-#include "baking/BakingNeedChecker.h"
-#include "baking/TextureBaker.h"
+#include "display/DisplayChannel.h"
+#include "display/FrameBakes.h"
+#include "geometry/RowBands.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDisplayPipeline.h"
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/BakingSettings.h"
 
-#include <filesystem>
-
 namespace
 {
-// One channel of the conduit: its texture type, whether it needs baking, and its bake.
-struct CConduitChannel
-{
-  ON_Texture::TYPE m_type;
-  bool (*m_needs_baking)(const CDisplayPipelineAttributes*, const CChannelAttributes*, const CRhinoDoc*);
-  CBakeResult (*m_bake)(int width, int height, const CRhinoObject* object);
-};
-
-template <class Checker>
-bool NeedsBaking(const CDisplayPipelineAttributes* display, const CChannelAttributes* channel,
-                 const CRhinoDoc* doc)
-{
-  return Checker(display, channel, doc).NeedsBaking();
-}
-
-// Display bakes draw no seam lines.
-template <class Baker> CBakeResult Bake(int width, int height, const CRhinoObject* object)
-{
-  return Baker(width, height, false, object).BakeImage();
-}
-
-// In the order the channels are handled.
-const CConduitChannel kChannels[] = {
-    {DiffuseChannel.m_type, NeedsBaking<CDiffuseBakingNeedChecker>, Bake<CDiffuseTextureBaker>},
-    {TransparencyChannel.m_type, NeedsBaking<CTransparencyBakingNeedChecker>,
-     Bake<CTransparencyTextureBaker>},
-    {BumpChannel.m_type, NeedsBaking<CBumpBakingNeedChecker>, Bake<CBumpTextureBaker>},
-    {EmapChannel.m_type, NeedsBaking<CEmapBakingNeedChecker>, Bake<CEmapTextureBaker>},
-};
-
 // Surface-parameter texture coordinates on each of the object's render meshes; false at
 // the first mesh that refuses them (later meshes are not touched).
 bool SetSurfaceParameterCoordinates(const CRhinoObject& object)
@@ -66,6 +36,18 @@ CVelmoraConduit::CVelmoraConduit()
 {
 }
 
+CVelmoraConduit::~CVelmoraConduit() = default;
+
+void CVelmoraConduit::NotifyConduit(notification what, CRhinoDisplayPipeline& dp)
+{
+  CRhinoDisplayConduit::NotifyConduit(what, dp);
+  m_frame_bakes.reset();
+  const CBakingSettings settings;
+  if (what != pipeline_opened || RowBandThreads() == 1 || !settings.IsDisplayBakingEnabled()) return;
+  m_frame_bakes = std::make_unique<CFrameBakes>(dp.FrameObjects(), &dp.Document(), settings.TextureWidth(),
+                                                settings.TextureHeight());
+}
+
 bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel, bool&)
 {
   if (!m_pDisplayAttrs || !m_pChannelAttrs) return false;
@@ -76,11 +58,16 @@ bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel,
   if (!material) return false;
 
   bool bBakedAny = false;
-  for (const CConduitChannel& channel : kChannels)
+  const std::span<const CDisplayChannel> channels = DisplayChannels();
+  for (std::size_t i = 0; i < channels.size(); i++)
   {
+    const CDisplayChannel& channel = channels[i];
     if (!channel.m_needs_baking(m_pDisplayAttrs, m_pChannelAttrs, m_pDoc)) continue;
     const CBakingSettings settings;
-    CBakeResult baked = channel.m_bake(settings.TextureWidth(), settings.TextureHeight(), object);
+    const int width = settings.TextureWidth(), height = settings.TextureHeight();
+    CBakeResult baked;
+    if (!m_frame_bakes || !m_frame_bakes->Take(object, i, width, height, baked))
+      baked = channel.m_make_baker(width, height, object)->BakeImage();
     // A bake that failed leaves the object's own textures; the reason is told once.
     if (!baked.Succeeded())
     {

@@ -8,13 +8,21 @@
 // object's own material and attributes stay as they are. Unchanged objects find their
 // images in the texture cache, so a redraw costs the checks and the cache keys.
 //
+// When a frame opens, the bakes of all the frame's objects are made side by side on the
+// program's threads (display/FrameBakes.h), with the results of bakes made one after the
+// other, and each object's call takes its own; with one thread each object bakes when it
+// is drawn.
+//
 // The plug-in object makes, enables, disables and deletes the one conduit. It keeps
-// nothing between calls.
+// nothing between frames.
 
 #include "host/opennurbs/ON_Texture.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDisplayConduit.h"
 
+#include <memory>
+
+class CFrameBakes;
 class CRhinoObject;
 
 class CVelmoraConduit : public CRhinoDisplayConduit
@@ -22,6 +30,7 @@ class CVelmoraConduit : public CRhinoDisplayConduit
 public:
   // Channels SC_SETUPDISPLAYATTRIBUTES and SC_DRAWOBJECT (0x4200); not enabled yet.
   CVelmoraConduit();
+  ~CVelmoraConduit() override;
 
   // Acts on SC_SETUPDISPLAYATTRIBUTES only; true without doing anything on other
   // channels. False when the display attributes, the channel attributes, the object or
@@ -30,9 +39,16 @@ public:
   // were). Sets the display material's modified flag and clears the display-material
   // flag once something was baked.
   bool ExecConduit(CRhinoDisplayPipeline& dp, unsigned int nChannel, bool& bTerminate) override;
+  // A frame that opens gets its bakes made ahead, at the settings' size, when display
+  // baking is on and the pool has more than one thread; a frame that closes drops those
+  // its objects did not take.
+  void NotifyConduit(notification what, CRhinoDisplayPipeline& dp) override;
 
   // Appends to `material` a texture of `filename` with `type` on mapping channel 1. False,
   // adding nothing, when `material` or `object` is null or `filename` is empty.
   bool ApplyBakedFile(const ON_wString& filename, ON_Texture::TYPE type, CDisplayPipelineMaterial* material,
                       const CRhinoObject* object) const;
+
+private:
+  std::unique_ptr<CFrameBakes> m_frame_bakes; // the open frame's; null outside a frame or with one thread
 };

@@ -13,6 +13,22 @@ const ON_UUID uuidRhinoRenderApp = ON_UuidFromLiteral("9047ded0-ea25-49ec-b6c5-2
 namespace
 {
 CRhinoDefaultUserInterface g_default_ui;
+thread_local IRhinoReportSink* t_report_sink = nullptr;
+} // namespace
+
+CRhinoReportScope::CRhinoReportScope(IRhinoReportSink* sink) : m_previous(t_report_sink)
+{
+  t_report_sink = sink;
+}
+
+CRhinoReportScope::~CRhinoReportScope()
+{
+  t_report_sink = m_previous;
+}
+
+IRhinoReportSink* CRhinoReportScope::Current()
+{
+  return t_report_sink;
 }
 
 CRhinoApp& RhinoApp()
@@ -51,7 +67,9 @@ void CRhinoApp::Print(const wchar_t* line)
 
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
-  if (m_job)
+  if (t_report_sink)
+    t_report_sink->ProgressStart(lower, upper);
+  else if (m_job)
     m_job->InnerStart(lower, upper);
   else
     UserInterface().ProgressStart(lower, upper, label);
@@ -59,7 +77,9 @@ void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t*
 
 void CRhinoApp::StatusBarProgressMeterPos(int pos)
 {
-  if (m_job)
+  if (t_report_sink)
+    t_report_sink->ProgressPos(pos);
+  else if (m_job)
     m_job->InnerPos(pos);
   else
     UserInterface().ProgressPos(pos);
@@ -67,7 +87,10 @@ void CRhinoApp::StatusBarProgressMeterPos(int pos)
 
 void CRhinoApp::StatusBarProgressMeterEnd()
 {
-  if (!m_job) UserInterface().ProgressEnd();
+  if (t_report_sink)
+    t_report_sink->ProgressEnd();
+  else if (!m_job)
+    UserInterface().ProgressEnd();
 }
 
 void CRhinoApp::AddEnabledConduit(CRhinoDisplayConduit* conduit)
@@ -83,6 +106,11 @@ void CRhinoApp::RemoveEnabledConduit(CRhinoDisplayConduit* conduit)
 
 void CRhinoApp::Warning(const std::string& text, const std::string& topic)
 {
+  if (t_report_sink)
+  {
+    t_report_sink->Warning(text, topic);
+    return;
+  }
   {
     const std::lock_guard lock(m_history_mutex);
     if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;

@@ -18,6 +18,40 @@ class CRhinoPlugInManager;
 class CRhinoProgressJob;
 class IRhinoUserInterface;
 
+// Takes the warnings and the progress meter of the threads it is set on (CRhinoReportScope)
+// in place of the command history and the user interface: for work that runs beside other
+// work, whose reports its caller tells later, in an order of its own. Called from those
+// threads, possibly several at once.
+class IRhinoReportSink
+{
+public:
+  virtual ~IRhinoReportSink() = default;
+  // What CRhinoApp::Warning was given, before it drops repeats.
+  virtual void Warning(const std::string& text, const std::string& topic) = 0;
+  virtual void ProgressStart(int lower, int upper) = 0;
+  virtual void ProgressPos(int pos) = 0;
+  virtual void ProgressEnd() = 0;
+};
+
+// While it lives, the warnings and progress-meter calls made on this thread go to `sink`
+// (borrowed; null: to the command history and the user interface as usual). Scopes nest:
+// the innermost one holds, the one before is back when it ends. Work handed to other
+// threads takes Current() with it and sets it there.
+class CRhinoReportScope
+{
+public:
+  explicit CRhinoReportScope(IRhinoReportSink* sink);
+  ~CRhinoReportScope();
+  CRhinoReportScope(const CRhinoReportScope&) = delete;
+  CRhinoReportScope& operator=(const CRhinoReportScope&) = delete;
+
+  // The sink of this thread; null when none.
+  static IRhinoReportSink* Current();
+
+private:
+  IRhinoReportSink* m_previous;
+};
+
 // The id of the host's own renderer, the one current render application: mapping
 // references and decals are stored per renderer id, and "current" in a document means it.
 extern const ON_UUID uuidRhinoRenderApp;
@@ -47,7 +81,8 @@ public:
 
   // The status-bar progress meter, forwarded to the user interface. Positions run from
   // `lower` to `upper`; `label` may be null. Inside a CRhinoProgressJob they move the
-  // job's bar instead, within its current phase, and End does not end it.
+  // job's bar instead, within its current phase, and End does not end it. On a thread
+  // with a report sink (CRhinoReportScope) they go to the sink.
   void StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label);
   void StatusBarProgressMeterPos(int pos);
   void StatusBarProgressMeterEnd();
@@ -57,7 +92,8 @@ public:
   // The command history's warnings: `text` (UTF-8, one line) goes to the user interface
   // the first time it is sent in this run and is counted; the same text again is dropped.
   // `topic`, when given, stands in for the text in that comparison, so that one kind of
-  // trouble is told once whatever its details. Safe from any thread.
+  // trouble is told once whatever its details. Safe from any thread. On a thread with a
+  // report sink (CRhinoReportScope) the warning goes to the sink instead, untold.
   void Warning(const std::string& text, const std::string& topic = {});
   // Warnings shown since the run began (ClearWarnings).
   int WarningCount() const;

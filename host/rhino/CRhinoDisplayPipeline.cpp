@@ -245,6 +245,18 @@ bool CRhinoDisplayPipeline::SetupViewport(const CRhinoDoc& doc, const ON_wString
   return true;
 }
 
+std::vector<const CRhinoObject*> CRhinoDisplayPipeline::FrameObjects() const
+{
+  std::vector<const CRhinoObject*> objects;
+  for (int i = 0; i < m_doc.ObjectCount(); i++)
+  {
+    const CRhinoObject* object = m_doc.Object(i);
+    if (object && (m_drawn.empty() || std::find(m_drawn.begin(), m_drawn.end(), object) != m_drawn.end()))
+      objects.push_back(object);
+  }
+  return objects;
+}
+
 bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
 {
   // The frame's image and the rasterizer's colour and depth buffers together may take what
@@ -280,11 +292,8 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
   raster.Clear(kBackground);
   CImageCache images(m_filter);
   std::vector<std::pair<const CRhinoObject*, CRhinoRasterMaterial>> see_through;
-  for (int i = 0; i < m_doc.ObjectCount(); i++)
+  for (const CRhinoObject* object : FrameObjects())
   {
-    const CRhinoObject* object = m_doc.Object(i);
-    if (!object) continue;
-    if (!m_drawn.empty() && std::find(m_drawn.begin(), m_drawn.end(), object) == m_drawn.end()) continue;
     CDisplayPipelineMaterial material;
     material.m_FrontMaterial = object->ObjectMaterial();
     CDisplayPipelineAttributes display;

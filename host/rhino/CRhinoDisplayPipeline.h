@@ -42,6 +42,9 @@ public:
   // Draws only these objects of the document (borrowed), in document order; empty: all.
   // Conduits are called for the drawn objects only.
   void SetDrawnObjects(std::vector<const CRhinoObject*> objects) { m_drawn = std::move(objects); }
+  // The objects a frame draws, in document order (borrowed from the document): those set by
+  // SetDrawnObjects, else all. A conduit may look ahead at them when the frame opens.
+  std::vector<const CRhinoObject*> FrameObjects() const;
 
   // The camera of a view of `doc` at width x height pixels: the named view `view_name`
   // when it is not empty, else a view that frames the render meshes of all objects (an

@@ -1,5 +1,6 @@
 #include "host/rhino/CRhinoObject.h"
 
+#include "host/opennurbs/ON_CRC32.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 
@@ -59,7 +60,7 @@ unsigned int CRhinoObject::ObjectType() const
 
 ON__UINT32 CRhinoObject::DataCRC(ON__UINT32 current_remainder) const
 {
-  const std::size_t used = std::min(m_crcs_made, m_crcs.size());
+  const std::size_t used = ON_CRC32Heard() ? 0 : std::min(m_crcs_made, m_crcs.size());
   for (std::size_t i = 0; i < used; i++)
     if (m_crcs[i].m_seed == current_remainder)
     {

@@ -43,7 +43,8 @@ public:
   // Texture coordinates do not enter it, so a conduit that sets them leaves it unchanged.
   // The default meshes are fixed once the object is made (no operation of the host edits
   // them; a changed shape is a new object), so each seed's checksum is computed once and
-  // then reused. Not for concurrent calls on one object.
+  // then reused, except while a listener hears ON_CRC32 (a key's digest): then the meshes'
+  // bytes pass through ON_CRC32 every time. Not for concurrent calls on one object.
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const override;
 
   // The attributes. Code that works on a document's objects replaces them through

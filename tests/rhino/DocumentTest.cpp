@@ -1,3 +1,4 @@
+#include "host/opennurbs/ON_CRC32.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
@@ -169,6 +170,28 @@ TEST(Object, DataCrcKeptPerSeedIsTheChecksumOfTheMeshes)
   for (int round = 0; round < 2; round++)
     for (const ON__UINT32 seed : seeds)
       EXPECT_EQ(object->DataCRC(seed), moved.DataCRC(Quad().DataCRC(seed))) << std::hex << seed;
+}
+
+// A key's digest hears the bytes of the meshes through ON_CRC32: a checksum already kept
+// must not leave them out, or the second key of one object would get another digest.
+TEST(Object, DataCrcKeptStillPassesTheMeshesToAListener)
+{
+  struct CCounter : ON_CRC32Listener
+  {
+    std::size_t m_bytes = 0;
+    void Bytes(const void*, std::size_t size) override { m_bytes += size; }
+  };
+  const auto object = CRhinoObject::CreateMeshObject(Quad());
+  std::size_t heard[2] = {};
+  for (std::size_t& bytes : heard)
+  {
+    CCounter counter;
+    const ON_CRC32Tap tap(counter);
+    object->DataCRC(7);
+    bytes = counter.m_bytes;
+  }
+  EXPECT_GT(heard[0], 0u);
+  EXPECT_EQ(heard[1], heard[0]);
 }
 
 TEST(Document, OwnsObjectsAndFindsThemByIdOrName)
