@@ -12,6 +12,7 @@
 #include "host/rhino/RhinoMeshImport.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdio>
@@ -130,7 +131,15 @@ void BM_Import(benchmark::State& state)
     benchmark::DoNotOptimize(Import(path));
   Label(state);
 }
-BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread, as `velmora --threads 1` runs it.
+void BM_ImportOneThread(benchmark::State& state)
+{
+  const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+  BM_Import(state);
+}
+BENCHMARK(BM_ImportOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Grid(benchmark::State& state)
 {

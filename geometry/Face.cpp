@@ -3,10 +3,10 @@
 #include <cmath>
 
 CFace::CFace(const ON_2fPoint tc[3], const ON_3fPoint pt[3], const ON_3fVector& normal)
-    : m_tc{tc[0], tc[1], tc[2]}, m_pt{pt[0], pt[1], pt[2]}, m_normal(normal), m_inv_det(0), m_inv{0, 0, 0, 0}
+    : m_t0(tc[0]), m_inv_det(0), m_inv{0, 0, 0, 0}, m_pt{pt[0], pt[1], pt[2]}, m_normal(normal)
 {
-  const ON_2fVector e1 = m_tc[1] - m_tc[0];
-  const ON_2fVector e2 = m_tc[2] - m_tc[0];
+  const ON_2fVector e1 = tc[1] - tc[0];
+  const ON_2fVector e2 = tc[2] - tc[0];
   const float det = e2.y * e1.x - e1.y * e2.x;
   if (det == 0.0f) return;
   const float inv_det = 1.0f / det;
@@ -28,12 +28,12 @@ void CFace::PointAt(const ON_2fVector& st, ON_3dPoint& point) const
   point = ON_3dPoint(p);
 }
 
-void CFace::GetTextureBBox(ON_2dPoint& min, ON_2dPoint& max) const
+void CFace::GetTextureBBox(const ON_2fPoint tc[3], ON_2dPoint& min, ON_2dPoint& max)
 {
-  min = max = ON_2dPoint(m_tc[0].x, m_tc[0].y);
+  min = max = ON_2dPoint(tc[0].x, tc[0].y);
   for (int k = 1; k < 3; k++)
   {
-    const ON_2fPoint& c = m_tc[k];
+    const ON_2fPoint& c = tc[k];
     if (c.x < min.x) min.x = c.x;
     if (c.y < min.y) min.y = c.y;
     if (c.x > max.x) max.x = c.x;

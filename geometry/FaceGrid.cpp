@@ -1,11 +1,18 @@
 #include "geometry/FaceGrid.h"
 
+#include "geometry/RowBands.h"
 #include "host/opennurbs/ON_TextureMapping.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -28,106 +35,405 @@ CCellRange CellRange(double lo, double hi, int cells)
 }
 } // namespace
 
+struct CMesh::CCellRect
+{
+  // Cells i0..i1 along u and j0..j1 along v; no cell when j0 > j1.
+  std::uint16_t m_i0, m_i1, m_j0, m_j1;
+};
+
+namespace
+{
+// Source faces per task while the faces are made and sorted into bands.
+constexpr int kChunk = 16384;
+
+// Calls body(begin, end) for the chunks of [0, count) on the current arena's threads.
+template <class Body> void ForEachChunk(int count, const Body& body)
+{
+  const int chunks = (count + kChunk - 1) / kChunk;
+  tbb::parallel_for(tbb::blocked_range<int>(0, chunks, 1),
+                    [&](const tbb::blocked_range<int>& r)
+                    {
+                      for (int c = r.begin(); c < r.end(); c++)
+                        body(c, c * kChunk, std::min(count, (c + 1) * kChunk));
+                    });
+}
+
+// The triangles of AddMesh: each face's first three corners, with the mesh's face normal.
+struct CPlainTriangles
+{
+  const ON_Mesh& m_mesh;
+  const ON_2fPoint* m_tc;
+  int m_corners_end; // vertex indices below this have a vertex and a texture coordinate
+  bool m_bNormals;
+
+  int Corners(int f, int vi[2][3]) const
+  {
+    const ON_MeshFace& mf = m_mesh.m_F[f];
+    for (int k = 0; k < 3; k++)
+      if (mf.vi[k] < 0 || mf.vi[k] >= m_corners_end) return 0;
+    vi[0][0] = mf.vi[0], vi[0][1] = mf.vi[1], vi[0][2] = mf.vi[2];
+    return 1;
+  }
+  ON_3fVector Normal(int f, const int*) const { return m_bNormals ? m_mesh.m_FN[f] : ON_3fVector(0, 0, 0); }
+};
+
+// The triangles of a texture-space copy: quads split into (a, b, c) and (a, c, d), each
+// triangle with the normal that ComputeFaceNormals gives it.
+struct CSplitTriangles
+{
+  const ON_Mesh& m_mesh;
+  const ON_2fPoint* m_tc;
+  int m_corners_end;
+
+  int Corners(int f, int vi[2][3]) const
+  {
+    const ON_MeshFace& mf = m_mesh.m_F[f];
+    const int split[2][3] = {{mf.vi[0], mf.vi[1], mf.vi[2]}, {mf.vi[0], mf.vi[2], mf.vi[3]}};
+    int count = 0;
+    for (int t = 0; t < (mf.IsQuad() ? 2 : 1); t++)
+    {
+      bool bInside = true;
+      for (int k = 0; k < 3; k++)
+        bInside = bInside && split[t][k] >= 0 && split[t][k] < m_corners_end;
+      if (!bInside) continue;
+      for (int k = 0; k < 3; k++)
+        vi[count][k] = split[t][k];
+      count++;
+    }
+    return count;
+  }
+  ON_3fVector Normal(int, const int* vi) const
+  {
+    return m_mesh.FaceNormal(ON_MeshFace{{vi[0], vi[1], vi[2], vi[2]}});
+  }
+};
+
+// The cells of the rows of a grid of `cells` rows split into `bands` bands: band b holds
+// rows [First(b), First(b + 1)).
+struct CRowBands
+{
+  int m_cells;
+  int m_bands;
+  int First(int b) const { return static_cast<int>(static_cast<std::int64_t>(b) * m_cells / m_bands); }
+};
+} // namespace
+
+void CMesh::CFreeFaces::operator()(CFace* faces) const
+{
+  ::operator delete(faces);
+}
+
 CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells)
-    : m_min(min), m_max(max), m_cells(cells > 0 ? cells : 0),
+    : m_min(min), m_max(max), m_cells(cells > 0 && cells <= 65536 ? cells : 0),
       m_cells_per_u((1.0 / (max.x - min.x)) * static_cast<float>(m_cells)),
       m_cells_per_v((1.0 / (max.y - min.y)) * static_cast<float>(m_cells))
 {
-  if (m_cells > 0 && !ListInCells()) m_cells = 0;
 }
 
-CMesh::~CMesh()
-{
-  m_blocks.clear();
-  m_cell_first.clear();
-  m_cell_faces.clear();
-}
+CMesh::~CMesh() = default;
 
 void CMesh::AddMesh(const ON_Mesh* mesh)
 {
   if (!mesh) return;
-  const int first = m_faces.Count();
-  const int face_count = mesh->FaceCount();
-  const int vertex_count = mesh->m_V.Count();
-  const int tc_count = mesh->m_T.Count();
-  const bool bNormals = mesh->m_FN.Count() == face_count;
-  // Sized once, so that the faces never move.
-  std::vector<CFace>& block = m_blocks.emplace_back();
-  block.reserve(static_cast<std::size_t>(std::max(face_count, 0)));
-  for (int f = 0; f < face_count; f++)
-  {
-    const ON_MeshFace& mf = mesh->m_F[f];
-    ON_2fPoint tc[3];
-    ON_3fPoint pt[3];
-    bool bInside = true;
-    for (int k = 0; k < 3 && bInside; k++)
-    {
-      const int n = mf.vi[k];
-      bInside = n >= 0 && n < vertex_count && n < tc_count;
-      if (!bInside) break;
-      pt[k] = mesh->m_V[n];
-      tc[k] = mesh->m_T[n];
-    }
-    if (bInside) block.emplace_back(tc, pt, bNormals ? mesh->m_FN[f] : ON_3fVector(0, 0, 0));
-  }
-  m_faces.Reserve(first + static_cast<int>(block.size()));
-  for (const CFace& face : block)
-    m_faces.Append(&face);
-  if (m_cells > 0 && !ListInCells()) m_cells = 0;
+  const int corners_end = std::min(mesh->m_V.Count(), mesh->m_T.Count());
+  AddTriangles(mesh->FaceCount(), CPlainTriangles{*mesh, mesh->m_T.Array(), corners_end,
+                                                  mesh->m_FN.Count() == mesh->FaceCount()});
 }
 
-template <class F> void CMesh::ForEachCell(const CFace* face, F&& visit) const
+void CMesh::AddTextureSpaceFaces(const ON_Mesh& mesh, const ON_2fPointArray& tc)
+{
+  AddTriangles(mesh.FaceCount(), CSplitTriangles{mesh, tc.Array(), std::min(mesh.m_V.Count(), tc.Count())});
+}
+
+template <class Triangles> void CMesh::AddTriangles(int source_faces, const Triangles& triangles)
+{
+  static_assert(std::is_trivially_copyable_v<CFace> && std::is_trivially_destructible_v<CFace>);
+  if (source_faces <= 0) return;
+  // Counted per chunk of source faces, then made side by side in face order.
+  const int chunks = (source_faces + kChunk - 1) / kChunk;
+  std::vector<int> chunk_first(static_cast<std::size_t>(chunks) + 1, 0);
+  ForEachChunk(source_faces,
+               [&](int c, int begin, int end)
+               {
+                 int count = 0, vi[2][3];
+                 for (int f = begin; f < end; f++)
+                   count += triangles.Corners(f, vi);
+                 chunk_first[static_cast<std::size_t>(c) + 1] = count;
+               });
+  std::partial_sum(chunk_first.begin(), chunk_first.end(), chunk_first.begin());
+  const int first = m_face_count;
+  const int added = chunk_first.back();
+  // Listed first and made afterwards, so that the cells' ranges are gone before the faces
+  // take their room.
+  const auto for_each_triangle = [&](const auto& visit)
+  {
+    ForEachChunk(source_faces,
+                 [&](int c, int begin, int end)
+                 {
+                   int at = chunk_first[static_cast<std::size_t>(c)];
+                   int vi[2][3];
+                   for (int f = begin; f < end; f++)
+                   {
+                     const int count = triangles.Corners(f, vi);
+                     for (int t = 0; t < count; t++, at++)
+                     {
+                       const ON_2fPoint tc[3] = {triangles.m_tc[vi[t][0]], triangles.m_tc[vi[t][1]],
+                                                 triangles.m_tc[vi[t][2]]};
+                       visit(f, vi[t], tc, at);
+                     }
+                   }
+                 });
+  };
+  if (m_cells > 0)
+  {
+    std::unique_ptr<CCellRect[]> ranges(new CCellRect[static_cast<std::size_t>(added)]);
+    for_each_triangle([&](int, const int*, const ON_2fPoint* tc, int at)
+                      { ranges[static_cast<std::size_t>(at)] = CellRectOf(tc); });
+    if (!ListInCells(first, added, ranges.get())) m_cells = 0;
+  }
+  std::unique_ptr<CFace, CFreeFaces> faces(
+      static_cast<CFace*>(::operator new(sizeof(CFace) * (static_cast<std::size_t>(first) + added))));
+  if (first > 0) std::memcpy(static_cast<void*>(faces.get()), m_faces.get(), sizeof(CFace) * first);
+  const ON_3fPoint* vertices = triangles.m_mesh.m_V.Array();
+  for_each_triangle(
+      [&](int f, const int* vi, const ON_2fPoint* tc, int at)
+      {
+        const ON_3fPoint pt[3] = {vertices[vi[0]], vertices[vi[1]], vertices[vi[2]]};
+        new (faces.get() + first + at) CFace(tc, pt, triangles.Normal(f, vi));
+      });
+  m_faces = std::move(faces);
+  m_face_count = first + added;
+}
+
+CMesh::CCellRect CMesh::CellRectOf(const ON_2fPoint tc[3]) const
 {
   ON_2dPoint bmin, bmax;
-  face->GetTextureBBox(bmin, bmax);
+  CFace::GetTextureBBox(tc, bmin, bmax);
   const CCellRange iu =
       CellRange((bmin.x - m_min.x) * m_cells_per_u, (bmax.x - m_min.x) * m_cells_per_u, m_cells);
   const CCellRange jv =
       CellRange((bmin.y - m_min.y) * m_cells_per_v, (bmax.y - m_min.y) * m_cells_per_v, m_cells);
-  for (int j = jv.first; j <= jv.last; j++)
-    for (int i = iu.first; i <= iu.last; i++)
-      visit(i + static_cast<std::size_t>(m_cells) * j);
+  if (iu.first > iu.last || jv.first > jv.last) return {0, 0, 1, 0};
+  return {static_cast<std::uint16_t>(iu.first), static_cast<std::uint16_t>(iu.last),
+          static_cast<std::uint16_t>(jv.first), static_cast<std::uint16_t>(jv.last)};
 }
 
-bool CMesh::ListInCells()
+CCellFaces CMesh::Cell(std::size_t k) const
+{
+  if (!m_cell_first) return {};
+  const std::size_t cells = static_cast<std::size_t>(m_cells);
+  return RowCell(Row(static_cast<int>(k / cells)), static_cast<int>(k % cells));
+}
+
+bool CCellFaces::Lists(const CFace* face) const
+{
+  for (const CFace* listed : *this)
+    if (listed == face) return true;
+  return false;
+}
+
+bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
 {
   try
   {
-    // Counted per cell, turned into each cell's start, then each cell's faces placed in face
-    // order: the starts move to the ends, which are the next cells' starts.
-    const std::size_t cell_count = static_cast<std::size_t>(m_cells) * static_cast<std::size_t>(m_cells);
-    std::vector<std::uint32_t> first(cell_count + 1, 0);
-    for (const CFace* face : m_faces)
-      ForEachCell(face, [&](std::size_t k) { first[k]++; });
-    std::size_t total = 0;
-    for (std::size_t k = 0; k <= cell_count; k++)
+    const int cells = m_cells;
+    const std::size_t row_size = static_cast<std::size_t>(cells) + 1;
+    const int threads = RowBandThreads();
+    const CRowBands bands{cells, threads == 1 ? 1 : std::min(cells, 4 * threads)};
+    std::vector<int> band_of_row(static_cast<std::size_t>(cells));
+    for (int b = 0; b < bands.m_bands; b++)
+      for (int j = bands.First(b); j < bands.First(b + 1); j++)
+        band_of_row[static_cast<std::size_t>(j)] = b;
+
+    // The new faces of each band's rows, in face order: counted per chunk and band, then
+    // placed band after band, chunk after chunk.
+    const int chunks = (added + kChunk - 1) / kChunk;
+    const std::size_t nb = static_cast<std::size_t>(bands.m_bands);
+    std::vector<std::size_t> at(static_cast<std::size_t>(chunks) * nb, 0);
+    // Calls visit(the chunk's slot of band b, face) for each band b that a new face meets.
+    const auto for_each_band_met = [&](const auto& visit)
     {
-      const std::size_t count = first[k];
-      first[k] = static_cast<std::uint32_t>(total);
-      total += count;
-      if (total > UINT32_MAX) return false;
+      ForEachChunk(added,
+                   [&](int c, int begin, int end)
+                   {
+                     std::size_t* slots = at.data() + static_cast<std::size_t>(c) * nb;
+                     for (int f = begin; f < end; f++)
+                       if (ranges[f].m_j0 <= ranges[f].m_j1)
+                         for (int b = band_of_row[ranges[f].m_j0]; b <= band_of_row[ranges[f].m_j1]; b++)
+                           visit(slots[b], static_cast<std::uint32_t>(first + f));
+                   });
+    };
+    for_each_band_met([](std::size_t& count, std::uint32_t) { count++; });
+    std::vector<std::size_t> band_faces_first(nb + 1, 0);
+    std::size_t running = 0;
+    for (std::size_t b = 0; b < nb; b++)
+    {
+      band_faces_first[b] = running;
+      for (std::size_t c = 0; c < static_cast<std::size_t>(chunks); c++)
+      {
+        const std::size_t count = at[c * nb + b];
+        at[c * nb + b] = running;
+        running += count;
+      }
     }
-    std::vector<const CFace*> faces(total);
-    for (const CFace* face : m_faces)
-      ForEachCell(face, [&](std::size_t k) { faces[first[k]++] = face; });
-    for (std::size_t k = cell_count; k > 0; k--)
-      first[k] = first[k - 1];
-    first[0] = 0;
-    m_cell_first = std::move(first);
-    m_cell_faces = std::move(faces);
+    band_faces_first[nb] = running;
+    std::unique_ptr<std::uint32_t[]> band_faces(new std::uint32_t[running]);
+    for_each_band_met([&](std::size_t& cursor, std::uint32_t f) { band_faces[cursor++] = f; });
+
+    // Per band: each cell's count (the lists held, then the new faces) at its offset's
+    // place + 1, each row's lowest and highest face, and the band's narrow and wide totals.
+    std::unique_ptr<std::uint32_t[]> cell_first(
+        new std::uint32_t[row_size * static_cast<std::size_t>(cells)]);
+    std::vector<CRowLists> rows(static_cast<std::size_t>(cells));
+    std::vector<std::size_t> narrow_first(nb + 1, 0), wide_first(nb + 1, 0);
+    const bool bHeld = static_cast<bool>(m_cell_first);
+    const auto for_each_band = [&](const auto& body)
+    {
+      tbb::parallel_for(tbb::blocked_range<int>(0, bands.m_bands, 1),
+                        [&](const tbb::blocked_range<int>& r)
+                        {
+                          for (int b = r.begin(); b < r.end(); b++)
+                            body(b, bands.First(b), bands.First(b + 1));
+                        });
+    };
+    // Calls visit(row j, cell i, face) for the faces held in the band's rows, then for the
+    // band's new faces, each cell's in face order.
+    const auto for_each_listing = [&](int b, int r0, int r1, const auto& visit)
+    {
+      for (int j = r0; bHeld && j < r1; j++)
+      {
+        const CGridRow row = Row(j);
+        for (int i = 0; i < cells; i++)
+        {
+          const CCellFaces cell = RowCell(row, i);
+          for (std::uint32_t k = cell.m_begin; k < cell.m_end; k++)
+            visit(j, i, static_cast<std::uint32_t>(cell.Face(k) - m_faces.get()));
+        }
+      }
+      for (std::size_t n = band_faces_first[b]; n < band_faces_first[b + 1]; n++)
+      {
+        const std::uint32_t f = band_faces[n];
+        const CCellRect& r = ranges[f - first];
+        for (int j = std::max<int>(r.m_j0, r0); j <= std::min<int>(r.m_j1, r1 - 1); j++)
+          for (int i = r.m_i0; i <= r.m_i1; i++)
+            visit(j, i, f);
+      }
+    };
+    std::vector<std::uint32_t> lowest(static_cast<std::size_t>(cells)),
+        highest(static_cast<std::size_t>(cells));
+    for_each_band(
+        [&](int b, int r0, int r1)
+        {
+          for (int j = r0; j < r1; j++)
+          {
+            std::fill_n(cell_first.get() + row_size * j, row_size, 0);
+            lowest[static_cast<std::size_t>(j)] = UINT32_MAX;
+            highest[static_cast<std::size_t>(j)] = 0;
+          }
+          for_each_listing(b, r0, r1,
+                           [&](int j, int i, std::uint32_t f)
+                           {
+                             cell_first[row_size * j + i + 1]++;
+                             lowest[static_cast<std::size_t>(j)] =
+                                 std::min(lowest[static_cast<std::size_t>(j)], f);
+                             highest[static_cast<std::size_t>(j)] =
+                                 std::max(highest[static_cast<std::size_t>(j)], f);
+                           });
+          std::size_t narrow = 0, wide = 0;
+          for (int j = r0; j < r1; j++)
+          {
+            CRowLists& row = rows[static_cast<std::size_t>(j)];
+            const std::uint32_t* counts = cell_first.get() + row_size * j;
+            const std::size_t total = std::accumulate(counts + 1, counts + row_size, std::size_t(0));
+            row.m_bNarrow =
+                total == 0 ||
+                highest[static_cast<std::size_t>(j)] - lowest[static_cast<std::size_t>(j)] <= UINT16_MAX;
+            row.m_base = total == 0 ? 0 : lowest[static_cast<std::size_t>(j)];
+            (row.m_bNarrow ? narrow : wide) += total;
+          }
+          narrow_first[static_cast<std::size_t>(b) + 1] = narrow;
+          wide_first[static_cast<std::size_t>(b) + 1] = wide;
+        });
+    std::partial_sum(narrow_first.begin(), narrow_first.end(), narrow_first.begin());
+    std::partial_sum(wide_first.begin(), wide_first.end(), wide_first.begin());
+    if (narrow_first.back() > UINT32_MAX || wide_first.back() > UINT32_MAX) return false;
+    std::unique_ptr<std::uint16_t[]> narrow(new std::uint16_t[narrow_first.back()]);
+    std::unique_ptr<std::uint32_t[]> wide(new std::uint32_t[wide_first.back()]);
+
+    // Per band: the counts become offsets, each cell's at its place + 1, where it serves
+    // as the cursor that the cell's faces are placed at; it ends as the cell's end, which
+    // is the next cell's offset.
+    for_each_band(
+        [&](int b, int r0, int r1)
+        {
+          std::size_t next_narrow = narrow_first[static_cast<std::size_t>(b)];
+          std::size_t next_wide = wide_first[static_cast<std::size_t>(b)];
+          for (int j = r0; j < r1; j++)
+          {
+            std::size_t& next = rows[static_cast<std::size_t>(j)].m_bNarrow ? next_narrow : next_wide;
+            std::uint32_t* offsets = cell_first.get() + row_size * j;
+            offsets[0] = static_cast<std::uint32_t>(next);
+            for (std::size_t i = 1; i < row_size; i++)
+            {
+              const std::uint32_t count = offsets[i];
+              offsets[i] = static_cast<std::uint32_t>(next);
+              next += count;
+            }
+          }
+          for_each_listing(b, r0, r1,
+                           [&](int j, int i, std::uint32_t f)
+                           {
+                             const CRowLists& row = rows[static_cast<std::size_t>(j)];
+                             std::uint32_t& cursor = cell_first[row_size * j + i + 1];
+                             if (row.m_bNarrow)
+                               narrow[cursor++] = static_cast<std::uint16_t>(f - row.m_base);
+                             else
+                               wide[cursor++] = f;
+                           });
+        });
+    m_cell_first = std::move(cell_first);
+    m_rows = std::move(rows);
+    m_narrow = std::move(narrow);
+    m_wide = std::move(wide);
     return true;
   }
   catch (const std::bad_alloc&)
   {
-    m_cell_first.clear();
-    m_cell_faces.clear();
+    m_cell_first.reset();
+    m_rows.clear();
+    m_narrow.reset();
+    m_wide.reset();
     return false;
   }
 }
 
+namespace
+{
+std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces)
+{
+  // The region is the original's; a copy carries the same.
+  const ON_2dPoint min(mesh.m_packed_tex_domain[0].Min(), mesh.m_packed_tex_domain[1].Min());
+  const ON_2dPoint max(mesh.m_packed_tex_domain[0].Max(), mesh.m_packed_tex_domain[1].Max());
+  const float root = std::sqrt(static_cast<float>(faces));
+  const int cells = static_cast<int>(std::ceil(3.0 * root));
+  return std::make_unique<CMesh>(min, max, cells);
+}
+} // namespace
+
 std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
 {
-  return NewGridOfTextureSpaceCopy(TextureSpaceCopy(mesh));
+  // What TextureSpaceCopy would give the copy, without the copy: its quad split drops the
+  // coordinates' tag (so a lazy mapping keeps them only without quads), and where the
+  // mapping fails the copy keeps the mesh's own.
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  const int quads = mesh.QuadCount();
+  ON_2fPointArray computed;
+  const bool bOwn = (quads == 0 && mesh.HasTextureCoordinatesOf(mapping, nullptr)) ||
+                    !mesh.EvaluateTextureCoordinates(mapping, nullptr, computed);
+  auto grid = NewGridOver(mesh, mesh.FaceCount() + quads);
+  grid->AddTextureSpaceFaces(mesh, bOwn ? mesh.m_T : computed);
+  return grid;
 }
 
 ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh)
@@ -143,12 +449,7 @@ ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh)
 
 std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy)
 {
-  // The region is the original's; the copy carries the same.
-  const ON_2dPoint min(copy.m_packed_tex_domain[0].Min(), copy.m_packed_tex_domain[1].Min());
-  const ON_2dPoint max(copy.m_packed_tex_domain[0].Max(), copy.m_packed_tex_domain[1].Max());
-  const float root = std::sqrt(static_cast<float>(copy.FaceCount()));
-  const int cells = static_cast<int>(std::ceil(3.0 * root));
-  auto grid = std::make_unique<CMesh>(min, max, cells);
+  auto grid = NewGridOver(copy, copy.FaceCount());
   grid->AddMesh(&copy);
   return grid;
 }

@@ -7,31 +7,67 @@
 // Cell(i + m_cells * j). The lookups are inline in this header: the callers run them once
 // or more per pixel.
 //
-// Ownership: the grid owns the faces of m_faces, which lie side by side in one block per
-// AddMesh call (m_blocks). The cells' lists lie end to end in one array of face pointers,
-// cell k's from m_cell_first[k] to m_cell_first[k + 1]: a cell costs 4 bytes and 8 per
-// face it lists. Never copied.
+// Ownership: the grid owns its faces, which lie side by side in one block (m_faces), and
+// the cells' lists, which hold face numbers, not pointers. The lists of a row of cells lie
+// end to end; a row whose faces are numbered within 65,536 of its lowest one keeps 16-bit
+// offsets from it, any other row 32-bit face numbers. A cell costs 4 bytes and 2 (or 4)
+// per face it lists. Never copied.
+//
+// The lists are built on the threads of the current task arena (the program's pool, as
+// RowBands.h), in bands of cell rows; they are the same for any number of threads.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// The faces one cell lists, in order; borrowed from the grid.
+// The faces one cell lists, in order; borrowed from the grid. Exactly one of m_narrow
+// (offsets from m_faces) and m_wide (face numbers from m_faces) is set, or neither for a
+// cell of no list.
 struct CCellFaces
 {
-  const CFace* const* m_begin;
-  const CFace* const* m_end;
-  const CFace* const* begin() const { return m_begin; }
-  const CFace* const* end() const { return m_end; }
+  const CFace* m_faces = nullptr;
+  const std::uint16_t* m_narrow = nullptr;
+  const std::uint32_t* m_wide = nullptr;
+  std::uint32_t m_begin = 0;
+  std::uint32_t m_end = 0;
+
+  class CIterator
+  {
+  public:
+    const CFace* operator*() const { return m_cell->Face(m_at); }
+    CIterator& operator++()
+    {
+      ++m_at;
+      return *this;
+    }
+    bool operator!=(const CIterator& other) const { return m_at != other.m_at; }
+
+    const CCellFaces* m_cell;
+    std::uint32_t m_at;
+  };
+  CIterator begin() const { return {this, m_begin}; }
+  CIterator end() const { return {this, m_end}; }
   int Count() const { return static_cast<int>(m_end - m_begin); }
-  bool Lists(const CFace* face) const { return std::find(m_begin, m_end, face) != m_end; }
+  bool Lists(const CFace* face) const;
+  // Entry k of the list (m_begin <= k < m_end).
+  const CFace* Face(std::uint32_t k) const { return m_faces + (m_narrow ? m_narrow[k] : m_wide[k]); }
+};
+
+// A row of cells as RowAt finds it: the cells' list offsets (m_cells + 1 of them, cell i's
+// list from m_first[i] to m_first[i + 1]) into one of the grid's two list arrays. Borrowed
+// from the grid; m_first is null for no row.
+struct CGridRow
+{
+  const std::uint32_t* m_first = nullptr;
+  const CFace* m_faces = nullptr;
+  const std::uint16_t* m_narrow = nullptr;
+  const std::uint32_t* m_wide = nullptr;
 };
 
 // The face grid of one mesh in texture space (the mesh itself is an ON_Mesh).
@@ -39,11 +75,9 @@ class CMesh
 {
 public:
   // An empty grid of `cells` x `cells` cells over [min, max]. A grid of 0 cells (or a
-  // negative count, or cells that cannot be allocated) holds no cell and finds nothing;
-  // a domain of zero or negative extent finds nothing either.
+  // negative count, or more than 65,536, or cells that cannot be allocated) holds no cell
+  // and finds nothing; a domain of zero or negative extent finds nothing either.
   CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells);
-  // Destroys the faces (index 0 upward) with their blocks, then the cells, then m_faces'
-  // block.
   ~CMesh();
   CMesh(const CMesh&) = delete;
   CMesh& operator=(const CMesh&) = delete;
@@ -52,38 +86,44 @@ public:
   // first three vertex indices of each face, the mesh's texture coordinate per vertex, and
   // its face normals when there is one per face (else the zero normal). Faces that index
   // outside the vertex or texture-coordinate lists are left out. The mesh may be deleted
-  // afterwards.
+  // afterwards. The faces already added move: pointers to them are invalid afterwards.
   void AddMesh(const ON_Mesh* mesh);
+  // AddMesh of the copy that TextureSpaceCopy(mesh) would make, without making it: quads
+  // split in place, `tc` as the texture coordinates, and the face normals that
+  // ComputeFaceNormals would give the split faces.
+  void AddTextureSpaceFaces(const ON_Mesh& mesh, const ON_2fPointArray& tc);
 
   // The first face in X's cell that contains X, with its face parameters in st; null when
   // X lies outside [m_min, m_max], is not finite, falls on u = m_max.u or v = m_max.v
   // (beyond the last cell), or no face of the cell contains it. The face stays valid
-  // until the grid is deleted.
+  // until the grid is deleted or gets more faces.
   const CFace* FaceAt(const ON_2fPoint& X, ON_2fVector& st) const;
 
   // FaceAt in its three steps, for callers that meet the same v or u many times: the row
   // of cells that X.y falls in, the column that X.x falls in, and the search of that cell.
-  // The row of v: m_cell_first from cell (0, j) on, borrowed from the grid, for RowCell;
-  // null when v lies in no row.
-  const std::uint32_t* RowAt(float v) const;
+  // The row of v (m_first null when v lies in no row), for RowCell.
+  CGridRow RowAt(float v) const;
   // The column i that u falls in; -1 when it lies in none.
   int ColumnAt(float u) const;
   // Cell i of a row that RowAt gave.
-  CCellFaces RowCell(const std::uint32_t* row, int i) const
+  static CCellFaces RowCell(const CGridRow& row, int i)
   {
-    return {m_cell_faces.data() + row[i], m_cell_faces.data() + row[i + 1]};
+    return {row.m_faces, row.m_narrow, row.m_wide, row.m_first[i], row.m_first[i + 1]};
   }
   // Cell k = i + m_cells * j (0 <= k < m_cells^2).
-  CCellFaces Cell(std::size_t k) const { return RowCell(m_cell_first.data() + k, 0); }
+  CCellFaces Cell(std::size_t k) const;
   // The first face of `cell` that contains X; null when none does.
   static const CFace* FaceInCell(const CCellFaces& cell, const ON_2fPoint& X, ON_2fVector& st);
 
-  ON_SimpleArray<const CFace*> m_faces; // every face added, in order; owned
-  ON_2dPoint m_min;                     // lower corner (u min, v min)
-  ON_2dPoint m_max;                     // upper corner (u max, v max)
-  int m_cells;                          // cells per side
-  double m_cells_per_u;                 // m_cells / (m_max.u - m_min.u)
-  double m_cells_per_v;                 // m_cells / (m_max.v - m_min.v)
+  // The faces, in the order added: Face(0) .. Face(FaceCount() - 1) lie side by side.
+  int FaceCount() const { return m_face_count; }
+  const CFace* Face(int k) const { return m_faces.get() + k; }
+
+  ON_2dPoint m_min;     // lower corner (u min, v min)
+  ON_2dPoint m_max;     // upper corner (u max, v max)
+  int m_cells;          // cells per side
+  double m_cells_per_u; // m_cells / (m_max.u - m_min.u)
+  double m_cells_per_v; // m_cells / (m_max.v - m_min.v)
 
 private:
   // The cell of an offset (in cells) of a point inside the domain; false beyond the last
@@ -94,15 +134,39 @@ private:
     index = static_cast<int>(offset); // truncation is floor for offset >= 0
     return true;
   }
-  // Lists every face of m_faces in every cell of its range, anew; false (and no cell
-  // left) when the lists cannot be held.
-  bool ListInCells();
-  // Calls visit(cell index) for every cell of the face's range.
-  template <class F> void ForEachCell(const CFace* face, F&& visit) const;
+  template <class Index>
+  static const CFace* FaceInList(const CFace* faces, const Index* begin, const Index* end,
+                                 const ON_2fPoint& X, ON_2fVector& st);
+  // Adds the triangles of source faces 0 .. source_faces - 1 (CPlainTriangles or
+  // CSplitTriangles in the source), made and listed on the arena's threads.
+  template <class Triangles> void AddTriangles(int source_faces, const Triangles& triangles);
+  // The cells a face's texture corners range over.
+  struct CCellRect;
+  CCellRect CellRectOf(const ON_2fPoint tc[3]) const;
+  // Lists faces [first, first + added), which are yet to be made, in the cells of their
+  // ranges (ranges[f - first]), behind the lists already held; false (and no cell left)
+  // when the lists cannot be held.
+  bool ListInCells(int first, int added, const CCellRect* ranges);
+  // Row j of the lists held (0 <= j < m_cells).
+  CGridRow Row(int j) const;
 
-  std::vector<std::vector<CFace>> m_blocks; // the faces of m_faces, one block per AddMesh
-  std::vector<std::uint32_t> m_cell_first;  // m_cells^2 + 1 offsets into m_cell_faces; empty for 0 cells
-  std::vector<const CFace*> m_cell_faces;   // every cell's list, end to end
+  struct CFreeFaces
+  {
+    void operator()(CFace* faces) const;
+  };
+  struct CRowLists
+  {
+    std::uint32_t m_base = 0; // the face number that a narrow row's offsets count from
+    bool m_bNarrow = true;    // offsets in m_narrow, else face numbers in m_wide
+  };
+  std::unique_ptr<CFace, CFreeFaces> m_faces; // m_face_count faces
+  int m_face_count = 0;
+  // Row j's m_cells + 1 list offsets from j * (m_cells + 1) on; empty for no cells or
+  // before any face was listed.
+  std::unique_ptr<std::uint32_t[]> m_cell_first;
+  std::vector<CRowLists> m_rows;             // [j]
+  std::unique_ptr<std::uint16_t[]> m_narrow; // the narrow rows' lists, end to end
+  std::unique_ptr<std::uint32_t[]> m_wide;   // the wide rows' lists, end to end
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
@@ -166,11 +230,11 @@ public:
   const CFace* Find(int x, ON_2fVector& st);
 
 private:
-  std::vector<const CMesh*> m_grids;        // the non-null grids, in order
-  float m_du;                               // 1 / width
-  float m_dv;                               // 1 / height
-  std::vector<int> m_columns;               // [x * grids + g]: ColumnAt(u of x)
-  std::vector<const std::uint32_t*> m_rows; // [g]: RowAt(v of the row)
+  std::vector<const CMesh*> m_grids; // the non-null grids, in order
+  float m_du;                        // 1 / width
+  float m_dv;                        // 1 / height
+  std::vector<int> m_columns;        // [x * grids + g]: ColumnAt(u of x)
+  std::vector<CGridRow> m_rows;      // [g]: RowAt(v of the row)
   float m_v = 0;
   const CFace* m_last = nullptr; // regular, having contained a point
   ON_2fVector m_last_row;        // m_last's RowTerms(m_v)
@@ -178,16 +242,25 @@ private:
 
 inline const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
 {
-  const std::uint32_t* row = RowAt(X.y);
+  const CGridRow row = RowAt(X.y);
   const int i = ColumnAt(X.x);
-  return row && i >= 0 ? FaceInCell(RowCell(row, i), X, st) : nullptr;
+  return row.m_first && i >= 0 ? FaceInCell(RowCell(row, i), X, st) : nullptr;
 }
 
-inline const std::uint32_t* CMesh::RowAt(float v) const
+inline CGridRow CMesh::RowAt(float v) const
 {
   int j = 0;
-  if (v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j)) return nullptr;
-  return m_cell_first.data() + static_cast<std::size_t>(m_cells) * j;
+  if (!m_cell_first || v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j))
+    return {};
+  return Row(j);
+}
+
+inline CGridRow CMesh::Row(int j) const
+{
+  const CRowLists& lists = m_rows[static_cast<std::size_t>(j)];
+  const std::uint32_t* cell_first = m_cell_first.get() + static_cast<std::size_t>(m_cells + 1) * j;
+  if (lists.m_bNarrow) return {cell_first, m_faces.get() + lists.m_base, m_narrow.get(), nullptr};
+  return {cell_first, m_faces.get(), nullptr, m_wide.get()};
 }
 
 inline int CMesh::ColumnAt(float u) const
@@ -197,10 +270,21 @@ inline int CMesh::ColumnAt(float u) const
   return i;
 }
 
+template <class Index>
+inline const CFace* CMesh::FaceInList(const CFace* faces, const Index* begin, const Index* end,
+                                      const ON_2fPoint& X, ON_2fVector& st)
+{
+  for (const Index* at = begin; at != end; ++at)
+    if (faces[*at].Contains(X, st)) return faces + *at;
+  return nullptr;
+}
+
 inline const CFace* CMesh::FaceInCell(const CCellFaces& cell, const ON_2fPoint& X, ON_2fVector& st)
 {
-  for (const CFace* face : cell)
-    if (face->Contains(X, st)) return face;
+  if (cell.m_narrow)
+    return FaceInList(cell.m_faces, cell.m_narrow + cell.m_begin, cell.m_narrow + cell.m_end, X, st);
+  if (cell.m_wide)
+    return FaceInList(cell.m_faces, cell.m_wide + cell.m_begin, cell.m_wide + cell.m_end, X, st);
   return nullptr;
 }
 
@@ -212,8 +296,8 @@ inline const CFace* CRasterFaceSearch::Find(int x, ON_2fVector& st)
   const int* columns = m_columns.data() + static_cast<std::size_t>(x) * m_grids.size();
   for (std::size_t g = 0; g < m_grids.size(); g++)
   {
-    if (!m_rows[g] || columns[g] < 0) continue;
-    if (const CFace* face = CMesh::FaceInCell(m_grids[g]->RowCell(m_rows[g], columns[g]), X, st))
+    if (!m_rows[g].m_first || columns[g] < 0) continue;
+    if (const CFace* face = CMesh::FaceInCell(CMesh::RowCell(m_rows[g], columns[g]), X, st))
     {
       m_last = face;
       m_last_row = face->RowTerms(m_v);

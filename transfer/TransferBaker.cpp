@@ -1,8 +1,8 @@
 #include "transfer/TransferBaker.h"
 
 #include "baking/BakeDrawing.h"
-#include "geometry/EdgePadding.h"
 #include "baking/TextureBaker.h"
+#include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -180,7 +180,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
     if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
     target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
-    assert(target.m_grid->m_faces.Count() == target.m_copy.FaceCount());
+    assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
   }
 
   // The sources: one scene of their render meshes, and for the appearance the texture
@@ -349,8 +349,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
       sample.m_mesh = nullptr;
       for (const CTargetMesh& target : targets)
       {
-        const CFace* first = target.m_grid->m_faces.Count() > 0 ? target.m_grid->m_faces[0] : nullptr;
-        if (first && face >= first && face < first + target.m_grid->m_faces.Count())
+        const CFace* first = target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr;
+        if (first && face >= first && face < first + target.m_grid->FaceCount())
         {
           sample.m_mesh = &target;
           sample.m_face = static_cast<int>(face - first);

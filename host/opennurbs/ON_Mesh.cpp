@@ -8,6 +8,7 @@
 #include <bit>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -223,44 +224,72 @@ bool ON_Mesh::ComputeFaceNormals()
   m_FN.Reserve(m_F.Count());
   for (const ON_MeshFace& f : m_F)
   {
-    ON_3dVector n;
-    if (HasValidCorners(f, VertexCount()))
-    {
-      const ON_3dPoint p[4] = {m_V[f.vi[0]], m_V[f.vi[1]], m_V[f.vi[2]], m_V[f.vi[3]]};
-      // A quad's normal is the cross product of its diagonals.
-      n = f.IsQuad() ? ON_CrossProduct(p[2] - p[0], p[3] - p[1]) : ON_CrossProduct(p[1] - p[0], p[2] - p[0]);
-      if (!n.Unitize()) n = ON_3dVector();
-    }
-    else
-      all_valid = false;
-    m_FN.Append(ON_3fVector(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)));
+    all_valid = all_valid && HasValidCorners(f, VertexCount());
+    m_FN.Append(FaceNormal(f));
   }
   InvalidateCaches();
   return all_valid;
 }
 
-bool ON_Mesh::SetTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform, bool bLazy)
+ON_3fVector ON_Mesh::FaceNormal(const ON_MeshFace& f) const
 {
-  // The tag names the mapping and the mesh transform that produced m_T.
+  ON_3dVector n;
+  if (HasValidCorners(f, VertexCount()))
+  {
+    const ON_3dPoint p[4] = {m_V[f.vi[0]], m_V[f.vi[1]], m_V[f.vi[2]], m_V[f.vi[3]]};
+    // A quad's normal is the cross product of its diagonals.
+    n = f.IsQuad() ? ON_CrossProduct(p[2] - p[0], p[3] - p[1]) : ON_CrossProduct(p[1] - p[0], p[2] - p[0]);
+    if (!n.Unitize()) n = ON_3dVector();
+  }
+  return ON_3fVector(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z));
+}
+
+namespace
+{
+// The tag of texture coordinates made by `mapping` under `mesh_xform`: the mapping's
+// checksum with the transform.
+ON__UINT32 TextureTagCRC(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform)
+{
   ON__UINT32 crc = mapping.DataCRC(0);
   const bool has_xform = mesh_xform != nullptr;
   crc = ON_CRC32(crc, sizeof has_xform, &has_xform);
   if (mesh_xform) crc = ON_CRC32(crc, sizeof mesh_xform->m_xform, mesh_xform->m_xform);
-  if (bLazy && m_Ttag_set && m_Ttag_mapping_id == mapping.m_mapping_id && m_Ttag_crc == crc &&
-      HasTextureCoordinates())
-    return true;
+  return crc;
+}
+} // namespace
 
+bool ON_Mesh::HasTextureCoordinatesOf(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform) const
+{
+  return m_Ttag_set && m_Ttag_mapping_id == mapping.m_mapping_id &&
+         m_Ttag_crc == TextureTagCRC(mapping, mesh_xform) && HasTextureCoordinates();
+}
+
+bool ON_Mesh::SetTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform, bool bLazy)
+{
+  if (bLazy && HasTextureCoordinatesOf(mapping, mesh_xform)) return true;
+  ON_2fPointArray t;
+  if (!EvaluateTextureCoordinates(mapping, mesh_xform, t)) return false;
+  m_T = std::move(t);
+  m_Ttag_mapping_id = mapping.m_mapping_id;
+  m_Ttag_crc = TextureTagCRC(mapping, mesh_xform);
+  m_Ttag_set = true;
+  return true;
+}
+
+bool ON_Mesh::EvaluateTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform,
+                                         ON_2fPointArray& t) const
+{
   const int n = VertexCount();
   if (n == 0) return false;
-  ON_2fPointArray t;
-  t.SetCount(n);
+  ON_2fPointArray out;
+  out.SetCount(n);
   if (mapping.m_type == ON_TextureMapping::srfp_mapping)
   {
     if (!HasSurfaceParameters()) return false;
     for (int i = 0; i < n; i++)
     {
       const ON_2dPoint& s = m_S[i];
-      t[i] = ON_2fPoint(
+      out[i] = ON_2fPoint(
           static_cast<float>(m_packed_tex_domain[0].ParameterAt(m_srf_domain[0].NormalizedParameterAt(s.x))),
           static_cast<float>(m_packed_tex_domain[1].ParameterAt(m_srf_domain[1].NormalizedParameterAt(s.y))));
     }
@@ -281,13 +310,10 @@ bool ON_Mesh::SetTextureCoordinates(const ON_TextureMapping& mapping, const ON_X
       }
       ON_3dPoint uvw;
       if (!mapping.Evaluate(p, normal, &uvw)) return false;
-      t[i] = ON_2fPoint(static_cast<float>(uvw.x), static_cast<float>(uvw.y));
+      out[i] = ON_2fPoint(static_cast<float>(uvw.x), static_cast<float>(uvw.y));
     }
   }
-  m_T = t;
-  m_Ttag_mapping_id = mapping.m_mapping_id;
-  m_Ttag_crc = crc;
-  m_Ttag_set = true;
+  t = std::move(out);
   return true;
 }
 

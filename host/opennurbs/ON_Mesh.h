@@ -107,6 +107,8 @@ public:
   // face, or one with a vertex index outside m_V, gets the zero vector. False when the
   // mesh has no faces or a face has an index outside m_V.
   bool ComputeFaceNormals();
+  // The normal ComputeFaceNormals gives face f (f need not be one of m_F).
+  ON_3fVector FaceNormal(const ON_MeshFace& f) const;
   // Texture coordinates from a mapping: a surface-parameter mapping places each vertex at
   // the packed region's point of its surface parameter normalized over m_srf_domain; the
   // plane, cylinder and sphere mappings evaluate the vertex position (transformed by
@@ -119,6 +121,13 @@ public:
   // mapping, an unknown mapping type).
   bool SetTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform = nullptr,
                              bool bLazy = true);
+  // SetTextureCoordinates in two steps that change nothing: whether m_T carries the tag of
+  // `mapping` and `mesh_xform` (so that a lazy call keeps it), and the coordinates the
+  // mapping gives, into `t` (one per vertex; false, and `t` unchanged, where
+  // SetTextureCoordinates would fail).
+  bool HasTextureCoordinatesOf(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform) const;
+  bool EvaluateTextureCoordinates(const ON_TextureMapping& mapping, const ON_Xform* mesh_xform,
+                                  ON_2fPointArray& t) const;
   // Built on first use and kept until the mesh changes through this class's operations.
   const ON_MeshTopology& Topology() const;
   // Drops the cached topology and the texture-coordinate tag; call it after editing the

@@ -14,6 +14,7 @@
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshImport.h"
 
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -464,7 +465,11 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::Read(const std::string& path, std
     error = "cannot read " + path + ": " + reason;
     return nullptr;
   }
-  return ReadText(std::string(bytes.begin(), bytes.end()), path, error);
+  std::unique_ptr<CRhinoDoc> doc = ReadText(std::string(bytes.begin(), bytes.end()), path, error);
+  // Reading mesh files frees much memory inside the heap, in pieces that the allocator keeps
+  // (some 50 MB for a million-triangle OBJ); it goes back to the system before the work.
+  malloc_trim(0);
+  return doc;
 }
 
 std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text, const std::string& path,

@@ -1,119 +1,666 @@
 #include "host/rhino/ObjMeshReader.h"
 
+#include "host/rhino/RhinoInputFile.h"
+#include "host/rhino/RhinoLimits.h"
+
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tiny_obj_loader.h>
 
-#include <cstddef>
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <new>
+#include <streambuf>
+#include <string_view>
+#include <type_traits>
 
 namespace
 {
-// The mesh of one shape. False when a corner indexes outside the file's lists.
-bool ConvertShape(const tinyobj::attrib_t& attrib, const tinyobj::mesh_t& in, ON_Mesh& mesh)
+// Chunks parsed side by side are at least this large (measured: a 4 MB file imports about a
+// quarter faster in four chunks than in two; half this size gains nothing more).
+constexpr std::size_t kMinChunkBytes = std::size_t(1) << 20;
+
+// A growing list of plain values, grown by realloc: the C library moves a large block by
+// remapping its pages, neither copying them nor touching pages before they are written
+// (the bulk of a large file's parse is page faults and copies of growing arrays).
+template <class T> class CObjList
 {
-  const int positions = static_cast<int>(attrib.vertices.size() / 3);
-  const int uvs = static_cast<int>(attrib.texcoords.size() / 2);
-  const int normals = static_cast<int>(attrib.normals.size() / 3);
-  bool bUvs = !in.indices.empty(), bNormals = !in.indices.empty();
-  for (const tinyobj::index_t& corner : in.indices)
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  CObjList() = default;
+  CObjList(const CObjList&) = delete;
+  CObjList& operator=(const CObjList&) = delete;
+  CObjList(CObjList&& src) noexcept { Swap(src); }
+  CObjList& operator=(CObjList&& src) noexcept
   {
-    if (corner.vertex_index < 0 || corner.vertex_index >= positions || corner.texcoord_index >= uvs ||
-        corner.normal_index >= normals)
-      return false;
-    bUvs = bUvs && corner.texcoord_index >= 0;
-    bNormals = bNormals && corner.normal_index >= 0;
+    CObjList old(std::move(*this));
+    Swap(src);
+    return *this;
+  }
+  ~CObjList() { std::free(m_a); }
+
+  void Append(const T& x)
+  {
+    if (m_count == m_capacity) Grow(std::max<std::size_t>(1024, 2 * m_capacity));
+    m_a[m_count++] = x;
+  }
+  // The count made `count`, values past the old count unset.
+  void SetCount(std::size_t count)
+  {
+    if (count > m_capacity) Grow(count);
+    m_count = count;
+  }
+  // Adds `count` unset values; their first.
+  T* Extend(std::size_t count)
+  {
+    if (m_count + count > m_capacity) Grow(std::max({std::size_t(1024), 2 * m_capacity, m_count + count}));
+    m_count += count;
+    return m_a + m_count - count;
+  }
+  std::size_t Count() const { return m_count; }
+  T* Array() { return m_a; }
+  T& operator[](std::size_t i)
+  {
+    assert(i < m_count);
+    return m_a[i];
+  }
+  const T& operator[](std::size_t i) const
+  {
+    assert(i < m_count);
+    return m_a[i];
+  }
+  const T* begin() const { return m_a; }
+  const T* end() const { return m_a + m_count; }
+
+private:
+  void Swap(CObjList& other)
+  {
+    std::swap(m_a, other.m_a);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
+  }
+  void Grow(std::size_t capacity)
+  {
+    void* a = std::realloc(m_a, capacity * sizeof(T));
+    if (!a) throw std::bad_alloc();
+    m_a = static_cast<T*>(a);
+    m_capacity = capacity;
   }
 
-  // The mesh's vertices: one per distinct index triple, found through a chain per position.
-  struct CVertex
+  T* m_a = nullptr;
+  std::size_t m_count = 0;
+  std::size_t m_capacity = 0;
+};
+
+// A stream buffer over bytes in memory (only read). Its read position tells the parser's
+// callbacks where the line they are called for ends.
+class CObjTextBuffer : public std::streambuf
+{
+public:
+  CObjTextBuffer(const char* begin, const char* end)
   {
-    int m_uv;
-    int m_normal;
-    int m_next; // the next vertex of the same position, -1 for none
-  };
-  std::vector<int> first(static_cast<std::size_t>(positions), -1);
-  std::vector<CVertex> vertices;
-  vertices.reserve(in.indices.size() / 2);
-  std::vector<int> corner_vertex(in.indices.size());
-  mesh.m_V.Reserve(static_cast<int>(in.indices.size() / 2));
-  for (std::size_t c = 0; c < in.indices.size(); c++)
+    setg(const_cast<char*>(begin), const_cast<char*>(begin), const_cast<char*>(end));
+  }
+  const char* Next() const { return gptr(); }
+};
+
+// A face corner's 0-based indices, as far as its chunk can resolve them (see the flags).
+struct CObjCorner
+{
+  int m_v;
+  int m_vt;
+  int m_vn;
+};
+
+// What a corner's indices still lack: a relative index is counted from its chunk's start
+// and lacks the counts of the chunks before; an absent UV or normal has no index.
+enum : std::uint8_t
+{
+  kRelativeV = 1,
+  kRelativeVt = 2,
+  kRelativeVn = 4,
+  kNoVt = 8,
+  kNoVn = 16,
+};
+
+// A `g` or `o` line: the chunk's face and corner counts when it ended the mesh before it.
+struct CObjBreak
+{
+  std::size_t m_face;
+  std::size_t m_corner;
+};
+
+// One chunk of whole lines of the text, as parsed. Faces of fewer than three corners are
+// not kept.
+struct CObjChunk
+{
+  const char* m_begin = nullptr;
+  const char* m_end = nullptr;
+  const CObjTextBuffer* m_buffer = nullptr; // while parsing
+  CObjList<float> m_positions;              // x y z per `v` line
+  CObjList<float> m_uvs;                    // u v per `vt` line
+  CObjList<float> m_normals;                // x y z per `vn` line
+  CObjList<CObjCorner> m_corners;
+  CObjList<std::uint8_t> m_flags;        // per corner
+  CObjList<std::uint32_t> m_faceCorners; // corner count per face
+  std::vector<CObjBreak> m_breaks;
+  std::vector<std::uint8_t> m_present;   // scratch: which indices a face line names
+  const char* m_zeroIndexLine = nullptr; // the start of the chunk's first line with a face index 0
+  bool m_bOutOfRange = false;
+};
+
+CObjChunk& ChunkOf(void* data)
+{
+  return *static_cast<CObjChunk*>(data);
+}
+
+void OnVertex(void* data, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z, tinyobj::real_t)
+{
+  CObjList<float>& positions = ChunkOf(data).m_positions;
+  positions.Append(x);
+  positions.Append(y);
+  positions.Append(z);
+}
+
+void OnNormal(void* data, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z)
+{
+  CObjList<float>& normals = ChunkOf(data).m_normals;
+  normals.Append(x);
+  normals.Append(y);
+  normals.Append(z);
+}
+
+void OnTexcoord(void* data, tinyobj::real_t u, tinyobj::real_t v, tinyobj::real_t)
+{
+  CObjList<float>& uvs = ChunkOf(data).m_uvs;
+  uvs.Append(u);
+  uvs.Append(v);
+}
+
+void OnBreak(CObjChunk& chunk)
+{
+  const CObjBreak here{chunk.m_faceCorners.Count(), chunk.m_corners.Count()};
+  if (chunk.m_breaks.empty() || chunk.m_breaks.back().m_face != here.m_face) chunk.m_breaks.push_back(here);
+}
+
+void OnGroup(void* data, const char**, int)
+{
+  OnBreak(ChunkOf(data));
+}
+
+void OnObject(void* data, const char*)
+{
+  OnBreak(ChunkOf(data));
+}
+
+// The line the parser has just read: the read position is past its end (LF, CR LF, CR, or
+// the end of the chunk), and a line holds neither CR nor LF.
+std::string_view CurrentLine(const CObjChunk& chunk)
+{
+  const char* end = chunk.m_buffer->Next();
+  if (end > chunk.m_begin && end[-1] == '\n') end--;
+  if (end > chunk.m_begin && end[-1] == '\r') end--;
+  const char* begin = end;
+  while (begin > chunk.m_begin && begin[-1] != '\n' && begin[-1] != '\r')
+    begin--;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// Which corners of the face line `line` name a UV (bit 1) and a normal (bit 2), walked
+// corner by corner as the parser walks it (i, i/j, i//k, i/j/k): the parser reads an absent
+// index as 0.
+void FindNamedIndices(std::string_view line, std::vector<std::uint8_t>& named)
+{
+  named.clear();
+  const std::string text(line); // the parser's own walk stops at a NUL, as this one does
+  const char* token = text.c_str();
+  token += std::strspn(token, " \t") + 2; // past "f "
+  token += std::strspn(token, " \t");
+  const auto skip_number = [&] { token += std::strcspn(token, "/ \t\r"); };
+  while (*token != '\0' && *token != '\r' && *token != '\n')
   {
-    const tinyobj::index_t& corner = in.indices[c];
-    const int uv = bUvs ? corner.texcoord_index : -1;
-    const int normal = bNormals ? corner.normal_index : -1;
-    int* link = &first[static_cast<std::size_t>(corner.vertex_index)];
-    while (*link >= 0 && (vertices[*link].m_uv != uv || vertices[*link].m_normal != normal))
-      link = &vertices[*link].m_next;
-    int vertex = *link;
-    if (vertex < 0)
+    std::uint8_t bits = 0;
+    skip_number();
+    if (*token == '/')
     {
-      // `link` may point into `vertices`: set before the vertex is added.
-      vertex = *link = static_cast<int>(vertices.size());
-      vertices.push_back({uv, normal, -1});
-      const float* p = &attrib.vertices[3 * static_cast<std::size_t>(corner.vertex_index)];
-      mesh.AddVertex(ON_3fPoint(p[0], p[1], p[2]));
-      if (bNormals)
+      token++;
+      if (*token == '/')
       {
-        const float* n = &attrib.normals[3 * static_cast<std::size_t>(normal)];
-        mesh.m_N.Append(ON_3fVector(n[0], n[1], n[2]));
+        token++;
+        bits = 2;
+        skip_number();
       }
-      if (bUvs)
+      else
       {
-        const float* t = &attrib.texcoords[2 * static_cast<std::size_t>(uv)];
-        mesh.m_S.Append(ON_2dPoint(t[0], t[1]));
-        mesh.m_T.Append(ON_2fPoint(t[0], t[1]));
+        bits = 1;
+        skip_number();
+        if (*token == '/')
+        {
+          token++;
+          bits |= 2;
+          skip_number();
+        }
       }
     }
-    corner_vertex[c] = vertex;
+    named.push_back(bits);
+    token += std::strspn(token, " \t\r");
   }
+}
 
-  std::size_t c = 0;
-  for (const unsigned char count : in.num_face_vertices)
+// A raw OBJ index (not 0) made 0-based; a negative one is counted back from `count`, the
+// chunk's own count of its kind so far, and flagged.
+int Resolve(int raw, std::size_t count, std::uint8_t relative_flag, std::uint8_t& flags)
+{
+  if (raw > 0) return raw - 1;
+  flags |= relative_flag;
+  return static_cast<int>(static_cast<long long>(count) + raw);
+}
+
+// Whether the face line just read may name a UV or normal index 0, a quick test before the
+// full walk: a '/' followed neither by another nor by a number of fewer than ten digits
+// starting with 1 to 9 (after an optional '-'), which the parser cannot read as 0.
+bool MayNameIndexZero(const CObjChunk& chunk)
+{
+  const std::string_view line = CurrentLine(chunk);
+  const auto digit = [&](std::size_t i, char low)
+  { return i < line.size() && line[i] >= low && line[i] <= '9'; };
+  for (std::size_t i = 0; i < line.size(); i++)
   {
-    const int* v = &corner_vertex[c];
-    if (count == 4)
-      mesh.AddQuad(v[0], v[1], v[2], v[3]);
+    if (line[i] != '/' || (i + 1 < line.size() && line[i + 1] == '/')) continue;
+    std::size_t j = i + 1 + (i + 1 < line.size() && line[i + 1] == '-');
+    if (!digit(j, '1')) return true;
+    const std::size_t first = j;
+    while (digit(j, '0'))
+      j++;
+    if (j - first >= 10) return true;
+  }
+  return false;
+}
+
+// Whether the face line just read names an index 0. The parser gives 0 for an absent UV or
+// normal too, so the line tells which.
+bool NamesIndexZero(CObjChunk& chunk, const tinyobj::index_t* corners, int count)
+{
+  FindNamedIndices(CurrentLine(chunk), chunk.m_present);
+  assert(chunk.m_present.size() == static_cast<std::size_t>(count));
+  for (int k = 0; k < count; k++)
+  {
+    const std::uint8_t named = chunk.m_present[static_cast<std::size_t>(k)];
+    if ((corners[k].texcoord_index == 0 && (named & 1)) || (corners[k].normal_index == 0 && (named & 2)))
+      return true;
+  }
+  return false;
+}
+
+void OnFace(void* data, tinyobj::index_t* corners, int count)
+{
+  CObjChunk& chunk = ChunkOf(data);
+  if (chunk.m_zeroIndexLine) return;
+  // A position index is always named; a UV or normal index 0 may be an absent one.
+  bool bZero = false, bMaybeZero = false;
+  for (int k = 0; k < count; k++)
+  {
+    bZero |= corners[k].vertex_index == 0;
+    bMaybeZero |= (corners[k].texcoord_index == 0) | (corners[k].normal_index == 0);
+  }
+  if (bZero || (bMaybeZero && MayNameIndexZero(chunk) && NamesIndexZero(chunk, corners, count)))
+  {
+    chunk.m_zeroIndexLine = CurrentLine(chunk).data();
+    return;
+  }
+  if (count < 3) return;
+
+  const std::size_t positions = chunk.m_positions.Count() / 3, uvs = chunk.m_uvs.Count() / 2,
+                    normals = chunk.m_normals.Count() / 3;
+  CObjCorner* out = chunk.m_corners.Extend(static_cast<std::size_t>(count));
+  std::uint8_t* out_flags = chunk.m_flags.Extend(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; k++)
+  {
+    const tinyobj::index_t& in = corners[k];
+    std::uint8_t flags = 0;
+    CObjCorner corner{Resolve(in.vertex_index, positions, kRelativeV, flags), 0, 0};
+    if (in.texcoord_index == 0)
+      flags |= kNoVt;
     else
-      for (int k = 1; k + 1 < count; k++)
-        mesh.AddTriangle(v[0], v[k], v[k + 1]);
-    c += count;
+      corner.m_vt = Resolve(in.texcoord_index, uvs, kRelativeVt, flags);
+    if (in.normal_index == 0)
+      flags |= kNoVn;
+    else
+      corner.m_vn = Resolve(in.normal_index, normals, kRelativeVn, flags);
+    out[k] = corner;
+    out_flags[k] = flags;
+  }
+  chunk.m_faceCorners.Append(static_cast<std::uint32_t>(count));
+}
+
+void ParseChunk(CObjChunk& chunk)
+{
+  CObjTextBuffer buffer(chunk.m_begin, chunk.m_end);
+  std::istream stream(&buffer);
+  chunk.m_buffer = &buffer;
+  tinyobj::callback_t callbacks;
+  callbacks.vertex_cb = OnVertex;
+  callbacks.normal_cb = OnNormal;
+  callbacks.texcoord_cb = OnTexcoord;
+  callbacks.index_cb = OnFace;
+  callbacks.group_cb = OnGroup;
+  callbacks.object_cb = OnObject;
+  // Without a material reader (material files are not read) the parse cannot fail.
+  tinyobj::LoadObjWithCallback(stream, callbacks, &chunk);
+  chunk.m_buffer = nullptr;
+}
+
+// The start of the line after the one holding `p` (CR, LF and CR LF end a line), or `end`.
+const char* NextLineStart(const char* p, const char* end)
+{
+  while (p < end && *p != '\n' && *p != '\r')
+    p++;
+  if (p < end && *p++ == '\r' && p < end && *p == '\n') p++;
+  return p;
+}
+
+// Chunks of about `chunk_bytes` (0: one), each from a line start to the next chunk's.
+std::vector<CObjChunk> SplitIntoChunks(const char* text, std::size_t size, std::size_t chunk_bytes)
+{
+  const std::size_t count =
+      chunk_bytes == 0 ? 1 : std::max<std::size_t>(1, (size + chunk_bytes - 1) / chunk_bytes);
+  std::vector<CObjChunk> chunks;
+  chunks.reserve(count);
+  const char* begin = text;
+  for (std::size_t i = 1; i <= count && begin < text + size; i++)
+  {
+    const char* cut =
+        i == count ? text + size : NextLineStart(std::max(begin, text + size * i / count), text + size);
+    chunks.emplace_back();
+    chunks.back().m_begin = begin;
+    chunks.back().m_end = cut;
+    begin = cut;
+  }
+  if (chunks.empty()) chunks.emplace_back(); // an empty text
+  return chunks;
+}
+
+// The 1-based number of the line that starts at `line` in `text`, CR, LF and CR LF each
+// ending one line as the parser reads them.
+std::size_t LineNumber(const char* text, const char* line)
+{
+  std::size_t number = 1;
+  for (const char* p = text; p < line; p++)
+    if (*p == '\n' || (*p == '\r' && (p + 1 == line || p[1] != '\n'))) number++;
+  return number;
+}
+
+// The file's lists, each chunk's after the chunks before it.
+struct CObjLists
+{
+  CObjList<float> m_positions;
+  CObjList<float> m_uvs;
+  CObjList<float> m_normals;
+};
+
+// Where each chunk's lists start in the file's.
+struct CObjOffsets
+{
+  std::size_t m_positions = 0;
+  std::size_t m_uvs = 0;
+  std::size_t m_normals = 0;
+};
+
+// Gives a chunk's relative indices the counts of the chunks before it and checks every
+// index against the file's lists. False when one lies outside.
+bool ResolveChunk(CObjChunk& chunk, const CObjOffsets& offset, const CObjOffsets& total)
+{
+  const auto resolve = [](int& index, bool bRelative, std::size_t offset_, std::size_t count)
+  {
+    const long long value = index + (bRelative ? static_cast<long long>(offset_) : 0);
+    if (value < 0 || value >= static_cast<long long>(count)) return false;
+    index = static_cast<int>(value);
+    return true;
+  };
+  for (std::size_t c = 0; c < chunk.m_corners.Count(); c++)
+  {
+    CObjCorner& corner = chunk.m_corners[c];
+    const std::uint8_t flags = chunk.m_flags[c];
+    if (!resolve(corner.m_v, flags & kRelativeV, offset.m_positions, total.m_positions) ||
+        (!(flags & kNoVt) && !resolve(corner.m_vt, flags & kRelativeVt, offset.m_uvs, total.m_uvs)) ||
+        (!(flags & kNoVn) && !resolve(corner.m_vn, flags & kRelativeVn, offset.m_normals, total.m_normals)))
+      return false;
   }
   return true;
 }
+
+// A run of one mesh's faces within one chunk.
+struct CObjSegment
+{
+  std::size_t m_chunk;
+  std::size_t m_faceBegin, m_faceEnd;
+  std::size_t m_cornerBegin, m_cornerEnd;
+};
+
+// The meshes: the runs of faces between breaks, across chunks; runs without faces are
+// none.
+std::vector<std::vector<CObjSegment>> MeshSegments(const std::vector<CObjChunk>& chunks)
+{
+  std::vector<std::vector<CObjSegment>> meshes;
+  std::vector<CObjSegment> current;
+  const auto end_mesh = [&]
+  {
+    if (!current.empty()) meshes.push_back(std::move(current));
+    current.clear();
+  };
+  for (std::size_t k = 0; k < chunks.size(); k++)
+  {
+    const CObjChunk& chunk = chunks[k];
+    CObjBreak from{0, 0};
+    const auto add = [&](const CObjBreak& to)
+    {
+      if (to.m_face > from.m_face) current.push_back({k, from.m_face, to.m_face, from.m_corner, to.m_corner});
+      from = to;
+    };
+    for (const CObjBreak& at : chunk.m_breaks)
+    {
+      add(at);
+      end_mesh();
+    }
+    add({chunk.m_faceCorners.Count(), chunk.m_corners.Count()});
+  }
+  end_mesh();
+  return meshes;
+}
+
+// The mesh of one run of faces. Its vertices are its distinct index triples in the order
+// of first use, the UV and normal taking part only when every corner has one.
+void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegment>& segments,
+               const CObjLists& lists, ON_Mesh& mesh)
+{
+  // Which lists it takes, the span of positions it uses and its face count.
+  bool bUvs = true, bNormals = true;
+  int low = INT_MAX, high = -1;
+  std::size_t face_count = 0;
+  for (const CObjSegment& s : segments)
+  {
+    const CObjChunk& chunk = chunks[s.m_chunk];
+    for (std::size_t c = s.m_cornerBegin; c < s.m_cornerEnd; c++)
+    {
+      bUvs = bUvs && !(chunk.m_flags[c] & kNoVt);
+      bNormals = bNormals && !(chunk.m_flags[c] & kNoVn);
+      low = std::min(low, chunk.m_corners[c].m_v);
+      high = std::max(high, chunk.m_corners[c].m_v);
+    }
+    for (std::size_t f = s.m_faceBegin; f < s.m_faceEnd; f++)
+      face_count += chunk.m_faceCorners[f] == 4 ? 1 : chunk.m_faceCorners[f] - 2;
+  }
+  assert(high >= low);
+
+  // The vertices: one per distinct triple, found through a chain per position.
+  struct CVertex
+  {
+    CObjCorner m_key; // the UV and normal -1 when the mesh does not take them
+    int m_next;       // the next vertex of the same position, -1 for none
+  };
+  std::vector<int> first(static_cast<std::size_t>(high - low) + 1, -1);
+  CObjList<CVertex> vertices;
+  std::vector<int> face; // the vertices of one face's corners
+  mesh.m_F.SetCapacity(static_cast<int>(face_count));
+  for (const CObjSegment& s : segments)
+  {
+    const CObjChunk& chunk = chunks[s.m_chunk];
+    std::size_t c = s.m_cornerBegin;
+    for (std::size_t f = s.m_faceBegin; f < s.m_faceEnd; f++)
+    {
+      const std::size_t n = chunk.m_faceCorners[f];
+      face.resize(n);
+      for (std::size_t k = 0; k < n; k++, c++)
+      {
+        const CObjCorner key{chunk.m_corners[c].m_v, bUvs ? chunk.m_corners[c].m_vt : -1,
+                             bNormals ? chunk.m_corners[c].m_vn : -1};
+        int* link = &first[static_cast<std::size_t>(key.m_v - low)];
+        while (*link >= 0 && (vertices[static_cast<std::size_t>(*link)].m_key.m_vt != key.m_vt ||
+                              vertices[static_cast<std::size_t>(*link)].m_key.m_vn != key.m_vn))
+          link = &vertices[static_cast<std::size_t>(*link)].m_next;
+        int vertex = *link;
+        if (vertex < 0)
+        {
+          // `link` may point into `vertices`: set before the vertex is added.
+          vertex = *link = static_cast<int>(vertices.Count());
+          vertices.Append({key, -1});
+        }
+        face[k] = vertex;
+      }
+      if (n == 4)
+        mesh.m_F.Append({{face[0], face[1], face[2], face[3]}});
+      else
+        for (std::size_t k = 1; k + 1 < n; k++)
+          mesh.m_F.Append({{face[0], face[k], face[k + 1], face[k + 1]}});
+    }
+  }
+
+  const int vertex_count = static_cast<int>(vertices.Count());
+  mesh.m_V.SetCapacity(vertex_count);
+  if (bUvs)
+  {
+    mesh.m_T.SetCapacity(vertex_count);
+    mesh.m_S.SetCapacity(vertex_count);
+  }
+  if (bNormals) mesh.m_N.SetCapacity(vertex_count);
+  for (const CVertex& vertex : vertices)
+  {
+    const float* p = &lists.m_positions[3 * static_cast<std::size_t>(vertex.m_key.m_v)];
+    mesh.m_V.Append(ON_3fPoint(p[0], p[1], p[2]));
+    if (bUvs)
+    {
+      const float* t = &lists.m_uvs[2 * static_cast<std::size_t>(vertex.m_key.m_vt)];
+      mesh.m_T.Append(ON_2fPoint(t[0], t[1]));
+      mesh.m_S.Append(ON_2dPoint(t[0], t[1]));
+    }
+    if (bNormals)
+    {
+      const float* n = &lists.m_normals[3 * static_cast<std::size_t>(vertex.m_key.m_vn)];
+      mesh.m_N.Append(ON_3fVector(n[0], n[1], n[2]));
+    }
+  }
+}
+
+// The file's lists from the chunks' (which are emptied).
+CObjLists JoinLists(std::vector<CObjChunk>& chunks, const std::vector<CObjOffsets>& offsets,
+                    const CObjOffsets& total)
+{
+  CObjLists lists;
+  if (chunks.size() == 1)
+  {
+    lists.m_positions = std::move(chunks[0].m_positions);
+    lists.m_uvs = std::move(chunks[0].m_uvs);
+    lists.m_normals = std::move(chunks[0].m_normals);
+    return lists;
+  }
+  lists.m_positions.SetCount(3 * total.m_positions);
+  lists.m_uvs.SetCount(2 * total.m_uvs);
+  lists.m_normals.SetCount(3 * total.m_normals);
+  const auto copy = [](CObjList<float>& from, CObjList<float>& to, std::size_t at)
+  {
+    if (from.Count() > 0) std::memcpy(to.Array() + at, from.begin(), from.Count() * sizeof(float));
+    from = {};
+  };
+  tbb::parallel_for(std::size_t(0), chunks.size(),
+                    [&](std::size_t k)
+                    {
+                      copy(chunks[k].m_positions, lists.m_positions, 3 * offsets[k].m_positions);
+                      copy(chunks[k].m_uvs, lists.m_uvs, 2 * offsets[k].m_uvs);
+                      copy(chunks[k].m_normals, lists.m_normals, 3 * offsets[k].m_normals);
+                    });
+  return lists;
+}
+
+// The threads the parse may use now: the current arena's, within the process's limit.
+int ParseThreads()
+{
+  const auto limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return std::max(1, std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(limit)));
+}
 } // namespace
 
-bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason)
+bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t chunk_bytes, std::vector<ON_Mesh>& meshes,
+                       std::string& reason)
 {
-  tinyobj::ObjReaderConfig config;
-  config.triangulate = false;
-  config.vertex_color = false;
-  tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path, config))
-  {
-    reason = "OBJ: " + reader.Error();
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
-      reason.pop_back();
-    for (char& ch : reason)
-      if (ch == '\n') ch = ' ';
-    return false;
-  }
-
-  std::vector<ON_Mesh> found;
-  for (const tinyobj::shape_t& shape : reader.GetShapes())
-  {
-    if (shape.mesh.num_face_vertices.empty()) continue;
-    ON_Mesh mesh;
-    if (!ConvertShape(reader.GetAttrib(), shape.mesh, mesh))
+  const char* bytes = reinterpret_cast<const char*>(text.data());
+  std::vector<CObjChunk> chunks = SplitIntoChunks(bytes, text.size(), chunk_bytes);
+  tbb::parallel_for(std::size_t(0), chunks.size(), [&](std::size_t k) { ParseChunk(chunks[k]); });
+  for (const CObjChunk& chunk : chunks)
+    if (chunk.m_zeroIndexLine)
     {
-      reason = "OBJ: vertex index out of range";
+      reason = "OBJ: line " + std::to_string(LineNumber(bytes, chunk.m_zeroIndexLine)) +
+               ": face index 0 (OBJ indices start at 1)";
       return false;
     }
-    if (mesh.FaceCount() > 0) found.push_back(std::move(mesh));
+  text = {};
+
+  std::vector<CObjOffsets> offsets(chunks.size());
+  CObjOffsets total;
+  for (std::size_t k = 0; k < chunks.size(); k++)
+  {
+    offsets[k] = total;
+    total.m_positions += chunks[k].m_positions.Count() / 3;
+    total.m_uvs += chunks[k].m_uvs.Count() / 2;
+    total.m_normals += chunks[k].m_normals.Count() / 3;
   }
-  if (found.empty())
+  tbb::parallel_for(std::size_t(0), chunks.size(),
+                    [&](std::size_t k)
+                    { chunks[k].m_bOutOfRange = !ResolveChunk(chunks[k], offsets[k], total); });
+  if (std::any_of(chunks.begin(), chunks.end(), [](const CObjChunk& chunk) { return chunk.m_bOutOfRange; }))
+  {
+    reason = "OBJ: vertex index out of range";
+    return false;
+  }
+  const std::vector<std::vector<CObjSegment>> segments = MeshSegments(chunks);
+  if (segments.empty())
   {
     reason = "the file holds no mesh with faces";
     return false;
   }
-  for (ON_Mesh& mesh : found)
-    meshes.push_back(std::move(mesh));
+
+  const CObjLists lists = JoinLists(chunks, offsets, total);
+  const std::size_t start = meshes.size();
+  meshes.resize(start + segments.size());
+  tbb::parallel_for(std::size_t(0), segments.size(),
+                    [&](std::size_t m) { BuildMesh(chunks, segments[m], lists, meshes[start + m]); });
   return true;
+}
+
+bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason)
+{
+  std::vector<unsigned char> text;
+  CRhinoFileIdentity identity;
+  if (!RhinoReadInputFile(path, text, identity, reason, RhinoLimits::MaxInputFileBytes)) return false;
+  const std::size_t threads = static_cast<std::size_t>(ParseThreads());
+  const std::size_t chunk_bytes = threads > 1 && text.size() > kMinChunkBytes
+                                      ? std::max(kMinChunkBytes, (text.size() + threads - 1) / threads)
+                                      : 0;
+  return RhinoParseObjText(std::move(text), chunk_bytes, meshes, reason);
 }

@@ -1,17 +1,31 @@
 #pragma once
 // Reading OBJ files with tinyobjloader, the meshes as RhinoImportMeshFile states them
-// (host/rhino/RhinoMeshImport.h): one mesh per object or group of the file that has faces,
-// triangles and quads as stored, larger polygons split into fans, points and lines dropped.
-// A vertex is each distinct (position, UV, normal) index triple of the file, numbered in
-// the order the faces first use it; positions are not compared. UVs are taken only when
-// every corner of the mesh has one, normals likewise; material files are not read.
+// (host/rhino/RhinoMeshImport.h): one mesh per run of faces between the file's `g` and `o`
+// lines (`usemtl` does not split), triangles and quads as stored, larger polygons split into
+// fans (0, k, k + 1); faces of fewer than three corners, points and lines are dropped. A
+// vertex is each distinct (position, UV, normal) index triple of the mesh, numbered in the
+// order the faces first use it; positions are not compared. UVs are taken only when every
+// corner of the mesh has one, normals likewise; material files are not read. Indices count
+// from 1; a negative one counts back from the last of its kind read before its line.
+// A large file is parsed in chunks of whole lines side by side, on the threads of the
+// current task arena within the process's limit (`velmora --threads N`); the meshes are
+// the same as from one pass.
 
 #include "host/opennurbs/ON_Mesh.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // Appends the meshes of the OBJ file at `path` (UTF-8) to `meshes`. False, `meshes`
-// unchanged, with a reason ("OBJ: vertex index out of range") when the file cannot be
-// parsed, an index points outside its list, or no mesh has faces.
+// unchanged, with a one-line reason when the file cannot be read ("No such file or
+// directory", "larger than 1024 MiB"), a face index is 0 ("OBJ: line 7: face index 0 (OBJ
+// indices start at 1)"), an index points outside its list ("OBJ: vertex index out of
+// range"), or no mesh has faces ("the file holds no mesh with faces").
 bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason);
+
+// The same for the OBJ text `text`, split into chunks of about `chunk_bytes` each at line
+// starts (0: one chunk); tests pass small chunks to spread small texts over many. `text`
+// is released once parsed, before the meshes are built.
+bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t chunk_bytes, std::vector<ON_Mesh>& meshes,
+                       std::string& reason);

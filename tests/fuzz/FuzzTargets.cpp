@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/ImageDecoding.h"
+#include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 #include "host/win/WinResources.h"
@@ -12,6 +13,9 @@
 #include "plugin/SettingsChunk.h"
 #include "ui/controls/OrvIntegerNumberEdit.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -73,6 +77,39 @@ CFuzzOutcome Mesh(const std::uint8_t* data, std::size_t size)
   std::string reason;
   const bool ok = RhinoReadPlyMesh(data, size, mesh, reason);
   if (ok)
+    for (const ON_MeshFace& f : mesh.m_F)
+      for (int k = 0; k < 4; k++)
+        if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
+          return Outcome(false, "a face outside the vertices");
+  return Outcome(ok, reason);
+}
+
+template <class T> bool SameArrays(const ON_SimpleArray<T>& a, const ON_SimpleArray<T>& b)
+{
+  return a.Count() == b.Count() &&
+         (a.Count() == 0 || std::memcmp(a.Array(), b.Array(), sizeof(T) * a.UnsignedCount()) == 0);
+}
+
+// OBJ text, parsed in one pass and in chunks of a size the first byte picks: the two must
+// give the same meshes or the same refusal (a difference aborts the run).
+CFuzzOutcome Obj(const std::uint8_t* data, std::size_t size)
+{
+  const std::size_t chunk_bytes = size > 0 ? 1 + data[0] % 64 : 1;
+  std::vector<ON_Mesh> one, many;
+  std::string reason, chunked_reason;
+  const bool ok = RhinoParseObjText({data, data + size}, 0, one, reason);
+  bool same = RhinoParseObjText({data, data + size}, chunk_bytes, many, chunked_reason) == ok &&
+              chunked_reason == reason && many.size() == one.size();
+  for (std::size_t m = 0; same && m < one.size(); m++)
+    same = SameArrays(one[m].m_V, many[m].m_V) && SameArrays(one[m].m_F, many[m].m_F) &&
+           SameArrays(one[m].m_T, many[m].m_T) && SameArrays(one[m].m_S, many[m].m_S) &&
+           SameArrays(one[m].m_N, many[m].m_N);
+  if (!same)
+  {
+    std::fprintf(stderr, "obj: chunks of %zu bytes give other meshes than one pass\n", chunk_bytes);
+    std::abort();
+  }
+  for (const ON_Mesh& mesh : one)
     for (const ON_MeshFace& f : mesh.m_F)
       for (int k = 0; k < 4; k++)
         if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
@@ -176,6 +213,7 @@ constexpr CFuzzTarget kTargets[] = {
     {"base64", Base64},
     {"image", Image},
     {"mesh", Mesh},
+    {"obj", Obj},
     {"size", Size},
     {"number-text", NumberText},
     {"dialog-template", DialogTemplate},

@@ -63,16 +63,16 @@ TEST(FaceGridTest, SharedEdgeGoesToTheFaceAddedFirst)
     CMesh grid(kMin, kMax, cells);
     const ON_Mesh mesh = SplitSquare();
     grid.AddMesh(&mesh);
-    ASSERT_EQ(grid.m_faces.Count(), 2);
+    ASSERT_EQ(grid.FaceCount(), 2);
     ON_2fVector st;
-    EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.5f, 0.5f), st), grid.m_faces[0]);
-    EXPECT_EQ(grid.FaceAt(ON_2fPoint(0, 0), st), grid.m_faces[0]);
-    EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), grid.m_faces[1]);
+    EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.5f, 0.5f), st), grid.Face(0));
+    EXPECT_EQ(grid.FaceAt(ON_2fPoint(0, 0), st), grid.Face(0));
+    EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), grid.Face(1));
 
     CMesh reversed(kMin, kMax, cells);
     const ON_Mesh flipped = TextureMesh({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 2, 3}, {0, 1, 2}});
     reversed.AddMesh(&flipped);
-    EXPECT_EQ(reversed.FaceAt(ON_2fPoint(0.5f, 0.5f), st), reversed.m_faces[0]);
+    EXPECT_EQ(reversed.FaceAt(ON_2fPoint(0.5f, 0.5f), st), reversed.Face(0));
   }
 }
 
@@ -83,7 +83,7 @@ TEST(FaceGridTest, FaceAtGivesTheFaceParameters)
   grid.AddMesh(&mesh);
   ON_2fVector st;
   const CFace* face = grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st);
-  ASSERT_EQ(face, grid.m_faces[0]);
+  ASSERT_EQ(face, grid.Face(0));
   // T0 = (0, 0), E1 = (1, 0), E2 = (1, 1): X = 0.5 E1 + 0.25 E2.
   EXPECT_FLOAT_EQ(st.x, 0.5f);
   EXPECT_FLOAT_EQ(st.y, 0.25f);
@@ -108,7 +108,7 @@ TEST(FaceGridTest, UpperDomainEdgeAndOutsidePointsFindNothing)
   ON_2fVector st;
   for (const ON_2fPoint& X : nothing)
     EXPECT_EQ(grid.FaceAt(X, st), nullptr) << X.x << ", " << X.y;
-  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.99999994f, 0.5f), st), grid.m_faces[0]);
+  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.99999994f, 0.5f), st), grid.Face(0));
 }
 
 TEST(FaceGridTest, CellRangesUseFloorAndCeilAndStopAtTheDomain)
@@ -134,12 +134,12 @@ TEST(FaceGridTest, CellRangesUseFloorAndCeilAndStopAtTheDomain)
       },
       {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}, {12, 13, 14}});
   grid.AddMesh(&mesh);
-  ASSERT_EQ(grid.m_faces.Count(), 5);
-  EXPECT_EQ(CellsOf(grid, grid.m_faces[0]), (std::vector<int>{0, 1, 2, 4, 5, 6}));
-  EXPECT_EQ(CellsOf(grid, grid.m_faces[1]), (std::vector<int>{10, 11, 14, 15}));
-  EXPECT_EQ(CellsOf(grid, grid.m_faces[2]), (std::vector<int>{5, 6, 9, 10}));
-  EXPECT_EQ(CellsOf(grid, grid.m_faces[3]), std::vector<int>{});
-  EXPECT_EQ(CellsOf(grid, grid.m_faces[4]), std::vector<int>{0}); // ceil(-0.4) = 0
+  ASSERT_EQ(grid.FaceCount(), 5);
+  EXPECT_EQ(CellsOf(grid, grid.Face(0)), (std::vector<int>{0, 1, 2, 4, 5, 6}));
+  EXPECT_EQ(CellsOf(grid, grid.Face(1)), (std::vector<int>{10, 11, 14, 15}));
+  EXPECT_EQ(CellsOf(grid, grid.Face(2)), (std::vector<int>{5, 6, 9, 10}));
+  EXPECT_EQ(CellsOf(grid, grid.Face(3)), std::vector<int>{});
+  EXPECT_EQ(CellsOf(grid, grid.Face(4)), std::vector<int>{0}); // ceil(-0.4) = 0
 }
 
 TEST(FaceGridTest, UnsplitQuadUsesItsFirstThreeCorners)
@@ -147,7 +147,7 @@ TEST(FaceGridTest, UnsplitQuadUsesItsFirstThreeCorners)
   CMesh grid(kMin, kMax, 2);
   const ON_Mesh mesh = TextureMesh({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1, 2, 3}});
   grid.AddMesh(&mesh);
-  ASSERT_EQ(grid.m_faces.Count(), 1);
+  ASSERT_EQ(grid.FaceCount(), 1);
   ON_2fVector st;
   EXPECT_NE(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), nullptr);
   EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), nullptr);
@@ -170,8 +170,8 @@ TEST(FaceGridTest, FaceNormalsOnlyWhenThereIsOnePerFace)
       mesh.m_FN.Append(up);
     CMesh grid(kMin, kMax, 3);
     grid.AddMesh(&mesh);
-    for (const CFace* face : grid.m_faces)
-      EXPECT_EQ(face->Normal(), c.expected);
+    for (int f = 0; f < grid.FaceCount(); f++)
+      EXPECT_EQ(grid.Face(f)->Normal(), c.expected);
   }
 }
 
@@ -188,7 +188,7 @@ TEST(FaceGridTest, EmptyNullAndDegenerateGridsFindNothing)
   from_empty.AddMesh(&empty);
   for (const CMesh* grid : {&from_null, &from_empty})
   {
-    EXPECT_EQ(grid->m_faces.Count(), 0);
+    EXPECT_EQ(grid->FaceCount(), 0);
     EXPECT_EQ(grid->FaceAt(X, st), nullptr);
   }
 
@@ -198,7 +198,7 @@ TEST(FaceGridTest, EmptyNullAndDegenerateGridsFindNothing)
     CMesh grid(kMin, kMax, cells);
     grid.AddMesh(&square);
     EXPECT_EQ(grid.m_cells, 0);
-    EXPECT_EQ(grid.m_faces.Count(), 2);
+    EXPECT_EQ(grid.FaceCount(), 2);
     EXPECT_EQ(grid.FaceAt(X, st), nullptr);
   }
 
@@ -220,8 +220,8 @@ TEST(FaceGridTest, DegenerateFaceListedFirstDoesNotHideTheNextFace)
   CMesh grid(kMin, kMax, 2);
   grid.AddMesh(&mesh);
   ON_2fVector st;
-  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.5f, 0.5f), st), grid.m_faces[1]);
-  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), grid.m_faces[1]);
+  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.5f, 0.5f), st), grid.Face(1));
+  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), grid.Face(1));
   EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), nullptr);
 }
 
@@ -235,9 +235,9 @@ TEST(FaceGridTest, FacesIndexingOutsideTheMeshListsAreLeftOut)
   mesh.m_F.Append(negative);
   CMesh grid(kMin, kMax, 3);
   grid.AddMesh(&mesh);
-  ASSERT_EQ(grid.m_faces.Count(), 1);
+  ASSERT_EQ(grid.FaceCount(), 1);
   ON_2fVector st;
-  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), grid.m_faces[0]);
+  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), grid.Face(0));
   EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), nullptr);
 }
 
@@ -248,8 +248,8 @@ TEST(FaceGridTest, SecondMeshIsAddedBehindTheFirst)
   CMesh grid(kMin, kMax, 2);
   grid.AddMesh(&lower);
   grid.AddMesh(&whole);
-  ASSERT_EQ(grid.m_faces.Count(), 3);
+  ASSERT_EQ(grid.FaceCount(), 3);
   ON_2fVector st;
-  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), grid.m_faces[0]);
-  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), grid.m_faces[2]);
+  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.75f, 0.25f), st), grid.Face(0));
+  EXPECT_EQ(grid.FaceAt(ON_2fPoint(0.25f, 0.75f), st), grid.Face(2));
 }

@@ -130,10 +130,11 @@ TEST(FaceTest, TinyButRegularTriangleStillContainsItsPoints)
 
 TEST(FaceTest, NormalAndTextureBoundingBox)
 {
-  const CFace face = MakeFace({0.5f, 0.25f}, {0.125f, 0.75f}, {0.375f, 0.0625f}, {0.6f, 0, -0.8f});
+  const ON_2fPoint tc[3] = {{0.5f, 0.25f}, {0.125f, 0.75f}, {0.375f, 0.0625f}};
+  const CFace face = MakeFace(tc[0], tc[1], tc[2], {0.6f, 0, -0.8f});
   EXPECT_EQ(face.Normal(), ON_3dVector(0.6f, 0.0f, -0.8f));
   ON_2dPoint min, max;
-  face.GetTextureBBox(min, max);
+  CFace::GetTextureBBox(tc, min, max);
   EXPECT_EQ(min, ON_2dPoint(0.125, 0.0625));
   EXPECT_EQ(max, ON_2dPoint(0.5, 0.75));
 }

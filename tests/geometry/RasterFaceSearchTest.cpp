@@ -10,6 +10,8 @@
 #include "host/rhino/CRhinoGeometrySource.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
 
+#include "tests/support/BuiltInSurfaceMeshes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,8 +26,8 @@ namespace
 bool RuleContains(const CFace& face, const ON_2fPoint& X, ON_2fVector& st)
 {
   if (face.m_inv_det == 0.0f) return false;
-  const float du = X.x - face.m_tc[0].x;
-  const float dv = X.y - face.m_tc[0].y;
+  const float du = X.x - face.m_t0.x;
+  const float dv = X.y - face.m_t0.y;
   const float s = face.m_inv[0] * du + face.m_inv[1] * dv;
   st.x = s;
   if (s > 1.0f || s < 0.0f) return false;
@@ -53,18 +55,6 @@ const CFace* RuleFind(const ON_SimpleArray<CMesh*>& grids, const CFace* last, co
   for (const CMesh* grid : grids)
     if (const CFace* face = grid ? RuleFaceAt(*grid, X, st) : nullptr) return face;
   return nullptr;
-}
-
-std::vector<ON_Mesh> Surface(CRhinoGeometrySource::kind kind, int u_segments, int v_segments)
-{
-  CRhinoGeometrySource source;
-  source.m_kind = kind;
-  source.m_u_segments = u_segments;
-  source.m_v_segments = v_segments;
-  std::vector<ON_Mesh> meshes;
-  std::string error;
-  EXPECT_TRUE(RhinoMeshBuiltInSurface(source, meshes, error)) << error;
-  return meshes;
 }
 
 // Two meshes of scattered small triangles that overlap each other and reach beyond their
@@ -115,9 +105,9 @@ std::vector<CRaster> Rasters()
 {
   using kind = CRhinoGeometrySource::kind;
   return {
-      {"sphere", Surface(kind::sphere, 64, 32), 256, 128},
-      {"sphere, odd size", Surface(kind::sphere, 64, 32), 211, 97},
-      {"box, six grids", Surface(kind::box, 5, 3), 90, 60},
+      {"sphere", BuiltInSurfaceMeshes(kind::sphere, 64, 32), 256, 128},
+      {"sphere, odd size", BuiltInSurfaceMeshes(kind::sphere, 64, 32), 211, 97},
+      {"box, six grids", BuiltInSurfaceMeshes(kind::box, 5, 3), 90, 60},
       {"scattered, overlapping", Scatter(), 160, 120},
   };
 }
