@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,7 +28,8 @@ ON__UINT32 IntervalCRC(ON__UINT32 crc, const ON_Interval& i)
 // so that equal positions have equal keys.
 struct PositionKey
 {
-  ON__UINT32 bits[3];
+  ON__UINT32 bits[3] = {};
+  PositionKey() = default;
   explicit PositionKey(const ON_3fPoint& p)
   {
     const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
@@ -51,6 +51,83 @@ bool HasValidCorners(const ON_MeshFace& f, int vertex_count)
     if (f.vi[k] < 0 || f.vi[k] >= vertex_count) return false;
   return true;
 }
+
+// The 64-bit finaliser of MurmurHash3: every input bit moves every output bit.
+ON__UINT64 Mix(ON__UINT64 h)
+{
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+ON__UINT64 HashOf(const PositionKey& key)
+{
+  return Mix((static_cast<ON__UINT64>(key.bits[0]) << 32 | key.bits[1]) ^ Mix(key.bits[2]));
+}
+
+ON__UINT64 HashOf(ON__UINT64 key)
+{
+  return Mix(key);
+}
+
+// Numbers keys 0, 1, 2 ... in the order they are first met: an open-addressing table that
+// doubles when half full.
+template <class Key> class CFirstSeenNumbers
+{
+public:
+  explicit CFirstSeenNumbers(std::size_t expected) { Resize(expected); }
+
+  // The number of `key`; a key not met before gets the next number and bAdded is set.
+  int Number(const Key& key, bool& bAdded)
+  {
+    std::size_t i = HashOf(key) & m_mask;
+    while (m_numbers[i] >= 0)
+    {
+      if (m_keys[i] == key)
+      {
+        bAdded = false;
+        return m_numbers[i];
+      }
+      i = (i + 1) & m_mask;
+    }
+    bAdded = true;
+    const int number = m_count++;
+    m_keys[i] = key;
+    m_numbers[i] = number;
+    if (2 * static_cast<std::size_t>(m_count) > m_mask) Resize(2 * static_cast<std::size_t>(m_count));
+    return number;
+  }
+
+private:
+  void Resize(std::size_t expected)
+  {
+    std::size_t capacity = 16;
+    while (capacity < 2 * expected + 2)
+      capacity *= 2;
+    std::vector<Key> keys(capacity);
+    std::vector<int> numbers(capacity, -1);
+    for (std::size_t k = 0; k < m_numbers.size(); k++)
+    {
+      if (m_numbers[k] < 0) continue;
+      std::size_t i = HashOf(m_keys[k]) & (capacity - 1);
+      while (numbers[i] >= 0)
+        i = (i + 1) & (capacity - 1);
+      keys[i] = m_keys[k];
+      numbers[i] = m_numbers[k];
+    }
+    m_keys = std::move(keys);
+    m_numbers = std::move(numbers);
+    m_mask = capacity - 1;
+  }
+
+  std::vector<Key> m_keys;
+  std::vector<int> m_numbers; // -1: an empty slot
+  std::size_t m_mask = 0;
+  int m_count = 0;
+};
 } // namespace
 
 bool ON_2fPointArray::GetBBox(ON_2fPoint& min, ON_2fPoint& max) const
@@ -330,36 +407,20 @@ const ON_MeshTopology& ON_Mesh::Topology() const
 void ON_Mesh::BuildTopology(ON_MeshTopology& top) const
 {
   const int n = VertexCount();
-  // Group the vertices by position; each group's leader is its lowest vertex index.
-  std::vector<int> order(static_cast<std::size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return PositionKey(m_V[a]) < PositionKey(m_V[b]); });
-  std::vector<int> leader(static_cast<std::size_t>(n));
-  for (std::size_t run = 0; run < order.size();)
-  {
-    std::size_t end = run + 1;
-    while (end < order.size() && PositionKey(m_V[order[end]]) == PositionKey(m_V[order[run]]))
-      end++;
-    for (std::size_t k = run; k < end; k++)
-      leader[static_cast<std::size_t>(order[k])] = order[run];
-    run = end;
-  }
-
-  // Topology vertices are numbered in the order of their leaders.
+  // Topology vertices are the distinct positions, numbered in the order of their lowest
+  // vertex index.
   top.m_topv_map.SetCount(n);
   std::vector<int> counts;
-  for (int v = 0; v < n; v++)
   {
-    const int l = leader[static_cast<std::size_t>(v)];
-    if (l == v)
+    CFirstSeenNumbers<PositionKey> positions(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; v++)
     {
-      top.m_topv_map[v] = static_cast<int>(counts.size());
-      counts.push_back(0);
+      bool bAdded = false;
+      const int t = positions.Number(PositionKey(m_V[v]), bAdded);
+      if (bAdded) counts.push_back(0);
+      top.m_topv_map[v] = t;
+      counts[static_cast<std::size_t>(t)]++;
     }
-    else
-      top.m_topv_map[v] = top.m_topv_map[l];
-    counts[static_cast<std::size_t>(top.m_topv_map[v])]++;
   }
 
   // Each topology vertex's mesh vertices, ascending, in one shared block.
@@ -377,7 +438,7 @@ void ON_Mesh::BuildTopology(ON_MeshTopology& top) const
     top.m_topv[static_cast<int>(t)] = ON_MeshTopologyVertex{counts[t], top.m_vi_storage.Array() + offsets[t]};
 
   // Edges in the order the faces first use them; a face counts once per edge.
-  std::unordered_map<ON__UINT64, int> edge_of;
+  CFirstSeenNumbers<ON__UINT64> edge_of(static_cast<std::size_t>(FaceCount()) * 3 / 2);
   std::vector<int> last_face;
   for (int fi = 0; fi < FaceCount(); fi++)
   {
@@ -391,15 +452,16 @@ void ON_Mesh::BuildTopology(ON_MeshTopology& top) const
       if (a == b) continue; // a collapsed side is no edge
       const ON__UINT64 key =
           static_cast<ON__UINT64>(std::min(a, b)) << 32 | static_cast<ON__UINT32>(std::max(a, b));
-      const auto [it, added] = edge_of.try_emplace(key, top.m_tope.Count());
-      if (added)
+      bool bAdded = false;
+      const int edge = edge_of.Number(key, bAdded);
+      if (bAdded)
       {
         top.m_tope.Append(ON_MeshTopologyEdge{{a, b}, 0});
         last_face.push_back(-1);
       }
-      if (last_face[static_cast<std::size_t>(it->second)] == fi) continue;
-      last_face[static_cast<std::size_t>(it->second)] = fi;
-      top.m_tope[it->second].m_topf_count++;
+      if (last_face[static_cast<std::size_t>(edge)] == fi) continue;
+      last_face[static_cast<std::size_t>(edge)] = fi;
+      top.m_tope[edge].m_topf_count++;
     }
   }
 }
