@@ -6,9 +6,11 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
+#include "host/rhino/RhinoSrgb.h"
 
 #include <array>
 #include <cassert>
+#include <cmath>
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object)
     : m_decal_object(decal_object), m_grids(meshes)
@@ -143,13 +145,19 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
           if (value) value[0] = colour.FRed(), value[1] = colour.FGreen(), value[2] = colour.FBlue();
           continue;
         }
-        // The mean of the covered samples, in linear light.
+        // The mean of the covered samples, in linear light. A channel equal to the sample
+        // before's reuses its decoded value (samples often share texels): equal inputs decode
+        // alike, and of the two zeros either adds nothing to the sum, which starts at +0.
         float sum[3] = {0, 0, 0};
+        float previous[3] = {std::nanf(""), std::nanf(""), std::nanf("")}, decoded[3] = {};
         for (int k = first; k < end; k++)
         {
-          sum[0] += SrgbToLinear(colours[k].FRed());
-          sum[1] += SrgbToLinear(colours[k].FGreen());
-          sum[2] += SrgbToLinear(colours[k].FBlue());
+          const float channels[3] = {colours[k].FRed(), colours[k].FGreen(), colours[k].FBlue()};
+          for (int c = 0; c < 3; c++)
+          {
+            if (channels[c] != previous[c]) decoded[c] = SrgbToLinearFast(previous[c] = channels[c]);
+            sum[c] += decoded[c];
+          }
         }
         const float n = static_cast<float>(end - first);
         for (int c = 0; c < 3; c++)

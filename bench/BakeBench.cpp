@@ -23,17 +23,17 @@ constexpr int kSide = 2048;
 class CBenchScene : public CBakeBenchScene
 {
 public:
-  CBenchScene()
+  explicit CBenchScene(bool bFineTextures = false)
       : CBakeBenchScene(std::filesystem::temp_directory_path() /
-                        ("velmora-bake-bench-" + std::to_string(getpid())))
+                            ("velmora-bake-bench-" + std::to_string(getpid())),
+                        bFineTextures)
   {
   }
 };
 
-// The argument is the samples per side (--samples N); 1 is the plain loop.
-void BM_BakePixelLoop(benchmark::State& state)
+void PixelLoop(benchmark::State& state, bool bFineTextures)
 {
-  CBenchScene scene;
+  CBenchScene scene(bFineTextures);
   const CDiffuseTextureBaker baker(kSide, kSide, false, scene.m_object);
   const std::unique_ptr<CBakeDrawing> drawing = baker.PrepareDrawing();
   CRhinoDib bitmap(kSide, kSide);
@@ -47,7 +47,21 @@ void BM_BakePixelLoop(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
   state.SetLabel("items = pixels");
 }
+
+// The argument is the samples per side (--samples N); 1 is the plain loop.
+void BM_BakePixelLoop(benchmark::State& state)
+{
+  PixelLoop(state, false);
+}
 BENCHMARK(BM_BakePixelLoop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same with textures whose neighbouring texels differ: most pixels of several samples
+// then mix colours, and their samples are averaged in linear light.
+void BM_BakePixelLoopFineTextures(benchmark::State& state)
+{
+  PixelLoop(state, true);
+}
+BENCHMARK(BM_BakePixelLoopFineTextures)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_BakeCached(benchmark::State& state)
 {

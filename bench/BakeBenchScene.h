@@ -3,7 +3,9 @@
 // 65,000-triangle unit sphere with a bitmap texture through surface parameters, a bitmap
 // through a plane mapping on mapping channel 2 (blended half and half) and one planar
 // decal, in a document of its own that is active while the scene lives. Its images and the
-// texture cache live in a folder of the caller's choice, removed with the scene.
+// texture cache live in a folder of the caller's choice, removed with the scene. The two
+// bitmaps are checkers of 16 and 8 squares a side, or, with fine textures, of one texel a
+// square (neighbouring texels always differ, as in a photograph).
 
 #include "host/opennurbs/ON_Material.h"
 #include "host/opennurbs/ON_ObjectAttributes.h"
@@ -23,7 +25,7 @@
 class CBakeBenchScene
 {
 public:
-  explicit CBakeBenchScene(const std::filesystem::path& folder) : m_folder(folder)
+  explicit CBakeBenchScene(const std::filesystem::path& folder, bool bFineTextures = false) : m_folder(folder)
   {
     std::filesystem::create_directories(m_folder);
     setenv("VELMORA_CACHE_DIR", (m_folder / "cache").string().c_str(), 1);
@@ -36,11 +38,11 @@ public:
 
     ON_Material material;
     ON_Texture surface;
-    surface.m_filename = WriteChecker("surface.png", 512, 16, 0.8f, 0.2f, 0.1f);
+    surface.m_filename = WriteChecker("surface.png", 512, bFineTextures ? 512 : 16, 0.8f, 0.2f, 0.1f);
     surface.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
     material.AddTexture(surface);
     ON_Texture planar;
-    planar.m_filename = WriteChecker("planar.png", 512, 8, 0.1f, 0.3f, 0.9f);
+    planar.m_filename = WriteChecker("planar.png", 512, bFineTextures ? 512 : 8, 0.1f, 0.3f, 0.9f);
     planar.m_mapping_channel_id = 2;
     planar.m_blend_RGB[0] = 0.5;
     planar.m_blend_RGB[1] = 0.5;

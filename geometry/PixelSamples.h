@@ -5,48 +5,45 @@
 // centres of the N x N cells of a pixel-sized square centred on that point. Offsets and
 // products are single precision, as the plain loop samples: one sample at the corner is
 // exactly (x * (1/W), y * (1/H)).
-//
-// Also the colour arithmetic of a pixel made of several samples: sRGB decoding and
-// encoding (colour bakes average in linear light).
+// Colour bakes average a pixel's samples in linear light (host/rhino/RhinoSrgb.h).
 
 #include "host/rhino/RhinoImageOptions.h"
 
-#include <cmath>
 #include <vector>
 
 class CPixelSamples
 {
 public:
   CPixelSamples(const CRhinoImageOptions& options, int width, int height)
-      : m_du(1.0f / static_cast<float>(width)), m_dv(1.0f / static_cast<float>(height))
+      : m_per_side(options.m_samples), m_du(1.0f / static_cast<float>(width)),
+        m_dv(1.0f / static_cast<float>(height))
   {
-    const int n = options.m_samples;
     const float base = options.m_bSampleAtCentre ? 0.5f : 0.0f;
-    for (int i = 0; i < n; i++)
-      m_offsets.push_back(base + (static_cast<float>(i) + 0.5f) / static_cast<float>(n) - 0.5f);
+    for (int j = 0; j < m_per_side; j++)
+      for (int i = 0; i < m_per_side; i++)
+      {
+        m_u_offsets.push_back(Offset(base, i));
+        m_v_offsets.push_back(Offset(base, j));
+      }
   }
 
   // Samples per side (N); Count() = N * N.
-  int PerSide() const { return static_cast<int>(m_offsets.size()); }
-  int Count() const { return PerSide() * PerSide(); }
+  int PerSide() const { return m_per_side; }
+  int Count() const { return m_per_side * m_per_side; }
   // Sample k (0 <= k < Count(), along u first) of pixel (x, y).
-  float U(int x, int k) const { return (static_cast<float>(x) + m_offsets[k % PerSide()]) * m_du; }
-  float V(int y, int k) const { return (static_cast<float>(y) + m_offsets[k / PerSide()]) * m_dv; }
+  float U(int x, int k) const { return (static_cast<float>(x) + m_u_offsets[k]) * m_du; }
+  float V(int y, int k) const { return (static_cast<float>(y) + m_v_offsets[k]) * m_dv; }
 
 private:
-  float m_du;                   // 1 / W
-  float m_dv;                   // 1 / H
-  std::vector<float> m_offsets; // per side, in pixels from the pixel's corner
-};
+  // Cell i's centre, in pixels from the pixel's corner.
+  float Offset(float base, int i) const
+  {
+    return base + (static_cast<float>(i) + 0.5f) / static_cast<float>(m_per_side) - 0.5f;
+  }
 
-// The sRGB transfer curve, for channel values 0..1 (clamped first).
-inline float SrgbToLinear(float c)
-{
-  c = std::fmin(std::fmax(c, 0.0f), 1.0f);
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-inline float LinearToSrgb(float c)
-{
-  c = std::fmin(std::fmax(c, 0.0f), 1.0f);
-  return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
+  int m_per_side;
+  float m_du;                     // 1 / W
+  float m_dv;                     // 1 / H
+  std::vector<float> m_u_offsets; // per sample, in pixels from the pixel's corner
+  std::vector<float> m_v_offsets; //
+};

@@ -121,7 +121,7 @@ class CRhinoDib : public CRhinoUiDib
 public:
   using CRhinoUiDib::CRhinoUiDib;
 
-  // Reads a PNG, JPEG, BMP or TGA file (any channel count, made RGB; see ImageDecoding.h),
+  // Reads a PNG, JPEG, BMP, TGA or OpenEXR file (any channel count, made RGB; see ImageDecoding.h),
   // decoded once per run and shared read-only by every image that reads the same file
   // (CRhinoImageFileCache). 1 on success; 0 on failure with the image unchanged and the
   // reason in LastError() ("cannot read a.png: truncated PNG image").

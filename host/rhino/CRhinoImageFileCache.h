@@ -14,7 +14,7 @@ class CRhinoImageFileCache
 {
 public:
   // The decoded image of the regular file at `path` (UTF-8). Null with a one-line reason
-  // without the path ("not a regular file (a FIFO)", "not a PNG, JPEG, BMP or TGA image",
+  // without the path ("not a regular file (a FIFO)", "not a PNG, JPEG, BMP, TGA or OpenEXR image",
   // "texture memory above 2048 MiB in this run") when it cannot be had.
   static std::shared_ptr<const CRhinoDecodedImage> Load(const std::string& path, std::string& reason);
 

@@ -1,21 +1,30 @@
 #include "host/rhino/ImageDecoding.h"
 
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoSrgb.h"
 
+#include <Imath/half.h>
+#include <ImfIO.h>
+#include <ImfRgbaFile.h>
 #include <spng.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <stdexcept>
 
 // libjpeg's header needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
 namespace
 {
-constexpr const char* kNotAnImage = "not a PNG, JPEG, BMP or TGA image";
+constexpr const char* kNotAnImage = "not a PNG, JPEG, BMP, TGA or OpenEXR image";
 
 // The size check every format makes before it decodes a pixel.
 bool SizeAllowed(std::int64_t width, std::int64_t height, std::string& reason)
@@ -475,6 +484,244 @@ bool DecodeTga(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
   return true;
 }
 
+// OpenEXR ------------------------------------------------------------------------------
+
+// What the decoder needs of an OpenEXR file's first header before the library sees it, read
+// from its attributes (the last of a name counts, as for the library).
+struct CExrHeader
+{
+  std::uint32_t m_flags = 0;      // the version field's flags: 0x200 tiled, 0x800 deep, 0x1000 parts
+  bool m_bWindow = false;         // a data window was found
+  std::int64_t m_width = 0;       // of the data window
+  std::int64_t m_height = 0;      //
+  std::int64_t m_tile_width = 0;  // 0 for scan lines
+  std::int64_t m_tile_height = 0; //
+  std::int64_t m_pixel_bytes = 0; // one pixel of every channel, unsampled
+};
+
+constexpr std::uint32_t kExrTiled = 0x200, kExrLongNames = 0x400, kExrDeep = 0x800, kExrParts = 0x1000;
+// The rows of the largest scan-line chunk (DWAB compression).
+constexpr std::int64_t kExrMostChunkRows = 256;
+
+// False with the reason for a header that is cut short or malformed.
+bool ReadExrHeader(const unsigned char* data, std::size_t size, CExrHeader& header, std::string& reason)
+{
+  header.m_flags = Le32(data + 4) & ~0xffu;
+  const std::size_t most_name = header.m_flags & kExrLongNames ? 256 : 32;
+  std::size_t at = 8;
+  // A zero-terminated name at `at` of at most `most_name` bytes; false when cut short.
+  const auto name = [&](std::string& text)
+  {
+    const std::size_t end = std::min(size, at + most_name);
+    const auto* nul = static_cast<const unsigned char*>(std::memchr(data + at, 0, end - at));
+    if (!nul) return false;
+    text.assign(reinterpret_cast<const char*>(data + at), reinterpret_cast<const char*>(nul));
+    at = static_cast<std::size_t>(nul - data) + 1;
+    return true;
+  };
+  const auto truncated = [&]
+  {
+    reason = "truncated OpenEXR image";
+    return false;
+  };
+  for (;;)
+  {
+    std::string attribute, type;
+    if (at >= size || !name(attribute)) return truncated();
+    if (attribute.empty()) break;
+    if (!name(type) || size - at < 4) return truncated();
+    const std::uint32_t length = Le32(data + at);
+    at += 4;
+    if (length > size - at) return truncated();
+    const unsigned char* value = data + at;
+    at += length;
+    if (attribute == "dataWindow" && type == "box2i" && length == 16)
+    {
+      const auto corner = [&](int i) { return std::int64_t(static_cast<std::int32_t>(Le32(value + 4 * i))); };
+      header.m_bWindow = true;
+      header.m_width = corner(2) - corner(0) + 1;
+      header.m_height = corner(3) - corner(1) + 1;
+    }
+    else if (attribute == "tiles" && type == "tiledesc" && length == 9)
+    {
+      header.m_tile_width = Le32(value);
+      header.m_tile_height = Le32(value + 4);
+    }
+    else if (attribute == "channels" && type == "chlist")
+    {
+      // Each channel: its name, then the pixel type (0 uint, 1 half, 2 float) and 12 bytes.
+      header.m_pixel_bytes = 0;
+      for (std::size_t i = 0; i < length && value[i] != 0;)
+      {
+        const auto* nul = static_cast<const unsigned char*>(std::memchr(value + i, 0, length - i));
+        if (!nul || std::size_t(nul - value) + 17 > length) break;
+        i = static_cast<std::size_t>(nul - value) + 1;
+        header.m_pixel_bytes += Le32(value + i) == 1 ? 2 : 4;
+        i += 16;
+      }
+    }
+  }
+  if (!header.m_bWindow)
+  {
+    reason = "damaged OpenEXR image (no data window)";
+    return false;
+  }
+  return true;
+}
+
+// Reads the file's bytes in memory; a read past the end is an exception, as the library
+// expects, and marks the image as cut short.
+class CExrMemoryInput : public Imf::IStream
+{
+public:
+  CExrMemoryInput(const unsigned char* data, std::size_t size)
+      : Imf::IStream("memory"), m_data(data), m_size(size)
+  {
+  }
+  bool read(char c[], int n) override
+  {
+    if (n < 0 || static_cast<std::size_t>(n) > m_size - m_at)
+    {
+      m_bShort = true;
+      throw std::runtime_error("truncated");
+    }
+    std::memcpy(c, m_data + m_at, static_cast<std::size_t>(n));
+    m_at += static_cast<std::size_t>(n);
+    return m_at < m_size;
+  }
+  uint64_t tellg() override { return m_at; }
+  void seekg(uint64_t pos) override { m_at = static_cast<std::size_t>(std::min<uint64_t>(pos, m_size)); }
+
+  bool m_bShort = false;
+
+private:
+  const unsigned char* m_data;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+};
+
+// The 8-bit sRGB texel of every half value (by its bits) as linear light, as an 8-bit image
+// would hold it: clamped to 0..1, encoded, rounded.
+const std::array<unsigned char, 65536>& HalfToSrgbByte()
+{
+  static const std::array<unsigned char, 65536> table = []
+  {
+    std::array<unsigned char, 65536> t{};
+    for (unsigned bits = 0; bits < 65536; bits++)
+      t[bits] = CRhinoUiDib::ToByte(
+          LinearToSrgb(float(Imath::half(Imath::half::FromBits, static_cast<std::uint16_t>(bits)))));
+    return t;
+  }();
+  return table;
+}
+
+// Scan-line or tiled, one part, not deep; RGB, grey (Y) or luminance and chroma, through the
+// library's RGBA interface; half, float or integer channels. Read in bands of rows.
+bool DecodeExr(const unsigned char* data, std::size_t size, CRhinoDecodedImage& out, std::string& reason)
+{
+  CExrHeader header;
+  if (size < 8 + 1)
+  {
+    reason = "truncated OpenEXR image";
+    return false;
+  }
+  if (!ReadExrHeader(data, size, header, reason)) return false;
+  if (header.m_flags & (kExrDeep | kExrParts))
+  {
+    reason = header.m_flags & kExrDeep ? "deep OpenEXR image, which is not supported"
+                                       : "OpenEXR image of several parts, which is not supported";
+    return false;
+  }
+  if (!SizeAllowed(header.m_width, header.m_height, reason)) return false;
+  const bool bTiled = header.m_flags & kExrTiled;
+  if (bTiled &&
+      (header.m_tile_width < 1 || header.m_tile_height < 1 ||
+       header.m_tile_width > RhinoLimits::MaxImageSide || header.m_tile_height > RhinoLimits::MaxImageSide))
+  {
+    reason = "damaged OpenEXR image (tiles of " + std::to_string(header.m_tile_width) + "x" +
+             std::to_string(header.m_tile_height) + " pixels)";
+    return false;
+  }
+  const std::int64_t chunk_pixels =
+      bTiled ? header.m_tile_width * header.m_tile_height : header.m_width * kExrMostChunkRows;
+  if (chunk_pixels * header.m_pixel_bytes > RhinoLimits::MaxImageChunkBytes)
+  {
+    reason = "OpenEXR image with chunks of more than " +
+             std::to_string(RhinoLimits::MaxImageChunkBytes >> 20) + " MiB, which is not supported";
+    return false;
+  }
+  // Each chunk has its 8-byte place in the file's offset table.
+  const std::int64_t chunks = bTiled
+                                  ? (header.m_width + header.m_tile_width - 1) / header.m_tile_width *
+                                        ((header.m_height + header.m_tile_height - 1) / header.m_tile_height)
+                                  : (header.m_height + kExrMostChunkRows - 1) / kExrMostChunkRows;
+  if (std::uint64_t(chunks) * 8 > size)
+  {
+    reason = "truncated OpenEXR image";
+    return false;
+  }
+  CExrMemoryInput input(data, size);
+  try
+  {
+    Imf::RgbaInputFile file(input);
+    const Imath::Box2i window = file.dataWindow();
+    if (std::int64_t(window.max.x) - window.min.x + 1 != header.m_width ||
+        std::int64_t(window.max.y) - window.min.y + 1 != header.m_height)
+    {
+      reason = "damaged OpenEXR image (a data window the library reads otherwise)";
+      return false;
+    }
+    // A file of other channels only (depth, say) would read as black.
+    if ((file.channels() & (Imf::WRITE_RGB | Imf::WRITE_Y)) == 0)
+    {
+      reason = "OpenEXR image without R, G, B or Y channels";
+      return false;
+    }
+    const int width = static_cast<int>(header.m_width), height = static_cast<int>(header.m_height);
+    const std::array<unsigned char, 65536>& to_byte = HalfToSrgbByte();
+    constexpr int kBand = 64;
+    std::vector<Imf::Rgba> band(static_cast<std::size_t>(width) * std::min(kBand, height));
+    std::vector<unsigned char> rgb;
+    for (int top = 0; top < height; top += kBand)
+    {
+      const int rows = std::min(kBand, height - top);
+      const int first = window.min.y + top;
+      // Pixel (x, y) goes to band[(y - first) * width + x - min.x]: the origin of the frame
+      // buffer, far outside the band for a far data window, is worked out on addresses, which
+      // wrap as the library's own sums do.
+      const std::uint64_t offset = static_cast<std::uint64_t>(window.min.x + std::int64_t(first) * width);
+      auto* origin = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(band.data()) -
+                                                  offset * sizeof(Imf::Rgba));
+      file.setFrameBuffer(origin, 1, static_cast<std::size_t>(width));
+      file.readPixels(first, first + rows - 1);
+      // Sized once the first band has decoded: a file cut short costs no full image.
+      if (rgb.empty()) rgb.resize(static_cast<std::size_t>(width) * height * 3);
+      // The data window's first row is the top of the picture.
+      unsigned char* to = rgb.data() + static_cast<std::size_t>(top) * width * 3;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * width; i++, to += 3)
+      {
+        to[0] = to_byte[band[i].r.bits()];
+        to[1] = to_byte[band[i].g.bits()];
+        to[2] = to_byte[band[i].b.bits()];
+      }
+    }
+    out.m_width = width;
+    out.m_height = height;
+    out.m_rgb = std::move(rgb);
+    return true;
+  }
+  catch (const std::exception& e)
+  {
+    // The library's message without its lead-in ("Cannot read image file "memory". "), on one line.
+    std::string text = e.what();
+    if (const std::size_t lead = text.find("\"memory\". "); lead != std::string::npos)
+      text.erase(0, lead + 10);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    reason = input.m_bShort ? "truncated OpenEXR image" : "damaged OpenEXR image (" + text + ")";
+    return false;
+  }
+}
+
 // The decoder of each signature; TGA, which has none, is tried last.
 using Decoder = bool (*)(const unsigned char*, std::size_t, CRhinoDecodedImage&, std::string&);
 struct CSignature
@@ -487,6 +734,7 @@ constexpr CSignature kSignatures[] = {
     {"\x89PNG\r\n\x1a\n", 8, DecodePng},
     {"\xff\xd8\xff", 3, DecodeJpeg},
     {"BM", 2, DecodeBmp},
+    {"\x76\x2f\x31\x01", 4, DecodeExr},
 };
 } // namespace
 

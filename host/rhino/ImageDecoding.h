@@ -1,9 +1,12 @@
 #pragma once
 // Decoding image files from their bytes. The format is taken from the first bytes, never
-// from the name: PNG (libspng), JPEG (libjpeg-turbo), BMP and TGA (readers of our own);
-// anything else is refused. The header's size is checked before any pixel is decoded
-// (RhinoLimits: sides 1..16384, at most 64 Mpx); a truncated or damaged image is an error,
-// never filled up with zeros. Alpha is dropped; grey and palette images become RGB.
+// from the name: PNG (libspng), JPEG (libjpeg-turbo), BMP and TGA (readers of our own),
+// OpenEXR (OpenEXR's library); anything else is refused. The header's size is checked before
+// any pixel is decoded (RhinoLimits: sides 1..16384, at most 64 Mpx); a truncated or damaged
+// image is an error, never filled up with zeros. Alpha is dropped; grey and palette images
+// become RGB. OpenEXR holds linear light: each value is clamped to 0..1, sRGB-encoded and
+// rounded, as an 8-bit image holds the same colour (a file of data such as normals is
+// encoded too); only single-part, flat files with R, G, B or Y channels are read.
 
 #include <cstddef>
 #include <string>

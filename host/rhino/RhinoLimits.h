@@ -22,6 +22,9 @@ constexpr std::int64_t MaxSurfaceSegmentProduct = 1 << 17; // 512 x 256: a box o
 // An image read from a file: per side, and pixels.
 constexpr int MaxImageSide = 16384;
 constexpr std::int64_t MaxImagePixels = 64ll << 20;
+// One chunk of rows or one tile of an OpenEXR image, decoded, in bytes: the library sizes
+// its buffers from the header's word alone.
+constexpr std::int64_t MaxImageChunkBytes = 256ll << 20;
 // Decoded images alive at once in a run, in bytes (each file counts once).
 constexpr std::size_t MaxTextureBytes = std::size_t(2) << 30;
 // Pixels of an output image or a render, the rasterizer's own buffers counted as pixels.

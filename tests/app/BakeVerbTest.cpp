@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -106,6 +108,44 @@ TEST_F(BakeVerbTest, SaveKeepsTheNewMaterialAndASecondBakeComesFromTheCache)
   EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "cache"), fs::directory_iterator()), 1);
   EXPECT_EQ(fs::last_write_time(cached[0]), written);
   EXPECT_EQ(ReadImage(ON_wString((m_folder / "again.png").c_str())).Width(), 256);
+}
+
+// The largest difference of two images' channels, in levels; 256 when their sizes differ.
+int MostLevels(const std::string& a_file, const std::string& b_file)
+{
+  const CRhinoDib a = ReadImage(ON_wString(a_file.c_str())), b = ReadImage(ON_wString(b_file.c_str()));
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.IsEmpty()) return 256;
+  int most = 0;
+  for (int y = 0; y < a.Height(); y++)
+    for (int i = 0; i < 3 * a.Width(); i++)
+      most = std::max(most, std::abs(a.Row(y)[i] - b.Row(y)[i]));
+  return most;
+}
+
+// A bake written as OpenEXR and saved into the document is read wherever the document is
+// drawn or baked again: the pictures are those of the same bake written as 16-bit PNG.
+TEST_F(BakeVerbTest, ASavedExrBakeIsDrawnAndBakedAsItsPngIs)
+{
+  for (const std::string kind : {"exr", "png"})
+  {
+    SCOPED_TRACE(kind);
+    const std::string document = m_folder / ("ball-" + kind + ".velmora");
+    CProgramRun run = Bake(m_folder / ("ball." + kind), {"--bits", "16", "--save", document});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+    run = Velmora({"render", document, "--no-plugins", "--filter", "nearest", "--size", "160x120", "--image",
+                   m_folder / ("drawn-" + kind + ".png")});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+    EXPECT_EQ(run.m_err, ""); // the texture was read
+    run = Velmora(
+        {"bake", document, "Ball", "--image", m_folder / ("again-" + kind + ".png"), "--size", "256x128"});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+    EXPECT_EQ(run.m_err, "");
+  }
+  EXPECT_LE(MostLevels(m_folder / "drawn-exr.png", m_folder / "drawn-png.png"), 1);
+  EXPECT_LE(MostLevels(m_folder / "again-exr.png", m_folder / "again-png.png"), 1);
+  // The bake from the saved document is the first bake again.
+  ASSERT_EQ(Bake(m_folder / "first.png").m_exit_code, 0);
+  EXPECT_LE(MostLevels(m_folder / "again-exr.png", m_folder / "first.png"), 1);
 }
 
 TEST_F(BakeVerbTest, BadInputIsOneLineAndExitCodeTwo)

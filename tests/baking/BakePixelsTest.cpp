@@ -22,11 +22,13 @@
 namespace
 {
 // The diffuse channel of `object` drawn into a new width x height bitmap on `threads` threads.
-CRhinoDib DrawDiffuse(const CRhinoObject* object, int width, int height, int threads)
+CRhinoDib DrawDiffuse(const CRhinoObject* object, int width, int height, int threads,
+                      const CRhinoImageOptions& options = {})
 {
   CRhinoDib bitmap(width, height);
-  tbb::task_arena(threads).execute(
-      [&] { EXPECT_TRUE(CDiffuseTextureBaker(width, height, false, object).Draw(bitmap)); });
+  CDiffuseTextureBaker baker(width, height, false, object);
+  baker.SetImageOptions(options);
+  tbb::task_arena(threads).execute([&] { EXPECT_TRUE(baker.Draw(bitmap)); });
   return bitmap;
 }
 
@@ -60,6 +62,31 @@ TEST(BakePixels, TheBenchmarkSceneGivesTheStoredPicture)
   const CBakeBenchScene scene(folder / "scene");
   for (int threads : kThreadCounts)
     ExpectSameAsPicture(DrawDiffuse(scene.m_object, 320, 256, threads), "bench-sphere-320x256.png");
+}
+
+// 4 x 4 samples about each pixel's corner and 3 x 3 about its centre, on the benchmark's
+// checkers and on textures whose neighbouring texels differ, so that most pixels mix colours
+// and are averaged in linear light. These pictures were made by the sample loop before its
+// colour arithmetic took a table and reused values: they must stay byte for byte.
+TEST(BakePixels, SamplesGiveTheStoredPictures)
+{
+  CTestFolder folder;
+  for (const bool bFine : {false, true})
+  {
+    const CBakeBenchScene scene(folder / "scene", bFine);
+    CRhinoImageOptions corner, centre;
+    corner.m_samples = 4;
+    centre.m_samples = 3;
+    centre.m_bSampleAtCentre = true;
+    const std::string textures = bFine ? "fine" : "checkers";
+    for (int threads : kThreadCounts)
+    {
+      ExpectSameAsPicture(DrawDiffuse(scene.m_object, 160, 128, threads, corner),
+                          "bench-sphere-" + textures + "-4x4-corner-160x128.png");
+      ExpectSameAsPicture(DrawDiffuse(scene.m_object, 160, 128, threads, centre),
+                          "bench-sphere-" + textures + "-3x3-centre-160x128.png");
+    }
+  }
 }
 
 // A sphere and a torus packed into overlapping rectangles of texture space, which leave

@@ -55,8 +55,8 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
     const char* m_file;
     const char* m_expected; // part of the reason; null: the input is taken
   } cases[] = {
-      {"image", "pnm-zero-width.pnm", "not a PNG, JPEG, BMP or TGA image"},
-      {"image", "gif-not-accepted.gif", "not a PNG, JPEG, BMP or TGA image"},
+      {"image", "pnm-zero-width.pnm", "not a PNG, JPEG, BMP, TGA or OpenEXR image"},
+      {"image", "gif-not-accepted.gif", "not a PNG, JPEG, BMP, TGA or OpenEXR image"},
       {"image", "jpeg-9-bytes.jpg", "JPEG image"},
       {"image", "tga-18-byte-header.tga", "truncated TGA image"},
       {"image", "tga-rle-8192-square.tga", "truncated TGA image"},
@@ -69,6 +69,11 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
       {"image", "bmp-min-int-height.bmp", "is too large"},
       {"image", "png-truncated.png", "PNG image"},
       {"image", "png-18000-square.png", "image of 18000x18000 pixels is too large"},
+      {"image", "exr-20000-square-header-only.exr", "image of 20000x20000 pixels is too large"},
+      {"image", "exr-int-range-window.exr", "image of 4294967296x1 pixels is too large"},
+      {"image", "exr-8192-square-no-data.exr", "truncated OpenEXR image"},
+      {"image", "exr-16384-square-tiles.exr", "OpenEXR image with chunks of more than 256 MiB"},
+      {"image", "exr-several-parts.exr", "OpenEXR image of several parts, which is not supported"},
       {"mesh", "ply-16-bytes.ply", "the header has no end_header line"},
       {"mesh", "ply-billion-vertices.ply", "truncated: 1000000000 vertex elements declared"},
       {"mesh", "ply-face-list-huge.ply", "truncated or malformed: face 0 of 1"},

@@ -1,14 +1,22 @@
 #include "host/rhino/ImageDecoding.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoImageFileCache.h"
 #include "tests/support/TestFolder.h"
 
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfOutputFile.h>
+#include <ImfTiledOutputFile.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace
@@ -68,6 +76,49 @@ Bytes PaletteBmp(int height)
 }
 } // namespace
 
+// The linear value of sRGB byte b, in double.
+float Linear(int b)
+{
+  const double c = b / 255.0;
+  return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+// An OpenEXR file of `values` (w x h, top row first, one float per channel of `channels`)
+// written by the library as `type` channels, in scan lines or in 2 x 2 tiles, its data
+// window's corner at `origin`.
+Bytes WrittenExr(const std::string& path, int w, int h, const std::vector<const char*>& channels,
+                 const std::vector<float>& values, Imf::PixelType type, bool bTiled, const Imath::V2i& origin)
+{
+  const Imath::Box2i window(origin, origin + Imath::V2i(w - 1, h - 1));
+  Imf::Header header(window, window);
+  header.compression() = bTiled ? Imf::ZIP_COMPRESSION : Imf::PIZ_COMPRESSION;
+  if (bTiled) header.setTileDescription(Imf::TileDescription(2, 2, Imf::ONE_LEVEL));
+  std::vector<Imath::half> halves(values.begin(), values.end());
+  const std::size_t n = channels.size();
+  const std::size_t size = type == Imf::HALF ? sizeof(Imath::half) : sizeof(float);
+  char* base = type == Imf::HALF ? reinterpret_cast<char*>(halves.data())
+                                 : reinterpret_cast<char*>(const_cast<float*>(values.data()));
+  Imf::FrameBuffer frame;
+  for (std::size_t c = 0; c < n; c++)
+  {
+    header.channels().insert(channels[c], Imf::Channel(type));
+    frame.insert(channels[c], Imf::Slice::Make(type, base + c * size, origin, w, h, n * size, n * size * w));
+  }
+  if (bTiled)
+  {
+    Imf::TiledOutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+  }
+  else
+  {
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writePixels(h);
+  }
+  return FileBytes(path);
+}
+
 // Every format the host writes is read back, and every cut of it short of its end is refused:
 // a truncated image is never filled up with zeros.
 TEST(ImageDecoding, EveryWrittenFormatReadsAndAnyCutIsRefused)
@@ -90,6 +141,85 @@ TEST(ImageDecoding, EveryWrittenFormatReadsAndAnyCutIsRefused)
       EXPECT_NE(reason.find("image"), std::string::npos) << reason;
       EXPECT_EQ(shorter.m_width, 0);
     }
+  }
+}
+
+// OpenEXR holds linear light: each byte's colour stored linear reads back as that byte,
+// whatever the file's layout, and values outside 0..1 are clamped.
+TEST(ImageDecoding, OpenExrReadsAsTheSrgbBytesOfItsLinearValues)
+{
+  CTestFolder folder;
+  // What a bake writes: every byte's fraction, sRGB-encoded, in a 16 x 16 image.
+  CRhinoFloatImage baked;
+  ASSERT_TRUE(baked.Create(16, 16));
+  for (int b = 0; b < 256; b++)
+    std::fill_n(baked.Pixel(b % 16, b / 16), 3, static_cast<float>(b) / 255.0f);
+  std::string error;
+  ASSERT_TRUE(baked.WriteToFile(folder / "baked.exr", error)) << error;
+  const Bytes file = FileBytes(folder / "baked.exr");
+  CRhinoDecodedImage image;
+  std::string reason;
+  ASSERT_TRUE(RhinoDecodeImage(file.data(), file.size(), image, reason)) << reason;
+  ASSERT_EQ(image.m_width, 16);
+  ASSERT_EQ(image.m_height, 16);
+  for (int b = 0; b < 256; b++) // pixel (x, y) is row 15 - y from the top
+    EXPECT_EQ(image.m_rgb[((15 - b / 16) * 16 + b % 16) * 3 + 1], b);
+
+  // Other layouts, written by the library: a row of 3 x 2 pixels, bytes and clamped values.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> linear = {Linear(0), Linear(10), Linear(128), Linear(255), 4.0f, -1.0f};
+  const std::vector<int> bytes = {0, 10, 128, 255, 255, 0};
+  const struct
+  {
+    const char* m_what;
+    std::vector<const char*> m_channels;
+    Imf::PixelType m_type;
+    bool m_bTiled;
+    Imath::V2i m_origin; // of the data window
+  } layouts[] = {
+      {"half RGB in scan lines", {"R", "G", "B"}, Imf::HALF, false, {0, 0}},
+      {"float RGBA in tiles", {"R", "G", "B", "A"}, Imf::FLOAT, true, {0, 0}},
+      {"grey", {"Y"}, Imf::HALF, false, {0, 0}},
+      {"a data window far from the origin",
+       {"R", "G", "B"},
+       Imf::HALF,
+       false,
+       {-1'000'000'000, 1'000'000'000}},
+  };
+  for (const auto& layout : layouts)
+  {
+    SCOPED_TRACE(layout.m_what);
+    // Red is the byte's value, green its neighbour's, blue NaN (grey: the byte's).
+    std::vector<float> values;
+    for (std::size_t i = 0; i < linear.size(); i++)
+      for (const char* channel : layout.m_channels)
+        values.push_back(*channel == 'G' ? linear[(i + 1) % 6] : *channel == 'B' ? nan : linear[i]);
+    const Bytes exr = WrittenExr(folder / "layout.exr", 3, 2, layout.m_channels, values, layout.m_type,
+                                 layout.m_bTiled, layout.m_origin);
+    ASSERT_TRUE(RhinoDecodeImage(exr.data(), exr.size(), image, reason)) << reason;
+    ASSERT_EQ(image.m_rgb.size(), 3u * 2 * 3);
+    const bool bGrey = layout.m_channels.size() == 1;
+    for (int i = 0; i < 6; i++)
+    {
+      EXPECT_EQ(image.m_rgb[i * 3], bytes[i]) << i;
+      EXPECT_EQ(image.m_rgb[i * 3 + 1], bGrey ? bytes[i] : bytes[(i + 1) % 6]) << i;
+      EXPECT_EQ(image.m_rgb[i * 3 + 2], bGrey ? bytes[i] : 0) << i;
+    }
+  }
+
+  // Only a depth channel: not a picture.
+  const Bytes depth = WrittenExr(folder / "depth.exr", 3, 2, {"Z"}, linear, Imf::FLOAT, false, {0, 0});
+  EXPECT_FALSE(RhinoDecodeImage(depth.data(), depth.size(), image, reason));
+  EXPECT_EQ(reason, "OpenEXR image without R, G, B or Y channels");
+
+  // Cut anywhere (the header, the offset table, the pixels), it is refused in one line.
+  for (std::size_t cut : {std::size_t(6), std::size_t(40), file.size() - 60, file.size() - 1})
+  {
+    CRhinoDecodedImage shorter;
+    EXPECT_FALSE(RhinoDecodeImage(file.data(), cut, shorter, reason)) << "cut at " << cut;
+    EXPECT_NE(reason.find("OpenEXR image"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    EXPECT_EQ(shorter.m_width, 0);
   }
 }
 
@@ -139,7 +269,7 @@ TEST(ImageDecoding, TheSignatureDecidesNotTheName)
   std::ofstream(folder / "picture.png") << "P6 4 4 255\n";
   EXPECT_EQ(dib.ReadFromFile(ON_wString((folder / "picture.png").c_str())), 0);
   EXPECT_EQ(dib.LastError(),
-            "cannot read " + (folder / "picture.png") + ": not a PNG, JPEG, BMP or TGA image");
+            "cannot read " + (folder / "picture.png") + ": not a PNG, JPEG, BMP, TGA or OpenEXR image");
 }
 
 // Images that read the same file share one decoded copy; writing to one makes its pixels its own.
