@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <stb/stb_image_write.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cassert>
@@ -159,8 +160,15 @@ bool CRhinoUiDib::CreateDib(int width, int height, int bits, bool bPalette)
     SetError(size + " is more than 268435456 pixels (the limit of an output image)");
     return false;
   }
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[ImageBytes(width, height)]());
+  const std::size_t bytes = ImageBytes(width, height);
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[bytes]);
   if (!block) return fail("out of memory");
+  // Zeroed in pieces on the pool: a fresh block's first touch costs a page fault per page,
+  // which one thread would otherwise pay alone before the pixel loops start.
+  constexpr std::size_t kPiece = std::size_t(1) << 20;
+  tbb::parallel_for(std::size_t(0), (bytes + kPiece - 1) / kPiece,
+                    [&](std::size_t k)
+                    { std::memset(block.get() + k * kPiece, 0, std::min(kPiece, bytes - k * kPiece)); });
   Adopt(std::move(block), width, height);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "host/rhino/PngEncoder.h"
 
 #include <libdeflate.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <zlib.h>
 
@@ -158,29 +159,42 @@ struct CBand
   bool m_bOk = false;
 };
 
+// What one thread reuses from band to band: the filtered rows, the compressor and its
+// output room (fresh blocks of that size would cost page faults on every band).
+struct CBandScratch
+{
+  CBytes m_filtered;
+  CBytes m_zeros;
+  CBytes m_out;
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> m_compressor{
+      nullptr, libdeflate_free_compressor};
+};
+
 // Filters and compresses rows [first, end) of the image; the last band ends the stream.
 void EncodeBand(const unsigned char* top_row, std::size_t stride, std::size_t row_bytes, int first, int end,
-                bool bLast, CBand& band)
+                bool bLast, CBandScratch& scratch, CBand& band)
 {
   const std::size_t line = row_bytes + 1;
   band.m_filtered_size = line * static_cast<std::size_t>(end - first);
-  CBytes filtered(band.m_filtered_size);
-  const CBytes zeros(row_bytes, 0);
+  CBytes& filtered = scratch.m_filtered;
+  filtered.resize(band.m_filtered_size);
+  scratch.m_zeros.resize(row_bytes, 0);
   for (int y = first; y < end; y++)
   {
     const unsigned char* row = top_row + stride * static_cast<std::size_t>(y);
-    FilterRow(row, y > 0 ? row - stride : zeros.data(), row_bytes, filtered.data() + line * (y - first));
+    FilterRow(row, y > 0 ? row - stride : scratch.m_zeros.data(), row_bytes,
+              filtered.data() + line * (y - first));
   }
   band.m_adler = static_cast<std::uint32_t>(libdeflate_adler32(1, filtered.data(), filtered.size()));
 
-  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
-  if (!compressor) return;
-  band.m_deflated.resize(libdeflate_deflate_compress_bound(compressor.get(), filtered.size()));
-  const std::size_t size = libdeflate_deflate_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                       band.m_deflated.data(), band.m_deflated.size());
+  if (!scratch.m_compressor) scratch.m_compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+  if (!scratch.m_compressor) return;
+  scratch.m_out.resize(libdeflate_deflate_compress_bound(scratch.m_compressor.get(), filtered.size()));
+  const std::size_t size =
+      libdeflate_deflate_compress(scratch.m_compressor.get(), filtered.data(), filtered.size(),
+                                  scratch.m_out.data(), scratch.m_out.size());
   if (size == 0) return;
-  band.m_deflated.resize(size);
+  band.m_deflated.assign(scratch.m_out.begin(), scratch.m_out.begin() + static_cast<std::ptrdiff_t>(size));
   band.m_bOk = bLast || OpenEnded(band.m_deflated);
 }
 } // namespace
@@ -194,12 +208,13 @@ bool RhinoEncodePng(const unsigned char* top_row, std::size_t stride, int width,
     const int band_rows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (row_bytes + 1)));
     const int band_count = (height + band_rows - 1) / band_rows;
     std::vector<CBand> bands(static_cast<std::size_t>(band_count));
+    tbb::enumerable_thread_specific<CBandScratch> scratch;
     tbb::parallel_for(0, band_count,
                       [&](int b)
                       {
                         const int first = b * band_rows;
                         EncodeBand(top_row, stride, row_bytes, first, std::min(height, first + band_rows),
-                                   b + 1 == band_count, bands[static_cast<std::size_t>(b)]);
+                                   b + 1 == band_count, scratch.local(), bands[static_cast<std::size_t>(b)]);
                       });
 
     CBytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
