@@ -66,7 +66,8 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
   // run (at most 16 x 16 = kRun).
   constexpr std::size_t kRun = 256;
   static_assert(kRun >= CRhinoImageOptions::MaxSamples * CRhinoImageOptions::MaxSamples);
-  struct CBandState
+  // A cache line of its own: the face search's remembered face is written every few pixels.
+  struct alignas(64) CBandState
   {
     CSourceSet* m_set;
     CRasterFaceSearch m_search;

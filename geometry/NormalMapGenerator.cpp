@@ -152,8 +152,9 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   if (width <= 0) return;
   const bool bPlain = m_options.m_samples == 1 && !m_options.m_bSampleAtCentre;
   const CPixelSamples samples(m_options, m_width, m_height);
-  // Each thread's face search and colours.
-  struct CBandState
+  // Each thread's face search and colours, a cache line of its own (the search's remembered
+  // face is written every few pixels; a neighbour's state on the same line would be stalled).
+  struct alignas(64) CBandState
   {
     CRasterFaceSearch m_search;
     CFaceColourCache m_colours;

@@ -142,7 +142,7 @@ struct CSample
 // What one thread of the pixel loop works with: its face search, its copy of each source
 // object's texture sources (appearance only; null for a null source), the packet on its
 // way and the pixels it counted.
-struct CRowState
+struct alignas(64) CRowState // a cache line of its own: the face search is written per pixel
 {
   explicit CRowState(const CRasterFaceSearch& search) : m_search(search) {}
 
