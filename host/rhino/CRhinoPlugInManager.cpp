@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoFileOptions.h"
 #include "host/rhino/CRhinoPlugIn.h"
+#include "host/rhino/RhinoOnDemandModule.h"
 
 #include <dlfcn.h>
 
@@ -41,14 +42,6 @@ template <class F> F FindExport(void* module, const char* symbol)
 }
 
 // dlerror's text without the file name it starts with.
-std::string DlReason(const std::string& path)
-{
-  const char* text = dlerror();
-  std::string reason = text ? text : "unknown error";
-  if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
-  return reason;
-}
-
 std::string AbsolutePath(const std::string& path)
 {
   std::error_code ec;
@@ -81,7 +74,7 @@ bool CRhinoPlugInManager::LoadPlugIn(const std::string& path, std::string& error
   m_commands_while_loading.clear();
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   m_bLoading = false;
-  if (!module) return fail(DlReason(file));
+  if (!module) return fail(RhinoDlReason(file));
 
   CRhinoPlugInInfo info;
   info.m_file = file;

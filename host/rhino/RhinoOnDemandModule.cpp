@@ -14,15 +14,15 @@ std::string HostLibraryFolder()
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+} // namespace
 
-std::string DlReason(const std::string& path)
+std::string RhinoDlReason(const std::string& path)
 {
   const char* text = ::dlerror();
   std::string reason = text ? text : "unknown error";
   if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
   return reason;
 }
-} // namespace
 
 CRhinoOnDemandModule::CRhinoOnDemandModule(const char* fileName, const char* entryName)
     : m_file_name(fileName), m_entry_name(entryName)
@@ -44,7 +44,7 @@ void* CRhinoOnDemandModule::Entry(std::string& error)
       if (!m_entry) m_error = failure + "it has no entry point " + m_entry_name;
     }
     else
-      m_error = failure + DlReason(path);
+      m_error = failure + RhinoDlReason(path);
   }
   if (!m_entry) error = m_error;
   return m_entry;

@@ -32,3 +32,7 @@ private:
   void* m_entry = nullptr;
   std::string m_error;
 };
+
+// Why the last dlopen or dlsym of this thread failed, without the lead-in of `path` that the
+// loader puts before it; "unknown error" when it says nothing.
+std::string RhinoDlReason(const std::string& path);

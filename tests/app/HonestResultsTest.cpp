@@ -3,6 +3,7 @@
 // the README's examples make a document that shows its baked texture.
 
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/FileBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@ using testing::HasSubstr;
 
 namespace
 {
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A plane with a bitmap texture (image.png beside the document), a mesh without texture
 // coordinates, and a rendering-kit image texture (photo.png).
 std::string Document()
@@ -105,8 +98,8 @@ void ExpectFails(const CProgramRun& run, int exit_code, const std::string& line)
 
 TEST_F(HonestResultsTest, WritesGoToTheFileThePathNamesAndNeverOverAnInput)
 {
-  const std::string document = ReadFile(m_doc);
-  const std::string image = ReadFile(m_dir / "image.png");
+  const std::string document = ReadFileBytes(m_doc);
+  const std::string image = ReadFileBytes(m_dir / "image.png");
   fs::create_symlink("a.velmora", m_dir / "doc.png");
   const struct
   {
@@ -148,8 +141,8 @@ TEST_F(HonestResultsTest, WritesGoToTheFileThePathNamesAndNeverOverAnInput)
   {
     SCOPED_TRACE(c.what);
     ExpectFails(Velmora(c.args), c.exit_code, c.error);
-    EXPECT_EQ(ReadFile(m_doc), document);
-    EXPECT_EQ(ReadFile(m_dir / "image.png"), image);
+    EXPECT_EQ(ReadFileBytes(m_doc), document);
+    EXPECT_EQ(ReadFileBytes(m_dir / "image.png"), image);
     EXPECT_TRUE(fs::is_symlink(m_dir / "doc.png"));
   }
   struct stat st;
@@ -162,7 +155,7 @@ TEST_F(HonestResultsTest, WritesGoToTheFileThePathNamesAndNeverOverAnInput)
   const CProgramRun linked = Bake(Path("link.png"));
   ASSERT_EQ(linked.m_exit_code, 0) << linked.m_err;
   EXPECT_TRUE(fs::is_symlink(m_dir / "link.png"));
-  EXPECT_EQ(ReadFile(m_dir / "target.png").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadFileBytes(m_dir / "target.png").substr(1, 3), "PNG");
 }
 
 TEST_F(HonestResultsTest, UnsupportedImageFormatsAreRefusedBeforeAnyWork)
@@ -188,7 +181,7 @@ TEST_F(HonestResultsTest, UnreadableTexturesAreWarnedOnceAndStrictTurnsThatIntoE
   tga[12] = tga[14] = char(0x20);
   tga[13] = tga[15] = char(0x4e);
   tga[16] = 24;
-  const std::string checker = ReadFile(VELMORA_SOURCE_DIR "/examples/images/checker.png");
+  const std::string checker = ReadFileBytes(VELMORA_SOURCE_DIR "/examples/images/checker.png");
   const struct
   {
     const char* what;
@@ -252,7 +245,7 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
   const CProgramRun first = Bake(Path("first.png"));
   ASSERT_EQ(first.m_exit_code, 0) << first.m_err;
   const fs::path entry = *fs::directory_iterator(m_dir / "cache");
-  const std::string good = ReadFile(entry);
+  const std::string good = ReadFileBytes(entry);
   const struct
   {
     const char* what;
@@ -269,8 +262,8 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
     const CProgramRun again = Bake(Path("again.png"));
     ASSERT_EQ(again.m_exit_code, 0) << again.m_err;
     EXPECT_EQ(again.m_err, "");
-    EXPECT_EQ(ReadFile(m_dir / "again.png"), ReadFile(m_dir / "first.png"));
-    EXPECT_EQ(ReadFile(entry), good); // baked again and stored again
+    EXPECT_EQ(ReadFileBytes(m_dir / "again.png"), ReadFileBytes(m_dir / "first.png"));
+    EXPECT_EQ(ReadFileBytes(entry), good); // baked again and stored again
   }
 
   // A cache that cannot be used: one warning, the same image, and render still draws the
@@ -294,7 +287,7 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
     const CProgramRun bake =
         Velmora({"bake", m_doc, "Panel", "--image", Path("third.png"), "--size", "16x8"}, c.folder);
     ASSERT_EQ(bake.m_exit_code, 0) << bake.m_err;
-    EXPECT_EQ(ReadFile(m_dir / "third.png"), ReadFile(m_dir / "first.png"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "third.png"), ReadFileBytes(m_dir / "first.png"));
     const std::vector<std::string> lines = Lines(bake.m_err);
     ASSERT_EQ(lines.size(), 1u) << bake.m_err;
     EXPECT_THAT(lines[0], HasSubstr(c.reason));
@@ -304,7 +297,7 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
     // As many textures baked as by the render with a working cache, which had none stored.
     EXPECT_EQ(drawn.m_out.substr(drawn.m_out.find(" (")), render.m_out.substr(render.m_out.find(" (")));
     EXPECT_EQ(Lines(drawn.m_err).size(), 1u) << drawn.m_err;
-    EXPECT_EQ(ReadFile(m_dir / "r2.png"), ReadFile(m_dir / "r1.png"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "r2.png"), ReadFileBytes(m_dir / "r1.png"));
   }
 }
 
@@ -333,7 +326,7 @@ TEST_F(HonestResultsTest, TheReadmeExamplesMakeADocumentThatShowsItsBakedTexture
   EXPECT_TRUE(fs::exists(root / "out/vase-normals.png"));
 
   // The saved document names the image beside it and shows it wherever it is opened from.
-  const nlohmann::json saved = nlohmann::json::parse(ReadFile(root / "out/baked.velmora"));
+  const nlohmann::json saved = nlohmann::json::parse(ReadFileBytes(root / "out/baked.velmora"));
   EXPECT_THAT(saved.dump(), HasSubstr("\"file\":\"sphere.png\""));
   fs::rename(root / "out", m_dir / "moved");
   const CProgramRun plain = RunVelmora({"render", "examples/showcase.velmora", "--no-plugins", "--size",
@@ -344,7 +337,7 @@ TEST_F(HonestResultsTest, TheReadmeExamplesMakeADocumentThatShowsItsBakedTexture
   ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
   ASSERT_EQ(shown.m_exit_code, 0) << shown.m_err;
   EXPECT_EQ(shown.m_err, ""); // the texture was found
-  EXPECT_NE(ReadFile(m_dir / "shown.png"), ReadFile(m_dir / "plain.png"));
+  EXPECT_NE(ReadFileBytes(m_dir / "shown.png"), ReadFileBytes(m_dir / "plain.png"));
 }
 
 TEST_F(HonestResultsTest, SmallerOutcomes)

@@ -4,6 +4,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
@@ -30,10 +29,7 @@ protected:
     const std::string err = m_dir / "stderr.txt";
     const std::string command = "'" VELMORA_BIN_DIR "/velmora' normalmap " + arguments + " 2>'" + err + "'";
     const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    std::stringstream text;
-    text << in.rdbuf();
-    m_stderr = text.str();
+    m_stderr = ReadFileBytes(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 

@@ -1,5 +1,6 @@
 #include "tests/app/ProgramRunner.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 
 #include <fcntl.h>
@@ -14,17 +15,6 @@
 #include <sstream>
 
 extern char** environ;
-
-namespace
-{
-std::string ReadAll(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-} // namespace
 
 CProgramRun RunVelmora(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd)
@@ -72,8 +62,8 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
     run.m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  run.m_out = ReadAll(out_path);
-  run.m_err = ReadAll(err_path);
+  run.m_out = ReadFileBytes(out_path);
+  run.m_err = ReadFileBytes(err_path);
   return run;
 }
 

@@ -2,6 +2,7 @@
 // and the plug-in's settings record through documents it opens and saves.
 
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 
 #include <gmock/gmock.h>
@@ -51,18 +52,10 @@ std::string Document(const std::string& record_base64)
   return doc.dump(2);
 }
 
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The base64 record that a saved document holds for the plug-in, or "" when none.
 std::string SavedRecord(const fs::path& path)
 {
-  const nlohmann::json doc = nlohmann::json::parse(ReadFile(path));
+  const nlohmann::json doc = nlohmann::json::parse(ReadFileBytes(path));
   for (const nlohmann::json& record : doc.value("plugin_data", nlohmann::json::array()))
     if (record.at("plugin") == plugin_id) return record.at("data");
   return "";
@@ -176,7 +169,7 @@ TEST_F(VelmoraProgramTest, UnreadableInputGivesOneLineNamingTheFileAndThePlace)
     const std::string path = Write(c.m_name, c.m_text);
     ExpectOneErrorLine(RunVelmora({"info", path}), 2, c.m_name);
     ExpectOneErrorLine(RunVelmora({"info", path}), 2, c.m_place);
-    EXPECT_EQ(ReadFile(path), c.m_text);
+    EXPECT_EQ(ReadFileBytes(path), c.m_text);
   }
   ExpectOneErrorLine(RunVelmora({"info", Path("absent.velmora")}), 2, "absent.velmora");
 }
@@ -242,7 +235,7 @@ TEST_F(VelmoraProgramTest, CancelledOrFailedCommandsExitWith1Or3AndSaveNothing)
   ExpectOneErrorLine(RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image",
                                  Path("no/such/folder/n.png"), "--size", "8x8", "--save"}),
                      3, "no/such/folder/n.png: No such file or directory");
-  EXPECT_EQ(ReadFile(doc), text);
+  EXPECT_EQ(ReadFileBytes(doc), text);
   EXPECT_FALSE(fs::exists(Path("n.png")));
   // The command worked but the document cannot be saved there.
   ExpectOneErrorLine(RunVelmora({"run", doc, "GenerateNormalMap", "--select", "Panel", "--image",

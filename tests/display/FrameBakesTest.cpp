@@ -14,6 +14,7 @@
 #include "host/rhino/IRhinoUserInterface.h"
 #include "plugin/BakingSettings.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,20 +38,12 @@ namespace
 const std::string kDocument = VELMORA_TEST_DATA "/frame.velmora";
 constexpr int kManyThreads = 7;
 
-std::string FileBytes(const std::filesystem::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The cache folder's regular files by name, with their bytes.
 std::map<std::string, std::string> CacheFiles(const std::filesystem::path& folder)
 {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = FileBytes(entry.path());
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFileBytes(entry.path());
   return files;
 }
 
@@ -72,7 +63,7 @@ protected:
     render.m_run = RunVelmora({"--threads", std::to_string(threads), "render", kDocument, "--view", "Top",
                                "--size", "480x64", "--image", image},
                               {{"VELMORA_CACHE_DIR", cache}});
-    render.m_image = FileBytes(image);
+    render.m_image = ReadFileBytes(image);
     std::filesystem::remove(image);
     return render;
   }

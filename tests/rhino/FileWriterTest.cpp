@@ -2,6 +2,7 @@
 // device refuses.
 
 #include "host/rhino/RhinoFileWriter.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool Write(const std::string& path, const std::string& text, std::string& error, bool bFollow = true)
 {
   return RhinoWriteFile(path, text.data(), text.size(), error, bFollow);
@@ -42,16 +35,16 @@ TEST(FileWriter, LinksAreFollowedAndTheirTargetsReplaced)
   fs::create_symlink("new.png", folder / "dangling.png");
   std::string error;
   ASSERT_TRUE(Write(folder / "chain.png", "one", error)) << error;
-  EXPECT_EQ(ReadAll(folder / "target.png"), "one");
+  EXPECT_EQ(ReadFileBytes(folder / "target.png"), "one");
   EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
   EXPECT_TRUE(fs::is_symlink(folder / "chain.png"));
   ASSERT_TRUE(Write(folder / "dangling.png", "two", error)) << error;
-  EXPECT_EQ(ReadAll(folder / "new.png"), "two");
+  EXPECT_EQ(ReadFileBytes(folder / "new.png"), "two");
   EXPECT_TRUE(fs::is_symlink(folder / "dangling.png"));
   // Left alone where links must not be followed: the link itself is replaced.
   ASSERT_TRUE(Write(folder / "link.png", "three", error, false)) << error;
   EXPECT_FALSE(fs::is_symlink(folder / "link.png"));
-  EXPECT_EQ(ReadAll(folder / "target.png"), "one");
+  EXPECT_EQ(ReadFileBytes(folder / "target.png"), "one");
   // A loop is an error that names the path.
   fs::create_symlink("loop-b", folder / "loop-a");
   fs::create_symlink("loop-a", folder / "loop-b");
@@ -76,7 +69,7 @@ TEST(FileWriter, AFifoGetsTheBytesInPlace)
   const std::string fifo = folder / "pipe.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = ReadAll(fifo); });
+  std::thread reader([&] { received = ReadFileBytes(fifo); });
   std::string error;
   EXPECT_TRUE(Write(fifo, "through the pipe", error)) << error;
   reader.join();
