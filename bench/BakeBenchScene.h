@@ -22,6 +22,54 @@
 #include <filesystem>
 #include <memory>
 
+// A side x side checker image of cells x cells squares, white and (r, g, b), written to
+// `path`; returns the path.
+inline ON_wString WriteBenchChecker(const std::filesystem::path& path, int side, int cells, float r, float g,
+                                    float b)
+{
+  CRhinoDib dib(side, side);
+  for (int y = 0; y < side; y++)
+    for (int x = 0; x < side; x++)
+    {
+      const bool bOdd = ((x * cells / side) + (y * cells / side)) % 2 != 0;
+      dib.SetPixel(x, y, bOdd ? r : 1.0f, bOdd ? g : 1.0f, bOdd ? b : 1.0f, 1.0f);
+    }
+  const ON_wString file(path.string().c_str());
+  dib.WriteToFile(file);
+  return file;
+}
+
+// Adds `object` to `doc` with the benches' material: the bitmap `surface` through the surface
+// parameters and the bitmap `planar` through `plane` on mapping channel 2, blended half and
+// half. Returns the object, owned by `doc`.
+inline CRhinoObject* AddBenchObject(CRhinoDoc& doc, std::unique_ptr<CRhinoObject> object,
+                                    const ON_wString& surface, const ON_wString& planar,
+                                    const ON_TextureMapping& plane)
+{
+  ON_Material material;
+  ON_Texture through_surface;
+  through_surface.m_filename = surface;
+  through_surface.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
+  material.AddTexture(through_surface);
+  ON_Texture through_plane;
+  through_plane.m_filename = planar;
+  through_plane.m_mapping_channel_id = 2;
+  through_plane.m_blend_RGB[0] = 0.5;
+  through_plane.m_blend_RGB[1] = 0.5;
+  material.AddTexture(through_plane);
+  const int mapping = doc.m_texture_mapping_table.AddMapping(plane);
+
+  CRhinoObjectAttributes attributes = object->Attributes();
+  attributes.m_material_index = doc.m_material_table.AddMaterial(material);
+  ON_MappingChannel channel;
+  channel.m_mapping_channel_id = 2;
+  channel.m_mapping_id = doc.m_texture_mapping_table[mapping].m_mapping_id;
+  attributes.m_rendering_attributes.AddMappingRef(RhinoApp().GetDefaultRenderApp())
+      ->m_mapping_channels.Append(channel);
+  object->SetAttributes(attributes);
+  return doc.AddObject(std::move(object));
+}
+
 class CBakeBenchScene
 {
 public:
@@ -36,33 +84,13 @@ public:
     sphere.m_u_segments = 256;
     sphere.m_v_segments = 127; // 256 x 127 quads: 65,024 triangles
 
-    ON_Material material;
-    ON_Texture surface;
-    surface.m_filename = WriteChecker("surface.png", 512, bFineTextures ? 512 : 16, 0.8f, 0.2f, 0.1f);
-    surface.m_mapping_channel_id = ON_Texture::surface_parameters_channel;
-    material.AddTexture(surface);
-    ON_Texture planar;
-    planar.m_filename = WriteChecker("planar.png", 512, bFineTextures ? 512 : 8, 0.1f, 0.3f, 0.9f);
-    planar.m_mapping_channel_id = 2;
-    planar.m_blend_RGB[0] = 0.5;
-    planar.m_blend_RGB[1] = 0.5;
-    material.AddTexture(planar);
-
     ON_TextureMapping plane;
     plane.SetPlaneMapping(ON_3dPoint(-1, -1, 0), ON_3dVector(2, 0, 0), ON_3dVector(0, 2, 0),
                           ON_3dVector(0, 0, 2));
-    const int mapping = m_doc.m_texture_mapping_table.AddMapping(plane);
-
-    std::unique_ptr<CRhinoObject> object = RhinoCreateBuiltInSurfaceObject(sphere);
-    CRhinoObjectAttributes attributes = object->Attributes();
-    attributes.m_material_index = m_doc.m_material_table.AddMaterial(material);
-    ON_MappingChannel channel;
-    channel.m_mapping_channel_id = 2;
-    channel.m_mapping_id = m_doc.m_texture_mapping_table[mapping].m_mapping_id;
-    attributes.m_rendering_attributes.AddMappingRef(RhinoApp().GetDefaultRenderApp())
-        ->m_mapping_channels.Append(channel);
-    object->SetAttributes(attributes);
-    m_object = m_doc.AddObject(std::move(object));
+    m_object =
+        AddBenchObject(m_doc, RhinoCreateBuiltInSurfaceObject(sphere),
+                       WriteChecker("surface.png", 512, bFineTextures ? 512 : 16, 0.8f, 0.2f, 0.1f),
+                       WriteChecker("planar.png", 512, bFineTextures ? 512 : 8, 0.1f, 0.3f, 0.9f), plane);
 
     CRhRdkDecal decal;
     decal.m_mapping = IRhRdkDecal::planar;
@@ -86,19 +114,9 @@ public:
   CRhinoObject* m_object = nullptr; // owned by m_doc
 
 private:
-  // A side x side checker image of cells x cells squares, white and (r, g, b), in the
-  // scene's folder; returns its path.
+  // WriteBenchChecker into the scene's folder.
   ON_wString WriteChecker(const char* name, int side, int cells, float r, float g, float b) const
   {
-    CRhinoDib dib(side, side);
-    for (int y = 0; y < side; y++)
-      for (int x = 0; x < side; x++)
-      {
-        const bool bOdd = ((x * cells / side) + (y * cells / side)) % 2 != 0;
-        dib.SetPixel(x, y, bOdd ? r : 1.0f, bOdd ? g : 1.0f, bOdd ? b : 1.0f, 1.0f);
-      }
-    const ON_wString file((m_folder / name).string().c_str());
-    dib.WriteToFile(file);
-    return file;
+    return WriteBenchChecker(m_folder / name, side, cells, r, g, b);
   }
 };

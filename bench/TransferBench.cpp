@@ -4,6 +4,7 @@
 // the ray loop, scene build apart); and the normal transfer on every core. The source's material has a bitmap
 // through its surface parameters and a bitmap through a plane mapping, blended, as the bake benchmark's.
 
+#include "bench/BakeBenchScene.h"
 #include "host/opennurbs/ON_Material.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CRhinoApp.h"
@@ -35,20 +36,6 @@ CRhinoGeometrySource Torus(int u_segments, int v_segments)
   return torus;
 }
 
-ON_wString Checker(const std::filesystem::path& path, int cells, float r, float g, float b)
-{
-  CRhinoDib dib(512, 512);
-  for (int y = 0; y < 512; y++)
-    for (int x = 0; x < 512; x++)
-    {
-      const bool bOdd = ((x * cells / 512) + (y * cells / 512)) % 2 != 0;
-      dib.SetPixel(x, y, bOdd ? r : 1.0f, bOdd ? g : 1.0f, bOdd ? b : 1.0f, 1.0f);
-    }
-  const ON_wString file(path.string().c_str());
-  dib.WriteToFile(file);
-  return file;
-}
-
 // The detailed source and the low target in a document of their own, active while it lives.
 class CTransferBenchScene
 {
@@ -56,31 +43,12 @@ public:
   CTransferBenchScene() : m_folder(std::filesystem::temp_directory_path() / "velmora-transfer-bench")
   {
     std::filesystem::create_directories(m_folder);
-    ON_Material material;
-    ON_Texture surface;
-    surface.m_filename = Checker(m_folder / "surface.png", 16, 0.8f, 0.2f, 0.1f);
-    surface.m_mapping_channel_id = -2;
-    material.AddTexture(surface);
-    ON_Texture planar;
-    planar.m_filename = Checker(m_folder / "planar.png", 8, 0.1f, 0.3f, 0.9f);
-    planar.m_mapping_channel_id = 2;
-    planar.m_blend_RGB[0] = planar.m_blend_RGB[1] = 0.5;
-    material.AddTexture(planar);
     ON_TextureMapping plane;
     plane.SetPlaneMapping(ON_3dPoint(-1.3, -1.3, 0), ON_3dVector(2.6, 0, 0), ON_3dVector(0, 2.6, 0),
                           ON_3dVector(0, 0, 1));
-    const int mapping = m_doc.m_texture_mapping_table.AddMapping(plane);
-
-    std::unique_ptr<CRhinoObject> source = RhinoCreateBuiltInSurfaceObject(Torus(1024, 489));
-    CRhinoObjectAttributes attributes = source->Attributes();
-    attributes.m_material_index = m_doc.m_material_table.AddMaterial(material);
-    ON_MappingChannel channel;
-    channel.m_mapping_channel_id = 2;
-    channel.m_mapping_id = m_doc.m_texture_mapping_table[mapping].m_mapping_id;
-    attributes.m_rendering_attributes.AddMappingRef(RhinoApp().GetDefaultRenderApp())
-        ->m_mapping_channels.Append(channel);
-    source->SetAttributes(attributes);
-    m_source = m_doc.AddObject(std::move(source));
+    m_source = AddBenchObject(m_doc, RhinoCreateBuiltInSurfaceObject(Torus(1024, 489)),
+                              WriteBenchChecker(m_folder / "surface.png", 512, 16, 0.8f, 0.2f, 0.1f),
+                              WriteBenchChecker(m_folder / "planar.png", 512, 8, 0.1f, 0.3f, 0.9f), plane);
     m_target = m_doc.AddObject(RhinoCreateBuiltInSurfaceObject(Torus(50, 20))); // 2,000 triangles
     RhinoApp().SetActiveDoc(&m_doc);
   }
