@@ -37,19 +37,25 @@ CState& State()
 std::shared_ptr<const CRhinoDecodedImage> CRhinoImageFileCache::Load(const std::string& path,
                                                                      std::string& reason)
 {
-  std::vector<unsigned char> bytes;
-  CRhinoFileIdentity identity;
-  if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes)) return nullptr;
   CState& state = State();
-  const CKey key{identity};
+  // A file already decoded is found by its identity, without reading it again.
+  const auto find = [&](const CKey& key) -> std::shared_ptr<const CRhinoDecodedImage>
   {
     std::lock_guard lock(state.m_mutex);
-    if (auto it = state.m_images.find(key); it != state.m_images.end())
-    {
-      if (auto image = it->second.lock()) return image;
-      state.m_images.erase(it);
-    }
-  }
+    const auto it = state.m_images.find(key);
+    if (it == state.m_images.end()) return nullptr;
+    if (auto image = it->second.lock()) return image;
+    state.m_images.erase(it);
+    return nullptr;
+  };
+  CRhinoFileIdentity identity;
+  if (!RhinoInputFileIdentity(path, identity, reason)) return nullptr;
+  if (auto image = find(CKey{identity})) return image;
+  // The identity read with the bytes is the key: the file may have changed in between.
+  std::vector<unsigned char> bytes;
+  if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes)) return nullptr;
+  const CKey key{identity};
+  if (auto image = find(key)) return image;
   // Decoded outside the lock; when two threads decode the same file, the first one kept wins.
   auto image = std::make_unique<CRhinoDecodedImage>();
   if (!RhinoDecodeImage(bytes.data(), bytes.size(), *image, reason)) return nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Image files decoded once per run: every texture and decal that names the same file (the
+// Image files read and decoded once per run: every texture and decal that names the same file (the
 // same content: device, inode, size and modification time) shares one decoded image,
 // read-only. The decoded images alive at once count against RhinoLimits::MaxTextureBytes.
 // An image lives while someone holds it; thread-safe.

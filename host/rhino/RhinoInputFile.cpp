@@ -40,7 +40,24 @@ int OpenRegular(const std::string& path, struct stat& info, std::string& reason)
   }
   return fd;
 }
+
+CRhinoFileIdentity IdentityOf(const struct stat& info)
+{
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
 } // namespace
+
+bool RhinoInputFileIdentity(const std::string& path, CRhinoFileIdentity& identity, std::string& reason)
+{
+  struct stat info;
+  const int fd = OpenRegular(path, info, reason);
+  if (fd < 0) return false;
+  ::close(fd);
+  identity = IdentityOf(info);
+  return true;
+}
 
 bool RhinoCheckInputFile(const std::string& path, std::string& reason, std::vector<unsigned char>* head)
 {
@@ -87,9 +104,7 @@ bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& byt
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-              static_cast<std::int64_t>(info.st_size),
-              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+  identity = IdentityOf(info);
   bytes = std::move(read);
   return true;
 }

@@ -23,6 +23,10 @@ struct CRhinoFileIdentity
 bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes,
                         CRhinoFileIdentity& identity, std::string& reason, std::size_t max_bytes);
 
+// The identity of the regular file at `path`, as RhinoReadInputFile gives it, without reading
+// the file; false with the same reasons.
+bool RhinoInputFileIdentity(const std::string& path, CRhinoFileIdentity& identity, std::string& reason);
+
 // Only checks that `path` names a regular file, as above, for readers that open it
 // themselves; `head`, when given, receives the file's first bytes (at most 16).
 bool RhinoCheckInputFile(const std::string& path, std::string& reason,
