@@ -75,9 +75,7 @@ void BM_BakeCached(benchmark::State& state)
 }
 BENCHMARK(BM_BakeCached)->Unit(benchmark::kMicrosecond);
 
-// The host's checksum of the sphere's meshes, the first input of every key, worked out:
-// each iteration asks with a seed of its own, which the object's memo of recent seeds
-// cannot answer.
+// The host's checksum of the sphere's meshes, the first input of every key.
 void BM_ObjectDataCRC(benchmark::State& state)
 {
   CBenchScene scene;
@@ -86,17 +84,6 @@ void BM_ObjectDataCRC(benchmark::State& state)
     benchmark::DoNotOptimize(scene.m_object->DataCRC(++seed));
 }
 BENCHMARK(BM_ObjectDataCRC)->Unit(benchmark::kMicrosecond);
-
-// The same checksum answered from the object's memo, as the second and later bakes of an
-// unchanged object find it.
-void BM_ObjectDataCRCRemembered(benchmark::State& state)
-{
-  CBenchScene scene;
-  scene.m_object->DataCRC(DiffuseChannel.m_key_seed);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(scene.m_object->DataCRC(DiffuseChannel.m_key_seed));
-}
-BENCHMARK(BM_ObjectDataCRCRemembered)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -17,11 +17,6 @@ ON_CRC32Tap::~ON_CRC32Tap()
   t_listener = m_previous;
 }
 
-bool ON_CRC32Heard()
-{
-  return t_listener != nullptr;
-}
-
 ON__UINT32 ON_CRC32(ON__UINT32 current_remainder, std::size_t sizeof_buffer, const void* buffer)
 {
   if (!buffer || sizeof_buffer == 0) return current_remainder;

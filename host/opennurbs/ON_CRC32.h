@@ -38,7 +38,3 @@ public:
 private:
   ON_CRC32Listener* m_previous;
 };
-
-// Whether ON_CRC32 calls on this thread are heard by a listener now: a checksum reused
-// without passing its bytes through ON_CRC32 would leave them out of the listener's digest.
-bool ON_CRC32Heard();

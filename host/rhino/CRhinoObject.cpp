@@ -1,11 +1,8 @@
 #include "host/rhino/CRhinoObject.h"
 
-#include "host/opennurbs/ON_CRC32.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 
-#include <algorithm>
-#include <cassert>
 
 namespace
 {
@@ -60,23 +57,9 @@ unsigned int CRhinoObject::ObjectType() const
 
 ON__UINT32 CRhinoObject::DataCRC(ON__UINT32 current_remainder) const
 {
-  const std::size_t used = ON_CRC32Heard() ? 0 : std::min(m_crcs_made, m_crcs.size());
-  for (std::size_t i = 0; i < used; i++)
-    if (m_crcs[i].m_seed == current_remainder)
-    {
-      assert(m_crcs[i].m_crc == MeshesCRC(current_remainder) && "default meshes changed after creation");
-      return m_crcs[i].m_crc;
-    }
-  const ON__UINT32 crc = MeshesCRC(current_remainder);
-  m_crcs[m_crcs_made++ % m_crcs.size()] = {current_remainder, crc};
-  return crc;
-}
-
-ON__UINT32 CRhinoObject::MeshesCRC(ON__UINT32 seed) const
-{
   for (const auto& mesh : m_meshes)
-    seed = mesh->DataCRC(seed);
-  return seed;
+    current_remainder = mesh->DataCRC(current_remainder);
+  return current_remainder;
 }
 
 void CRhinoObject::SetAttributes(const ON_3dmObjectAttributes& attributes)

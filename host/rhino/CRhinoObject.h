@@ -10,7 +10,6 @@
 #include "host/rhino/CRhinoGeometrySource.h"
 #include "host/rhino/CRhinoKitData.h"
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -41,10 +40,7 @@ public:
   unsigned int ObjectType() const override;
   // CRC-32 of the default meshes' geometry (ON_Mesh::DataCRC, in order) from the seed.
   // Texture coordinates do not enter it, so a conduit that sets them leaves it unchanged.
-  // The default meshes are fixed once the object is made (no operation of the host edits
-  // them; a changed shape is a new object), so each seed's checksum is computed once and
-  // then reused, except while a listener hears ON_CRC32 (a key's digest): then the meshes'
-  // bytes pass through ON_CRC32 every time. Not for concurrent calls on one object.
+  // Worked out at every call: a bake key's digest hears the meshes' bytes through ON_CRC32.
   ON__UINT32 DataCRC(ON__UINT32 current_remainder) const override;
 
   // The attributes. Code that works on a document's objects replaces them through
@@ -77,17 +73,6 @@ public:
 private:
   friend class CRhinoDoc;
   CRhinoObject(unsigned int type, std::vector<ON_Mesh> meshes, CRhinoGeometrySource source);
-  ON__UINT32 MeshesCRC(ON__UINT32 seed) const;
-
-  // A checksum already computed, by seed. Bake keys use three seeds; the oldest entry
-  // gives way to a new one when all are taken.
-  struct CSeededCRC
-  {
-    ON__UINT32 m_seed;
-    ON__UINT32 m_crc;
-  };
-  mutable std::array<CSeededCRC, 4> m_crcs{};
-  mutable std::size_t m_crcs_made = 0; // how many were ever computed
 
   unsigned int m_type;
   std::vector<std::unique_ptr<ON_Mesh>> m_meshes;        // default meshes

@@ -160,21 +160,21 @@ TEST(Object, DataCrcFollowsGeometryNotTextureCoordinates)
   EXPECT_EQ(mesh->DataCRC(7), mesh_crc);
 }
 
-TEST(Object, DataCrcKeptPerSeedIsTheChecksumOfTheMeshes)
+TEST(Object, DataCrcIsTheChecksumOfTheMeshesForEverySeed)
 {
   ON_Mesh moved = Quad();
   moved.m_V[1].y = 0.25f;
   const auto object = CRhinoObject::CreateSurfaceObject({Quad(), moved});
-  // More seeds than are kept, asked in turn and again, as the channels of a redraw ask.
+  // Several seeds, asked in turn and again, as the channels of a redraw ask.
   const ON__UINT32 seeds[] = {0x2B2F49D1u, 0x8B2E49D4u, 0x2BE6AE93u, 0u, 1u, 7u, 0x2B2F49D1u, 1u};
   for (int round = 0; round < 2; round++)
     for (const ON__UINT32 seed : seeds)
       EXPECT_EQ(object->DataCRC(seed), moved.DataCRC(Quad().DataCRC(seed))) << std::hex << seed;
 }
 
-// A key's digest hears the bytes of the meshes through ON_CRC32: a checksum already kept
-// must not leave them out, or the second key of one object would get another digest.
-TEST(Object, DataCrcKeptStillPassesTheMeshesToAListener)
+// A key's digest hears the bytes of the meshes through ON_CRC32: the second key of one
+// object must hear them as the first did, or it would get another digest.
+TEST(Object, DataCrcPassesTheMeshesToAListenerEveryTime)
 {
   struct CCounter : ON_CRC32Listener
   {
