@@ -207,9 +207,12 @@ std::string_view CurrentLine(const CObjChunk& chunk)
   const char* end = chunk.m_buffer->Next();
   if (end > chunk.m_begin && end[-1] == '\n') end--;
   if (end > chunk.m_begin && end[-1] == '\r') end--;
-  const char* begin = end;
-  while (begin > chunk.m_begin && begin[-1] != '\n' && begin[-1] != '\r')
-    begin--;
+  // The last LF before the line, then the last CR between it and the line.
+  const std::size_t before = static_cast<std::size_t>(end - chunk.m_begin);
+  const void* lf = memrchr(chunk.m_begin, '\n', before);
+  const char* begin = lf ? static_cast<const char*>(lf) + 1 : chunk.m_begin;
+  if (const void* cr = memrchr(begin, '\r', static_cast<std::size_t>(end - begin)))
+    begin = static_cast<const char*>(cr) + 1;
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
@@ -269,17 +272,19 @@ int Resolve(int raw, std::size_t count, std::uint8_t relative_flag, std::uint8_t
 bool MayNameIndexZero(const CObjChunk& chunk)
 {
   const std::string_view line = CurrentLine(chunk);
-  const auto digit = [&](std::size_t i, char low)
-  { return i < line.size() && line[i] >= low && line[i] <= '9'; };
-  for (std::size_t i = 0; i < line.size(); i++)
+  const char* const end = line.data() + line.size();
+  const auto digit = [end](const char* p, char low) { return p < end && *p >= low && *p <= '9'; };
+  for (const char* p = line.data();
+       (p = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p))));)
   {
-    if (line[i] != '/' || (i + 1 < line.size() && line[i + 1] == '/')) continue;
-    std::size_t j = i + 1 + (i + 1 < line.size() && line[i + 1] == '-');
-    if (!digit(j, '1')) return true;
-    const std::size_t first = j;
-    while (digit(j, '0'))
-      j++;
-    if (j - first >= 10) return true;
+    p++;
+    if (p < end && *p == '/') continue; // that one is looked at next
+    const char* first = p + (p < end && *p == '-');
+    if (!digit(first, '1')) return true;
+    const char* last = first;
+    while (digit(last, '0'))
+      last++;
+    if (last - first >= 10) return true;
   }
   return false;
 }
