@@ -114,7 +114,7 @@ void BM_BuildGrids(benchmark::State& state)
   state.counters["triangles"] = subject.m_triangles;
   state.counters["cells"] = static_cast<double>(cells);
   state.counters["empty_cells"] = static_cast<double>(empty_cells);
-  state.counters["bytes_per_empty_cell"] = sizeof(std::uint32_t);
+  state.counters["block_side"] = kGridBlock;
   state.counters["grid_bytes_per_triangle"] = static_cast<double>(grid_bytes) / subject.m_triangles;
 }
 

@@ -108,13 +108,13 @@ struct CSplitTriangles
   }
 };
 
-// The cells of the rows of a grid of `cells` rows split into `bands` bands: band b holds
-// rows [First(b), First(b + 1)).
+// The rows of a grid of `m_rows` rows split into `bands` bands: band b holds rows
+// [First(b), First(b + 1)).
 struct CRowBands
 {
-  int m_cells;
+  int m_rows;
   int m_bands;
-  int First(int b) const { return static_cast<int>(static_cast<std::int64_t>(b) * m_cells / m_bands); }
+  int First(int b) const { return static_cast<int>(static_cast<std::int64_t>(b) * m_rows / m_bands); }
 };
 } // namespace
 
@@ -189,7 +189,7 @@ template <class Triangles> void CMesh::AddTriangles(int source_faces, const Tria
     std::unique_ptr<CCellRect[]> ranges(new CCellRect[static_cast<std::size_t>(added)]);
     for_each_triangle([&](int, const int*, const ON_2fPoint* tc, int at)
                       { ranges[static_cast<std::size_t>(at)] = CellRectOf(tc); });
-    if (!ListInCells(first, added, ranges.get())) m_cells = 0;
+    if (!ListInBlocks(first, added, ranges.get())) m_cells = 0;
   }
   std::unique_ptr<CFace, CFreeFaces> faces(
       static_cast<CFace*>(::operator new(sizeof(CFace) * (static_cast<std::size_t>(first) + added))));
@@ -220,9 +220,17 @@ CMesh::CCellRect CMesh::CellRectOf(const ON_2fPoint tc[3]) const
 
 CCellFaces CMesh::Cell(std::size_t k) const
 {
-  if (!m_cell_first) return {};
+  if (!m_block_first) return {};
   const std::size_t cells = static_cast<std::size_t>(m_cells);
   return RowCell(Row(static_cast<int>(k / cells)), static_cast<int>(k % cells));
+}
+
+int CCellFaces::Count() const
+{
+  int count = 0;
+  for (std::uint32_t k = Listed(m_begin); k < m_end; k = Listed(k + 1))
+    count++;
+  return count;
 }
 
 bool CCellFaces::Lists(const CFace* face) const
@@ -232,21 +240,34 @@ bool CCellFaces::Lists(const CFace* face) const
   return false;
 }
 
-bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
+namespace
+{
+// The mask of a block's cells li0..li1 x lj0..lj1 (local to the block, inclusive).
+CBlockMask BlockMask(int li0, int li1, int lj0, int lj1)
+{
+  const auto row = static_cast<CBlockMask>(((CBlockMask(1) << (li1 - li0 + 1)) - 1) << li0);
+  CBlockMask mask = 0;
+  for (int lj = lj0; lj <= lj1; lj++)
+    mask = static_cast<CBlockMask>(mask | (row << (kGridBlock * lj)));
+  return mask;
+}
+} // namespace
+
+bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
 {
   try
   {
-    const int cells = m_cells;
-    const std::size_t row_size = static_cast<std::size_t>(cells) + 1;
+    const int blocks = Blocks();
+    const std::size_t row_size = static_cast<std::size_t>(blocks) + 1;
     const int threads = RowBandThreads();
-    const CRowBands bands{cells, threads == 1 ? 1 : std::min(cells, 4 * threads)};
-    std::vector<int> band_of_row(static_cast<std::size_t>(cells));
+    const CRowBands bands{blocks, threads == 1 ? 1 : std::min(blocks, 4 * threads)};
+    std::vector<int> band_of_row(static_cast<std::size_t>(blocks));
     for (int b = 0; b < bands.m_bands; b++)
-      for (int j = bands.First(b); j < bands.First(b + 1); j++)
-        band_of_row[static_cast<std::size_t>(j)] = b;
+      for (int r = bands.First(b); r < bands.First(b + 1); r++)
+        band_of_row[static_cast<std::size_t>(r)] = b;
 
-    // The new faces of each band's rows, in face order: counted per chunk and band, then
-    // placed band after band, chunk after chunk.
+    // The new faces of each band's block rows, in face order: counted per chunk and band,
+    // then placed band after band, chunk after chunk.
     const int chunks = (added + kChunk - 1) / kChunk;
     const std::size_t nb = static_cast<std::size_t>(bands.m_bands);
     std::vector<std::size_t> at(static_cast<std::size_t>(chunks) * nb, 0);
@@ -259,7 +280,8 @@ bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
                      std::size_t* slots = at.data() + static_cast<std::size_t>(c) * nb;
                      for (int f = begin; f < end; f++)
                        if (ranges[f].m_j0 <= ranges[f].m_j1)
-                         for (int b = band_of_row[ranges[f].m_j0]; b <= band_of_row[ranges[f].m_j1]; b++)
+                         for (int b = band_of_row[ranges[f].m_j0 / kGridBlock];
+                              b <= band_of_row[ranges[f].m_j1 / kGridBlock]; b++)
                            visit(slots[b], static_cast<std::uint32_t>(first + f));
                    });
     };
@@ -280,13 +302,14 @@ bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
     std::unique_ptr<std::uint32_t[]> band_faces(new std::uint32_t[running]);
     for_each_band_met([&](std::size_t& cursor, std::uint32_t f) { band_faces[cursor++] = f; });
 
-    // Per band: each cell's count (the lists held, then the new faces) at its offset's
-    // place + 1, each row's lowest and highest face, and the band's narrow and wide totals.
-    std::unique_ptr<std::uint32_t[]> cell_first(
-        new std::uint32_t[row_size * static_cast<std::size_t>(cells)]);
-    std::vector<CRowLists> rows(static_cast<std::size_t>(cells));
+    // Per band: each block's count (the entries held, then the new faces) at its offset's
+    // place + 1, each block row's lowest and highest face, and the band's narrow and wide
+    // totals.
+    std::unique_ptr<std::uint32_t[]> block_first(
+        new std::uint32_t[row_size * static_cast<std::size_t>(blocks)]);
+    std::vector<CRowLists> rows(static_cast<std::size_t>(blocks));
     std::vector<std::size_t> narrow_first(nb + 1, 0), wide_first(nb + 1, 0);
-    const bool bHeld = static_cast<bool>(m_cell_first);
+    const bool bHeld = static_cast<bool>(m_block_first);
     const auto for_each_band = [&](const auto& body)
     {
       tbb::parallel_for(tbb::blocked_range<int>(0, bands.m_bands, 1),
@@ -296,59 +319,68 @@ bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
                             body(b, bands.First(b), bands.First(b + 1));
                         });
     };
-    // Calls visit(row j, cell i, face) for the faces held in the band's rows, then for the
-    // band's new faces, each cell's in face order.
-    const auto for_each_listing = [&](int b, int r0, int r1, const auto& visit)
+    // Calls visit(block row r, block c, face, mask) for the entries held in the band's
+    // block rows, then for the band's new faces, each block's in face order.
+    const auto for_each_entry = [&](int b, int r0, int r1, const auto& visit)
     {
-      for (int j = r0; bHeld && j < r1; j++)
+      for (int r = r0; bHeld && r < r1; r++)
       {
-        const CGridRow row = Row(j);
-        for (int i = 0; i < cells; i++)
+        const CGridRow row = Row(r * kGridBlock);
+        for (int c = 0; c < blocks; c++)
         {
-          const CCellFaces cell = RowCell(row, i);
-          for (std::uint32_t k = cell.m_begin; k < cell.m_end; k++)
-            visit(j, i, static_cast<std::uint32_t>(cell.Face(k) - m_faces.get()));
+          const CCellFaces block = RowCell(row, c * kGridBlock);
+          for (std::uint32_t k = block.m_begin; k < block.m_end; k++)
+            visit(r, c, static_cast<std::uint32_t>(block.Face(k) - m_faces.get()), block.m_masks[k]);
         }
       }
       for (std::size_t n = band_faces_first[b]; n < band_faces_first[b + 1]; n++)
       {
         const std::uint32_t f = band_faces[n];
-        const CCellRect& r = ranges[f - first];
-        for (int j = std::max<int>(r.m_j0, r0); j <= std::min<int>(r.m_j1, r1 - 1); j++)
-          for (int i = r.m_i0; i <= r.m_i1; i++)
-            visit(j, i, f);
+        const CCellRect& range = ranges[f - first];
+        for (int r = std::max<int>(range.m_j0 / kGridBlock, r0);
+             r <= std::min<int>(range.m_j1 / kGridBlock, r1 - 1); r++)
+        {
+          const int lj0 = std::max(range.m_j0 - r * kGridBlock, 0);
+          const int lj1 = std::min(range.m_j1 - r * kGridBlock, kGridBlock - 1);
+          for (int c = range.m_i0 / kGridBlock; c <= range.m_i1 / kGridBlock; c++)
+          {
+            const int li0 = std::max(range.m_i0 - c * kGridBlock, 0);
+            const int li1 = std::min(range.m_i1 - c * kGridBlock, kGridBlock - 1);
+            visit(r, c, f, BlockMask(li0, li1, lj0, lj1));
+          }
+        }
       }
     };
-    std::vector<std::uint32_t> lowest(static_cast<std::size_t>(cells)),
-        highest(static_cast<std::size_t>(cells));
+    std::vector<std::uint32_t> lowest(static_cast<std::size_t>(blocks)),
+        highest(static_cast<std::size_t>(blocks));
     for_each_band(
         [&](int b, int r0, int r1)
         {
-          for (int j = r0; j < r1; j++)
+          for (int r = r0; r < r1; r++)
           {
-            std::fill_n(cell_first.get() + row_size * j, row_size, 0);
-            lowest[static_cast<std::size_t>(j)] = UINT32_MAX;
-            highest[static_cast<std::size_t>(j)] = 0;
+            std::fill_n(block_first.get() + row_size * r, row_size, 0);
+            lowest[static_cast<std::size_t>(r)] = UINT32_MAX;
+            highest[static_cast<std::size_t>(r)] = 0;
           }
-          for_each_listing(b, r0, r1,
-                           [&](int j, int i, std::uint32_t f)
-                           {
-                             cell_first[row_size * j + i + 1]++;
-                             lowest[static_cast<std::size_t>(j)] =
-                                 std::min(lowest[static_cast<std::size_t>(j)], f);
-                             highest[static_cast<std::size_t>(j)] =
-                                 std::max(highest[static_cast<std::size_t>(j)], f);
-                           });
+          for_each_entry(b, r0, r1,
+                         [&](int r, int c, std::uint32_t f, CBlockMask)
+                         {
+                           block_first[row_size * r + c + 1]++;
+                           lowest[static_cast<std::size_t>(r)] =
+                               std::min(lowest[static_cast<std::size_t>(r)], f);
+                           highest[static_cast<std::size_t>(r)] =
+                               std::max(highest[static_cast<std::size_t>(r)], f);
+                         });
           std::size_t narrow = 0, wide = 0;
-          for (int j = r0; j < r1; j++)
+          for (int r = r0; r < r1; r++)
           {
-            CRowLists& row = rows[static_cast<std::size_t>(j)];
-            const std::uint32_t* counts = cell_first.get() + row_size * j;
+            CRowLists& row = rows[static_cast<std::size_t>(r)];
+            const std::uint32_t* counts = block_first.get() + row_size * r;
             const std::size_t total = std::accumulate(counts + 1, counts + row_size, std::size_t(0));
             row.m_bNarrow =
                 total == 0 ||
-                highest[static_cast<std::size_t>(j)] - lowest[static_cast<std::size_t>(j)] <= UINT16_MAX;
-            row.m_base = total == 0 ? 0 : lowest[static_cast<std::size_t>(j)];
+                highest[static_cast<std::size_t>(r)] - lowest[static_cast<std::size_t>(r)] <= UINT16_MAX;
+            row.m_base = total == 0 ? 0 : lowest[static_cast<std::size_t>(r)];
             (row.m_bNarrow ? narrow : wide) += total;
           }
           narrow_first[static_cast<std::size_t>(b) + 1] = narrow;
@@ -356,53 +388,65 @@ bool CMesh::ListInCells(int first, int added, const CCellRect* ranges)
         });
     std::partial_sum(narrow_first.begin(), narrow_first.end(), narrow_first.begin());
     std::partial_sum(wide_first.begin(), wide_first.end(), wide_first.begin());
-    if (narrow_first.back() > UINT32_MAX || wide_first.back() > UINT32_MAX) return false;
-    std::unique_ptr<std::uint16_t[]> narrow(new std::uint16_t[narrow_first.back()]);
+    const std::size_t narrow_count = narrow_first.back();
+    if (narrow_count > UINT32_MAX || wide_first.back() > UINT32_MAX) return false;
+    std::unique_ptr<std::uint16_t[]> narrow(new std::uint16_t[narrow_count]);
     std::unique_ptr<std::uint32_t[]> wide(new std::uint32_t[wide_first.back()]);
+    std::unique_ptr<CBlockMask[]> masks(new CBlockMask[narrow_count + wide_first.back()]);
 
-    // Per band: the counts become offsets, each cell's at its place + 1, where it serves
-    // as the cursor that the cell's faces are placed at; it ends as the cell's end, which
-    // is the next cell's offset.
+    // Per band: the counts become offsets, each block's at its place + 1, where it serves
+    // as the cursor that the block's entries are placed at; it ends as the block's end,
+    // which is the next block's offset.
     for_each_band(
         [&](int b, int r0, int r1)
         {
           std::size_t next_narrow = narrow_first[static_cast<std::size_t>(b)];
           std::size_t next_wide = wide_first[static_cast<std::size_t>(b)];
-          for (int j = r0; j < r1; j++)
+          for (int r = r0; r < r1; r++)
           {
-            std::size_t& next = rows[static_cast<std::size_t>(j)].m_bNarrow ? next_narrow : next_wide;
-            std::uint32_t* offsets = cell_first.get() + row_size * j;
+            std::size_t& next = rows[static_cast<std::size_t>(r)].m_bNarrow ? next_narrow : next_wide;
+            std::uint32_t* offsets = block_first.get() + row_size * r;
             offsets[0] = static_cast<std::uint32_t>(next);
-            for (std::size_t i = 1; i < row_size; i++)
+            for (std::size_t c = 1; c < row_size; c++)
             {
-              const std::uint32_t count = offsets[i];
-              offsets[i] = static_cast<std::uint32_t>(next);
+              const std::uint32_t count = offsets[c];
+              offsets[c] = static_cast<std::uint32_t>(next);
               next += count;
             }
           }
-          for_each_listing(b, r0, r1,
-                           [&](int j, int i, std::uint32_t f)
+          for_each_entry(b, r0, r1,
+                         [&](int r, int c, std::uint32_t f, CBlockMask mask)
+                         {
+                           const CRowLists& row = rows[static_cast<std::size_t>(r)];
+                           std::uint32_t& cursor = block_first[row_size * r + c + 1];
+                           if (row.m_bNarrow)
                            {
-                             const CRowLists& row = rows[static_cast<std::size_t>(j)];
-                             std::uint32_t& cursor = cell_first[row_size * j + i + 1];
-                             if (row.m_bNarrow)
-                               narrow[cursor++] = static_cast<std::uint16_t>(f - row.m_base);
-                             else
-                               wide[cursor++] = f;
-                           });
+                             masks[cursor] = mask;
+                             narrow[cursor++] = static_cast<std::uint16_t>(f - row.m_base);
+                           }
+                           else
+                           {
+                             masks[narrow_count + cursor] = mask;
+                             wide[cursor++] = f;
+                           }
+                         });
         });
-    m_cell_first = std::move(cell_first);
+    m_block_first = std::move(block_first);
     m_rows = std::move(rows);
     m_narrow = std::move(narrow);
     m_wide = std::move(wide);
+    m_masks = std::move(masks);
+    m_narrow_count = narrow_count;
     return true;
   }
   catch (const std::bad_alloc&)
   {
-    m_cell_first.reset();
+    m_block_first.reset();
     m_rows.clear();
     m_narrow.reset();
     m_wide.reset();
+    m_masks.reset();
+    m_narrow_count = 0;
     return false;
   }
 }

@@ -8,13 +8,18 @@
 // or more per pixel.
 //
 // Ownership: the grid owns its faces, which lie side by side in one block (m_faces), and
-// the cells' lists, which hold face numbers, not pointers. The lists of a row of cells lie
-// end to end; a row whose faces are numbered within 65,536 of its lowest one keeps 16-bit
-// offsets from it, any other row 32-bit face numbers. A cell costs 4 bytes and 2 (or 4)
-// per face it lists. Never copied.
+// the cells' lists, which hold face numbers, not pointers. The lists are kept per block of
+// kGridBlock x kGridBlock cells (the last blocks of a side may hang over the grid's edge):
+// a block lists, in face order, every face whose cells meet it, each with a mask of the
+// block's cells it is listed in, so a cell's list is its block's entries whose mask has
+// the cell's bit. The lists of a row of blocks lie end to end; a row whose faces are
+// numbered within 65,536 of its lowest one keeps 16-bit offsets from it, any other row
+// 32-bit face numbers. A block costs 4 bytes and, per entry, 2 (or 4) plus its mask's
+// 2 bytes: on a UV sphere of 1,000,000 triangles about 20 bytes a triangle in all, beside
+// the faces' 80. Never copied.
 //
 // The lists are built on the threads of the current task arena (the program's pool, as
-// RowBands.h), in bands of cell rows; they are the same for any number of threads.
+// RowBands.h), in bands of block rows; they are the same for any number of threads.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Mesh.h"
@@ -24,18 +29,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
-// The faces one cell lists, in order; borrowed from the grid. Exactly one of m_narrow
-// (offsets from m_faces) and m_wide (face numbers from m_faces) is set, or neither for a
-// cell of no list.
+// Cells per side of a block of the lists, and the mask of a block's cells: bit
+// li + kGridBlock * lj for the block's cell (li, lj).
+constexpr int kGridBlock = 4;
+using CBlockMask = std::conditional_t<kGridBlock == 2, std::uint8_t,
+                                      std::conditional_t<kGridBlock == 4, std::uint16_t, std::uint64_t>>;
+static_assert(kGridBlock == 2 || kGridBlock == 4 || kGridBlock == 8);
+
+// The faces one cell lists, in order; borrowed from the grid. The entries m_begin ..
+// m_end of the cell's block are those of m_narrow (offsets from m_faces) or m_wide (face
+// numbers from m_faces), exactly one of them set, or neither for a cell of no list; the
+// cell lists entry k when m_masks[k] has m_bit.
 struct CCellFaces
 {
   const CFace* m_faces = nullptr;
   const std::uint16_t* m_narrow = nullptr;
   const std::uint32_t* m_wide = nullptr;
+  const CBlockMask* m_masks = nullptr;
   std::uint32_t m_begin = 0;
   std::uint32_t m_end = 0;
+  CBlockMask m_bit = 0;
 
   class CIterator
   {
@@ -43,7 +59,7 @@ struct CCellFaces
     const CFace* operator*() const { return m_cell->Face(m_at); }
     CIterator& operator++()
     {
-      ++m_at;
+      m_at = m_cell->Listed(m_at + 1);
       return *this;
     }
     bool operator!=(const CIterator& other) const { return m_at != other.m_at; }
@@ -51,23 +67,34 @@ struct CCellFaces
     const CCellFaces* m_cell;
     std::uint32_t m_at;
   };
-  CIterator begin() const { return {this, m_begin}; }
+  CIterator begin() const { return {this, Listed(m_begin)}; }
   CIterator end() const { return {this, m_end}; }
-  int Count() const { return static_cast<int>(m_end - m_begin); }
+  int Count() const;
   bool Lists(const CFace* face) const;
-  // Entry k of the list (m_begin <= k < m_end).
+  // The face of entry k of the block (m_begin <= k < m_end).
   const CFace* Face(std::uint32_t k) const { return m_faces + (m_narrow ? m_narrow[k] : m_wide[k]); }
+  // The first entry from k on that the cell lists; m_end for none.
+  std::uint32_t Listed(std::uint32_t k) const
+  {
+    while (k < m_end && !(m_masks[k] & m_bit))
+      k++;
+    return k;
+  }
 };
 
-// A row of cells as RowAt finds it: the cells' list offsets (m_cells + 1 of them, cell i's
-// list from m_first[i] to m_first[i + 1]) into one of the grid's two list arrays. Borrowed
-// from the grid; m_first is null for no row.
+// A row of cells as RowAt finds it: its row of blocks' list offsets (one per block and
+// one more, block b's entries from m_first[b] to m_first[b + 1]) into one of the grid's
+// two list arrays and its masks, and the row's place in its blocks (m_row_bit: the mask
+// bit of the row's first cell in a block). Borrowed from the grid; m_first is null for no
+// row.
 struct CGridRow
 {
   const std::uint32_t* m_first = nullptr;
   const CFace* m_faces = nullptr;
   const std::uint16_t* m_narrow = nullptr;
   const std::uint32_t* m_wide = nullptr;
+  const CBlockMask* m_masks = nullptr;
+  CBlockMask m_row_bit = 0;
 };
 
 // The face grid of one mesh in texture space (the mesh itself is an ON_Mesh).
@@ -108,7 +135,14 @@ public:
   // Cell i of a row that RowAt gave.
   static CCellFaces RowCell(const CGridRow& row, int i)
   {
-    return {row.m_faces, row.m_narrow, row.m_wide, row.m_first[i], row.m_first[i + 1]};
+    const int block = i / kGridBlock;
+    return {row.m_faces,
+            row.m_narrow,
+            row.m_wide,
+            row.m_masks,
+            row.m_first[block],
+            row.m_first[block + 1],
+            static_cast<CBlockMask>(row.m_row_bit << (i % kGridBlock))};
   }
   // Cell k = i + m_cells * j (0 <= k < m_cells^2).
   CCellFaces Cell(std::size_t k) const;
@@ -135,8 +169,8 @@ private:
     return true;
   }
   template <class Index>
-  static const CFace* FaceInList(const CFace* faces, const Index* begin, const Index* end,
-                                 const ON_2fPoint& X, ON_2fVector& st);
+  static const CFace* FaceInList(const CCellFaces& cell, const Index* index, const ON_2fPoint& X,
+                                 ON_2fVector& st);
   // Adds the triangles of source faces 0 .. source_faces - 1 (CPlainTriangles or
   // CSplitTriangles in the source), made and listed on the arena's threads.
   template <class Triangles> void AddTriangles(int source_faces, const Triangles& triangles);
@@ -146,14 +180,17 @@ private:
   // Lists faces [first, first + added), which are yet to be made, in the cells of their
   // ranges (ranges[f - first]), behind the lists already held; false (and no cell left)
   // when the lists cannot be held.
-  bool ListInCells(int first, int added, const CCellRect* ranges);
-  // Row j of the lists held (0 <= j < m_cells).
+  bool ListInBlocks(int first, int added, const CCellRect* ranges);
+  // Row j of cells of the lists held (0 <= j < m_cells).
   CGridRow Row(int j) const;
+  // Blocks per side: m_cells / kGridBlock, rounded up.
+  int Blocks() const { return (m_cells + kGridBlock - 1) / kGridBlock; }
 
   struct CFreeFaces
   {
     void operator()(CFace* faces) const;
   };
+  // A row of blocks' lists.
   struct CRowLists
   {
     std::uint32_t m_base = 0; // the face number that a narrow row's offsets count from
@@ -161,12 +198,15 @@ private:
   };
   std::unique_ptr<CFace, CFreeFaces> m_faces; // m_face_count faces
   int m_face_count = 0;
-  // Row j's m_cells + 1 list offsets from j * (m_cells + 1) on; empty for no cells or
-  // before any face was listed.
-  std::unique_ptr<std::uint32_t[]> m_cell_first;
-  std::vector<CRowLists> m_rows;             // [j]
+  // Block row b's Blocks() + 1 list offsets from b * (Blocks() + 1) on; empty for no cells
+  // or before any face was listed.
+  std::unique_ptr<std::uint32_t[]> m_block_first;
+  std::vector<CRowLists> m_rows;             // [block row]
   std::unique_ptr<std::uint16_t[]> m_narrow; // the narrow rows' lists, end to end
   std::unique_ptr<std::uint32_t[]> m_wide;   // the wide rows' lists, end to end
+  // The entries' masks: the narrow rows' entries' in their order, then the wide rows'.
+  std::unique_ptr<CBlockMask[]> m_masks;
+  std::size_t m_narrow_count = 0; // entries in m_narrow
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
@@ -250,17 +290,21 @@ inline const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
 inline CGridRow CMesh::RowAt(float v) const
 {
   int j = 0;
-  if (!m_cell_first || v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j))
+  if (!m_block_first || v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j))
     return {};
   return Row(j);
 }
 
 inline CGridRow CMesh::Row(int j) const
 {
-  const CRowLists& lists = m_rows[static_cast<std::size_t>(j)];
-  const std::uint32_t* cell_first = m_cell_first.get() + static_cast<std::size_t>(m_cells + 1) * j;
-  if (lists.m_bNarrow) return {cell_first, m_faces.get() + lists.m_base, m_narrow.get(), nullptr};
-  return {cell_first, m_faces.get(), nullptr, m_wide.get()};
+  const int block_row = j / kGridBlock;
+  const CRowLists& lists = m_rows[static_cast<std::size_t>(block_row)];
+  const std::uint32_t* block_first =
+      m_block_first.get() + static_cast<std::size_t>(Blocks() + 1) * static_cast<std::size_t>(block_row);
+  const auto row_bit = static_cast<CBlockMask>(CBlockMask(1) << (kGridBlock * (j % kGridBlock)));
+  if (lists.m_bNarrow)
+    return {block_first, m_faces.get() + lists.m_base, m_narrow.get(), nullptr, m_masks.get(), row_bit};
+  return {block_first, m_faces.get(), nullptr, m_wide.get(), m_masks.get() + m_narrow_count, row_bit};
 }
 
 inline int CMesh::ColumnAt(float u) const
@@ -271,20 +315,19 @@ inline int CMesh::ColumnAt(float u) const
 }
 
 template <class Index>
-inline const CFace* CMesh::FaceInList(const CFace* faces, const Index* begin, const Index* end,
-                                      const ON_2fPoint& X, ON_2fVector& st)
+inline const CFace* CMesh::FaceInList(const CCellFaces& cell, const Index* index, const ON_2fPoint& X,
+                                      ON_2fVector& st)
 {
-  for (const Index* at = begin; at != end; ++at)
-    if (faces[*at].Contains(X, st)) return faces + *at;
+  for (std::uint32_t k = cell.m_begin; k != cell.m_end; ++k)
+    if ((cell.m_masks[k] & cell.m_bit) && cell.m_faces[index[k]].Contains(X, st))
+      return cell.m_faces + index[k];
   return nullptr;
 }
 
 inline const CFace* CMesh::FaceInCell(const CCellFaces& cell, const ON_2fPoint& X, ON_2fVector& st)
 {
-  if (cell.m_narrow)
-    return FaceInList(cell.m_faces, cell.m_narrow + cell.m_begin, cell.m_narrow + cell.m_end, X, st);
-  if (cell.m_wide)
-    return FaceInList(cell.m_faces, cell.m_wide + cell.m_begin, cell.m_wide + cell.m_end, X, st);
+  if (cell.m_narrow) return FaceInList(cell, cell.m_narrow, X, st);
+  if (cell.m_wide) return FaceInList(cell, cell.m_wide, X, st);
   return nullptr;
 }
 

@@ -233,3 +233,94 @@ TEST(FaceGridBuildTest, ASecondMeshIsListedBehindTheFirstOnAnyThreads)
   ExpectSameGrid(*one, together);
   ExpectListsByTheRule(together, both);
 }
+
+namespace
+{
+// Triangles whose texture boxes start and end on cell boundaries of a side-n grid over the
+// unit square, for every start cell and spans up to 9 cells along u (so that ranges begin
+// and end at every place in a block and reach over block edges), with v spans that vary
+// alike; the last ones run out to the grid's far edges.
+ON_Mesh BoundaryTriangles(int n)
+{
+  ON_Mesh mesh;
+  const auto corner = [&](int a, int b)
+  {
+    mesh.AddVertex(ON_3fPoint(static_cast<float>(a) / n, static_cast<float>(b) / n, 0));
+    mesh.m_T.Append(ON_2fPoint(static_cast<float>(a) / n, static_cast<float>(b) / n));
+    return mesh.VertexCount() - 1;
+  };
+  for (int a = 0; a < n; a++)
+    for (int b = a; b <= std::min(n, a + 9); b++)
+    {
+      const int v0 = (a * 7 + b) % n;
+      const int v1 = std::min(n, v0 + (a + 2 * b) % 6);
+      const int k = corner(a, v0);
+      corner(b, v0);
+      corner(b, v1);
+      mesh.AddTriangle(k, k + 1, k + 2);
+    }
+  return mesh;
+}
+
+// `first`'s vertices and faces, then `second`'s.
+ON_Mesh Joined(const ON_Mesh& first, const ON_Mesh& second)
+{
+  ON_Mesh both = first;
+  const int base = both.VertexCount();
+  for (int i = 0; i < second.VertexCount(); i++)
+  {
+    both.m_V.Append(second.m_V[i]);
+    both.m_T.Append(second.m_T[i]);
+  }
+  for (int f = 0; f < second.FaceCount(); f++)
+  {
+    const ON_MeshFace& mf = second.m_F[f];
+    both.m_F.Append(ON_MeshFace{{base + mf.vi[0], base + mf.vi[1], base + mf.vi[2], base + mf.vi[3]}});
+  }
+  return both;
+}
+} // namespace
+
+// Each cell's list, however the lists are stored, is the list of faces whose cell range
+// covers the cell, in face order, and FaceAt tests exactly those: on grid sides that are
+// and are not multiples of a block's, with face ranges ending on every place of a block,
+// and with a second mesh listed behind the first.
+TEST(FaceGridBuildTest, EveryCellListsTheFacesOfItsRangeInOrder)
+{
+  for (const int n : {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17})
+  {
+    SCOPED_TRACE(n);
+    const ON_Mesh first = BoundaryTriangles(n);
+    const ON_Mesh second = BoundaryTriangles(n + 1);
+    const ON_Mesh both = Joined(first, second);
+    const auto build = [&]
+    {
+      auto grid = std::make_unique<CMesh>(ON_2dPoint(0, 0), ON_2dPoint(1, 1), n);
+      grid->AddMesh(&first);
+      grid->AddMesh(&second);
+      return grid;
+    };
+    const std::unique_ptr<CMesh> grid = OnThreads(1, build);
+    ExpectListsByTheRule(*grid, both);
+    ExpectSameGrid(*grid, *OnThreads(7, build));
+
+    // At the corner and the middle of every cell, the first face of the rule's list that
+    // contains the point.
+    const std::vector<std::vector<long>> lists = ListsByTheRule(*grid, both);
+    for (int j = 0; j < n; j++)
+      for (int i = 0; i < n; i++)
+        for (const float d : {0.0f, 0.5f})
+        {
+          const ON_2fPoint X((static_cast<float>(i) + d) / n, (static_cast<float>(j) + d) / n);
+          ON_2fVector st, rule_st;
+          const CFace* expected = nullptr;
+          for (const long f : lists[static_cast<std::size_t>(i + n * j)])
+            if (grid->Face(static_cast<int>(f))->Contains(X, rule_st))
+            {
+              expected = grid->Face(static_cast<int>(f));
+              break;
+            }
+          ASSERT_EQ(grid->FaceAt(X, st), expected) << i << ", " << j << ", " << d;
+        }
+  }
+}
