@@ -330,7 +330,7 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
         {
           const CCellFaces block = RowCell(row, c * kGridBlock);
           for (std::uint32_t k = block.m_begin; k < block.m_end; k++)
-            visit(r, c, static_cast<std::uint32_t>(block.Face(k) - m_faces.get()), block.m_masks[k]);
+            visit(r, c, static_cast<std::uint32_t>(block.Face(k) - m_faces.get()), block.Mask(k));
         }
       }
       for (std::size_t n = band_faces_first[b]; n < band_faces_first[b + 1]; n++)
@@ -390,9 +390,8 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
     std::partial_sum(wide_first.begin(), wide_first.end(), wide_first.begin());
     const std::size_t narrow_count = narrow_first.back();
     if (narrow_count > UINT32_MAX || wide_first.back() > UINT32_MAX) return false;
-    std::unique_ptr<std::uint16_t[]> narrow(new std::uint16_t[narrow_count]);
-    std::unique_ptr<std::uint32_t[]> wide(new std::uint32_t[wide_first.back()]);
-    std::unique_ptr<CBlockMask[]> masks(new CBlockMask[narrow_count + wide_first.back()]);
+    std::unique_ptr<CNarrowEntry[]> narrow(new CNarrowEntry[narrow_count]);
+    std::unique_ptr<CWideEntry[]> wide(new CWideEntry[wide_first.back()]);
 
     // Per band: the counts become offsets, each block's at its place + 1, where it serves
     // as the cursor that the block's entries are placed at; it ends as the block's end,
@@ -420,23 +419,15 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
                            const CRowLists& row = rows[static_cast<std::size_t>(r)];
                            std::uint32_t& cursor = block_first[row_size * r + c + 1];
                            if (row.m_bNarrow)
-                           {
-                             masks[cursor] = mask;
-                             narrow[cursor++] = static_cast<std::uint16_t>(f - row.m_base);
-                           }
+                             narrow[cursor++] = {static_cast<std::uint16_t>(f - row.m_base), mask};
                            else
-                           {
-                             masks[narrow_count + cursor] = mask;
-                             wide[cursor++] = f;
-                           }
+                             wide[cursor++] = {f, mask};
                          });
         });
     m_block_first = std::move(block_first);
     m_rows = std::move(rows);
     m_narrow = std::move(narrow);
     m_wide = std::move(wide);
-    m_masks = std::move(masks);
-    m_narrow_count = narrow_count;
     return true;
   }
   catch (const std::bad_alloc&)
@@ -445,8 +436,6 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
     m_rows.clear();
     m_narrow.reset();
     m_wide.reset();
-    m_masks.reset();
-    m_narrow_count = 0;
     return false;
   }
 }

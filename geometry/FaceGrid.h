@@ -38,17 +38,25 @@ constexpr int kGridBlock = 4;
 using CBlockMask = std::conditional_t<kGridBlock == 2, std::uint8_t,
                                       std::conditional_t<kGridBlock == 4, std::uint16_t, std::uint64_t>>;
 static_assert(kGridBlock == 2 || kGridBlock == 4 || kGridBlock == 8);
+// An entry of a block's list: a face (an offset from the row's lowest in a narrow row, a
+// face number in a wide one) and the block's cells that list it.
+template <class Index> struct CGridEntry
+{
+  Index m_face;
+  CBlockMask m_mask;
+};
+using CNarrowEntry = CGridEntry<std::uint16_t>;
+using CWideEntry = CGridEntry<std::uint32_t>;
 
 // The faces one cell lists, in order; borrowed from the grid. The entries m_begin ..
 // m_end of the cell's block are those of m_narrow (offsets from m_faces) or m_wide (face
 // numbers from m_faces), exactly one of them set, or neither for a cell of no list; the
-// cell lists entry k when m_masks[k] has m_bit.
+// cell lists entry k when its mask has m_bit.
 struct CCellFaces
 {
   const CFace* m_faces = nullptr;
-  const std::uint16_t* m_narrow = nullptr;
-  const std::uint32_t* m_wide = nullptr;
-  const CBlockMask* m_masks = nullptr;
+  const CNarrowEntry* m_narrow = nullptr;
+  const CWideEntry* m_wide = nullptr;
   std::uint32_t m_begin = 0;
   std::uint32_t m_end = 0;
   CBlockMask m_bit = 0;
@@ -72,11 +80,15 @@ struct CCellFaces
   int Count() const;
   bool Lists(const CFace* face) const;
   // The face of entry k of the block (m_begin <= k < m_end).
-  const CFace* Face(std::uint32_t k) const { return m_faces + (m_narrow ? m_narrow[k] : m_wide[k]); }
+  const CFace* Face(std::uint32_t k) const
+  {
+    return m_faces + (m_narrow ? m_narrow[k].m_face : m_wide[k].m_face);
+  }
+  CBlockMask Mask(std::uint32_t k) const { return m_narrow ? m_narrow[k].m_mask : m_wide[k].m_mask; }
   // The first entry from k on that the cell lists; m_end for none.
   std::uint32_t Listed(std::uint32_t k) const
   {
-    while (k < m_end && !(m_masks[k] & m_bit))
+    while (k < m_end && !(Mask(k) & m_bit))
       k++;
     return k;
   }
@@ -84,16 +96,15 @@ struct CCellFaces
 
 // A row of cells as RowAt finds it: its row of blocks' list offsets (one per block and
 // one more, block b's entries from m_first[b] to m_first[b + 1]) into one of the grid's
-// two list arrays and its masks, and the row's place in its blocks (m_row_bit: the mask
+// two list arrays, and the row's place in its blocks (m_row_bit: the mask
 // bit of the row's first cell in a block). Borrowed from the grid; m_first is null for no
 // row.
 struct CGridRow
 {
   const std::uint32_t* m_first = nullptr;
   const CFace* m_faces = nullptr;
-  const std::uint16_t* m_narrow = nullptr;
-  const std::uint32_t* m_wide = nullptr;
-  const CBlockMask* m_masks = nullptr;
+  const CNarrowEntry* m_narrow = nullptr;
+  const CWideEntry* m_wide = nullptr;
   CBlockMask m_row_bit = 0;
 };
 
@@ -139,7 +150,6 @@ public:
     return {row.m_faces,
             row.m_narrow,
             row.m_wide,
-            row.m_masks,
             row.m_first[block],
             row.m_first[block + 1],
             static_cast<CBlockMask>(row.m_row_bit << (i % kGridBlock))};
@@ -168,8 +178,8 @@ private:
     index = static_cast<int>(offset); // truncation is floor for offset >= 0
     return true;
   }
-  template <class Index>
-  static const CFace* FaceInList(const CCellFaces& cell, const Index* index, const ON_2fPoint& X,
+  template <class Entry>
+  static const CFace* FaceInList(const CCellFaces& cell, const Entry* entries, const ON_2fPoint& X,
                                  ON_2fVector& st);
   // Adds the triangles of source faces 0 .. source_faces - 1 (CPlainTriangles or
   // CSplitTriangles in the source), made and listed on the arena's threads.
@@ -201,12 +211,9 @@ private:
   // Block row b's Blocks() + 1 list offsets from b * (Blocks() + 1) on; empty for no cells
   // or before any face was listed.
   std::unique_ptr<std::uint32_t[]> m_block_first;
-  std::vector<CRowLists> m_rows;             // [block row]
-  std::unique_ptr<std::uint16_t[]> m_narrow; // the narrow rows' lists, end to end
-  std::unique_ptr<std::uint32_t[]> m_wide;   // the wide rows' lists, end to end
-  // The entries' masks: the narrow rows' entries' in their order, then the wide rows'.
-  std::unique_ptr<CBlockMask[]> m_masks;
-  std::size_t m_narrow_count = 0; // entries in m_narrow
+  std::vector<CRowLists> m_rows;            // [block row]
+  std::unique_ptr<CNarrowEntry[]> m_narrow; // the narrow rows' lists, end to end
+  std::unique_ptr<CWideEntry[]> m_wide;     // the wide rows' lists, end to end
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
@@ -302,9 +309,8 @@ inline CGridRow CMesh::Row(int j) const
   const std::uint32_t* block_first =
       m_block_first.get() + static_cast<std::size_t>(Blocks() + 1) * static_cast<std::size_t>(block_row);
   const auto row_bit = static_cast<CBlockMask>(CBlockMask(1) << (kGridBlock * (j % kGridBlock)));
-  if (lists.m_bNarrow)
-    return {block_first, m_faces.get() + lists.m_base, m_narrow.get(), nullptr, m_masks.get(), row_bit};
-  return {block_first, m_faces.get(), nullptr, m_wide.get(), m_masks.get() + m_narrow_count, row_bit};
+  if (lists.m_bNarrow) return {block_first, m_faces.get() + lists.m_base, m_narrow.get(), nullptr, row_bit};
+  return {block_first, m_faces.get(), nullptr, m_wide.get(), row_bit};
 }
 
 inline int CMesh::ColumnAt(float u) const
@@ -314,13 +320,13 @@ inline int CMesh::ColumnAt(float u) const
   return i;
 }
 
-template <class Index>
-inline const CFace* CMesh::FaceInList(const CCellFaces& cell, const Index* index, const ON_2fPoint& X,
+template <class Entry>
+inline const CFace* CMesh::FaceInList(const CCellFaces& cell, const Entry* entries, const ON_2fPoint& X,
                                       ON_2fVector& st)
 {
-  for (std::uint32_t k = cell.m_begin; k != cell.m_end; ++k)
-    if ((cell.m_masks[k] & cell.m_bit) && cell.m_faces[index[k]].Contains(X, st))
-      return cell.m_faces + index[k];
+  for (const Entry* at = entries + cell.m_begin; at != entries + cell.m_end; ++at)
+    if ((at->m_mask & cell.m_bit) && cell.m_faces[at->m_face].Contains(X, st))
+      return cell.m_faces + at->m_face;
   return nullptr;
 }
 
