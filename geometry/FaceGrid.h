@@ -14,9 +14,9 @@
 // block's cells it is listed in, so a cell's list is its block's entries whose mask has
 // the cell's bit. The lists of a row of blocks lie end to end; a row whose faces are
 // numbered within 65,536 of its lowest one keeps 16-bit offsets from it, any other row
-// 32-bit face numbers. A block costs 4 bytes and, per entry, 2 (or 4) plus its mask's
-// 2 bytes: on a UV sphere of 1,000,000 triangles about 20 bytes a triangle in all, beside
-// the faces' 80. Never copied.
+// 32-bit face numbers. A block costs a 4-byte list offset, an entry 4 bytes (8 in a wide
+// row). Per triangle (normalmap_bench BM_BuildGrids, 65,024 and 1,001,472 triangles):
+// about 104 bytes, the face 80, about 5.5 entries 22, the offsets 2.
 //
 // The lists are built on the threads of the current task arena (the program's pool, as
 // RowBands.h), in bands of block rows; they are the same for any number of threads.
@@ -33,7 +33,9 @@
 #include <vector>
 
 // Cells per side of a block of the lists, and the mask of a block's cells: bit
-// li + kGridBlock * lj for the block's cell (li, lj).
+// li + kGridBlock * lj for the block's cell (li, lj). Of 2, 4 and 8, 4 holds the
+// least per triangle; a lookup walks its block's entries (about twice a cell's list),
+// skipping those whose mask lacks its cell.
 constexpr int kGridBlock = 4;
 using CBlockMask = std::conditional_t<kGridBlock == 2, std::uint8_t,
                                       std::conditional_t<kGridBlock == 4, std::uint16_t, std::uint64_t>>;
