@@ -6,7 +6,7 @@
 
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,27 +245,25 @@ std::string CRhRdkTextureCache::Folder()
 
 struct CRhRdkKeyDigest::CState
 {
-  EVP_MD_CTX* m_context = EVP_MD_CTX_new();
-  ~CState() { EVP_MD_CTX_free(m_context); }
+  sha256_ctx m_context;
 };
 
 CRhRdkKeyDigest::CRhRdkKeyDigest() : m_state(std::make_unique<CState>())
 {
-  EVP_DigestInit_ex(m_state->m_context, EVP_sha256(), nullptr);
+  sha256_init(&m_state->m_context);
 }
 
 CRhRdkKeyDigest::~CRhRdkKeyDigest() = default;
 
 void CRhRdkKeyDigest::Bytes(const void* bytes, std::size_t size)
 {
-  EVP_DigestUpdate(m_state->m_context, bytes, size);
+  sha256_update(&m_state->m_context, size, static_cast<const std::uint8_t*>(bytes));
 }
 
 CRhRdkKeyDigest::Value CRhRdkKeyDigest::Finish()
 {
   Value value{};
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(m_state->m_context, value.data(), &size);
+  sha256_digest(&m_state->m_context, value.size(), value.data());
   return value;
 }
 

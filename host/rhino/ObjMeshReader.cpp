@@ -22,9 +22,9 @@
 
 namespace
 {
-// Chunks parsed side by side are at least this large (measured: a 4 MB file imports about a
-// quarter faster in four chunks than in two; half this size gains nothing more).
-constexpr std::size_t kMinChunkBytes = std::size_t(1) << 20;
+// Chunks parsed side by side are at least this large (measured: a cache-hit bake of a 4 MB
+// file runs a tenth faster in fifteen chunks than in four; smaller chunks gain nothing more).
+constexpr std::size_t kMinChunkBytes = std::size_t(1) << 18;
 
 // A growing list of plain values, grown by realloc: the C library moves a large block by
 // remapping its pages, neither copying them nor touching pages before they are written

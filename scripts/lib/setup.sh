@@ -5,7 +5,7 @@ velmora_packages=(
   cmake ninja-build g++ pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev zlib1g-dev libassimp-dev nlohmann-json3-dev libcli11-dev
-  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6 libssl-dev
+  libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6 nettle-dev
   libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
   libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev
