@@ -170,6 +170,51 @@ void ExpectListsByTheRule(const CMesh& grid, const ON_Mesh& copy)
     ASSERT_EQ(listed, expected[k]) << "cell " << k;
   }
 }
+// Triangles whose texture boxes start and end on cell boundaries of a side-n grid over the
+// unit square, for every start cell and spans up to 9 cells along u (so that ranges begin
+// and end at every place in a block and reach over block edges), with v spans that vary
+// alike; the last ones run out to the grid's far edges.
+ON_Mesh BoundaryTriangles(int n)
+{
+  ON_Mesh mesh;
+  const auto corner = [&](int a, int b)
+  {
+    mesh.AddVertex(ON_3fPoint(static_cast<float>(a) / n, static_cast<float>(b) / n, 0));
+    mesh.m_T.Append(ON_2fPoint(static_cast<float>(a) / n, static_cast<float>(b) / n));
+    return mesh.VertexCount() - 1;
+  };
+  for (int a = 0; a < n; a++)
+    for (int b = a; b <= std::min(n, a + 9); b++)
+    {
+      const int v0 = (a * 7 + b) % n;
+      const int v1 = std::min(n, v0 + (a + 2 * b) % 6);
+      const int k = corner(a, v0);
+      corner(b, v0);
+      corner(b, v1);
+      mesh.AddTriangle(k, k + 1, k + 2);
+    }
+  return mesh;
+}
+
+// `first`'s vertices and faces (and face normals, where each has one per face), then
+// `second`'s.
+ON_Mesh Joined(const ON_Mesh& first, const ON_Mesh& second)
+{
+  ON_Mesh both = first;
+  const int base = both.VertexCount();
+  for (int i = 0; i < second.VertexCount(); i++)
+  {
+    both.m_V.Append(second.m_V[i]);
+    both.m_T.Append(second.m_T[i]);
+  }
+  for (int f = 0; f < second.FaceCount(); f++)
+  {
+    const ON_MeshFace& mf = second.m_F[f];
+    both.m_F.Append(ON_MeshFace{{base + mf.vi[0], base + mf.vi[1], base + mf.vi[2], base + mf.vi[3]}});
+    if (second.m_FN.Count() == second.FaceCount()) both.m_FN.Append(second.m_FN[f]);
+  }
+  return both;
+}
 } // namespace
 
 TEST(FaceGridBuildTest, ManyThreadsBuildTheOneThreadGrid)
@@ -215,71 +260,12 @@ TEST(FaceGridBuildTest, ASecondMeshIsListedBehindTheFirstOnAnyThreads)
   const std::unique_ptr<CMesh> one = OnThreads(1, build);
   ExpectSameGrid(*one, *OnThreads(6, build));
   // The grid of both meshes' faces at once has the same lists.
-  ON_Mesh both = first;
-  const int base = both.VertexCount();
-  for (int i = 0; i < second.VertexCount(); i++)
-  {
-    both.m_V.Append(second.m_V[i]);
-    both.m_T.Append(second.m_T[i]);
-  }
-  for (int f = 0; f < second.FaceCount(); f++)
-  {
-    const ON_MeshFace& mf = second.m_F[f];
-    both.m_F.Append(ON_MeshFace{{base + mf.vi[0], base + mf.vi[1], base + mf.vi[2], base + mf.vi[3]}});
-    both.m_FN.Append(second.m_FN[f]);
-  }
+  const ON_Mesh both = Joined(first, second);
   CMesh together(ON_2dPoint(0, 0), ON_2dPoint(1, 1), 300);
   together.AddMesh(&both);
   ExpectSameGrid(*one, together);
   ExpectListsByTheRule(together, both);
 }
-
-namespace
-{
-// Triangles whose texture boxes start and end on cell boundaries of a side-n grid over the
-// unit square, for every start cell and spans up to 9 cells along u (so that ranges begin
-// and end at every place in a block and reach over block edges), with v spans that vary
-// alike; the last ones run out to the grid's far edges.
-ON_Mesh BoundaryTriangles(int n)
-{
-  ON_Mesh mesh;
-  const auto corner = [&](int a, int b)
-  {
-    mesh.AddVertex(ON_3fPoint(static_cast<float>(a) / n, static_cast<float>(b) / n, 0));
-    mesh.m_T.Append(ON_2fPoint(static_cast<float>(a) / n, static_cast<float>(b) / n));
-    return mesh.VertexCount() - 1;
-  };
-  for (int a = 0; a < n; a++)
-    for (int b = a; b <= std::min(n, a + 9); b++)
-    {
-      const int v0 = (a * 7 + b) % n;
-      const int v1 = std::min(n, v0 + (a + 2 * b) % 6);
-      const int k = corner(a, v0);
-      corner(b, v0);
-      corner(b, v1);
-      mesh.AddTriangle(k, k + 1, k + 2);
-    }
-  return mesh;
-}
-
-// `first`'s vertices and faces, then `second`'s.
-ON_Mesh Joined(const ON_Mesh& first, const ON_Mesh& second)
-{
-  ON_Mesh both = first;
-  const int base = both.VertexCount();
-  for (int i = 0; i < second.VertexCount(); i++)
-  {
-    both.m_V.Append(second.m_V[i]);
-    both.m_T.Append(second.m_T[i]);
-  }
-  for (int f = 0; f < second.FaceCount(); f++)
-  {
-    const ON_MeshFace& mf = second.m_F[f];
-    both.m_F.Append(ON_MeshFace{{base + mf.vi[0], base + mf.vi[1], base + mf.vi[2], base + mf.vi[3]}});
-  }
-  return both;
-}
-} // namespace
 
 // Each cell's list, however the lists are stored, is the list of faces whose cell range
 // covers the cell, in face order, and FaceAt tests exactly those: on grid sides that are
