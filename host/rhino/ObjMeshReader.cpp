@@ -149,9 +149,9 @@ struct CObjBreak
 // not kept.
 struct CObjChunk
 {
-  CObjList<float> m_positions;              // x y z per `v` line
-  CObjList<float> m_uvs;                    // u v per `vt` line
-  CObjList<float> m_normals;                // x y z per `vn` line
+  CObjList<float> m_positions; // x y z per `v` line
+  CObjList<float> m_uvs;       // u v per `vt` line
+  CObjList<float> m_normals;   // x y z per `vn` line
   CObjList<CObjCorner> m_corners;
   CObjList<std::uint8_t> m_flags;        // per corner
   CObjList<std::uint32_t> m_faceCorners; // corner count per face
@@ -447,21 +447,21 @@ public:
     // A few pieces per thread in flight: enough to keep every thread busy, few enough for
     // memory to stay small.
     const std::size_t in_flight = 2 * static_cast<std::size_t>(std::max(1, threads));
-    tbb::parallel_pipeline(in_flight,
-                           tbb::make_filter<void, CObjPiece>(tbb::filter_mode::serial_in_order,
-                                                             [&](tbb::flow_control& control)
-                                                             {
-                                                               CObjPiece piece;
-                                                               if (m_bZeroIndex || !ReadPiece(piece))
-                                                               {
-                                                                 control.stop();
-                                                                 return CObjPiece{};
-                                                               }
-                                                               piece.m_chunk = &chunks.emplace_back();
-                                                               return piece;
-                                                             }) &
-                               tbb::make_filter<CObjPiece, void>(tbb::filter_mode::parallel,
-                                                                 [&](const CObjPiece& piece) { Parse(piece); }));
+    tbb::parallel_pipeline(
+        in_flight, tbb::make_filter<void, CObjPiece>(tbb::filter_mode::serial_in_order,
+                                                     [&](tbb::flow_control& control)
+                                                     {
+                                                       CObjPiece piece;
+                                                       if (m_bZeroIndex || !ReadPiece(piece))
+                                                       {
+                                                         control.stop();
+                                                         return CObjPiece{};
+                                                       }
+                                                       piece.m_chunk = &chunks.emplace_back();
+                                                       return piece;
+                                                     }) &
+                       tbb::make_filter<CObjPiece, void>(tbb::filter_mode::parallel,
+                                                         [&](const CObjPiece& piece) { Parse(piece); }));
     if (!m_bReadFailed) return true;
     reason = m_reason;
     return false;
@@ -767,8 +767,8 @@ int ParseThreads()
 
 // Parses the text that `read` gives (`size` bytes) in pieces of `piece_bytes` and appends
 // its meshes to `meshes`; false, `meshes` unchanged, with the reason.
-bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes, std::vector<ON_Mesh>& meshes,
-                 std::string& reason)
+bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes,
+                 std::vector<ON_Mesh>& meshes, std::string& reason)
 {
   std::deque<CObjChunk> chunks;
   if (!CObjPieceReader(size, read, piece_bytes).Run(ParseThreads(), chunks, reason)) return false;
