@@ -367,12 +367,34 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
   chunk.m_faceCorners.Append(static_cast<std::uint32_t>(count));
 }
 
+// The LFs in [begin, end), counted in blocks short enough for byte counters per lane (a
+// loop the compiler turns into vector code, several times faster than std::count).
+std::size_t CountLineFeeds(const char* begin, const char* end)
+{
+  constexpr std::size_t kLanes = 16, kBlock = 255 * kLanes;
+  std::size_t count = 0;
+  for (const char* p = begin; p < end;)
+  {
+    const std::size_t block = std::min(kBlock, static_cast<std::size_t>(end - p));
+    unsigned char lanes[kLanes] = {};
+    std::size_t i = 0;
+    for (; i + kLanes <= block; i += kLanes)
+      for (std::size_t k = 0; k < kLanes; k++)
+        lanes[k] = static_cast<unsigned char>(lanes[k] + (p[i + k] == '\n'));
+    for (; i < block; i++)
+      count += p[i] == '\n';
+    for (const unsigned char lane : lanes)
+      count += lane;
+    p += block;
+  }
+  return count;
+}
+
 // The line ends in [begin, end): LF, CR LF and a CR alone each end one line, as the parser
 // reads them (a CR just before `end` counts as one).
 std::size_t LineEnds(const char* begin, const char* end)
 {
-  if (!std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)))
-    return static_cast<std::size_t>(std::count(begin, end, '\n'));
+  if (!std::memchr(begin, '\r', static_cast<std::size_t>(end - begin))) return CountLineFeeds(begin, end);
   std::size_t count = 0;
   for (const char* p = begin; p < end; p++)
     count += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));

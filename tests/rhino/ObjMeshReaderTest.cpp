@@ -512,16 +512,15 @@ TEST(ObjMeshReader, RefusesTheSameTextsInChunks)
 }
 // A file of a few MB, several of the pieces a file is read in on one thread and on many: a
 // grid of vertices with UVs, a polygon on one line longer than a piece, and triangles that
-// count back; the line ends cycle through LF, CR LF and CR. `lines` counts its lines.
-std::string ManyPieceText(std::size_t& lines)
+// count back; the line ends cycle through `ends`. `lines` counts its lines.
+std::string ManyPieceText(const std::vector<std::string>& ends, std::size_t& lines)
 {
-  const char* const ends[] = {"\n", "\r\n", "\r"};
   std::string text;
   lines = 0;
   const auto line = [&](const std::string& content)
   {
     text += content;
-    text += ends[lines++ % 3];
+    text += ends[lines++ % ends.size()];
   };
   constexpr int kSide = 200;
   for (int j = 0; j < kSide; j++)
@@ -543,11 +542,12 @@ std::string ManyPieceText(std::size_t& lines)
 
 // On one thread (pieces parsed one after another) and on four (side by side).
 constexpr int kThreadCounts[] = {1, 4};
+const std::vector<std::string> kMixedLineEnds = {"\n", "\r\n", "\r"};
 
 TEST(ObjMeshReader, AFileOfManyPiecesGivesTheMeshesOfOnePass)
 {
   std::size_t lines = 0;
-  const std::string text = ManyPieceText(lines);
+  const std::string text = ManyPieceText(kMixedLineEnds, lines);
   CTestFolder folder;
   const std::string path = folder / "many.obj";
   std::ofstream(path, std::ios::binary) << text;
@@ -568,20 +568,24 @@ TEST(ObjMeshReader, AFileOfManyPiecesGivesTheMeshesOfOnePass)
 
 TEST(ObjMeshReader, AFaceIndex0InALaterPieceIsReportedByItsLine)
 {
-  std::size_t lines = 0;
-  const std::string text = ManyPieceText(lines) + "v 0 0 0\r\nf 1/1 2/0 3/3\nf 1 2 0\n";
   CTestFolder folder;
   const std::string path = folder / "zero.obj";
-  std::ofstream(path, std::ios::binary) << text;
-  const std::string expected =
-      "OBJ: line " + std::to_string(lines + 2) + ": face index 0 (OBJ indices start at 1)";
-  for (const int threads : kThreadCounts)
+  // LF alone (counted apart when a piece holds no CR) and all three.
+  for (const std::vector<std::string>& ends : {std::vector<std::string>{"\n"}, kMixedLineEnds})
   {
-    std::vector<ON_Mesh> meshes;
-    std::string reason;
-    tbb::task_arena(threads).execute([&] { EXPECT_FALSE(RhinoReadObjMeshes(path, meshes, reason)); });
-    EXPECT_EQ(reason, expected) << "on " << threads << " threads";
-    EXPECT_TRUE(meshes.empty());
+    std::size_t lines = 0;
+    std::ofstream(path, std::ios::binary)
+        << ManyPieceText(ends, lines) << "v 0 0 0\nf 1/1 2/0 3/3\nf 1 2 0\n";
+    const std::string expected =
+        "OBJ: line " + std::to_string(lines + 2) + ": face index 0 (OBJ indices start at 1)";
+    for (const int threads : kThreadCounts)
+    {
+      std::vector<ON_Mesh> meshes;
+      std::string reason;
+      tbb::task_arena(threads).execute([&] { EXPECT_FALSE(RhinoReadObjMeshes(path, meshes, reason)); });
+      EXPECT_EQ(reason, expected) << ends.size() << " kinds of line end, on " << threads << " threads";
+      EXPECT_TRUE(meshes.empty());
+    }
   }
 }
 } // namespace
