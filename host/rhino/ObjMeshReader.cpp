@@ -157,8 +157,8 @@ struct CObjChunk
   CObjList<std::uint32_t> m_faceCorners; // corner count per face
   std::vector<CObjBreak> m_breaks;
   std::vector<std::uint8_t> m_present; // scratch: which indices a face line names
-  std::size_t m_lineEnds = 0;          // in the text parsed into it
-  std::size_t m_zeroIndexLine = 0;     // its first line with a face index 0, from 1; 0 for none
+  std::size_t m_lineEnds = 0;          // in its piece
+  std::size_t m_zeroIndexLine = 0;     // its piece's first line with a face index 0, from 1; 0 for none
   bool m_bOutOfRange = false;
 };
 
@@ -329,7 +329,7 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
 {
   CObjPieceParse& parse = ParseOf(data);
   CObjChunk& chunk = parse.m_chunk;
-  if (parse.m_zeroIndexLine || chunk.m_zeroIndexLine != 0) return;
+  if (parse.m_zeroIndexLine) return;
   // A position index is always named; a UV or normal index 0 may be an absent one.
   bool bZero = false, bMaybeZero = false;
   for (int k = 0; k < count; k++)
@@ -538,10 +538,10 @@ private:
     tinyobj::LoadObjWithCallback(stream, callbacks, &parse);
     if (parse.m_zeroIndexLine)
     {
-      chunk.m_zeroIndexLine = chunk.m_lineEnds + LineNumber(begin, parse.m_zeroIndexLine);
+      chunk.m_zeroIndexLine = LineNumber(begin, parse.m_zeroIndexLine);
       m_bZeroIndex = true;
     }
-    chunk.m_lineEnds += LineEnds(begin, end);
+    chunk.m_lineEnds = LineEnds(begin, end);
     Release(*piece.m_buffer);
   }
 
