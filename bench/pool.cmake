@@ -1,0 +1,1 @@
+velmora_bench(pool_bench PoolBench.cpp LIBS velmora_system)
