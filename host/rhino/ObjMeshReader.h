@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
-// Appends the meshes of the OBJ file at `path` (UTF-8) to `meshes`. False, `meshes`
-// unchanged, with a one-line reason when the file cannot be read ("No such file or
-// directory", "larger than 1024 MiB"), a face index is 0 ("OBJ: line 7: face index 0 (OBJ
-// indices start at 1)"), an index points outside its list ("OBJ: vertex index out of
-// range"), or no mesh has faces ("the file holds no mesh with faces").
+// Appends the meshes of the OBJ file at `path` (UTF-8) to `meshes`: the bytes it has when
+// opened (what it grows by while read is not read). False, `meshes` unchanged, with a
+// one-line reason when the file cannot be read ("No such file or directory", "larger than
+// 1024 MiB", "the file shrank while it was read"), a face index is 0 ("OBJ: line 7: face
+// index 0 (OBJ indices start at 1)"), an index points outside its list ("OBJ: vertex index
+// out of range"), or no mesh has faces ("the file holds no mesh with faces").
 bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason);
 
 // The same for the OBJ text `text`, read in pieces of `piece_bytes` (0: one piece) as a file
