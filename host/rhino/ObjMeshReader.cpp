@@ -157,8 +157,8 @@ struct CObjChunk
   CObjList<std::uint32_t> m_faceCorners; // corner count per face
   std::vector<CObjBreak> m_breaks;
   std::vector<std::uint8_t> m_present; // scratch: which indices a face line names
-  std::size_t m_lineEnds = 0;          // in its piece
-  std::size_t m_zeroIndexLine = 0;     // its piece's first line with a face index 0, from 1; 0 for none
+  std::size_t m_lineEnds = 0;          // in the text parsed into it
+  std::size_t m_zeroIndexLine = 0;     // its first line with a face index 0, from 1; 0 for none
   bool m_bOutOfRange = false;
 };
 
@@ -329,7 +329,7 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
 {
   CObjPieceParse& parse = ParseOf(data);
   CObjChunk& chunk = parse.m_chunk;
-  if (parse.m_zeroIndexLine) return;
+  if (parse.m_zeroIndexLine || chunk.m_zeroIndexLine != 0) return;
   // A position index is always named; a UV or normal index 0 may be an absent one.
   bool bZero = false, bMaybeZero = false;
   for (int k = 0; k < count; k++)
@@ -447,10 +447,12 @@ std::size_t WholeLines(const unsigned char* bytes, std::size_t size)
   return cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) + 1 : 0;
 }
 
-// Reads a text in pieces of whole lines into a few reused buffers and parses each piece into
-// a chunk of its own as soon as it is read, while the next ones are read: the bytes after a
-// piece's last line end begin the next piece, and a piece grows to hold a line longer than
-// it. A chunk keeps nothing of its piece once parsed.
+// Reads a text in pieces of whole lines into a few reused buffers and parses each piece as
+// soon as it is read, while the next ones are read: the bytes after a piece's last line end
+// begin the next piece, and a piece grows to hold a line longer than it. On several threads
+// each piece is parsed into a chunk of its own, side by side; on one, all into one chunk in
+// turn (the file's lists then need no joining). A chunk keeps nothing of a piece once
+// parsed.
 class CObjPieceReader
 {
 public:
@@ -466,24 +468,28 @@ public:
   // 0. False with the reason when reading fails.
   bool Run(int threads, std::deque<CObjChunk>& chunks, std::string& reason)
   {
+    const bool bOneChunk = threads <= 1;
     // A few pieces per thread in flight: enough to keep every thread busy, few enough for
     // memory to stay small.
     const std::size_t in_flight = 2 * static_cast<std::size_t>(std::max(1, threads));
-    tbb::parallel_pipeline(
-        in_flight, tbb::make_filter<void, CObjPiece>(tbb::filter_mode::serial_in_order,
-                                                     [&](tbb::flow_control& control)
-                                                     {
-                                                       CObjPiece piece;
-                                                       if (m_bZeroIndex || !ReadPiece(piece))
-                                                       {
-                                                         control.stop();
-                                                         return CObjPiece{};
-                                                       }
-                                                       piece.m_chunk = &chunks.emplace_back();
-                                                       return piece;
-                                                     }) &
-                       tbb::make_filter<CObjPiece, void>(tbb::filter_mode::parallel,
-                                                         [&](const CObjPiece& piece) { Parse(piece); }));
+    tbb::parallel_pipeline(in_flight,
+                           tbb::make_filter<void, CObjPiece>(tbb::filter_mode::serial_in_order,
+                                                             [&](tbb::flow_control& control)
+                                                             {
+                                                               CObjPiece piece;
+                                                               if (m_bZeroIndex || !ReadPiece(piece))
+                                                               {
+                                                                 control.stop();
+                                                                 return CObjPiece{};
+                                                               }
+                                                               if (!bOneChunk || chunks.empty())
+                                                                 chunks.emplace_back();
+                                                               piece.m_chunk = &chunks.back();
+                                                               return piece;
+                                                             }) &
+                               tbb::make_filter<CObjPiece, void>(
+                                   bOneChunk ? tbb::filter_mode::serial_in_order : tbb::filter_mode::parallel,
+                                   [&](const CObjPiece& piece) { Parse(piece); }));
     if (!m_bReadFailed) return true;
     reason = m_reason;
     return false;
@@ -538,10 +544,10 @@ private:
     tinyobj::LoadObjWithCallback(stream, callbacks, &parse);
     if (parse.m_zeroIndexLine)
     {
-      chunk.m_zeroIndexLine = LineNumber(begin, parse.m_zeroIndexLine);
+      chunk.m_zeroIndexLine = chunk.m_lineEnds + LineNumber(begin, parse.m_zeroIndexLine);
       m_bZeroIndex = true;
     }
-    chunk.m_lineEnds = LineEnds(begin, end);
+    chunk.m_lineEnds += LineEnds(begin, end);
     Release(*piece.m_buffer);
   }
 

@@ -143,11 +143,33 @@ struct CParse
   std::string m_reason;
 };
 
-CParse Parse(const std::string& text, std::size_t chunk_bytes)
+CParse ParseOn(int threads, const std::string& text, std::size_t chunk_bytes)
 {
   CParse parse;
-  parse.m_bOk = RhinoParseObjText(std::vector<unsigned char>(text.begin(), text.end()), chunk_bytes,
-                                  parse.m_meshes, parse.m_reason);
+  tbb::task_arena(threads).execute(
+      [&]
+      {
+        parse.m_bOk = RhinoParseObjText(std::vector<unsigned char>(text.begin(), text.end()), chunk_bytes,
+                                        parse.m_meshes, parse.m_reason);
+      });
+  return parse;
+}
+
+void ExpectSameMeshes(const std::vector<ON_Mesh>& meshes, const std::vector<ON_Mesh>& expected,
+                      const std::string& label);
+
+// The parse on four threads, its pieces parsed side by side; a text in pieces is parsed on
+// one thread too, its pieces parsed in turn, with the same outcome.
+CParse Parse(const std::string& text, std::size_t chunk_bytes)
+{
+  CParse parse = ParseOn(4, text, chunk_bytes);
+  if (chunk_bytes > 0)
+  {
+    const CParse one = ParseOn(1, text, chunk_bytes);
+    EXPECT_EQ(one.m_bOk, parse.m_bOk) << text;
+    EXPECT_EQ(one.m_reason, parse.m_reason) << text;
+    ExpectSameMeshes(one.m_meshes, parse.m_meshes, text + " on one thread");
+  }
   return parse;
 }
 
