@@ -5,16 +5,22 @@
 
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <streambuf>
 #include <string_view>
@@ -22,9 +28,11 @@
 
 namespace
 {
-// Chunks parsed side by side are at least this large (measured: a cache-hit bake of a 4 MB
-// file runs a tenth faster in fifteen chunks than in four; smaller chunks gain nothing more).
-constexpr std::size_t kMinChunkBytes = std::size_t(1) << 18;
+// The pieces a file is read in: a file's share of each thread within these bounds (measured:
+// a cache-hit bake of a 4 MB file runs a tenth faster in fifteen chunks than in four;
+// smaller chunks gain nothing more), the upper one on one thread.
+constexpr std::size_t kMinPieceBytes = std::size_t(1) << 18;
+constexpr std::size_t kMaxPieceBytes = std::size_t(1) << 20;
 
 // A growing list of plain values, grown by realloc: the C library moves a large block by
 // remapping its pages, neither copying them nor touching pages before they are written
@@ -141,24 +149,36 @@ struct CObjBreak
 // not kept.
 struct CObjChunk
 {
-  const char* m_begin = nullptr;
-  const char* m_end = nullptr;
-  const CObjTextBuffer* m_buffer = nullptr; // while parsing
-  CObjList<float> m_positions;              // x y z per `v` line
-  CObjList<float> m_uvs;                    // u v per `vt` line
-  CObjList<float> m_normals;                // x y z per `vn` line
+  CObjList<float> m_positions; // x y z per `v` line
+  CObjList<float> m_uvs;       // u v per `vt` line
+  CObjList<float> m_normals;   // x y z per `vn` line
   CObjList<CObjCorner> m_corners;
   CObjList<std::uint8_t> m_flags;        // per corner
   CObjList<std::uint32_t> m_faceCorners; // corner count per face
   std::vector<CObjBreak> m_breaks;
-  std::vector<std::uint8_t> m_present;   // scratch: which indices a face line names
-  const char* m_zeroIndexLine = nullptr; // the start of the chunk's first line with a face index 0
+  std::vector<std::uint8_t> m_present; // scratch: which indices a face line names
+  std::size_t m_lineEnds = 0;          // in the text parsed into it
+  std::size_t m_zeroIndexLine = 0;     // its first line with a face index 0, from 1; 0 for none
   bool m_bOutOfRange = false;
 };
 
+// A piece of whole lines being parsed into a chunk: the callbacks' data.
+struct CObjPieceParse
+{
+  CObjChunk& m_chunk;
+  const char* m_begin;
+  const CObjTextBuffer& m_buffer;
+  const char* m_zeroIndexLine = nullptr; // the start of the piece's first line with a face index 0
+};
+
+CObjPieceParse& ParseOf(void* data)
+{
+  return *static_cast<CObjPieceParse*>(data);
+}
+
 CObjChunk& ChunkOf(void* data)
 {
-  return *static_cast<CObjChunk*>(data);
+  return ParseOf(data).m_chunk;
 }
 
 void OnVertex(void* data, tinyobj::real_t x, tinyobj::real_t y, tinyobj::real_t z, tinyobj::real_t)
@@ -202,15 +222,15 @@ void OnObject(void* data, const char*)
 
 // The line the parser has just read: the read position is past its end (LF, CR LF, CR, or
 // the end of the chunk), and a line holds neither CR nor LF.
-std::string_view CurrentLine(const CObjChunk& chunk)
+std::string_view CurrentLine(const CObjPieceParse& parse)
 {
-  const char* end = chunk.m_buffer->Next();
-  if (end > chunk.m_begin && end[-1] == '\n') end--;
-  if (end > chunk.m_begin && end[-1] == '\r') end--;
+  const char* end = parse.m_buffer.Next();
+  if (end > parse.m_begin && end[-1] == '\n') end--;
+  if (end > parse.m_begin && end[-1] == '\r') end--;
   // The last LF before the line, then the last CR between it and the line.
-  const std::size_t before = static_cast<std::size_t>(end - chunk.m_begin);
-  const void* lf = memrchr(chunk.m_begin, '\n', before);
-  const char* begin = lf ? static_cast<const char*>(lf) + 1 : chunk.m_begin;
+  const std::size_t before = static_cast<std::size_t>(end - parse.m_begin);
+  const void* lf = memrchr(parse.m_begin, '\n', before);
+  const char* begin = lf ? static_cast<const char*>(lf) + 1 : parse.m_begin;
   if (const void* cr = memrchr(begin, '\r', static_cast<std::size_t>(end - begin)))
     begin = static_cast<const char*>(cr) + 1;
   return {begin, static_cast<std::size_t>(end - begin)};
@@ -269,9 +289,9 @@ int Resolve(int raw, std::size_t count, std::uint8_t relative_flag, std::uint8_t
 // Whether the face line just read may name a UV or normal index 0, a quick test before the
 // full walk: a '/' followed neither by another nor by a number of fewer than ten digits
 // starting with 1 to 9 (after an optional '-'), which the parser cannot read as 0.
-bool MayNameIndexZero(const CObjChunk& chunk)
+bool MayNameIndexZero(const CObjPieceParse& parse)
 {
-  const std::string_view line = CurrentLine(chunk);
+  const std::string_view line = CurrentLine(parse);
   const char* const end = line.data() + line.size();
   const auto digit = [end](const char* p, char low) { return p < end && *p >= low && *p <= '9'; };
   for (const char* p = line.data();
@@ -291,13 +311,14 @@ bool MayNameIndexZero(const CObjChunk& chunk)
 
 // Whether the face line just read names an index 0. The parser gives 0 for an absent UV or
 // normal too, so the line tells which.
-bool NamesIndexZero(CObjChunk& chunk, const tinyobj::index_t* corners, int count)
+bool NamesIndexZero(CObjPieceParse& parse, const tinyobj::index_t* corners, int count)
 {
-  FindNamedIndices(CurrentLine(chunk), chunk.m_present);
-  assert(chunk.m_present.size() == static_cast<std::size_t>(count));
+  std::vector<std::uint8_t>& present = parse.m_chunk.m_present;
+  FindNamedIndices(CurrentLine(parse), present);
+  assert(present.size() == static_cast<std::size_t>(count));
   for (int k = 0; k < count; k++)
   {
-    const std::uint8_t named = chunk.m_present[static_cast<std::size_t>(k)];
+    const std::uint8_t named = present[static_cast<std::size_t>(k)];
     if ((corners[k].texcoord_index == 0 && (named & 1)) || (corners[k].normal_index == 0 && (named & 2)))
       return true;
   }
@@ -306,8 +327,9 @@ bool NamesIndexZero(CObjChunk& chunk, const tinyobj::index_t* corners, int count
 
 void OnFace(void* data, tinyobj::index_t* corners, int count)
 {
-  CObjChunk& chunk = ChunkOf(data);
-  if (chunk.m_zeroIndexLine) return;
+  CObjPieceParse& parse = ParseOf(data);
+  CObjChunk& chunk = parse.m_chunk;
+  if (parse.m_zeroIndexLine || chunk.m_zeroIndexLine != 0) return;
   // A position index is always named; a UV or normal index 0 may be an absent one.
   bool bZero = false, bMaybeZero = false;
   for (int k = 0; k < count; k++)
@@ -315,9 +337,9 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
     bZero |= corners[k].vertex_index == 0;
     bMaybeZero |= (corners[k].texcoord_index == 0) | (corners[k].normal_index == 0);
   }
-  if (bZero || (bMaybeZero && MayNameIndexZero(chunk) && NamesIndexZero(chunk, corners, count)))
+  if (bZero || (bMaybeZero && MayNameIndexZero(parse) && NamesIndexZero(parse, corners, count)))
   {
-    chunk.m_zeroIndexLine = CurrentLine(chunk).data();
+    parse.m_zeroIndexLine = CurrentLine(parse).data();
     return;
   }
   if (count < 3) return;
@@ -345,62 +367,223 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
   chunk.m_faceCorners.Append(static_cast<std::uint32_t>(count));
 }
 
-void ParseChunk(CObjChunk& chunk)
+// The LFs in [begin, end), counted in blocks short enough for byte counters per lane (a
+// loop the compiler turns into vector code, several times faster than std::count).
+std::size_t CountLineFeeds(const char* begin, const char* end)
 {
-  CObjTextBuffer buffer(chunk.m_begin, chunk.m_end);
-  std::istream stream(&buffer);
-  chunk.m_buffer = &buffer;
-  tinyobj::callback_t callbacks;
-  callbacks.vertex_cb = OnVertex;
-  callbacks.normal_cb = OnNormal;
-  callbacks.texcoord_cb = OnTexcoord;
-  callbacks.index_cb = OnFace;
-  callbacks.group_cb = OnGroup;
-  callbacks.object_cb = OnObject;
-  // Without a material reader (material files are not read) the parse cannot fail.
-  tinyobj::LoadObjWithCallback(stream, callbacks, &chunk);
-  chunk.m_buffer = nullptr;
-}
-
-// The start of the line after the one holding `p` (CR, LF and CR LF end a line), or `end`.
-const char* NextLineStart(const char* p, const char* end)
-{
-  while (p < end && *p != '\n' && *p != '\r')
-    p++;
-  if (p < end && *p++ == '\r' && p < end && *p == '\n') p++;
-  return p;
-}
-
-// Chunks of about `chunk_bytes` (0: one), each from a line start to the next chunk's.
-std::vector<CObjChunk> SplitIntoChunks(const char* text, std::size_t size, std::size_t chunk_bytes)
-{
-  const std::size_t count =
-      chunk_bytes == 0 ? 1 : std::max<std::size_t>(1, (size + chunk_bytes - 1) / chunk_bytes);
-  std::vector<CObjChunk> chunks;
-  chunks.reserve(count);
-  const char* begin = text;
-  for (std::size_t i = 1; i <= count && begin < text + size; i++)
+  constexpr std::size_t kLanes = 16, kBlock = 255 * kLanes;
+  std::size_t count = 0;
+  for (const char* p = begin; p < end;)
   {
-    const char* cut =
-        i == count ? text + size : NextLineStart(std::max(begin, text + size * i / count), text + size);
-    chunks.emplace_back();
-    chunks.back().m_begin = begin;
-    chunks.back().m_end = cut;
-    begin = cut;
+    const std::size_t block = std::min(kBlock, static_cast<std::size_t>(end - p));
+    unsigned char lanes[kLanes] = {};
+    std::size_t i = 0;
+    for (; i + kLanes <= block; i += kLanes)
+      for (std::size_t k = 0; k < kLanes; k++)
+        lanes[k] = static_cast<unsigned char>(lanes[k] + (p[i + k] == '\n'));
+    for (; i < block; i++)
+      count += p[i] == '\n';
+    for (const unsigned char lane : lanes)
+      count += lane;
+    p += block;
   }
-  if (chunks.empty()) chunks.emplace_back(); // an empty text
-  return chunks;
+  return count;
 }
 
-// The 1-based number of the line that starts at `line` in `text`, CR, LF and CR LF each
-// ending one line as the parser reads them.
+// The line ends in [begin, end): LF, CR LF and a CR alone each end one line, as the parser
+// reads them (a CR just before `end` counts as one).
+std::size_t LineEnds(const char* begin, const char* end)
+{
+  if (!std::memchr(begin, '\r', static_cast<std::size_t>(end - begin))) return CountLineFeeds(begin, end);
+  std::size_t count = 0;
+  for (const char* p = begin; p < end; p++)
+    count += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
+  return count;
+}
+
+// The 1-based number of the line that starts at `line` in `text`.
 std::size_t LineNumber(const char* text, const char* line)
 {
-  std::size_t number = 1;
-  for (const char* p = text; p < line; p++)
-    if (*p == '\n' || (*p == '\r' && (p + 1 == line || p[1] != '\n'))) number++;
-  return number;
+  return 1 + LineEnds(text, line);
 }
+
+// Reads the next `count` bytes of a text into `to`; false with a one-line reason.
+using CObjRead = std::function<bool(unsigned char* to, std::size_t count, std::string& reason)>;
+
+// A reused block that holds one piece at a time; its bytes are not set when made.
+struct CObjPieceBuffer
+{
+  std::unique_ptr<unsigned char[]> m_bytes;
+  std::size_t m_capacity = 0;
+
+  // Made `capacity` bytes large, keeping the first `keep`.
+  void Grow(std::size_t capacity, std::size_t keep)
+  {
+    assert(capacity > m_capacity && keep <= m_capacity);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[capacity]);
+    if (keep > 0) std::memcpy(bytes.get(), m_bytes.get(), keep);
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
+  }
+};
+
+// A piece of whole lines on its way from the reader to the parser: the first `m_size` bytes
+// of `m_buffer`, to be parsed into `m_chunk`. A null buffer after the last.
+struct CObjPiece
+{
+  CObjPieceBuffer* m_buffer = nullptr;
+  std::size_t m_size = 0;
+  CObjChunk* m_chunk = nullptr;
+};
+
+// How many bytes at the start of `bytes` are whole lines: up to the last LF, else up to the
+// last CR that is not the last byte (an LF may follow it); 0 when no line ends in them.
+std::size_t WholeLines(const unsigned char* bytes, std::size_t size)
+{
+  if (const void* lf = memrchr(bytes, '\n', size))
+    return static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) + 1;
+  if (size < 2) return 0;
+  const void* cr = memrchr(bytes, '\r', size - 1);
+  return cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) + 1 : 0;
+}
+
+// Reads a text in pieces of whole lines into a few reused buffers and parses each piece as
+// soon as it is read, while the next ones are read: the bytes after a piece's last line end
+// begin the next piece, and a piece grows to hold a line longer than it. On several threads
+// each piece is parsed into a chunk of its own, side by side; on one, all into one chunk in
+// turn (the file's lists then need no joining). A chunk keeps nothing of a piece once
+// parsed.
+class CObjPieceReader
+{
+public:
+  // `read` gives the text's `size` bytes in order; pieces are read `piece_bytes` (at least
+  // 1) at a time.
+  CObjPieceReader(std::size_t size, const CObjRead& read, std::size_t piece_bytes)
+      : m_remaining(size), m_read(read), m_pieceBytes(std::max<std::size_t>(1, piece_bytes))
+  {
+  }
+
+  // Parses the text into `chunks` (appended in the text's order) with at most `threads`
+  // pieces parsed at once, stopping after the pieces in flight once one names a face index
+  // 0. False with the reason when reading fails.
+  bool Run(int threads, std::deque<CObjChunk>& chunks, std::string& reason)
+  {
+    const bool bOneChunk = threads <= 1;
+    // A few pieces per thread in flight: enough to keep every thread busy, few enough for
+    // memory to stay small.
+    const std::size_t in_flight = 2 * static_cast<std::size_t>(std::max(1, threads));
+    tbb::parallel_pipeline(in_flight,
+                           tbb::make_filter<void, CObjPiece>(tbb::filter_mode::serial_in_order,
+                                                             [&](tbb::flow_control& control)
+                                                             {
+                                                               CObjPiece piece;
+                                                               if (m_bZeroIndex || !ReadPiece(piece))
+                                                               {
+                                                                 control.stop();
+                                                                 return CObjPiece{};
+                                                               }
+                                                               if (!bOneChunk || chunks.empty())
+                                                                 chunks.emplace_back();
+                                                               piece.m_chunk = &chunks.back();
+                                                               return piece;
+                                                             }) &
+                               tbb::make_filter<CObjPiece, void>(
+                                   bOneChunk ? tbb::filter_mode::serial_in_order : tbb::filter_mode::parallel,
+                                   [&](const CObjPiece& piece) { Parse(piece); }));
+    if (!m_bReadFailed) return true;
+    reason = m_reason;
+    return false;
+  }
+
+private:
+  // The next piece into a free buffer; false at the text's end or when reading fails.
+  bool ReadPiece(CObjPiece& piece)
+  {
+    if (m_remaining == 0 && m_carry.empty()) return false;
+    CObjPieceBuffer& buffer = Acquire();
+    if (buffer.m_capacity <= m_carry.size() || buffer.m_capacity < m_pieceBytes)
+      buffer.Grow(std::max(m_pieceBytes, 2 * m_carry.size()), 0);
+    if (!m_carry.empty()) std::memcpy(buffer.m_bytes.get(), m_carry.data(), m_carry.size());
+    std::size_t size = m_carry.size(), whole = 0;
+    for (;;)
+    {
+      if (size == buffer.m_capacity) buffer.Grow(2 * size, size); // a line longer than the piece
+      const std::size_t count = std::min(buffer.m_capacity - size, m_remaining);
+      if (count > 0 && !m_read(buffer.m_bytes.get() + size, count, m_reason))
+      {
+        m_bReadFailed = true;
+        Release(buffer);
+        return false;
+      }
+      size += count;
+      m_remaining -= count;
+      whole = m_remaining == 0 ? size : WholeLines(buffer.m_bytes.get(), size);
+      if (whole > 0) break;
+    }
+    m_carry.assign(buffer.m_bytes.get() + whole, buffer.m_bytes.get() + size);
+    piece = {&buffer, whole, nullptr};
+    return true;
+  }
+
+  void Parse(const CObjPiece& piece)
+  {
+    const char* begin = reinterpret_cast<const char*>(piece.m_buffer->m_bytes.get());
+    const char* end = begin + piece.m_size;
+    CObjChunk& chunk = *piece.m_chunk;
+    CObjTextBuffer text(begin, end);
+    std::istream stream(&text);
+    CObjPieceParse parse{chunk, begin, text};
+    tinyobj::callback_t callbacks;
+    callbacks.vertex_cb = OnVertex;
+    callbacks.normal_cb = OnNormal;
+    callbacks.texcoord_cb = OnTexcoord;
+    callbacks.index_cb = OnFace;
+    callbacks.group_cb = OnGroup;
+    callbacks.object_cb = OnObject;
+    // Without a material reader (material files are not read) the parse cannot fail.
+    tinyobj::LoadObjWithCallback(stream, callbacks, &parse);
+    if (parse.m_zeroIndexLine)
+    {
+      chunk.m_zeroIndexLine = chunk.m_lineEnds + LineNumber(begin, parse.m_zeroIndexLine);
+      m_bZeroIndex = true;
+    }
+    chunk.m_lineEnds += LineEnds(begin, end);
+    Release(*piece.m_buffer);
+  }
+
+  CObjPieceBuffer& Acquire()
+  {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_free.empty())
+      {
+        CObjPieceBuffer* buffer = m_free.back();
+        m_free.pop_back();
+        return *buffer;
+      }
+    }
+    return *m_buffers.emplace_back(std::make_unique<CObjPieceBuffer>());
+  }
+
+  void Release(CObjPieceBuffer& buffer)
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_free.push_back(&buffer);
+  }
+
+  // Of the reader's stage, which runs one piece at a time.
+  std::size_t m_remaining;
+  const CObjRead& m_read;
+  const std::size_t m_pieceBytes;
+  std::vector<unsigned char> m_carry; // the bytes read after the last piece's end
+  std::vector<std::unique_ptr<CObjPieceBuffer>> m_buffers;
+  bool m_bReadFailed = false;
+  std::string m_reason;
+
+  std::mutex m_mutex;
+  std::vector<CObjPieceBuffer*> m_free; // of m_buffers; guarded by m_mutex
+  std::atomic<bool> m_bZeroIndex{false};
+};
 
 // The file's lists, each chunk's after the chunks before it.
 struct CObjLists
@@ -451,7 +634,7 @@ struct CObjSegment
 
 // The meshes: the runs of faces between breaks, across chunks; runs without faces are
 // none.
-std::vector<std::vector<CObjSegment>> MeshSegments(const std::vector<CObjChunk>& chunks)
+std::vector<std::vector<CObjSegment>> MeshSegments(const std::deque<CObjChunk>& chunks)
 {
   std::vector<std::vector<CObjSegment>> meshes;
   std::vector<CObjSegment> current;
@@ -482,7 +665,7 @@ std::vector<std::vector<CObjSegment>> MeshSegments(const std::vector<CObjChunk>&
 
 // The mesh of one run of faces. Its vertices are its distinct index triples in the order
 // of first use, the UV and normal taking part only when every corner has one.
-void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegment>& segments,
+void BuildMesh(const std::deque<CObjChunk>& chunks, const std::vector<CObjSegment>& segments,
                const CObjLists& lists, ON_Mesh& mesh)
 {
   // Which lists it takes, the span of positions it uses and its face count.
@@ -574,7 +757,7 @@ void BuildMesh(const std::vector<CObjChunk>& chunks, const std::vector<CObjSegme
 }
 
 // The file's lists from the chunks' (which are emptied).
-CObjLists JoinLists(std::vector<CObjChunk>& chunks, const std::vector<CObjOffsets>& offsets,
+CObjLists JoinLists(std::deque<CObjChunk>& chunks, const std::vector<CObjOffsets>& offsets,
                     const CObjOffsets& total)
 {
   CObjLists lists;
@@ -609,22 +792,25 @@ int ParseThreads()
   const auto limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
   return std::max(1, std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(limit)));
 }
-} // namespace
 
-bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t chunk_bytes, std::vector<ON_Mesh>& meshes,
-                       std::string& reason)
+// Parses the text that `read` gives (`size` bytes) in pieces of `piece_bytes` and appends
+// its meshes to `meshes`; false, `meshes` unchanged, with the reason.
+bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes,
+                 std::vector<ON_Mesh>& meshes, std::string& reason)
 {
-  const char* bytes = reinterpret_cast<const char*>(text.data());
-  std::vector<CObjChunk> chunks = SplitIntoChunks(bytes, text.size(), chunk_bytes);
-  tbb::parallel_for(std::size_t(0), chunks.size(), [&](std::size_t k) { ParseChunk(chunks[k]); });
+  std::deque<CObjChunk> chunks;
+  if (!CObjPieceReader(size, read, piece_bytes).Run(ParseThreads(), chunks, reason)) return false;
+  std::size_t lines_before = 0;
   for (const CObjChunk& chunk : chunks)
-    if (chunk.m_zeroIndexLine)
+  {
+    if (chunk.m_zeroIndexLine != 0)
     {
-      reason = "OBJ: line " + std::to_string(LineNumber(bytes, chunk.m_zeroIndexLine)) +
+      reason = "OBJ: line " + std::to_string(lines_before + chunk.m_zeroIndexLine) +
                ": face index 0 (OBJ indices start at 1)";
       return false;
     }
-  text = {};
+    lines_before += chunk.m_lineEnds;
+  }
 
   std::vector<CObjOffsets> offsets(chunks.size());
   CObjOffsets total;
@@ -657,15 +843,31 @@ bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t chunk_bytes,
                     [&](std::size_t m) { BuildMesh(chunks, segments[m], lists, meshes[start + m]); });
   return true;
 }
+} // namespace
+
+bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t piece_bytes, std::vector<ON_Mesh>& meshes,
+                       std::string& reason)
+{
+  std::size_t done = 0;
+  const CObjRead read = [&](unsigned char* to, std::size_t count, std::string&)
+  {
+    std::memcpy(to, text.data() + done, count);
+    done += count;
+    if (done == text.size()) text = {};
+    return true;
+  };
+  const std::size_t size = text.size();
+  return ReadObjText(size, read, piece_bytes == 0 ? size : piece_bytes, meshes, reason);
+}
 
 bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason)
 {
-  std::vector<unsigned char> text;
-  CRhinoFileIdentity identity;
-  if (!RhinoReadInputFile(path, text, identity, reason, RhinoLimits::MaxInputFileBytes)) return false;
-  const std::size_t threads = static_cast<std::size_t>(ParseThreads());
-  const std::size_t chunk_bytes = threads > 1 && text.size() > kMinChunkBytes
-                                      ? std::max(kMinChunkBytes, (text.size() + threads - 1) / threads)
-                                      : 0;
-  return RhinoParseObjText(std::move(text), chunk_bytes, meshes, reason);
+  CRhinoInputFile file;
+  if (!file.Open(path, RhinoLimits::MaxInputFileBytes, reason)) return false;
+  const std::size_t size = file.Remaining(), threads = static_cast<std::size_t>(ParseThreads());
+  const std::size_t piece_bytes =
+      threads == 1 ? kMaxPieceBytes : std::clamp(size / threads, kMinPieceBytes, kMaxPieceBytes);
+  const CObjRead read = [&file](unsigned char* to, std::size_t count, std::string& why)
+  { return file.Read(to, count, why); };
+  return ReadObjText(size, read, piece_bytes, meshes, reason);
 }

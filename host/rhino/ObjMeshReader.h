@@ -7,9 +7,10 @@
 // order the faces first use it; positions are not compared. UVs are taken only when every
 // corner of the mesh has one, normals likewise; material files are not read. Indices count
 // from 1; a negative one counts back from the last of its kind read before its line.
-// A large file is parsed in chunks of whole lines side by side, on the threads of the
-// current task arena within the process's limit (`velmora --threads N`); the meshes are
-// the same as from one pass.
+// The file is read in pieces of whole lines, each parsed as soon as it is read while the
+// next ones are read: side by side on the threads of the current task arena within the
+// process's limit (`velmora --threads N`), piece after piece on one; the meshes are the same
+// as from one pass.
 
 #include "host/opennurbs/ON_Mesh.h"
 
@@ -17,15 +18,16 @@
 #include <string>
 #include <vector>
 
-// Appends the meshes of the OBJ file at `path` (UTF-8) to `meshes`. False, `meshes`
-// unchanged, with a one-line reason when the file cannot be read ("No such file or
-// directory", "larger than 1024 MiB"), a face index is 0 ("OBJ: line 7: face index 0 (OBJ
-// indices start at 1)"), an index points outside its list ("OBJ: vertex index out of
-// range"), or no mesh has faces ("the file holds no mesh with faces").
+// Appends the meshes of the OBJ file at `path` (UTF-8) to `meshes`: the bytes it has when
+// opened (what it grows by while read is not read). False, `meshes` unchanged, with a
+// one-line reason when the file cannot be read ("No such file or directory", "larger than
+// 1024 MiB", "the file shrank while it was read"), a face index is 0 ("OBJ: line 7: face
+// index 0 (OBJ indices start at 1)"), an index points outside its list ("OBJ: vertex index
+// out of range"), or no mesh has faces ("the file holds no mesh with faces").
 bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason);
 
-// The same for the OBJ text `text`, split into chunks of about `chunk_bytes` each at line
-// starts (0: one chunk); tests pass small chunks to spread small texts over many. `text`
-// is released once parsed, before the meshes are built.
-bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t chunk_bytes, std::vector<ON_Mesh>& meshes,
+// The same for the OBJ text `text`, read in pieces of `piece_bytes` (0: one piece) as a file
+// is; tests pass small pieces to spread small texts over many. `text` is released once read,
+// before the meshes are built.
+bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t piece_bytes, std::vector<ON_Mesh>& meshes,
                        std::string& reason);

@@ -1,5 +1,6 @@
 #include "host/rhino/RhinoInputFile.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +81,23 @@ bool RhinoCheckInputFile(const std::string& path, std::string& reason, std::vect
 bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& bytes,
                         CRhinoFileIdentity& identity, std::string& reason, std::size_t max_bytes)
 {
+  CRhinoInputFile file;
+  if (!file.Open(path, max_bytes, reason)) return false;
+  std::vector<unsigned char> read(file.Remaining());
+  if (!file.Read(read.data(), read.size(), reason)) return false;
+  identity = file.Identity();
+  bytes = std::move(read);
+  return true;
+}
+
+CRhinoInputFile::~CRhinoInputFile()
+{
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool CRhinoInputFile::Open(const std::string& path, std::size_t max_bytes, std::string& reason)
+{
+  assert(m_fd < 0);
   struct stat info;
   const int fd = OpenRegular(path, info, reason);
   if (fd < 0) return false;
@@ -89,22 +107,27 @@ bool RhinoReadInputFile(const std::string& path, std::vector<unsigned char>& byt
     ::close(fd);
     return false;
   }
-  std::vector<unsigned char> read(static_cast<std::size_t>(info.st_size));
+  m_fd = fd;
+  m_remaining = static_cast<std::size_t>(info.st_size);
+  m_identity = IdentityOf(info);
+  return true;
+}
+
+bool CRhinoInputFile::Read(unsigned char* to, std::size_t count, std::string& reason)
+{
+  assert(m_fd >= 0 && count <= m_remaining);
   std::size_t done = 0;
-  while (done < read.size())
+  while (done < count)
   {
-    const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
+    const ssize_t n = ::read(m_fd, to + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
     {
       reason = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
-      ::close(fd);
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  identity = IdentityOf(info);
-  bytes = std::move(read);
+  m_remaining -= count;
   return true;
 }

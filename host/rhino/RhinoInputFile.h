@@ -3,6 +3,7 @@
 // blocking, then checked with fstat), so a FIFO, a device or a folder is refused at once
 // instead of blocking the run or reading without end.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,3 +32,31 @@ bool RhinoInputFileIdentity(const std::string& path, CRhinoFileIdentity& identit
 // themselves; `head`, when given, receives the file's first bytes (at most 16).
 bool RhinoCheckInputFile(const std::string& path, std::string& reason,
                          std::vector<unsigned char>* head = nullptr);
+
+// A regular file opened, as above, for reading from start to end in pieces of the caller's
+// choosing: exactly the size it had when opened is read (what it grows by meanwhile is not).
+// The descriptor is owned and closed with the object.
+class CRhinoInputFile
+{
+public:
+  CRhinoInputFile() = default;
+  CRhinoInputFile(const CRhinoInputFile&) = delete;
+  CRhinoInputFile& operator=(const CRhinoInputFile&) = delete;
+  ~CRhinoInputFile();
+
+  // Opens the regular file at `path` (UTF-8) of at most `max_bytes`; false with the reasons
+  // of RhinoReadInputFile.
+  bool Open(const std::string& path, std::size_t max_bytes, std::string& reason);
+  // Reads the next `count` bytes into `to`, `count` at most Remaining(). False with a
+  // one-line reason when reading fails or the file ends sooner ("the file shrank while it
+  // was read"); what was read is then unspecified.
+  bool Read(unsigned char* to, std::size_t count, std::string& reason);
+  // The bytes left of the size the file had when opened.
+  std::size_t Remaining() const { return m_remaining; }
+  const CRhinoFileIdentity& Identity() const { return m_identity; }
+
+private:
+  int m_fd = -1;
+  std::size_t m_remaining = 0;
+  CRhinoFileIdentity m_identity;
+};

@@ -2,7 +2,8 @@
 // every corner of every face, quads kept as quads; numbers to the nearest float), on the bundled and test OBJ
 // files and on a file with seams, relative indices, a pentagon and normals; and its errors.
 // Parsed in many chunks, it gives field by field the meshes of one pass and of tinyobjloader's
-// shape interface, on a table of tricky texts and on generated ones.
+// shape interface, on a table of tricky texts and on generated ones; a file of many pieces,
+// with a line longer than a piece, gives the meshes of one pass and its errors' right lines.
 
 #include "host/rhino/ObjMeshReader.h"
 #include "tests/support/TestFolder.h"
@@ -11,6 +12,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
@@ -141,11 +143,33 @@ struct CParse
   std::string m_reason;
 };
 
-CParse Parse(const std::string& text, std::size_t chunk_bytes)
+CParse ParseOn(int threads, const std::string& text, std::size_t chunk_bytes)
 {
   CParse parse;
-  parse.m_bOk = RhinoParseObjText(std::vector<unsigned char>(text.begin(), text.end()), chunk_bytes,
-                                  parse.m_meshes, parse.m_reason);
+  tbb::task_arena(threads).execute(
+      [&]
+      {
+        parse.m_bOk = RhinoParseObjText(std::vector<unsigned char>(text.begin(), text.end()), chunk_bytes,
+                                        parse.m_meshes, parse.m_reason);
+      });
+  return parse;
+}
+
+void ExpectSameMeshes(const std::vector<ON_Mesh>& meshes, const std::vector<ON_Mesh>& expected,
+                      const std::string& label);
+
+// The parse on four threads, its pieces parsed side by side; a text in pieces is parsed on
+// one thread too, its pieces parsed in turn, with the same outcome.
+CParse Parse(const std::string& text, std::size_t chunk_bytes)
+{
+  CParse parse = ParseOn(4, text, chunk_bytes);
+  if (chunk_bytes > 0)
+  {
+    const CParse one = ParseOn(1, text, chunk_bytes);
+    EXPECT_EQ(one.m_bOk, parse.m_bOk) << text;
+    EXPECT_EQ(one.m_reason, parse.m_reason) << text;
+    ExpectSameMeshes(one.m_meshes, parse.m_meshes, text + " on one thread");
+  }
   return parse;
 }
 
@@ -505,6 +529,84 @@ TEST(ObjMeshReader, RefusesTheSameTextsInChunks)
       EXPECT_FALSE(parse.m_bOk) << c.m_text;
       EXPECT_EQ(parse.m_reason, c.m_reason) << c.m_text << " in chunks of " << chunk;
       EXPECT_TRUE(parse.m_meshes.empty());
+    }
+  }
+}
+// A file of a few MB, several of the pieces a file is read in on one thread and on many: a
+// grid of vertices with UVs, a polygon on one line longer than a piece, and triangles that
+// count back; the line ends cycle through `ends`. `lines` counts its lines.
+std::string ManyPieceText(const std::vector<std::string>& ends, std::size_t& lines)
+{
+  std::string text;
+  lines = 0;
+  const auto line = [&](const std::string& content)
+  {
+    text += content;
+    text += ends[lines++ % ends.size()];
+  };
+  constexpr int kSide = 200;
+  for (int j = 0; j < kSide; j++)
+    for (int i = 0; i < kSide; i++)
+    {
+      line("v " + std::to_string(i * 0.01) + " " + std::to_string(j * 0.01) + " 0.5");
+      line("vt " + std::to_string(i / (kSide - 1.0)) + " " + std::to_string(j / (kSide - 1.0)));
+    }
+  line("g polygon");
+  std::string polygon = "f";
+  for (int k = 1; polygon.size() < (std::size_t(3) << 19); k++) // 1.5 MiB
+    polygon += " " + std::to_string(k % (kSide * kSide) + 1) + "/" + std::to_string(k % (kSide * kSide) + 1);
+  line(polygon);
+  line("g grid");
+  for (int k = 0; k < 20000; k++)
+    line("f -" + std::to_string(3 + k % 500) + "/-1 -2/-2 " + std::to_string(1 + k) + "/-3");
+  return text;
+}
+
+// On one thread (pieces parsed one after another) and on four (side by side).
+constexpr int kThreadCounts[] = {1, 4};
+const std::vector<std::string> kMixedLineEnds = {"\n", "\r\n", "\r"};
+
+TEST(ObjMeshReader, AFileOfManyPiecesGivesTheMeshesOfOnePass)
+{
+  std::size_t lines = 0;
+  const std::string text = ManyPieceText(kMixedLineEnds, lines);
+  CTestFolder folder;
+  const std::string path = folder / "many.obj";
+  std::ofstream(path, std::ios::binary) << text;
+  const CParse one = Parse(text, 0);
+  ASSERT_TRUE(one.m_bOk) << one.m_reason;
+  ASSERT_EQ(one.m_meshes.size(), 2u);
+  EXPECT_GT(one.m_meshes[0].FaceCount(), 100000);
+  EXPECT_EQ(one.m_meshes[1].FaceCount(), 20000);
+  for (const int threads : kThreadCounts)
+  {
+    std::vector<ON_Mesh> meshes;
+    std::string reason;
+    tbb::task_arena(threads).execute([&]
+                                     { EXPECT_TRUE(RhinoReadObjMeshes(path, meshes, reason)) << reason; });
+    ExpectSameMeshes(meshes, one.m_meshes, "on " + std::to_string(threads) + " threads");
+  }
+}
+
+TEST(ObjMeshReader, AFaceIndex0InALaterPieceIsReportedByItsLine)
+{
+  CTestFolder folder;
+  const std::string path = folder / "zero.obj";
+  // LF alone (counted apart when a piece holds no CR) and all three.
+  for (const std::vector<std::string>& ends : {std::vector<std::string>{"\n"}, kMixedLineEnds})
+  {
+    std::size_t lines = 0;
+    std::ofstream(path, std::ios::binary)
+        << ManyPieceText(ends, lines) << "v 0 0 0\nf 1/1 2/0 3/3\nf 1 2 0\n";
+    const std::string expected =
+        "OBJ: line " + std::to_string(lines + 2) + ": face index 0 (OBJ indices start at 1)";
+    for (const int threads : kThreadCounts)
+    {
+      std::vector<ON_Mesh> meshes;
+      std::string reason;
+      tbb::task_arena(threads).execute([&] { EXPECT_FALSE(RhinoReadObjMeshes(path, meshes, reason)); });
+      EXPECT_EQ(reason, expected) << ends.size() << " kinds of line end, on " << threads << " threads";
+      EXPECT_TRUE(meshes.empty());
     }
   }
 }
