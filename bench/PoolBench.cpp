@@ -13,11 +13,12 @@
 
 namespace
 {
-// About 14 us of multiply-adds a row on this machine's cores.
-double ArithmeticRow(int y)
+// About 15 us of dependent multiply-adds a row on this machine's cores; not inlined, so
+// that no loop runs the chains of several rows interleaved.
+[[gnu::noinline]] double ArithmeticRow(int y)
 {
   double x = 1.0 + y * 1e-9;
-  for (int i = 0; i < 27000; i++)
+  for (int i = 0; i < 7000; i++)
     x = x * 1.0000001 + 1e-9;
   return x;
 }
