@@ -2,13 +2,13 @@
 
 #include "display/DisplayChannel.h"
 #include "display/FrameBakes.h"
-#include "geometry/RowBands.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/RhinoPoolThreads.h"
 #include "plugin/BakingSettings.h"
 
 namespace
@@ -43,7 +43,7 @@ void CVelmoraConduit::NotifyConduit(notification what, CRhinoDisplayPipeline& dp
   CRhinoDisplayConduit::NotifyConduit(what, dp);
   m_frame_bakes.reset();
   const CBakingSettings settings;
-  if (what != pipeline_opened || RowBandThreads() == 1 || !settings.IsDisplayBakingEnabled()) return;
+  if (what != pipeline_opened || RhinoPoolThreads() == 1 || !settings.IsDisplayBakingEnabled()) return;
   m_frame_bakes = std::make_unique<CFrameBakes>(dp.FrameObjects(), &dp.Document(), settings.TextureWidth(),
                                                 settings.TextureHeight());
 }

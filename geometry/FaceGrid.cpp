@@ -1,7 +1,7 @@
 #include "geometry/FaceGrid.h"
 
-#include "geometry/RowBands.h"
 #include "host/opennurbs/ON_TextureMapping.h"
+#include "host/rhino/RhinoPoolThreads.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -259,7 +259,7 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
   {
     const int blocks = Blocks();
     const std::size_t row_size = static_cast<std::size_t>(blocks) + 1;
-    const int threads = RowBandThreads();
+    const int threads = RhinoPoolThreads();
     const CRowBands bands{blocks, threads == 1 ? 1 : std::min(blocks, 4 * threads)};
     std::vector<int> band_of_row(static_cast<std::size_t>(blocks));
     for (int b = 0; b < bands.m_bands; b++)

@@ -19,7 +19,7 @@
 // about 104 bytes, the face 80, about 5.5 entries 22, the offsets 2.
 //
 // The lists are built on the threads of the current task arena (the program's pool, as
-// RowBands.h), in bands of block rows; they are the same for any number of threads.
+// host/rhino/RhinoPoolThreads.h), in bands of block rows; they are the same for any number of threads.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Mesh.h"
@@ -29,17 +29,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 // Cells per side of a block of the lists, and the mask of a block's cells: bit
-// li + kGridBlock * lj for the block's cell (li, lj). Of 2, 4 and 8, 4 holds the
+// li + kGridBlock * lj for the block's cell (li, lj). Of 2, 4 and 8 (measured), 4 holds the
 // least per triangle; a lookup walks its block's entries (about twice a cell's list),
 // skipping those whose mask lacks its cell.
 constexpr int kGridBlock = 4;
-using CBlockMask = std::conditional_t<kGridBlock == 2, std::uint8_t,
-                                      std::conditional_t<kGridBlock == 4, std::uint16_t, std::uint64_t>>;
-static_assert(kGridBlock == 2 || kGridBlock == 4 || kGridBlock == 8);
+using CBlockMask = std::uint16_t;
+static_assert(kGridBlock * kGridBlock <= 16, "a block's cells must fit its mask");
 // An entry of a block's list: a face (an offset from the row's lowest in a narrow row, a
 // face number in a wide one) and the block's cells that list it.
 template <class Index> struct CGridEntry

@@ -5,8 +5,9 @@
 // with a state of its own (its face search, its copies of whatever the sources cache),
 // so the pixels are the same however the rows are split.
 
+#include "host/rhino/RhinoPoolThreads.h"
+
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -16,18 +17,11 @@
 #include <thread>
 #include <vector>
 
-// The threads a row loop may use now; 1 means the plain loop on the calling thread.
-inline int RowBandThreads()
-{
-  const auto limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  return std::max(1, std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(limit)));
-}
-
 // How many states ForEachRowBand needs: one per thread slot of the current arena, or 1
 // for the plain loop.
 inline int RowBandStates()
 {
-  return RowBandThreads() == 1 ? 1 : tbb::this_task_arena::max_concurrency();
+  return RhinoPoolThreads() == 1 ? 1 : tbb::this_task_arena::max_concurrency();
 }
 
 // Calls row(states[i], y) once for every row y of [0, height), bands of rows side by side

@@ -2,11 +2,10 @@
 
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoPoolThreads.h"
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
@@ -786,20 +785,13 @@ CObjLists JoinLists(std::deque<CObjChunk>& chunks, const std::vector<CObjOffsets
   return lists;
 }
 
-// The threads the parse may use now: the current arena's, within the process's limit.
-int ParseThreads()
-{
-  const auto limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  return std::max(1, std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(limit)));
-}
-
 // Parses the text that `read` gives (`size` bytes) in pieces of `piece_bytes` and appends
 // its meshes to `meshes`; false, `meshes` unchanged, with the reason.
 bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes,
                  std::vector<ON_Mesh>& meshes, std::string& reason)
 {
   std::deque<CObjChunk> chunks;
-  if (!CObjPieceReader(size, read, piece_bytes).Run(ParseThreads(), chunks, reason)) return false;
+  if (!CObjPieceReader(size, read, piece_bytes).Run(RhinoPoolThreads(), chunks, reason)) return false;
   std::size_t lines_before = 0;
   for (const CObjChunk& chunk : chunks)
   {
@@ -864,7 +856,7 @@ bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, s
 {
   CRhinoInputFile file;
   if (!file.Open(path, RhinoLimits::MaxInputFileBytes, reason)) return false;
-  const std::size_t size = file.Remaining(), threads = static_cast<std::size_t>(ParseThreads());
+  const std::size_t size = file.Remaining(), threads = static_cast<std::size_t>(RhinoPoolThreads());
   const std::size_t piece_bytes =
       threads == 1 ? kMaxPieceBytes : std::clamp(size / threads, kMinPieceBytes, kMaxPieceBytes);
   const CObjRead read = [&file](unsigned char* to, std::size_t count, std::string& why)
