@@ -168,6 +168,7 @@ struct CObjPieceParse
   const char* m_begin;
   const CObjTextBuffer& m_buffer;
   const char* m_zeroIndexLine = nullptr; // the start of the piece's first line with a face index 0
+  bool m_bMayNameZero = true;            // MayNameIndexZero of the whole piece
 };
 
 CObjPieceParse& ParseOf(void* data)
@@ -285,15 +286,15 @@ int Resolve(int raw, std::size_t count, std::uint8_t relative_flag, std::uint8_t
   return static_cast<int>(static_cast<long long>(count) + raw);
 }
 
-// Whether the face line just read may name a UV or normal index 0, a quick test before the
-// full walk: a '/' followed neither by another nor by a number of fewer than ten digits
-// starting with 1 to 9 (after an optional '-'), which the parser cannot read as 0.
-bool MayNameIndexZero(const CObjPieceParse& parse)
+// Whether a face line in `text` may name a UV or normal index 0, a quick test before the
+// full walk of a line: a '/' followed neither by another nor by a number of fewer than ten
+// digits starting with 1 to 9 (after an optional '-'), which the parser cannot read as 0.
+// Asked of a whole piece first, so that a piece without one needs no test per line.
+bool MayNameIndexZero(std::string_view text)
 {
-  const std::string_view line = CurrentLine(parse);
-  const char* const end = line.data() + line.size();
+  const char* const end = text.data() + text.size();
   const auto digit = [end](const char* p, char low) { return p < end && *p >= low && *p <= '9'; };
-  for (const char* p = line.data();
+  for (const char* p = text.data();
        (p = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p))));)
   {
     p++;
@@ -336,7 +337,8 @@ void OnFace(void* data, tinyobj::index_t* corners, int count)
     bZero |= corners[k].vertex_index == 0;
     bMaybeZero |= (corners[k].texcoord_index == 0) | (corners[k].normal_index == 0);
   }
-  if (bZero || (bMaybeZero && MayNameIndexZero(parse) && NamesIndexZero(parse, corners, count)))
+  if (bZero || (bMaybeZero && parse.m_bMayNameZero && MayNameIndexZero(CurrentLine(parse)) &&
+                NamesIndexZero(parse, corners, count)))
   {
     parse.m_zeroIndexLine = CurrentLine(parse).data();
     return;
@@ -532,6 +534,7 @@ private:
     CObjTextBuffer text(begin, end);
     std::istream stream(&text);
     CObjPieceParse parse{chunk, begin, text};
+    parse.m_bMayNameZero = MayNameIndexZero({begin, piece.m_size});
     tinyobj::callback_t callbacks;
     callbacks.vertex_cb = OnVertex;
     callbacks.normal_cb = OnNormal;
