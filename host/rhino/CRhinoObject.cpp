@@ -3,18 +3,8 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 
-
 namespace
 {
-std::vector<std::unique_ptr<ON_Mesh>> OwnedCopies(const std::vector<ON_Mesh>& meshes)
-{
-  std::vector<std::unique_ptr<ON_Mesh>> owned;
-  owned.reserve(meshes.size());
-  for (const ON_Mesh& mesh : meshes)
-    owned.push_back(std::make_unique<ON_Mesh>(mesh));
-  return owned;
-}
-
 std::vector<std::unique_ptr<ON_Mesh>> Owned(std::vector<ON_Mesh>&& meshes)
 {
   std::vector<std::unique_ptr<ON_Mesh>> owned;
@@ -44,7 +34,7 @@ CRhinoObject::CRhinoObject(unsigned int type, std::vector<ON_Mesh> meshes, CRhin
     : m_type(type), m_source(std::move(source))
 {
   // A surface object's render meshes are copies of its default meshes.
-  if (m_type != ON::mesh_object) m_render_meshes = OwnedCopies(meshes);
+  if (m_type != ON::mesh_object) m_render_meshes = Owned(std::vector<ON_Mesh>(meshes));
   m_meshes = Owned(std::move(meshes));
 }
 

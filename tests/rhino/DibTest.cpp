@@ -198,7 +198,8 @@ TEST(Dib, ReadFailuresLeaveTheImageAndSayWhy)
   EXPECT_EQ(dib.LastError(), "cannot read " + (folder / "none.png") + ": No such file or directory");
   std::ofstream(folder / "text.png") << "not an image";
   EXPECT_EQ(dib.ReadFromFile(Wide(folder / "text.png")), 0);
-  EXPECT_EQ(dib.LastError(), "cannot read " + (folder / "text.png") + ": not a PNG, JPEG, BMP, TGA or OpenEXR image");
+  EXPECT_EQ(dib.LastError(),
+            "cannot read " + (folder / "text.png") + ": not a PNG, JPEG, BMP, TGA or OpenEXR image");
   EXPECT_EQ(dib.Width(), 3);
 }
 
