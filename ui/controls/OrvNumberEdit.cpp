@@ -176,11 +176,16 @@ bool COrvNumberEdit::SetValue(double value)
   const bool inRange = IsValueInRange();
   if (!inRange) ClampValue();
   UpdateText();
-  CString shown;
-  FormatValue(m_value, shown);
-  m_committed = ParseValue(Normalized(shown));
+  m_committed = ShownValue();
   if (changed) OnValueChanged();
   return inRange;
+}
+
+double COrvNumberEdit::ShownValue() const
+{
+  CString shown;
+  FormatValue(m_value, shown);
+  return ParseValue(Normalized(shown));
 }
 
 void COrvNumberEdit::SetInitialValue(int value)
@@ -242,7 +247,8 @@ void COrvNumberEdit::CommitText()
     if (!op->divides || std::abs(m_pending.m_operand) > kSmallestDivisor) m_pending.m_operator = op->code;
     if (m_pending.m_operator) m_value = op->apply(m_value, m_pending.m_operand);
     m_pending.m_operator = 0;
-    m_committed = m_value;
+    // The result is kept as it is shown (128 / 3 keeps 43, not 42.67), so the value read is the one seen.
+    m_value = m_committed = ShownValue();
   }
   else
     m_value = m_committed = ParseValue(text);

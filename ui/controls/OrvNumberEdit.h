@@ -174,6 +174,8 @@ private:
 
   void ClampValue();
   void UpdateText();
+  // The value as the text shows it: the value formatted and read back (rounded for the integer variant).
+  double ShownValue() const;
   // Makes the inner edit's text the value (an arithmetic entry applies to the value) and commits it.
   void CommitText();
   void RefocusInner();

@@ -143,17 +143,22 @@ TEST_F(NumberEditTypingTest, PastedTextsAndArithmeticEntriesAreCommittedWhenTheF
     bool reported;
     double operand; // < 0: not checked
   };
-  const Case cases[] = {{L"+=8", 136, true, 8},  {L"-=28", 100, true, 28},    {L"*=2", 256, true, 2},
-                        {L"/=4", 32, true, 4},   {L" /= 0 ", 128, false, -1}, {L"+", 8, true, -1},
-                        {L" 12 ", 12, true, -1}, {L"*=100", 4096, true, 100}, {L"1,5", 8, true, -1},
-                        {L"abc", 8, true, -1},   {L"-=1,9", 127, true, 1},    {L"9999", 4096, true, -1}};
+  const Case cases[] = {
+      {L"+=8", 136, true, 8},  {L"-=28", 100, true, 28},    {L"*=2", 256, true, 2},
+      {L"/=4", 32, true, 4},   {L" /= 0 ", 128, false, -1}, {L"+", 8, true, -1},
+      {L" 12 ", 12, true, -1}, {L"*=100", 4096, true, 100}, {L"1,5", 8, true, -1},
+      {L"abc", 8, true, -1},   {L"-=1,9", 127, true, 1},    {L"9999", 4096, true, -1},
+      {L"/=3", 43, true, 3},   {L"/=5", 26, true, 5},
+  };
   for (const Case& c : cases)
   {
     Width().SetInitialValue(128);
     m_page->m_log.clear();
     Paste(c.text);
     Leave();
+    // The value kept is the value shown: OK stores what the field showed.
     EXPECT_EQ(Width().GetValue(), c.value) << CString(c.text).Str().size() << c.value;
+    EXPECT_EQ(Width().GetIntValue(), static_cast<int>(c.value)) << c.value;
     ASSERT_EQ(m_page->Changed(ID_NUMBER_WIDTH), c.reported ? 1 : 0) << c.value;
     const CPageNotification& last = m_page->m_log.back();
     EXPECT_EQ(last.code, EN_KILLFOCUS);
