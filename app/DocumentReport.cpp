@@ -8,6 +8,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 #include "plugin/BakingSettings.h"
 #include "plugin/PlugInId.h"
 #include "plugin/SettingsChunk.h"
@@ -57,7 +58,7 @@ std::string Counted(int count, const char* one, const char* many)
 
 std::string Quoted(const ON_wString& text)
 {
-  return "\"" + text.ToUtf8() + "\"";
+  return "\"" + RhinoPrintableBytes(text.ToUtf8()) + "\"";
 }
 
 // "plane", or "mesh file vase.obj".

@@ -24,7 +24,9 @@ public:
   // False with a one-line reason when it is missing or refused.
   bool LoadPlugIn(std::string& error);
   // Opens the document at `path` and makes it the active one, replacing one opened before.
-  // False with a one-line reason (file, place, what was expected); nothing is kept then.
+  // False with a one-line reason (file, place, what was expected); nothing is kept then. A mesh
+  // file that does not read as a document is refused as a mesh file, with the page that says
+  // how a document names one.
   bool OpenDocument(const std::string& path, std::string& error);
   // The open document; only after OpenDocument succeeded.
   CRhinoDoc& Document() const { return *m_doc; }

@@ -2,18 +2,20 @@
 
 #include "app/ExitCode.h"
 #include "host/rhino/CRhinoApp.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <unistd.h>
 
 int CProgram::Fail(int exit_code, const std::string& message) const
 {
-  std::fprintf(stderr, "velmora: %s\n", message.c_str());
+  // The last guard of the one-line form: a message that echoes outside bytes stays one line.
+  std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(message).c_str());
   return exit_code;
 }
 
 void CProgram::Note(const std::string& message) const
 {
-  if (m_bVerbose) std::fprintf(stderr, "velmora: %s\n", message.c_str());
+  if (m_bVerbose) std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(message).c_str());
 }
 
 void CProgram::Say(const std::string& message) const

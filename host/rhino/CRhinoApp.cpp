@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoPlugInManager.h"
 #include "host/rhino/CRhinoProgressJob.h"
 #include "host/rhino/IRhinoUserInterface.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <algorithm>
 
@@ -116,7 +117,7 @@ void CRhinoApp::Warning(const std::string& text, const std::string& topic)
     if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;
     m_warning_count++;
   }
-  Print(ON_wString(("warning: " + text).c_str()));
+  Print(ON_wString(("warning: " + RhinoPrintableBytes(text)).c_str()));
 }
 
 int CRhinoApp::WarningCount() const

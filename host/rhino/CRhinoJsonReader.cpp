@@ -1,6 +1,7 @@
 #include "host/rhino/CRhinoJsonReader.h"
 
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,8 @@ std::string SyntaxError(const std::string& text, std::size_t byte, const std::st
   }
   // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
   const std::size_t at = what.find(": ", what.find("column"));
-  const std::string detail = at == std::string::npos ? what : what.substr(at + 2);
+  // Its "last read: '...'" echoes the file's bytes.
+  const std::string detail = RhinoPrintableBytes(at == std::string::npos ? what : what.substr(at + 2));
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
 }
 
@@ -180,7 +182,8 @@ std::string CRhinoJsonReader::OneLine(const std::string& text)
 
 std::string CRhinoJsonReader::Member(const std::string& path, const char* key)
 {
-  return path.empty() ? std::string(key) : path + "." + key;
+  const std::string shown = RhinoPrintableBytes(key);
+  return path.empty() ? shown : path + "." + shown;
 }
 
 std::string CRhinoJsonReader::Element(const std::string& path, std::size_t index)

@@ -2,6 +2,7 @@
 
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 #include "host/rhino/RhinoSrgb.h"
 
 #include <Imath/half.h>
@@ -717,7 +718,8 @@ bool DecodeExr(const unsigned char* data, std::size_t size, CRhinoDecodedImage& 
     if (const std::size_t lead = text.find("\"memory\". "); lead != std::string::npos)
       text.erase(0, lead + 10);
     std::replace(text.begin(), text.end(), '\n', ' ');
-    reason = input.m_bShort ? "truncated OpenEXR image" : "damaged OpenEXR image (" + text + ")";
+    reason = input.m_bShort ? "truncated OpenEXR image"
+                            : "damaged OpenEXR image (" + RhinoPrintableBytes(text) + ")";
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "host/rhino/RhinoPlyMeshReader.h"
 
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -153,7 +154,7 @@ bool ReadHeader(const unsigned char* data, std::size_t size, CFormat& format, st
     words >> word;
     auto fail = [&](const std::string& what)
     {
-      reason = "line " + std::to_string(line_number) + ": " + what;
+      reason = "line " + std::to_string(line_number) + ": " + RhinoPrintableBytes(what);
       return false;
     };
     if (line_number == 1)

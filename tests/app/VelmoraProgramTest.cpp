@@ -275,3 +275,29 @@ TEST_F(VelmoraProgramTest, AHeadlessRunOfObjMeshesAndSurfacesLoadsNoWindowNorImp
       EXPECT_THAT(run.m_err, Not(HasSubstr(library))) << args[0];
   }
 }
+
+TEST_F(VelmoraProgramTest, MessagesShowTheFilesControlAndNonUtf8BytesQuotedAndMeshFilesAreNamedSo)
+{
+  // A PNG's signature holds a byte that is not UTF-8, a carriage return and a line feed.
+  const std::string png = Write("image.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  const CProgramRun image = RunVelmora({"info", png});
+  ExpectOneErrorLine(image, 2, "last read: '\\x89'");
+  // A field name with an escape character, and one with a newline (both from JSON escapes).
+  const CProgramRun name =
+      RunVelmora({"info", Write("esc.velmora", R"({"format": "velmora", "version": 1, "a\u001b[2Jb": 1})")});
+  ExpectOneErrorLine(name, 2, "a\\x1B[2Jb: unknown field");
+  ExpectOneErrorLine(RunVelmora({"info", Write("nl.velmora", R"({"format": "velmora", "a\nb": 1})")}), 2,
+                     "a\\nb");
+  // A mesh file named where a document belongs, whatever its content; a document under a
+  // mesh file's name still opens.
+  for (const char* mesh : {"m.obj", "t.GLTF", "b.ply"})
+  {
+    SCOPED_TRACE(mesh);
+    const CProgramRun run = RunVelmora({"info", Write(mesh, "v 0 0 0\n")});
+    ExpectOneErrorLine(run, 2,
+                       Path(mesh) + " is a mesh file, not a Velmora document; name it in a document's "
+                                    "object (see docs/document-format.md)");
+  }
+  EXPECT_EQ(RunVelmora({"info", Write("doc.obj", Document(""))}).m_exit_code, 0);
+  ExpectOneErrorLine(RunVelmora({"info", Path("absent.obj")}), 2, "cannot read");
+}
