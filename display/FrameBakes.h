@@ -6,7 +6,9 @@
 //
 // What is baked is what the conduit would bake object by object: the channels that the
 // need checkers say each object needs, asked with the records the pipeline starts every
-// object with (display-material flag set), at one size. Images, cache entries, bake counts
+// object with (display-material flag set), at one size; the conduit makes a CFrameBakes
+// only when no other conduit sets those records up before it, so they are the records it
+// sees. Images, cache entries, bake counts
 // and warnings are those of the same bakes made one after the other:
 // - each key is computed once, an object's bakes in channel order on one thread (an
 //   object's checksum memo is not for concurrent calls);

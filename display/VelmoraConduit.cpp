@@ -44,6 +44,14 @@ void CVelmoraConduit::NotifyConduit(notification what, CRhinoDisplayPipeline& dp
   m_frame_bakes.reset();
   const CBakingSettings settings;
   if (what != pipeline_opened || RhinoPoolThreads() == 1 || !settings.IsDisplayBakingEnabled()) return;
+  // A conduit that sets up the display records before this one may change what the need
+  // checks see (clear the display-material flag, stop the channel): the frame then bakes
+  // object by object, as one thread does.
+  for (const CRhinoDisplayConduit* conduit : dp.FrameConduits())
+  {
+    if (conduit == this) break;
+    if (conduit->ChannelMask() & CSupportChannels::SC_SETUPDISPLAYATTRIBUTES) return;
+  }
   m_frame_bakes = std::make_unique<CFrameBakes>(dp.FrameObjects(), &dp.Document(), settings.TextureWidth(),
                                                 settings.TextureHeight());
 }

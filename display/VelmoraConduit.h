@@ -10,8 +10,9 @@
 //
 // When a frame opens, the bakes of all the frame's objects are made side by side on the
 // program's threads (display/FrameBakes.h), with the results of bakes made one after the
-// other, and each object's call takes its own; with one thread each object bakes when it
-// is drawn.
+// other, and each object's call takes its own; with one thread, or behind another conduit
+// that sets up display attributes (whose changes to the records cannot be foreseen), each
+// object bakes when it is drawn.
 //
 // The plug-in object makes, enables, disables and deletes the one conduit. It keeps
 // nothing between frames.
@@ -40,8 +41,9 @@ public:
   // flag once something was baked.
   bool ExecConduit(CRhinoDisplayPipeline& dp, unsigned int nChannel, bool& bTerminate) override;
   // A frame that opens gets its bakes made ahead, at the settings' size, when display
-  // baking is on and the pool has more than one thread; a frame that closes drops those
-  // its objects did not take.
+  // baking is on, the pool has more than one thread and no conduit that the frame calls
+  // before this one sets up display attributes; a frame that closes drops those its
+  // objects did not take.
   void NotifyConduit(notification what, CRhinoDisplayPipeline& dp) override;
 
   // Appends to `material` a texture of `filename` with `type` on mapping channel 1. False,

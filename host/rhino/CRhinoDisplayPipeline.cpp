@@ -284,7 +284,8 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
   } const restore;
   RhinoApp().SetActiveDoc(&m_doc);
   // A conduit that enables or disables conduits while drawing changes the next frame.
-  const std::vector<CRhinoDisplayConduit*> conduits = RhinoApp().EnabledConduits();
+  m_conduits = RhinoApp().EnabledConduits();
+  const std::vector<CRhinoDisplayConduit*>& conduits = m_conduits;
   for (CRhinoDisplayConduit* conduit : conduits)
     conduit->NotifyConduit(CRhinoDisplayConduit::pipeline_opened, *this);
 
@@ -314,6 +315,7 @@ bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib&
 
   for (CRhinoDisplayConduit* conduit : conduits)
     conduit->NotifyConduit(CRhinoDisplayConduit::pipeline_closed, *this);
+  m_conduits.clear();
   CopyToDib(raster, dib);
   return true;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 class CRhinoDib;
+class CRhinoDisplayConduit;
 class CRhinoDoc;
 class CRhinoObject;
 
@@ -45,6 +46,9 @@ public:
   // The objects a frame draws, in document order (borrowed from the document): those set by
   // SetDrawnObjects, else all. A conduit may look ahead at them when the frame opens.
   std::vector<const CRhinoObject*> FrameObjects() const;
+  // The conduits the open frame calls (borrowed), in the order it calls them; empty outside
+  // a frame. A conduit may look at which others run before it.
+  const std::vector<CRhinoDisplayConduit*>& FrameConduits() const { return m_conduits; }
 
   // The camera of a view of `doc` at width x height pixels: the named view `view_name`
   // when it is not empty, else a view that frames the render meshes of all objects (an
@@ -63,4 +67,5 @@ private:
   CRhinoDoc& m_doc;
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
   std::vector<const CRhinoObject*> m_drawn;
+  std::vector<CRhinoDisplayConduit*> m_conduits; // the open frame's
 };

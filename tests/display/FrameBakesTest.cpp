@@ -6,6 +6,7 @@
 // frame's own thread.
 
 #include "display/VelmoraConduit.h"
+#include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
@@ -161,6 +162,22 @@ private:
   }
 };
 
+// A conduit of another plug-in that sets up the display attributes before ours: it clears
+// the display-material flag of every second object it sees, so that ours bakes nothing there.
+class CFlagClearingConduit : public CRhinoDisplayConduit
+{
+public:
+  CFlagClearingConduit() : CRhinoDisplayConduit(CSupportChannels::SC_SETUPDISPLAYATTRIBUTES) {}
+  bool ExecConduit(CRhinoDisplayPipeline&, unsigned int, bool&) override
+  {
+    if (m_pDisplayAttrs && m_seen++ % 2 == 0) m_pDisplayAttrs->m_bDisplayMaterial = false;
+    return true;
+  }
+
+private:
+  int m_seen = 0;
+};
+
 class FrameBakesTest : public ::testing::Test
 {
 protected:
@@ -175,13 +192,17 @@ protected:
     std::vector<unsigned char> m_pixels;
     std::vector<std::string> m_calls;
     std::vector<int> m_positions;
-    bool m_bOneThread = true; // every user-interface call came from the frame's thread
+    bool m_bOneThread = true;                     // every user-interface call came from the frame's thread
+    int m_bakes = 0;                              // bakes drawn (not served by the cache)
+    std::map<std::string, std::string> m_entries; // the cache's, after the frame
   };
   // One frame of the document, read anew, on `threads` threads with a cache of its own, the
-  // display bakes at `size` x `size`.
-  CFrame Draw(int threads, int size)
+  // display bakes at `size` x `size`; with `bClearing`, behind a CFlagClearingConduit.
+  CFrame Draw(int threads, int size, bool bClearing = false)
   {
-    setenv("VELMORA_CACHE_DIR", (m_dir / ("cache-" + std::to_string(threads))).c_str(), 1);
+    const std::filesystem::path cache =
+        m_dir / ("cache-" + std::to_string(threads) + (bClearing ? "-c" : ""));
+    setenv("VELMORA_CACHE_DIR", cache.c_str(), 1);
     CBakingSettings().SetTextureWidth(size);
     CBakingSettings().SetTextureHeight(size);
     std::string error;
@@ -193,13 +214,19 @@ protected:
     EXPECT_TRUE(CRhinoDisplayPipeline::SetupViewport(*doc, L"Top", 240, 32, viewport, error)) << error;
     RhinoApp().ClearWarnings();
     CRecordingUserInterface ui;
+    CFlagClearingConduit clearing;
+    if (bClearing) clearing.Enable();
     CVelmoraConduit conduit;
     conduit.Enable();
     CRhinoDib dib;
     const std::thread::id frame_thread = std::this_thread::get_id();
+    const int bakes_before = CRhRdkTextureCache::BakeCount();
     tbb::task_arena(threads).execute(
         [&] { EXPECT_TRUE(CRhinoDisplayPipeline(*doc).DrawFrame(viewport, dib, error)); });
+    frame.m_bakes = CRhRdkTextureCache::BakeCount() - bakes_before;
     conduit.Disable();
+    clearing.Disable();
+    if (std::filesystem::exists(cache)) frame.m_entries = CacheFiles(cache);
     for (int y = 0; y < dib.Height(); y++)
       frame.m_pixels.insert(frame.m_pixels.end(), dib.Row(y), dib.Row(y) + 3 * dib.Width());
     frame.m_calls = ui.m_calls;
@@ -235,6 +262,19 @@ TEST_F(FrameBakesTest, OneThreadAndManyDrawAndReportAlike)
     EXPECT_NE(lines.front().find(size == 64 ? "missing-a.png" : "70000x70000"), std::string::npos)
         << lines.front();
   }
+}
+
+TEST_F(FrameBakesTest, BehindAConduitThatClearsTheFlagManyThreadsMakeTheBakesOfOne)
+{
+  const CFrame one = Draw(1, 64, true);
+  const CFrame many = Draw(kManyThreads, 64, true);
+  EXPECT_GT(one.m_bakes, 0);
+  EXPECT_LT(one.m_bakes, Draw(1, 64).m_bakes); // the clearing conduit left some out
+  EXPECT_EQ(many.m_bakes, one.m_bakes);
+  EXPECT_EQ(many.m_entries.size(), one.m_entries.size());
+  EXPECT_TRUE(many.m_entries == one.m_entries) << "the cache entries differ";
+  EXPECT_TRUE(many.m_pixels == one.m_pixels) << "the pictures differ";
+  EXPECT_EQ(many.m_calls, one.m_calls);
 }
 
 TEST_F(FrameBakesTest, TheBakesOfAFrameMoveOneMeter)
