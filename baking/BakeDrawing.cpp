@@ -51,7 +51,18 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
 {
   assert(!unquantised ||
          (unquantised->Width() == bitmap.Width() && unquantised->Height() == bitmap.Height()));
-  const int width = bitmap.Width(), height = bitmap.Height();
+  Loop(&bitmap, bitmap.Width(), bitmap.Height(), options, coverage, unquantised);
+}
+
+std::int64_t CBakeDrawing::CountCoveredPixels(int width, int height, const CRhinoImageOptions& options)
+{
+  Loop(nullptr, width, height, options, nullptr, nullptr);
+  return m_covered_pixels;
+}
+
+void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoImageOptions& options,
+                        std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised)
+{
   if (coverage) coverage->assign(static_cast<std::size_t>(width) * height, 0);
   const std::size_t slots = static_cast<std::size_t>(RowBandStates());
   while (m_sets.size() < slots)
@@ -75,12 +86,13 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
     std::array<CRhRdkColor, kRun> m_colours;
     std::array<int, kRun> m_columns;   // the pixel of each pixel entry
     std::array<int, kRun + 1> m_first; // pixel entry i's samples: m_first[i] .. m_first[i + 1]
+    std::int64_t m_covered = 0;        // pixels of its rows with a covered sample
   };
   const CRasterFaceSearch search(m_grids.List(), width, height);
   std::vector<CBandState> states;
   states.reserve(slots);
   for (std::size_t i = 0; i < slots; i++)
-    states.push_back(CBandState{&m_sets[i], search, {}, {}, {}, {}});
+    states.push_back(CBandState{&m_sets[i], search, {}, {}, {}, {}, 0});
   // The rows' warnings (a source reading its image) go where the calling thread's go.
   IRhinoReportSink* const sink = CRhinoReportScope::Current();
   const auto draw_row = [&](CBandState& state, int y)
@@ -88,7 +100,7 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
     const CRhinoReportScope scope(sink);
     state.m_search.StartRow(y);
     const float v = static_cast<float>(y) * dv;
-    unsigned char* row = bitmap.Row(y);
+    unsigned char* row = bitmap ? bitmap->Row(y) : nullptr;
     unsigned char* covered = coverage ? coverage->data() + static_cast<std::size_t>(width) * y : nullptr;
     const CFace* last = nullptr;
     for (int x = 0; x < width;)
@@ -122,6 +134,8 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
         state.m_columns[pixels++] = x;
         state.m_first[pixels] = static_cast<int>(count);
       }
+      state.m_covered += static_cast<std::int64_t>(pixels);
+      if (!row) continue; // counting only
       for (const auto& source : state.m_set->m_sources)
         source->GetColors(state.m_queries.data(), state.m_colours.data(), count);
       for (std::size_t i = 0; i < pixels; i++)
@@ -170,7 +184,15 @@ void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& optio
       }
     }
   };
-  RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
-  ForEachRowBand(height, states, draw_row, [](int rows) { RhinoApp().StatusBarProgressMeterPos(rows); });
-  RhinoApp().StatusBarProgressMeterEnd();
+  // Counting alone is quick and shows no meter.
+  if (bitmap) RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
+  ForEachRowBand(height, states, draw_row,
+                 [&](int rows)
+                 {
+                   if (bitmap) RhinoApp().StatusBarProgressMeterPos(rows);
+                 });
+  if (bitmap) RhinoApp().StatusBarProgressMeterEnd();
+  m_covered_pixels = 0;
+  for (const CBandState& state : states)
+    m_covered_pixels += state.m_covered;
 }

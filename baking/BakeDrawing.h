@@ -16,6 +16,7 @@
 #include "sources/DecalColorFetcher.h"
 #include "sources/SingleTextureProvider.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +61,11 @@ public:
   // `unquantised` (may be null; W x H) gets each covered pixel's colour before rounding.
   void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options, std::vector<unsigned char>* coverage,
                   CRhinoFloatImage* unquantised = nullptr);
+  // The pixels of a width x height image with a covered sample, as DrawPixels finds them,
+  // counted without asking any source or showing the progress meter.
+  std::int64_t CountCoveredPixels(int width, int height, const CRhinoImageOptions& options);
+  // The pixels the last DrawPixels or CountCoveredPixels found covered; 0 before.
+  std::int64_t CoveredPixels() const { return m_covered_pixels; }
   // The sources in order colour `count` pixels, query i over colours[i], on the calling
   // thread with the first source set (made at the first call): the one step every pixel
   // query takes, whether it comes from the face grid or from elsewhere (a ray's hit).
@@ -78,10 +84,14 @@ private:
     std::vector<std::unique_ptr<ISingleTextureProvider>> m_sources;
   };
   CSourceSet MakeSourceSet() const;
+  // The pixel loop of both: with a null `bitmap` it only counts (no source is asked).
+  void Loop(CRhinoDib* bitmap, int width, int height, const CRhinoImageOptions& options,
+            std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised);
 
   const CRhinoObject* m_decal_object;
   CTextureSpaceGrids m_grids;
   std::vector<std::unique_ptr<CMappingPair>> m_pairs;
   std::vector<CSourceMaker> m_makers; // parallel to m_pairs
   std::vector<CSourceSet> m_sets;     // one per thread slot, made by DrawPixels
+  std::int64_t m_covered_pixels = 0;
 };

@@ -150,6 +150,7 @@ bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
   std::vector<unsigned char> coverage;
   const bool bPad = m_options.m_padding != 0;
   drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr, unquantised);
+  m_covered_pixels = drawing->CoveredPixels();
   if (bPad) PadImage(bitmap, coverage, m_options.m_padding, unquantised);
   if (m_bDrawSeams) DrawSeams(bitmap);
   if (m_bDrawSeams && unquantised)
@@ -176,6 +177,15 @@ bool CTextureBaker::DrawUnquantised(CRhinoFloatImage& image, std::string& error)
   if (Draw(bitmap, &image)) return true;
   error = ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
   return false;
+}
+
+std::int64_t CTextureBaker::CoveredPixels() const
+{
+  if (m_covered_pixels >= 0) return m_covered_pixels;
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  if (m_object->GetMeshes(ON::default_mesh, meshes) == 0) return -1;
+  // The face search alone: no source is made.
+  return m_covered_pixels = CBakeDrawing(meshes, nullptr).CountCoveredPixels(m_width, m_height, m_options);
 }
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const

@@ -21,6 +21,7 @@
 #include "host/rhino/RhinoImageOptions.h"
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,12 @@ public:
   // elsewhere (CBakeDrawing::ColourPixels); never null.
   std::unique_ptr<CBakeDrawing> PrepareSources() const;
 
+  // The pixels of the image that a face covers (with the image options' samples, a pixel
+  // with a covered sample): as the last Draw (or a bake that drew) found them, or, for a bake
+  // served by the cache, counted now by the face search alone, without any source. -1 for
+  // an object without default meshes. Neither changes any pixel or cache entry.
+  std::int64_t CoveredPixels() const;
+
   const CBakeChannel& Channel() const { return m_channel; }
   // How the pixels are sampled and padded (host/rhino/RhinoImageOptions.h); the default
   // options bake as described above. Values that are not default enter the cache key.
@@ -155,6 +162,7 @@ private:
   bool m_bDrawSeams; // draw the boundary edges of the meshes at their own texture coordinates, in white
   std::unique_ptr<CRhRdkDecalIterator> m_decal_iterator; // channels with decals only, else null
   CRhinoImageOptions m_options;
+  mutable std::int64_t m_covered_pixels = -1; // of the last Draw; -1 before
 };
 
 class CDiffuseTextureBaker : public CTextureBaker

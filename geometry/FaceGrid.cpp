@@ -453,19 +453,24 @@ std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces)
 }
 } // namespace
 
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
+const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointArray& computed)
 {
   // What TextureSpaceCopy would give the copy, without the copy: its quad split drops the
   // coordinates' tag (so a lazy mapping keeps them only without quads), and where the
   // mapping fails the copy keeps the mesh's own.
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
-  const int quads = mesh.QuadCount();
-  ON_2fPointArray computed;
-  const bool bOwn = (quads == 0 && mesh.HasTextureCoordinatesOf(mapping, nullptr)) ||
+  const bool bOwn = (mesh.QuadCount() == 0 && mesh.HasTextureCoordinatesOf(mapping, nullptr)) ||
                     !mesh.EvaluateTextureCoordinates(mapping, nullptr, computed);
-  auto grid = NewGridOver(mesh, mesh.FaceCount() + quads);
-  grid->AddTextureSpaceFaces(mesh, bOwn ? mesh.m_T : computed);
+  return bOwn ? mesh.m_T : computed;
+}
+
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
+{
+  ON_2fPointArray computed;
+  const ON_2fPointArray& tc = TextureSpaceCoordinates(mesh, computed);
+  auto grid = NewGridOver(mesh, mesh.FaceCount() + mesh.QuadCount());
+  grid->AddTextureSpaceFaces(mesh, tc);
   return grid;
 }
 

@@ -220,6 +220,10 @@ private:
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
 // filled from TextureSpaceCopy(mesh) (gone on return). Never null.
 std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh);
+// The texture coordinates, one per vertex, at which NewTextureSpaceGrid places the faces of
+// `mesh`: borrowed from `mesh` (its own, already those of the surface-parameter mapping or
+// kept where that mapping fails), or else computed into `computed`.
+const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointArray& computed);
 // The copy a texture-space grid is filled from: quads split, surface-parameter texture
 // coordinates and face normals (their results unchecked).
 ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh);

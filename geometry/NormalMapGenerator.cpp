@@ -149,6 +149,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   const int width = std::min(m_width, image.Width());
   const int height = std::min(m_height, image.Height());
   if (coverage) coverage->assign(static_cast<std::size_t>(std::max(0, image.Width())) * image.Height(), 0);
+  m_covered_pixels = 0;
   if (width <= 0) return;
   const bool bPlain = m_options.m_samples == 1 && !m_options.m_bSampleAtCentre;
   const CPixelSamples samples(m_options, m_width, m_height);
@@ -158,9 +159,10 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   {
     CRasterFaceSearch m_search;
     CFaceColourCache m_colours;
+    std::int64_t m_covered = 0; // pixels of its rows with a covered sample
   };
   const CRasterFaceSearch search(grids, m_width, m_height);
-  std::vector<CBandState> states(static_cast<std::size_t>(RowBandStates()), CBandState{search, {}});
+  std::vector<CBandState> states(static_cast<std::size_t>(RowBandStates()), CBandState{search, {}, 0});
   const auto draw_row = [&](CBandState& state, int y)
   {
     state.m_search.StartRow(y);
@@ -195,6 +197,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
         std::memcpy(pixel, mean.m_rgb, sizeof mean.m_rgb);
         if (unquantised) EncodeInto(hits > 0 ? &sum : nullptr, unquantised->Pixel(x, y));
         if (covered && hits > 0) covered[x] = 1;
+        state.m_covered += hits > 0;
         continue;
       }
       const CFace* face = state.m_search.Find(x, st);
@@ -205,6 +208,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
       }
       std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
       if (covered && face) covered[x] = 1;
+      state.m_covered += face != nullptr;
       if (unquantised)
       {
         const ON_3dVector n = face ? face->Normal() : ON_3dVector();
@@ -213,4 +217,6 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
     }
   };
   ForEachRowBand(height, states, draw_row, [](int) {});
+  for (const CBandState& state : states)
+    m_covered_pixels += state.m_covered;
 }

@@ -9,9 +9,9 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/RhinoImageOptions.h"
 
-#include <vector>
-
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CMesh;
 class ON_Mesh;
@@ -57,6 +57,11 @@ public:
   // above, not decoded as colours); m_bDither dithers an 8-bit map. Must be valid.
   CRhinoImageOptions m_options;
 
+  // The pixels a face covered in the last image drawn (a pixel with a covered sample); -1
+  // before any was drawn.
+  std::int64_t CoveredPixels() const { return m_covered_pixels; }
+
 private:
   mutable std::string m_error;
+  mutable std::int64_t m_covered_pixels = -1;
 };

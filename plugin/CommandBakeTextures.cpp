@@ -85,6 +85,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
       return CommandFailure(baked.m_image.LastError());
   }
   progress.Done();
+  WarnOfEmptyImage(*object, baker.CoveredPixels(), width, height);
 
   GiveObjectMaterial(context.m_doc, go.Object(0),
                      MaterialWithImage(object->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);

@@ -1,5 +1,6 @@
 #include "plugin/CommandChecks.h"
 
+#include "geometry/TextureCoverage.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -8,16 +9,20 @@
 
 namespace
 {
+// The object's name, or its id when it has none.
+std::string ObjectName(const CRhinoObject& object)
+{
+  const ON_3dmObjectAttributes& attributes = object.Attributes();
+  return attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
+}
+
 std::string TextureSpaceProblem(const CRhinoObject& object)
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
   object.GetMeshes(ON::default_mesh, meshes);
   for (const ON_Mesh* mesh : meshes)
     if (mesh && (mesh->HasTextureCoordinates() || mesh->HasSurfaceParameters())) return {};
-  const ON_3dmObjectAttributes& attributes = object.Attributes();
-  const std::string name =
-      attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
-  return name + " has no texture coordinates";
+  return ObjectName(object) + " has no texture coordinates";
 }
 
 std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options)
@@ -38,4 +43,21 @@ std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions
 {
   if (std::string problem = OutputImageProblem(path, options); !problem.empty()) return problem;
   return TextureSpaceProblem(object);
+}
+
+void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height)
+{
+  if (covered != 0) return;
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  object.GetMeshes(ON::default_mesh, meshes);
+  RhinoApp().Warning(ObjectName(object) +
+                     " covers no pixel of the image: " + UncoveredTextureReason(meshes, width, height));
+}
+
+void WarnOfNoHit(const CRhinoObject& target, std::int64_t covered, std::int64_t hit)
+{
+  if (covered <= 0 || hit != 0) return;
+  RhinoApp().Warning("no ray hit a source: " + ObjectName(target) + " covers " + std::to_string(covered) +
+                     (covered == 1 ? " pixel" : " pixels") +
+                     " of the image and no source lies within the cage's front and rear distances there");
 }

@@ -49,5 +49,6 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   generator.m_options = options;
   if (!generator.Generate(path)) return CommandFailure(generator.LastError());
   progress.Done();
+  WarnOfEmptyImage(*object, generator.CoveredPixels(), width, height);
   return success;
 }

@@ -8,6 +8,7 @@
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/CRhinoObject.h"
+#include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 #include "transfer/TransferBaker.h"
 
@@ -187,6 +188,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
   RhinoApp().Print(ON_wString(
       (Grouped(transfer.m_hit) + " of " + Grouped(transfer.m_covered) + " pixels hit, " + seconds).c_str()));
+  WarnOfEmptyImage(*target, transfer.m_covered, width, height);
+  WarnOfNoHit(*target, transfer.m_covered, transfer.m_hit);
 
   // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map
   // takes the bump slot and leaves the other textures and their mapping channels alone; a

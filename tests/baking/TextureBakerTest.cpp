@@ -300,3 +300,42 @@ TEST_F(TextureBakerTest, EachChannelBakesTheTexturesOfItsOwnType)
   ExpectPixels(ReadImage(CDiffuseTextureBaker(kSide, kSide, false, scene.m_object).Bake()), only(kWhite));
 }
 } // namespace
+
+TEST_F(TextureBakerTest, ABakeCountsItsCoveredPixelsAndACacheHitCountsThemAlikeWithoutAMeter)
+{
+  CScriptedUserInterface ui;
+  CSceneRecipe recipe;
+  recipe.m_meshes = {QuarterQuad()};
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  {
+    CBakeScene scene(recipe, m_folder / "cache");
+    CRhinoImageOptions centre;
+    centre.m_bSampleAtCentre = true;
+    CRhinoImageOptions four;
+    four.m_samples = 4;
+    for (const CRhinoImageOptions& options : {CRhinoImageOptions(), centre, four})
+    {
+      CDiffuseTextureBaker drawn(kSide, kSide, false, scene.m_object);
+      drawn.SetImageOptions(options);
+      const CBakeResult first = drawn.BakeImage();
+      ASSERT_FALSE(first.m_bFromCache);
+      std::int64_t red = 0;
+      for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++)
+          red += PixelOf(first.m_image, x, y) != kBlack;
+      EXPECT_EQ(drawn.CoveredPixels(), red) << options.m_samples;
+
+      ui.m_progress.clear();
+      CDiffuseTextureBaker cached(kSide, kSide, false, scene.m_object);
+      cached.SetImageOptions(options);
+      ASSERT_TRUE(cached.BakeImage().m_bFromCache);
+      EXPECT_EQ(cached.CoveredPixels(), red) << options.m_samples;
+      EXPECT_TRUE(ui.m_progress.empty());
+    }
+  }
+  CSceneRecipe bare; // a mesh without texture coordinates covers nothing
+  bare.m_meshes = {QuarterQuad()};
+  bare.m_meshes[0].m_S.Destroy();
+  CBakeScene bare_scene(bare, m_folder / "cache");
+  EXPECT_EQ(CDiffuseTextureBaker(kSide, kSide, false, bare_scene.m_object).CoveredPixels(), 0);
+}
