@@ -24,12 +24,28 @@ bool IsUsableVertex(const ON_Mesh& mesh, int v, double limit)
   return !mesh.HasTextureCoordinates() || (std::isfinite(mesh.m_T[v].x) && std::isfinite(mesh.m_T[v].y));
 }
 
-bool IsUsableFace(const ON_Mesh& mesh, const ON_MeshFace& face, double limit)
+long long FacesToKeep(const ON_Mesh& mesh, double limit, std::vector<bool>& keep)
 {
-  const int corners = face.IsQuad() ? 4 : 3;
-  for (int k = 0; k < corners; k++)
-    if (!IsUsableVertex(mesh, face.vi[k], limit)) return false;
-  return true;
+  const int vertices = mesh.VertexCount();
+  std::vector<bool> usable(static_cast<std::size_t>(vertices));
+  bool bAll = true;
+  for (int v = 0; v < vertices; v++)
+    bAll &= usable[static_cast<std::size_t>(v)] = IsUsableVertex(mesh, v, limit);
+  keep.assign(static_cast<std::size_t>(mesh.FaceCount()), true);
+  if (bAll) return 0;
+  long long left_out = 0;
+  for (int f = 0; f < mesh.FaceCount(); f++)
+  {
+    const ON_MeshFace& face = mesh.m_F[f];
+    for (int k = 0; k < (face.IsQuad() ? 4 : 3); k++)
+      if (face.vi[k] >= 0 && face.vi[k] < vertices && !usable[static_cast<std::size_t>(face.vi[k])])
+      {
+        keep[static_cast<std::size_t>(f)] = false;
+        left_out++;
+        break;
+      }
+  }
+  return left_out;
 }
 
 ON_Mesh MeshWithFaces(const ON_Mesh& mesh, const std::vector<bool>& keep)
@@ -66,13 +82,7 @@ CFiniteMeshes::CFiniteMeshes(const ON_SimpleArray<const ON_Mesh*>& meshes, doubl
   for (const ON_Mesh* mesh : meshes)
   {
     std::vector<bool> keep;
-    long long left_out = 0;
-    if (mesh)
-    {
-      keep.resize(static_cast<std::size_t>(mesh->FaceCount()));
-      for (int f = 0; f < mesh->FaceCount(); f++)
-        if (!(keep[static_cast<std::size_t>(f)] = IsUsableFace(*mesh, mesh->m_F[f], limit))) left_out++;
-    }
+    const long long left_out = mesh ? FacesToKeep(*mesh, limit, keep) : 0;
     if (left_out == 0)
     {
       m_list.Append(mesh);

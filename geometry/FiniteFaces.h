@@ -23,8 +23,10 @@ constexpr double kAnyFinitePoint = std::numeric_limits<double>::max();
 // Whether vertex `v` of `mesh` is a usable corner under `limit` (see above); true for an
 // index outside the vertex list.
 bool IsUsableVertex(const ON_Mesh& mesh, int v, double limit);
-// Whether every corner of `face` (three or four) is usable.
-bool IsUsableFace(const ON_Mesh& mesh, const ON_MeshFace& face, double limit);
+// Which faces of `mesh` to keep: `keep` gets one flag per face, false for a face with a
+// corner (of three or four) that is not usable. Returns the number of faces not kept. One
+// pass over the vertices when all of them are usable.
+long long FacesToKeep(const ON_Mesh& mesh, double limit, std::vector<bool>& keep);
 
 // A copy of `mesh` with face f kept where keep[f] (one flag per face), in order, with its
 // face normal when the mesh has one per face; the vertices and their lists are all kept.

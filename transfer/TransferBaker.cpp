@@ -525,19 +525,20 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     if (!mesh || !mesh->HasSurfaceParameters()) return fail("the target has no texture coordinates");
     if (m_cage && (!cage_meshes[i] || !SameTopology(*mesh, *cage_meshes[i])))
       return fail("the cage object does not have the target's topology");
-    std::vector<bool> keep(static_cast<std::size_t>(mesh->FaceCount()));
-    long long left_out = 0;
-    for (int f = 0; f < mesh->FaceCount(); f++)
-    {
-      const bool bTarget = IsUsableFace(*mesh, mesh->m_F[f], kTransferMaxCoordinate);
-      const bool bCage = !m_cage || IsUsableFace(*cage_meshes[i], cage_meshes[i]->m_F[f], kAnyFinitePoint);
-      keep[static_cast<std::size_t>(f)] = bTarget && bCage;
-      target_left_out += !bTarget;
-      cage_left_out += bTarget && !bCage;
-      left_out += !(bTarget && bCage);
-    }
+    // A face is kept where both its target and its cage points are usable.
+    std::vector<bool> keep, cage_keep;
+    long long left_out = FacesToKeep(*mesh, kTransferMaxCoordinate, keep);
+    target_left_out += left_out;
+    if (m_cage && FacesToKeep(*cage_meshes[i], kAnyFinitePoint, cage_keep) > 0)
+      for (std::size_t f = 0; f < keep.size(); f++)
+        if (keep[f] && !cage_keep[f])
+        {
+          keep[f] = false;
+          cage_left_out++;
+          left_out++;
+        }
     CTargetMesh& target = targets[i];
-    target.m_copy = TextureSpaceCopy(left_out > 0 ? MeshWithFaces(*mesh, keep) : *mesh);
+    target.m_copy = left_out > 0 ? TextureSpaceCopy(MeshWithFaces(*mesh, keep)) : TextureSpaceCopy(*mesh);
     KeepFacesInside(target.m_copy, target.m_copy.VertexCount());
     if (m_cage)
     {
@@ -594,8 +595,9 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
                   what.c_str(), kMaxDistanceInSizes, size);
     return fail(text);
   };
-  for (const auto& [value, name] :
-       {std::pair{front, "front"}, std::pair{rear, "rear"}, std::pair{ao_distance, "ambient-occlusion"}})
+  const bool bOcclusion = m_options.m_map == ETransferMap::ambient_occlusion;
+  for (const auto& [value, name] : {std::pair{front, "front"}, std::pair{rear, "rear"},
+                                    std::pair{bOcclusion ? ao_distance : 0.0, "ambient-occlusion"}})
   {
     char number[32];
     std::snprintf(number, sizeof number, "%g", value);

@@ -100,11 +100,8 @@ int CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
 {
   assert(!m_embree->m_bCommitted);
   // Faces with a corner that is not usable are left out whole, before quads are split.
-  std::vector<bool> keep(static_cast<std::size_t>(mesh.FaceCount()));
-  int left_out = 0;
-  for (int f = 0; f < mesh.FaceCount(); f++)
-    if (!(keep[static_cast<std::size_t>(f)] = IsUsableFace(mesh, mesh.m_F[f], kTransferMaxCoordinate)))
-      left_out++;
+  std::vector<bool> keep;
+  const int left_out = static_cast<int>(FacesToKeep(mesh, kTransferMaxCoordinate, keep));
   CSourceMesh& source = m_meshes.emplace_back(
       CSourceMesh{left_out > 0 ? MeshWithFaces(mesh, keep) : ON_Mesh(mesh), false, owner});
   ON_Mesh& copy = source.m_mesh;
