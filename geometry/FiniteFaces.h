@@ -50,10 +50,8 @@ public:
 
   // One entry per mesh given, in order, borrowed from here or from the caller.
   const ON_SimpleArray<const ON_Mesh*>& List() const { return m_list; }
-  // The faces left out, over every mesh.
-  long long LeftOut() const { return m_left_out; }
-  // Sends LeftOutFacesWarning(name, LeftOut()) to the host's warnings when a face was left
-  // out, and nothing otherwise.
+  // Sends LeftOutFacesWarning(name, the faces left out over every mesh) to the host's
+  // warnings when a face was left out, and nothing otherwise.
   void Warn(const std::string& name) const;
 
 private:
