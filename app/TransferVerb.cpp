@@ -8,6 +8,7 @@
 #include "app/ExitCode.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
+#include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
 
 #include <CLI/CLI.hpp>
@@ -103,9 +104,13 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();
-  verb.add_option("--front", args->m_front, "Cage distance in front of the target (default 2 % of its size)")
+  const std::string limit = std::to_string(static_cast<int>(kMaxDistanceInSizes));
+  verb.add_option("--front", args->m_front,
+                  "Cage distance in front of the target (default 2 % of its size; at most " + limit +
+                      " times the size of the target and the sources)")
       ->check(kDistance);
-  verb.add_option("--rear", args->m_rear, "Cage distance behind the target (default 2 % of its size)")
+  verb.add_option("--rear", args->m_rear,
+                  "Cage distance behind the target (default 2 % of its size; the same limit)")
       ->check(kDistance);
   verb.add_option("--normal-y", args->m_normal_y,
                   "Green of tangent-space normals: up (OpenGL) or down (DirectX)")

@@ -3,6 +3,7 @@
 #include "baking/BakeDrawing.h"
 #include "baking/ChannelLookup.h"
 #include "geometry/EdgePadding.h"
+#include "geometry/FiniteFaces.h"
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rdk/CRhRdkDecal.h"
 #include "host/rdk/CRhRdkObjectDataAccess.h"
@@ -192,7 +193,9 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
   if (m_object->GetMeshes(ON::default_mesh, meshes) == 0) return nullptr;
-  return MakeDrawing(meshes);
+  const CFiniteMeshes finite(meshes);
+  finite.Warn(ON_wString(m_attributes.m_name).ToUtf8());
+  return MakeDrawing(finite.List());
 }
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareSources() const

@@ -2,6 +2,7 @@
 
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
+#include "geometry/FiniteFaces.h"
 #include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
 #include "host/rhino/CRhinoDib.h"
@@ -126,7 +127,9 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   if (bMade && (bFine || m_options.m_bDither)) unquantised.Create(m_width, m_height);
   if (bMade)
   {
-    const CTextureSpaceGrids grids(meshes);
+    const CFiniteMeshes finite(meshes);
+    finite.Warn(m_object ? ON_wString(m_object->Attributes().m_name).ToUtf8() : std::string());
+    const CTextureSpaceGrids grids(finite.List());
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;

@@ -22,11 +22,6 @@ namespace
 // What the save-image prompt proposes.
 constexpr int kProposedSide = 1024;
 
-void Problem(const std::string& reason)
-{
-  RhinoApp().Print(ON_wString(("TransferTextures: " + reason).c_str()));
-}
-
 // "1,048,576".
 std::string Grouped(long long n)
 {
@@ -162,8 +157,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::string reason;
   if (!ReadOptions(texts, context.m_doc, options, cage, reason))
   {
-    Problem(reason);
-    return failure;
+    return CommandFailure(reason);
   }
 
   ON_wString path;
@@ -176,13 +170,11 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options).Bake(image);
   if (!transfer.m_bDone)
   {
-    Problem(transfer.m_error);
-    return failure;
+    return CommandFailure(transfer.m_error);
   }
   if (image.WriteToFile(path) == 0)
   {
-    Problem(image.LastError());
-    return failure;
+    return CommandFailure(image.LastError());
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);

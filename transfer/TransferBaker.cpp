@@ -4,6 +4,7 @@
 #include "baking/TextureBaker.h"
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
+#include "geometry/FiniteFaces.h"
 #include "geometry/RowBands.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -17,7 +18,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <numbers>
+#include <string>
 
 namespace
 {
@@ -59,19 +62,53 @@ ON_3dPoint Widen(const ON_3fPoint& p)
   return {p.x, p.y, p.z};
 }
 
+// A bounding box of points, empty at first.
+struct CBox
+{
+  void Add(const ON_3dPoint& p)
+  {
+    if (m_bEmpty) m_min = m_max = p;
+    m_min = {std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z)};
+    m_max = {std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z)};
+    m_bEmpty = false;
+  }
+  double Diagonal() const { return m_bEmpty ? 0.0 : m_min.DistanceTo(m_max); }
+  // Whether every point a face of `mesh` uses lies within `margin` of the box.
+  bool Holds(const ON_Mesh& mesh, double margin) const
+  {
+    for (const ON_MeshFace& face : mesh.m_F)
+      for (int k = 0; k < 3; k++)
+      {
+        const ON_3dPoint p = Widen(mesh.m_V[face.vi[k]]);
+        if (!(p.x >= m_min.x - margin && p.x <= m_max.x + margin && p.y >= m_min.y - margin &&
+              p.y <= m_max.y + margin && p.z >= m_min.z - margin && p.z <= m_max.z + margin))
+          return false;
+      }
+    return true;
+  }
+
+  bool m_bEmpty = true;
+  ON_3dPoint m_min, m_max;
+};
+
+// The box of the target copies' usable points (those of the faces left out are not).
+CBox TargetBox(const std::vector<CTargetMesh>& meshes)
+{
+  CBox box;
+  for (const CTargetMesh& mesh : meshes)
+    for (int i = 0; i < mesh.m_copy.VertexCount(); i++)
+      if (IsUsableVertex(mesh.m_copy, i, kTransferMaxCoordinate)) box.Add(Widen(mesh.m_copy.m_V[i]));
+  return box;
+}
+
 double BoxDiagonal(const std::vector<CTargetMesh>& meshes)
 {
-  bool bEmpty = true;
-  ON_3dPoint min, max;
-  for (const CTargetMesh& mesh : meshes)
-    for (const ON_3fPoint& p : mesh.m_copy.m_V)
-    {
-      if (bEmpty) min = max = Widen(p);
-      min = {std::min(min.x, double(p.x)), std::min(min.y, double(p.y)), std::min(min.z, double(p.z))};
-      max = {std::max(max.x, double(p.x)), std::max(max.y, double(p.y)), std::max(max.z, double(p.z))};
-      bEmpty = false;
-    }
-  return bEmpty ? 0.0 : min.DistanceTo(max);
+  return TargetBox(meshes).Diagonal();
+}
+
+std::string ObjectName(const CRhinoObject& object)
+{
+  return ON_wString(object.Attributes().m_name).ToUtf8();
 }
 
 // Some unit vector perpendicular to unit `n`.
@@ -473,67 +510,126 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
   };
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
 
-  // The target: texture-space copies with their frames and grids.
+  // The target: texture-space copies without the faces whose points (on the target or
+  // the cage) are not usable.
   ON_SimpleArray<const ON_Mesh*> target_meshes, cage_meshes;
   if (!m_target || m_target->GetMeshes(ON::default_mesh, target_meshes) == 0)
     return fail("the target has no mesh");
   if (m_cage && (m_cage->GetMeshes(ON::default_mesh, cage_meshes) != target_meshes.Count()))
     return fail("the cage object does not have the target's topology");
   std::vector<CTargetMesh> targets(static_cast<std::size_t>(target_meshes.Count()));
+  long long target_left_out = 0, cage_left_out = 0;
   for (int i = 0; i < target_meshes.Count(); i++)
   {
     const ON_Mesh* mesh = target_meshes[i];
     if (!mesh || !mesh->HasSurfaceParameters()) return fail("the target has no texture coordinates");
+    if (m_cage && (!cage_meshes[i] || !SameTopology(*mesh, *cage_meshes[i])))
+      return fail("the cage object does not have the target's topology");
+    // A face is kept where both its target and its cage points are usable.
+    std::vector<bool> keep, cage_keep;
+    long long left_out = FacesToKeep(*mesh, kTransferMaxCoordinate, keep);
+    target_left_out += left_out;
+    if (m_cage && FacesToKeep(*cage_meshes[i], kAnyFinitePoint, cage_keep) > 0)
+      for (std::size_t f = 0; f < keep.size(); f++)
+        if (keep[f] && !cage_keep[f])
+        {
+          keep[f] = false;
+          cage_left_out++;
+          left_out++;
+        }
     CTargetMesh& target = targets[i];
-    target.m_copy = TextureSpaceCopy(*mesh);
+    target.m_copy = left_out > 0 ? TextureSpaceCopy(MeshWithFaces(*mesh, keep)) : TextureSpaceCopy(*mesh);
     KeepFacesInside(target.m_copy, target.m_copy.VertexCount());
     if (m_cage)
     {
-      if (!cage_meshes[i] || !SameTopology(*mesh, *cage_meshes[i]))
-        return fail("the cage object does not have the target's topology");
-      target.m_cage = *cage_meshes[i];
+      target.m_cage = left_out > 0 ? MeshWithFaces(*cage_meshes[i], keep) : *cage_meshes[i];
       target.m_cage.ConvertQuadsToTriangles();
       KeepFacesInside(target.m_cage, target.m_cage.VertexCount());
     }
-    target.m_normals = SmoothVertexNormals(target.m_copy);
-    target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
-    if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
-    target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
-    assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
   }
+  if (target_left_out > 0)
+    RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_target), target_left_out, kTransferMaxCoordinate));
+  if (cage_left_out > 0) RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_cage), cage_left_out));
+  if (target_left_out + cage_left_out > 0 &&
+      std::all_of(targets.begin(), targets.end(),
+                  [](const CTargetMesh& t) { return t.m_copy.FaceCount() == 0; }))
+    return fail("no face of the target is left once those with points that are not finite are left out");
 
   // The sources: one scene of their render meshes.
-  const auto scene_start = std::chrono::steady_clock::now();
+  auto scene_start = std::chrono::steady_clock::now();
   CTransferScene scene(m_options.m_device_config.c_str());
   int source_meshes = 0;
   for (std::size_t s = 0; s < m_sources.size(); s++)
   {
     ON_SimpleArray<const ON_Mesh*> meshes;
     if (m_sources[s]) m_sources[s]->GetMeshes(ON::render_mesh, meshes);
+    long long left_out = 0;
     for (const ON_Mesh* mesh : meshes)
       if (mesh && mesh->FaceCount() > 0)
       {
-        scene.AddMesh(*mesh, static_cast<int>(s));
+        left_out += scene.AddMesh(*mesh, static_cast<int>(s));
         source_meshes++;
       }
+    if (left_out > 0)
+      RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_sources[s]), left_out, kTransferMaxCoordinate));
   }
   if (source_meshes == 0) return fail("the sources have no render mesh");
+  result.m_scene_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
+
+  // Every distance a ray runs is held to the size of the target and the sources, so that
+  // no ray reaches past what the ray caster takes.
+  const double diagonal = BoxDiagonal(targets);
+  const double ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
+  const double front = CageDistance(m_options.m_front, diagonal);
+  const double rear = CageDistance(m_options.m_rear, diagonal);
+  CBox box = TargetBox(targets);
+  ON_3dPoint scene_min, scene_max;
+  if (scene.Bounds(scene_min, scene_max)) box.Add(scene_min), box.Add(scene_max);
+  const double size = box.Diagonal();
+  const double bound = kMaxDistanceInSizes * size;
+  const auto beyond = [&](const std::string& what)
+  {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s beyond %g times the size of the target and the sources (%g)",
+                  what.c_str(), kMaxDistanceInSizes, size);
+    return fail(text);
+  };
+  const bool bOcclusion = m_options.m_map == ETransferMap::ambient_occlusion;
+  for (const auto& [value, name] : {std::pair{front, "front"}, std::pair{rear, "rear"},
+                                    std::pair{bOcclusion ? ao_distance : 0.0, "ambient-occlusion"}})
+  {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", value);
+    if (std::isnan(value)) return fail(std::string("the ") + name + " distance is not a number");
+    if (value > bound) return beyond(std::string("the ") + name + " distance " + number + " is");
+  }
+  for (const CTargetMesh& target : targets)
+    if (m_cage && !box.Holds(target.m_cage, bound))
+      return beyond("the cage object " + ObjectName(*m_cage) + " reaches");
+
+  // The target's frames and grids, and the scene's structure.
+  for (CTargetMesh& target : targets)
+  {
+    target.m_normals = SmoothVertexNormals(target.m_copy);
+    target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
+    if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
+    target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
+    assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
+  }
+  scene_start = std::chrono::steady_clock::now();
   std::string error;
   if (!scene.Commit(error)) return fail(error);
-  result.m_scene_seconds =
+  result.m_scene_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
   if (!bitmap.CreateDib(m_width, m_height, 24, false))
     return fail("cannot make a " + std::to_string(m_width) + " x " + std::to_string(m_height) + " image");
 
-  const double diagonal = BoxDiagonal(targets);
-  const double ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
   const double epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
-  const CTransferRows rows(targets, scene, m_options, CageDistance(m_options.m_front, diagonal),
-                           CageDistance(m_options.m_rear, diagonal), ao_distance, epsilon, bitmap,
-                           hit_pixels);
+  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, bitmap, hit_pixels);
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.

@@ -8,6 +8,12 @@
 // maps, black otherwise. Target geometry is its default meshes (the texture space the
 // bakers use), source geometry their render meshes, all in world coordinates.
 //
+// Points that are not finite, or beyond kTransferMaxCoordinate (transfer/TransferScene.h),
+// and the faces that use them (on the target, the cage or a source) are left out, with a
+// warning per object that counts them. Every distance a ray runs (front, rear, the cage's
+// distance to the target, the occlusion rays') is held to kMaxDistanceInSizes times the
+// diagonal of the bounding box of the target's and the sources' points.
+//
 // Made on the stack for one Bake; single-threaded (Embree builds its scene with its own
 // threads unless the device configuration says otherwise).
 
@@ -19,6 +25,9 @@
 
 class CRhinoDib;
 class CRhinoObject;
+
+// How far a ray may run, in diagonals of the box of the target and the sources.
+constexpr double kMaxDistanceInSizes = 1000.0;
 
 struct CTransferOptions
 {
@@ -57,8 +66,9 @@ public:
   // Makes `bitmap` W x H and draws the map into it, with the host's progress meter (one
   // step per row). Not done, with the reason, when the size is below 1, the target has no
   // default mesh or a mesh without texture coordinates (surface parameters), no source
-  // has a render mesh, the cage's topology differs, or the scene cannot be built; the
-  // bitmap is then left as it came.
+  // has a render mesh, the cage's topology differs, a distance is NaN or beyond the bound
+  // above (the cage's too), or the scene cannot be built; the bitmap is then left as it
+  // came, and nothing was cast.
   CTransferResult Bake(CRhinoDib& bitmap) const;
 
   // The cage distances Bake uses: the options', or 2 % of `diagonal` each.

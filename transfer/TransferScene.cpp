@@ -1,5 +1,6 @@
 #include "transfer/TransferScene.h"
 
+#include "geometry/FiniteFaces.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 
 #include <embree3/rtcore.h>
@@ -28,6 +29,23 @@ struct CTransferScene::CEmbree
 
 namespace
 {
+// Embree asserts that every coordinate of a ray's origin and direction lies within about
+// 1.844e18 (and that its distances are not NaN); ours stay below.
+constexpr float kRayMaxCoordinate = 1e18f;
+
+bool IsRayCoordinate(float value)
+{
+  return std::fabs(value) <= kRayMaxCoordinate; // false for NaN
+}
+
+// Whether Embree takes the ray origin + t direction for t in [near, far] (as floats).
+bool IsValidRay(float ox, float oy, float oz, float dx, float dy, float dz, float near, float far)
+{
+  return IsRayCoordinate(ox) && IsRayCoordinate(oy) && IsRayCoordinate(oz) && IsRayCoordinate(dx) &&
+         IsRayCoordinate(dy) && IsRayCoordinate(dz) && near >= 0.0f && near <= kRayMaxCoordinate &&
+         !std::isnan(far);
+}
+
 RTCRay MakeRay(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far)
 {
   RTCRay ray;
@@ -78,10 +96,14 @@ CTransferScene::CTransferScene(const char* device_config) : m_embree(std::make_u
 
 CTransferScene::~CTransferScene() = default;
 
-void CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
+int CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
 {
   assert(!m_embree->m_bCommitted);
-  CSourceMesh& source = m_meshes.emplace_back(CSourceMesh{ON_Mesh(mesh), false, owner});
+  // Faces with a corner that is not usable are left out whole, before quads are split.
+  std::vector<bool> keep;
+  const int left_out = static_cast<int>(FacesToKeep(mesh, kTransferMaxCoordinate, keep));
+  CSourceMesh& source = m_meshes.emplace_back(
+      CSourceMesh{left_out > 0 ? MeshWithFaces(mesh, keep) : ON_Mesh(mesh), false, owner});
   ON_Mesh& copy = source.m_mesh;
   copy.ConvertQuadsToTriangles();
   ON_TextureMapping mapping;
@@ -99,15 +121,17 @@ void CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
   copy.InvalidateCaches();
   source.m_bNormals = copy.m_N.Count() == vertices;
 
-  for (const ON_3fPoint& p : copy.m_V)
+  std::vector<bool> usable(static_cast<std::size_t>(vertices));
+  for (int i = 0; i < vertices; i++)
   {
-    const ON_3dPoint q = Widen(p);
+    const ON_3dPoint q = Widen(copy.m_V[i]);
+    if (!(usable[static_cast<std::size_t>(i)] = IsUsableVertex(copy, i, kTransferMaxCoordinate))) continue;
     if (m_bEmpty) m_min = m_max = q;
     m_min = {std::min(m_min.x, q.x), std::min(m_min.y, q.y), std::min(m_min.z, q.z)};
     m_max = {std::max(m_max.x, q.x), std::max(m_max.y, q.y), std::max(m_max.z, q.z)};
     m_bEmpty = false;
   }
-  if (!m_embree->m_scene || vertices == 0 || copy.FaceCount() == 0) return;
+  if (!m_embree->m_scene || vertices == 0 || copy.FaceCount() == 0) return left_out;
 
   RTCGeometry geometry = rtcNewGeometry(m_embree->m_device, RTC_GEOMETRY_TYPE_TRIANGLE);
   auto* positions = static_cast<float*>(rtcSetNewGeometryBuffer(
@@ -117,11 +141,13 @@ void CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
                                                                  static_cast<std::size_t>(copy.FaceCount())));
   if (positions && indices)
   {
+    // A vertex that is not usable (no face uses it now) is given to Embree as the origin.
     for (int i = 0; i < vertices; i++)
     {
-      positions[3 * i] = copy.m_V[i].x;
-      positions[3 * i + 1] = copy.m_V[i].y;
-      positions[3 * i + 2] = copy.m_V[i].z;
+      const bool bUsable = usable[static_cast<std::size_t>(i)];
+      positions[3 * i] = bUsable ? copy.m_V[i].x : 0.0f;
+      positions[3 * i + 1] = bUsable ? copy.m_V[i].y : 0.0f;
+      positions[3 * i + 2] = bUsable ? copy.m_V[i].z : 0.0f;
     }
     for (int f = 0; f < copy.FaceCount(); f++)
       for (int k = 0; k < 3; k++)
@@ -130,6 +156,7 @@ void CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
     rtcAttachGeometryByID(m_embree->m_scene, geometry, static_cast<unsigned>(m_meshes.size() - 1));
   }
   rtcReleaseGeometry(geometry);
+  return left_out;
 }
 
 bool CTransferScene::Commit(std::string& error)
@@ -152,6 +179,14 @@ bool CTransferScene::Commit(std::string& error)
 double CTransferScene::Diagonal() const
 {
   return m_bEmpty ? 0.0 : m_min.DistanceTo(m_max);
+}
+
+bool CTransferScene::Bounds(ON_3dPoint& min, ON_3dPoint& max) const
+{
+  if (m_bEmpty) return false;
+  min = m_min;
+  max = m_max;
+  return true;
 }
 
 CTransferHit CTransferScene::Intersect(const ON_3dPoint& origin, const ON_3dVector& direction, double near,
@@ -181,15 +216,33 @@ void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransfer
       {rays.m_origin_z, packet.ray.org_z},    {rays.m_direction_x, packet.ray.dir_x},
       {rays.m_direction_y, packet.ray.dir_y}, {rays.m_direction_z, packet.ray.dir_z},
       {rays.m_far, packet.ray.tfar}};
-  // The lanes beyond `count` repeat the first ray, switched off.
+  // Rays that Embree would refuse are misses, never handed over: their lanes, and the
+  // lanes beyond `count`, repeat the first ray it takes, switched off.
+  int first = -1;
+  for (int i = 0; i < count; i++)
+  {
+    valid[i] =
+        IsValidRay(rays.m_origin_x[i], rays.m_origin_y[i], rays.m_origin_z[i], rays.m_direction_x[i],
+                   rays.m_direction_y[i], rays.m_direction_z[i], static_cast<float>(near), rays.m_far[i])
+            ? -1
+            : 0;
+    if (valid[i] && first < 0) first = i;
+  }
+  std::fill(valid + count, valid + kSize, 0);
+  if (first < 0)
+  {
+    std::fill(hits, hits + count, CTransferHit());
+    return;
+  }
   for (const auto& [from, to] : arrays)
   {
     std::copy_n(from, count, to);
-    std::fill(to + count, to + kSize, from[0]);
+    std::fill(to + count, to + kSize, from[first]);
+    for (int i = 0; i < count; i++)
+      if (!valid[i]) to[i] = from[first];
   }
   for (int i = 0; i < kSize; i++)
   {
-    valid[i] = i < count ? -1 : 0;
     packet.ray.tnear[i] = static_cast<float>(near);
     packet.ray.time[i] = 0.0f;
     packet.ray.mask[i] = 0xFFFFFFFFu;
@@ -236,6 +289,8 @@ bool CTransferScene::Occluded(const ON_3dPoint& origin, const ON_3dVector& direc
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRay ray = MakeRay(origin, direction, near, far);
+  if (!IsValidRay(ray.org_x, ray.org_y, ray.org_z, ray.dir_x, ray.dir_y, ray.dir_z, ray.tnear, ray.tfar))
+    return false;
   rtcOccluded1(m_embree->m_scene, &context, &ray);
   return ray.tfar == -std::numeric_limits<float>::infinity();
 }

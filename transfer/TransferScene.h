@@ -4,6 +4,11 @@
 // as the bakers split them ((a, b, c) and (a, c, d)), so that a hit lies on the triangles
 // a texture-space bake of the same mesh would draw. Everything is in the meshes' own (world)
 // coordinates. The scene may be asked from several threads at once once built.
+//
+// Embree takes single-precision points and asserts (aborts) on a ray that is not finite or
+// reaches beyond about 1.8e18: the scene holds its points to kTransferMaxCoordinate, within
+// which its arithmetic stays finite, and casts no ray beyond that assertion's range (such
+// a ray is a miss).
 
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/opennurbs/ON_Point.h"
@@ -13,6 +18,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The largest coordinate magnitude of a point the scene and the transfer take, model units:
+// a point beyond it, or one that is not finite, is not usable (geometry/FiniteFaces.h).
+constexpr double kTransferMaxCoordinate = 1e12;
 
 // The closest hit of a ray: which mesh and triangle, where along the ray, and the
 // triangle's weights (1 - u - v, u, v) of its corners at the hit.
@@ -77,24 +86,31 @@ public:
 
   // Adds a copy of `mesh` (quads split, texture coordinates from its surface parameters)
   // for `owner` (the caller's number for the object it belongs to). Faces that index
-  // outside the vertices are left out. Before Commit only.
-  void AddMesh(const ON_Mesh& mesh, int owner);
+  // outside the vertices are left out, and so are the faces (quads whole) with a corner
+  // that is not usable under kTransferMaxCoordinate: their count is returned, for the
+  // caller's warning. Before Commit only.
+  int AddMesh(const ON_Mesh& mesh, int owner);
   // Builds the acceleration structure. False with a one-line reason when Embree refuses
   // (no device: the processor lacks what it needs, or the memory ran out).
   bool Commit(std::string& error);
 
   int MeshCount() const { return static_cast<int>(m_meshes.size()); }
   int Owner(int mesh) const { return m_meshes[mesh].m_owner; }
-  // The diagonal of the bounding box of every vertex added; 0 for none.
+  // The diagonal of the bounding box of every usable vertex added; 0 for none.
   double Diagonal() const;
+  // That bounding box; false (and the points unchanged) for no usable vertex.
+  bool Bounds(ON_3dPoint& min, ON_3dPoint& max) const;
 
   // The closest hit along `origin` + t `direction` (unit) for t in [near, far]; m_bHit
-  // false when nothing lies there. After a successful Commit only.
+  // false when nothing lies there, or when the ray (in single precision) is not one that
+  // Embree takes: a coordinate of the origin or direction not finite or beyond 1e18, a
+  // distance that is NaN or negative. After a successful Commit only.
   CTransferHit Intersect(const ON_3dPoint& origin, const ON_3dVector& direction, double near,
                          double far) const;
   // Intersect for the rays of `rays` at once (t from `near`), hits[i] for ray i.
   void Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const;
-  // True when something lies along the ray within [near, far].
+  // True when something lies along the ray within [near, far]; false for a ray Embree does
+  // not take (as Intersect).
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
   // What the sources show at `hit` (which must be a hit).
   CTransferSurface SurfaceAt(const CTransferHit& hit) const;

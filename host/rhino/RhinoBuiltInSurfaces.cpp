@@ -6,6 +6,7 @@
 #include "host/rhino/CRhinoObject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace
@@ -167,12 +168,23 @@ std::vector<Patch> Patches(const Source& s)
   }
 }
 
+// "1e+30", "2.5".
+std::string Number(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 std::string CheckSource(const Source& source, const CRhinoBuiltInSurfaceKind& row)
 {
   for (const CRhinoSurfaceParameter& p : row.m_parameters)
   {
     const double value = source.*p.m_field;
     if (!(std::isfinite(value) && value > 0)) return std::string(p.m_name) + " must be a positive number";
+    if (value > RhinoLimits::MaxSurfaceExtent)
+      return std::string(p.m_name) + " " + Number(value) + " is above the limit of " +
+             Number(RhinoLimits::MaxSurfaceExtent);
   }
   if (row.m_kind == Kind::torus && !(source.m_minor_radius < source.m_radius))
     return "minor_radius must be below radius";
@@ -181,6 +193,10 @@ std::string CheckSource(const Source& source, const CRhinoBuiltInSurfaceKind& ro
   if (!(std::isfinite(source.m_origin.x) && std::isfinite(source.m_origin.y) &&
         std::isfinite(source.m_origin.z)))
     return "origin must be finite";
+  for (double c : {source.m_origin.x, source.m_origin.y, source.m_origin.z})
+    if (std::fabs(c) > RhinoLimits::MaxSurfaceExtent)
+      return "origin coordinate " + Number(c) + " is beyond the limit of " +
+             Number(RhinoLimits::MaxSurfaceExtent) + " either side of 0";
   return {};
 }
 } // namespace

@@ -38,9 +38,10 @@ std::span<const CRhinoBuiltInSurfaceKind> RhinoBuiltInSurfaceKinds();
 // The row of `kind`, or null when it is not a built-in surface.
 const CRhinoBuiltInSurfaceKind* RhinoFindBuiltInSurfaceKind(CRhinoGeometrySource::kind kind);
 
-// The meshes of `source`. False with a reason ("radius must be positive") for bad
-// parameters (a size that is not positive and finite, segments below 1 or above 1024) or a
-// source that is not a built-in surface; `meshes` is then unchanged.
+// The meshes of `source`. False with a reason ("radius must be a positive number") for bad
+// parameters (a size that is not positive and finite, a size or an origin coordinate beyond
+// RhinoLimits::MaxSurfaceExtent, segments below 1 or above 1024) or a source that is not a
+// built-in surface; `meshes` is then unchanged.
 //
 // A source read from outside is first held to RhinoCheckBuiltInSurfaceSegments: the
 // product of its segments at most RhinoLimits::MaxSurfaceSegmentProduct (empty when it is,

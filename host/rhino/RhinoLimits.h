@@ -19,6 +19,10 @@ constexpr std::int64_t MaxBuiltInSurfaceFaces = 1 << 20;
 // Segments of a built-in surface: per side, and their product.
 constexpr int MaxSurfaceSegments = 1024;
 constexpr std::int64_t MaxSurfaceSegmentProduct = 1 << 17; // 512 x 256: a box of them bakes in about 1.3 GB
+// Sizes of a built-in surface and its origin's coordinates, model units (a magnitude): its
+// points then stay far within single precision, and so do the products that its normals,
+// areas and rays take of them.
+constexpr double MaxSurfaceExtent = 1e10;
 // An image read from a file: per side, and pixels.
 constexpr int MaxImageSide = 16384;
 constexpr std::int64_t MaxImagePixels = 64ll << 20;

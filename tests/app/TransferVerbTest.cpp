@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -71,6 +73,117 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
     const CProgramRun run = Transfer(row.m_args);
     EXPECT_EQ(run.m_exit_code, row.m_exit_code) << row.m_error;
     EXPECT_NE(run.m_err.find(row.m_error), std::string::npos) << run.m_err;
+  }
+}
+
+// A 2 x 2 quad grid over [0, 1]^2 at height z, with UVs, as an OBJ file; its first vertex
+// (a corner of one quad) at `corner` when given.
+std::string GridObj(const std::string& z, const std::string& corner = {})
+{
+  std::string text;
+  for (int j = 0; j <= 2; j++)
+    for (int i = 0; i <= 2; i++)
+    {
+      const std::string x = std::to_string(i * 0.5), y = std::to_string(j * 0.5);
+      text += "v " + (j * 3 + i == 0 && !corner.empty() ? corner : x + " " + y + " " + z) + "\n";
+      text += "vt " + x + " " + y + "\n";
+    }
+  for (int j = 0; j < 2; j++)
+    for (int i = 0; i < 2; i++)
+    {
+      const int a = j * 3 + i + 1;
+      for (const int v : {a, a + 1, a + 4, a + 3})
+        text += (v == a ? "f " : " ") + std::to_string(v) + "/" + std::to_string(v);
+      text += "\n";
+    }
+  return text;
+}
+
+// A document of a target grid mesh `Low`, a source plane `High` above it and a cage grid
+// mesh `Cage`, with `high` as the source's geometry.
+std::string GridDocument(const std::string& high)
+{
+  return R"({ "format": "velmora", "version": 1, "objects": [
+    { "id": "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f01", "name": "Low", "kind": "mesh", "geometry": { "file": "low.obj" } },
+    { "id": "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f02", "name": "High", "kind": "surface", "geometry": )" +
+         high + R"( },
+    { "id": "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f03", "name": "Cage", "kind": "mesh", "geometry": { "file": "cage.obj" } }
+  ] })";
+}
+
+TEST_F(TransferVerbTest, InputThatWouldCastRaysThatAreNotFiniteIsRefusedInOneLineOrWarnedAbout)
+{
+  const std::string plane =
+      R"({ "surface": "plane", "origin": [-0.5, -0.5, 0.05], "width": 2, "height": 2, "segments": [2, 2] })";
+  const std::string far_sphere = R"({ "surface": "sphere", "radius": 1e30, "segments": [16, 8] })";
+  struct
+  {
+    const char* m_name;
+    std::string m_low, m_cage, m_high; // the files' texts
+    std::vector<std::string> m_more;   // arguments
+    int m_exit_code;
+    std::string m_err; // standard error, whole
+  } const rows[] = {
+      {"front far beyond the scene",
+       GridObj("0"),
+       GridObj("0.1"),
+       plane,
+       {"--front", "1.9e18"},
+       3,
+       "velmora: the front distance 1.9e+18 is beyond 1000 times the size of the target and the sources "
+       "(2.82887)\n"},
+      {"an infinite target point",
+       GridObj("0", "1e39 0 0"),
+       GridObj("0.1"),
+       plane,
+       {"--front", "0.1"},
+       0,
+       "warning: Low: 1 face with points that are not finite or beyond 1e+12 was left out\n"},
+      {"a cage of the target's topology at z = 1e30",
+       GridObj("0"),
+       GridObj("1e30"),
+       plane,
+       {"--cage", "Cage"},
+       3,
+       "velmora: the cage object Cage reaches beyond 1000 times the size of the target and the sources "
+       "(2.82887)\n"},
+      {"a built-in sphere of radius 1e30", GridObj("0"), GridObj("0.1"), far_sphere, {}, 2, ""},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.m_name);
+    for (const auto& [name, text] : {std::pair{"low.obj", row.m_low}, std::pair{"cage.obj", row.m_cage},
+                                     std::pair{"grid.velmora", GridDocument(row.m_high)}})
+      std::ofstream(m_folder / name) << text;
+    std::vector<std::string> args = {"transfer", (m_folder / "grid.velmora"),
+                                     "--to",     "Low",
+                                     "--from",   "High",
+                                     "--map",    "height",
+                                     "--size",   "8x8",
+                                     "--rear",   "0.1",
+                                     "--image",  (m_folder / "h.png")};
+    args.insert(args.end(), row.m_more.begin(), row.m_more.end());
+    const CProgramRun run = RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+    EXPECT_EQ(run.m_exit_code, row.m_exit_code) << run.m_err;
+    if (row.m_exit_code == 2)
+    {
+      EXPECT_EQ(Lines(run.m_err).size(), 1u) << run.m_err;
+      EXPECT_NE(run.m_err.find("objects[1].geometry: radius 1e+30 is above the limit of 1e+10"),
+                std::string::npos)
+          << run.m_err;
+    }
+    else if (row.m_exit_code == 3)
+      EXPECT_EQ(run.m_err, row.m_err);
+    else
+    {
+      // The warning, then what was hit.
+      const std::vector<std::string> lines = Lines(run.m_err);
+      ASSERT_EQ(lines.size(), 2u) << run.m_err;
+      EXPECT_EQ(lines[0] + "\n", row.m_err);
+      EXPECT_EQ(lines[1].substr(0, 25), "48 of 48 pixels hit, 0.0 ") << lines[1];
+    }
+    EXPECT_EQ(std::filesystem::exists(m_folder / "h.png"), row.m_exit_code == 0);
+    std::filesystem::remove(m_folder / "h.png");
   }
 }
 } // namespace

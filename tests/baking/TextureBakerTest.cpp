@@ -2,12 +2,14 @@
 
 #include "host/rdk/CRhRdkTexture.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/CollectedWarnings.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 namespace
@@ -197,6 +199,22 @@ TEST_F(TextureBakerTest, AQuadMeshIsBakedAsTwoTrianglesAndUncoveredPixelsStayBla
   recipe.m_meshes = {QuarterQuad()};
   recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
   ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
+}
+
+TEST_F(TextureBakerTest, AFaceWithAPointThatIsNotFiniteIsLeftOutWithACountedWarning)
+{
+  // Beside the quarter quad, a quad over [0.5, 1] x [0, 0.5] with a NaN corner.
+  ON_Mesh spoilt = QuarterQuad();
+  for (ON_2dPoint& s : spoilt.m_S)
+    s.x += 0.5;
+  spoilt.m_V[2].z = std::numeric_limits<float>::quiet_NaN();
+  CSceneRecipe recipe;
+  recipe.m_meshes = {QuarterQuad(), spoilt};
+  recipe.m_material.AddTexture(BitmapTexture(WriteSolidImage(m_folder / "red.png", kRed)));
+  const CCollectedWarnings warnings;
+  ExpectPixels(BakeDiffuse(recipe), [](int x, int y) { return x <= 4 && y <= 4 ? kRed : kBlack; });
+  EXPECT_EQ(warnings.m_warnings,
+            std::vector<std::string>{"1 face with points that are not finite was left out"});
 }
 
 TEST_F(TextureBakerTest, ADegenerateFaceCoversNothing)

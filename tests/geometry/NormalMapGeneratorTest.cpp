@@ -4,6 +4,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoObject.h"
 #include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/CollectedWarnings.h"
 #include "tests/support/FineImageReader.h"
 #include "tests/support/TestFolder.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +106,35 @@ TEST_F(NormalMapGeneratorTest, FaceNormalsBecomeColoursAndUncoveredPixelsGrey)
   const CRhinoDib image =
       Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left)}, 8, 8);
   ExpectTileAndWallMap(image);
+}
+
+TEST_F(NormalMapGeneratorTest, FacesWithPointsOrUvsThatAreNotFiniteAreLeftOutWithACountedWarning)
+{
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const struct
+  {
+    const char* m_name;
+    void (*m_spoil)(ON_Mesh& mesh);
+  } rows[] = {
+      {"a NaN point", [](ON_Mesh& mesh) { mesh.m_V[2].x = kNaN; }},
+      {"an infinite point", [](ON_Mesh& mesh) { mesh.m_V[1].z = -kInfinity; }},
+      {"a NaN surface parameter", [](ON_Mesh& mesh) { mesh.m_S[3].y = kNaN; }},
+      {"an infinite surface parameter", [](ON_Mesh& mesh) { mesh.m_S[0].x = kInfinity; }},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.m_name);
+    // The tile-and-wall scene with a third face over its uncovered quarter, spoilt.
+    ON_Mesh spoilt = Rectangle(0.5, 0, 1, 0.5, EFacing::up);
+    row.m_spoil(spoilt);
+    const CCollectedWarnings warnings;
+    const CRhinoDib image =
+        Map({Rectangle(0, 0, 0.5, 1, EFacing::up), Rectangle(0.5, 0.5, 1, 1, EFacing::left), spoilt}, 8, 8);
+    ExpectTileAndWallMap(image);
+    EXPECT_EQ(warnings.m_warnings,
+              std::vector<std::string>{"1 face with points that are not finite was left out"});
+  }
 }
 
 TEST_F(NormalMapGeneratorTest, SeveralSamplesAverageTheNormalsAndRenormalise)

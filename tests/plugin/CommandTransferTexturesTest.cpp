@@ -129,7 +129,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
     const char* m_name;
     std::function<void(CommandTransferTexturesTest& test)> m_setup;
     CRhinoCommand::result m_result;
-    const char* m_printed; // null: nothing
+    const char* m_error; // the host's last error; null: none, or (writing) any
   } const rows[] = {
       {"nothing picked", [](auto& t) { t.m_ui.m_pick_answers.clear(); }, CRhinoCommand::cancel, nullptr},
       {"no sources picked", [](auto& t) { t.m_ui.m_pick_answers.pop_back(); }, CRhinoCommand::cancel,
@@ -140,14 +140,14 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          t.m_ui.m_options = {{L"Map", L"shiny"}};
        },
        CRhinoCommand::failure,
-       "TransferTextures: no map shiny (maps: normal-object, normal-tangent, appearance, "
+       "no map shiny (maps: normal-object, normal-tangent, appearance, "
        "ambient-occlusion, "
        "height)"},
       {"bad front",
        [](auto& t) {
          t.m_ui.m_options = {{L"Front", L"-1"}};
        },
-       CRhinoCommand::failure, "TransferTextures: bad Front -1: expected a distance of 0 or more, or auto"},
+       CRhinoCommand::failure, "bad Front -1: expected a distance of 0 or more, or auto"},
       {"target without texture coordinates",
        [](auto& t)
        {
@@ -158,7 +158,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          bare.AddTriangle(0, 1, 2);
          t.m_ui.m_pick_answers[0] = {t.m_scene->m_doc.AddObject(CRhinoObject::CreateMeshObject(bare))};
        },
-       CRhinoCommand::failure, "TransferTextures: the target has no texture coordinates"},
+       CRhinoCommand::failure, "the target has no texture coordinates"},
       {"write fails", [](auto& t) { t.m_ui.m_path = ON_wString((t.m_folder / "missing/out.png").c_str()); },
        CRhinoCommand::failure, nullptr},
   };
@@ -169,6 +169,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
     m_ui.m_pick_answers = {{m_target}, {&Source()}};
     m_ui.m_options.clear();
     m_ui.m_printed.clear();
+    RhinoApp().SetLastError({});
     m_ui.m_bConfirm = true;
     m_ui.m_path = ON_wString((m_folder / "out.png").c_str());
     row.m_setup(test);
@@ -176,12 +177,13 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
     EXPECT_EQ(Run(), row.m_result);
     EXPECT_EQ(m_scene->m_doc.m_material_table.MaterialCount(), materials);
     EXPECT_FALSE(std::filesystem::exists((m_folder / "out.png")));
-    if (row.m_printed)
-      EXPECT_EQ(m_ui.m_printed, std::vector<std::string>{row.m_printed});
+    EXPECT_TRUE(m_ui.m_printed.empty());
+    if (row.m_error)
+      EXPECT_EQ(RhinoApp().LastError(), row.m_error);
     else if (row.m_result == CRhinoCommand::cancel)
-      EXPECT_TRUE(m_ui.m_printed.empty());
+      EXPECT_EQ(RhinoApp().LastError(), "");
     else
-      EXPECT_EQ(m_ui.m_printed.size(), 1u) << "the write failure says why";
+      EXPECT_NE(RhinoApp().LastError(), "") << "the write failure says why";
   }
 }
 } // namespace

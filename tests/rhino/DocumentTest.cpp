@@ -417,6 +417,13 @@ TEST(BuiltInSurface, BadParametersAreRefused)
       {K::sphere, [](CRhinoGeometrySource& s) { s.m_radius = 0; }, "radius must be a positive number"},
       {K::torus, [](CRhinoGeometrySource& s) { s.m_minor_radius = 2; }, "minor_radius must be below radius"},
       {K::box, [](CRhinoGeometrySource& s) { s.m_depth = NAN; }, "depth must be a positive number"},
+      // Sizes whose points would overflow single precision (or its products of them).
+      {K::sphere, [](CRhinoGeometrySource& s) { s.m_radius = 1e30; },
+       "radius 1e+30 is above the limit of 1e+10"},
+      {K::cylinder, [](CRhinoGeometrySource& s) { s.m_height = 2e10; },
+       "height 2e+10 is above the limit of 1e+10"},
+      {K::plane, [](CRhinoGeometrySource& s) { s.m_origin.z = -1e30; },
+       "origin coordinate -1e+30 is beyond the limit of 1e+10 either side of 0"},
       {K::plane, [](CRhinoGeometrySource& s) { s.m_u_segments = 0; }, "segments must lie between 1 and 1024"},
       {K::mesh_file, [](CRhinoGeometrySource&) {}, "not a built-in surface"},
   };
