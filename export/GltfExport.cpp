@@ -525,6 +525,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     return false;
   }
   if (!TryFolderOf(path, m_error) || (!preview.empty() && !TryFolderOf(preview, m_error))) return false;
+  CPreviewModules page_modules;
+  if (!preview.empty() && !ReadPreviewModules(preview, page_modules, m_error)) return false;
 
   // Geometry first, then what must be baked, so that a missing bake is known before any.
   std::vector<CExportObject> items;
@@ -647,7 +649,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
   if (!preview.empty())
   {
     const std::vector<unsigned char> glb = bBinary ? bytes : Serialize(model, true);
-    if (!WriteGltfPreviewPage(preview, glb, PreviewCamera(doc, m_options.m_metres_per_unit), m_error))
+    if (!WriteGltfPreviewPage(preview, page_modules, glb, PreviewCamera(doc, m_options.m_metres_per_unit),
+                              m_error))
       return false;
   }
   return true;

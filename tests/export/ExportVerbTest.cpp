@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -46,24 +48,77 @@ protected:
   CTestFolder m_folder;
 };
 
-// A screenshot of `page` by headless Chromium, or the reason there is none.
+// Why the browser tests cannot run here (Chromium is not installed), or empty.
+std::string NoChromium()
+{
+  if (std::system("command -v chromium >/dev/null 2>&1") == 0) return "";
+  return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
+}
+
+// Headless Chromium on the file `page` with a new empty profile, and `what` it is to do.
+std::string ChromiumCommand(const std::filesystem::path& page, const std::filesystem::path& profile,
+                            const std::string& what)
+{
+  std::filesystem::remove_all(profile);
+  std::filesystem::create_directories(profile);
+  std::string command = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
+                        "--disable-background-networking --disable-component-update --disable-sync "
+                        "--user-data-dir='" +
+                        profile.string() + "'";
+  if (geteuid() == 0) command += " --no-sandbox"; // Chromium refuses to run as root in its sandbox
+  return command + " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight) +
+         " --virtual-time-budget=20000 " + what + " 'file://" + page.string() + "'";
+}
+
+// A screenshot of `page`, or the reason there is none.
 std::string Screenshot(const std::filesystem::path& page, const std::filesystem::path& image,
                        const std::filesystem::path& profile)
 {
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0)
-    return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
-  std::filesystem::create_directories(profile);
-  std::string command =
-      "timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-      "--disable-component-update --disable-sync --user-data-dir='" +
-      profile.string() + "'";
-  if (geteuid() == 0) command += " --no-sandbox"; // Chromium refuses to run as root in its sandbox
-  command += " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight) +
-             " --virtual-time-budget=20000 --screenshot='" + image.string() + "' 'file://" + page.string() +
-             "' >/dev/null 2>&1";
+  const std::string command =
+      ChromiumCommand(page, profile, "--screenshot='" + image.string() + "'") + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(image))
     return "chromium failed: " + command;
   return "";
+}
+
+// What the page said once loaded: its title ("ready" once the model is drawn, "failed: ..."
+// after any error the page met) and the messages of its console as Chromium logs them.
+struct CPageLoad
+{
+  std::string m_title;
+  std::vector<std::string> m_console;
+};
+
+CPageLoad LoadPage(const std::filesystem::path& page, const std::filesystem::path& profile)
+{
+  const std::filesystem::path dom = profile.string() + ".dom", log = profile.string() + ".log";
+  const std::string command = ChromiumCommand(page, profile, "--enable-logging=stderr --v=0 --dump-dom") +
+                              " >'" + dom.string() + "' 2>'" + log.string() + "'";
+  CPageLoad load;
+  if (std::system(command.c_str()) != 0) return {"chromium failed: " + command, {}};
+  std::ifstream dom_in(dom);
+  const std::string text((std::istreambuf_iterator<char>(dom_in)), std::istreambuf_iterator<char>());
+  const std::size_t open = text.find("<title>"), close = text.find("</title>");
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    load.m_title = text.substr(open + 7, close - open - 7);
+  std::ifstream log_in(log);
+  for (std::string line; std::getline(log_in, line);)
+    if (const std::size_t at = line.find(":CONSOLE"); at != std::string::npos)
+      load.m_console.push_back(line.substr(line.find(']', at) + 2));
+  return load;
+}
+
+// The page loads without an error (the page's own record, and any uncaught one Chromium
+// reports) and draws the model.
+void ExpectLoads(const std::filesystem::path& page, const std::filesystem::path& profile)
+{
+  const CPageLoad load = LoadPage(page, profile);
+  std::string console;
+  for (const std::string& line : load.m_console)
+    console += line + "\n";
+  EXPECT_EQ(load.m_title, "ready") << console;
+  for (const std::string& line : load.m_console)
+    EXPECT_EQ(line.find("Uncaught"), std::string::npos) << line;
 }
 
 // The picture's pixel is the background grey of the display, within a level or two.
@@ -122,6 +177,8 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
   EXPECT_EQ(report.m_errors, 0) << report.m_messages;
   EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
 
+  if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
+  ExpectLoads(page, Path("profile"));
   const std::filesystem::path shot = Path("browser.png");
   ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
   const CPictureDifference difference = Compare(shot, host);
@@ -211,6 +268,8 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
   EXPECT_GT(up, 0);
   EXPECT_EQ(down, 0);
 
+  if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
+  ExpectLoads(page, Path("profile"));
   const std::filesystem::path shot = Path("browser.png");
   ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
   const CPictureDifference difference = Compare(shot, host);
@@ -219,6 +278,71 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
       difference.m_mean, difference.m_overlap);
   EXPECT_LT(difference.m_mean, kMeanDifferenceBound);
   EXPECT_GE(difference.m_overlap, kOverlapBound);
+}
+
+// A flat grey of sRGB byte 200: glTF's linear factor of it, and the page shows it as the host
+// does (not 229, the factor taken for sRGB), the picture as a whole and at the sphere's middle.
+TEST_F(ExportVerbTest, AFlatColourIsWrittenLinearAndShownAsTheHostShowsIt)
+{
+  const std::string document = Path("grey.velmora"), host = Path("host.png"), glb = Path("grey.glb"),
+                    page = Path("grey.html");
+  std::ofstream(document) << R"({ "format": "velmora", "version": 1,
+  "materials": [ { "name": "Grey", "diffuse": [200, 200, 200] } ],
+  "objects": [ { "id": "5b0c1d2e-3f40-4a51-8b62-7c8d9eafb0d1", "name": "Ball", "kind": "surface",
+    "geometry": { "surface": "sphere", "origin": [0, 0, 0], "radius": 1, "segments": [32, 16] },
+    "attributes": { "material_index": 0, "material_source": 1 } } ] })";
+  const CProgramRun render = Velmora({"render", document, "--image", host, "--size",
+                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+  ASSERT_EQ(render.m_exit_code, 0) << render.m_err;
+  const CProgramRun run = Velmora({"export", document, "--out", glb, "--preview", page});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  const CValidatorReport report = ValidateGltf(glb);
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model model;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, glb)) << error;
+  const std::vector<double>& factor = model.materials.at(0).pbrMetallicRoughness.baseColorFactor;
+  ASSERT_EQ(factor.size(), 4u);
+  for (int k = 0; k < 3; k++)
+    EXPECT_NEAR(factor[k], std::pow((200 / 255.0 + 0.055) / 1.055, 2.4), 1e-6);
+  EXPECT_EQ(factor[3], 1.0);
+
+  if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
+  ExpectLoads(page, Path("profile"));
+  const std::filesystem::path shot = Path("browser.png");
+  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  CRhinoDib browser, drawn;
+  ASSERT_EQ(browser.ReadFromFile(ON_wString(shot.c_str())), 1);
+  ASSERT_EQ(drawn.ReadFromFile(ON_wString(host.c_str())), 1);
+  float shown[4], hosted[4];
+  browser.GetPixel(kWidth / 2, kHeight / 2, shown[0], shown[1], shown[2], shown[3]);
+  drawn.GetPixel(kWidth / 2, kHeight / 2, hosted[0], hosted[1], hosted[2], hosted[3]);
+  EXPECT_NEAR(hosted[0] * 255, 200, 3); // the sphere's middle faces the head light
+  for (int k = 0; k < 3; k++)
+    EXPECT_NEAR(shown[k] * 255, hosted[k] * 255, 2) << k;
+  const CPictureDifference difference = Compare(shot, host);
+  EXPECT_LT(difference.m_mean, kMeanDifferenceBound);
+  EXPECT_GE(difference.m_overlap, kOverlapBound);
+}
+
+// Without three.js the export is refused before anything is written, in one line that says how
+// to install it and names the variable that sets its folder.
+TEST_F(ExportVerbTest, WithoutThreeJsThePreviewIsRefusedBeforeAnyWork)
+{
+  std::filesystem::create_directories(Path("empty"));
+  const CProgramRun run = RunVelmora(
+      {"export", kKinds, "--out", Path("out.glb"), "--preview", Path("out.html"), "--bake-missing"},
+      {{"VELMORA_CACHE_DIR", Path("cache")}, {"VELMORA_THREE_DIR", Path("empty")}});
+  EXPECT_EQ(run.m_exit_code, 3);
+  ASSERT_FALSE(Lines(run.m_err).empty());
+  EXPECT_NE(Lines(run.m_err)[0].find("three.js is missing (" + Path("empty") + "/"), std::string::npos)
+      << run.m_err;
+  EXPECT_NE(Lines(run.m_err)[0].find("set VELMORA_THREE_DIR"), std::string::npos) << run.m_err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.glb")));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.html")));
+  EXPECT_FALSE(std::filesystem::exists(Path("cache")) && !std::filesystem::is_empty(Path("cache")));
 }
 
 TEST_F(ExportVerbTest, AnObjectWithoutTextureCoordinatesIsWarnedAbout)
