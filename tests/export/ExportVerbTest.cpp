@@ -356,6 +356,29 @@ TEST_F(ExportVerbTest, AnObjectWithoutTextureCoordinatesIsWarnedAbout)
   EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
 }
 
+// A PLY mesh with an infinite vertex: the face on it is left out with a counted warning, and
+// the file is valid glTF (the validator refuses NaN and infinities in accessors).
+TEST_F(ExportVerbTest, AFaceOnAVertexThatIsNotFiniteIsLeftOutWithAWarning)
+{
+  std::ofstream(Path("odd.ply")) << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                    "property float y\nproperty float z\nelement face 2\n"
+                                    "property list uchar int vertex_indices\nend_header\n"
+                                    "0 0 0\n1 0 0\n0 1 0\ninf 0 1\n3 0 1 2\n3 0 1 3\n";
+  std::ofstream(Path("odd.velmora"))
+      << R"({ "format": "velmora", "version": 1, "objects": [ { "id": "5b0c1d2e-3f40-4a51-8b62-7c8d9eafb0e1",
+    "name": "Odd", "kind": "mesh", "geometry": { "file": "odd.ply" } } ] })";
+  const CProgramRun run = Velmora({"export", Path("odd.velmora"), "--out", Path("odd.glb")});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(
+      Lines(run.m_err),
+      (std::vector<std::string>{
+          "warning: Odd: 1 face has a vertex or texture coordinate that is not a finite number: left out",
+          "warning: Odd has no texture coordinates: exported without a texture"}));
+  const CValidatorReport report = ValidateGltf(Path("odd.glb"));
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
+}
+
 // Refusals: one line that says why, and the code; nothing written, nothing baked.
 struct CRefusalCase
 {
