@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -104,11 +104,16 @@ std::string PackageFile(const std::string& importer, const std::string& specifie
   else if (specifier.rfind(addons, 0) == 0)
     file = "examples/jsm/" + specifier.substr(addons.size());
   else if (specifier.rfind("./", 0) == 0 || specifier.rfind("../", 0) == 0)
-    file = (std::filesystem::path(importer).parent_path() / specifier).lexically_normal().generic_string();
-  const bool bSafe = std::all_of(
-      file.begin(), file.end(),
-      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/-", c); });
-  if (file.empty() || !bSafe || file.rfind("../", 0) == 0 || file == ".." || file.front() == '/') return "";
+    file = (std::filesystem::path(importer).parent_path() / specifier).generic_string();
+  const bool bSafe = std::all_of(file.begin(), file.end(),
+                                 [](char c)
+                                 {
+                                   return std::isalnum(static_cast<unsigned char>(c)) ||
+                                          std::string_view("._/-").find(c) != std::string_view::npos;
+                                 });
+  if (file.empty() || !bSafe) return "";
+  file = std::filesystem::path(file).lexically_normal().generic_string();
+  if (file.rfind("../", 0) == 0 || file == ".." || file.front() == '/' || file.back() == '/') return "";
   return file;
 }
 

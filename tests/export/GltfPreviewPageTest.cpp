@@ -152,6 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "build/three.core.js imports 'lil-gui', which is not a file of three.js's package"},
         CRefusalCase{"outsideThePackage", "examples/jsm/utils/SkeletonUtils.js",
                      "import { x } from '../../../../secret.js';\n", "imports '../../../../secret.js'"},
+        CRefusalCase{"outsideByTheAddons", "examples/jsm/utils/SkeletonUtils.js",
+                     "import { x } from 'three/addons/../../../secret.js';\n",
+                     "imports 'three/addons/../../../secret.js'"},
         CRefusalCase{"oddCharacters", "examples/jsm/utils/SkeletonUtils.js",
                      "import { x } from './a\"b.js';\n", "imports './a\"b.js'"}),
     [](const testing::TestParamInfo<CRefusalCase>& param) { return std::string(param.param.m_what); });
