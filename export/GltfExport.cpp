@@ -213,7 +213,9 @@ CExportMesh ExportMeshWithTangents(const ON_Mesh& source, double metres_per_unit
   return out;
 }
 
-CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
+// `bLooksUp`: an image will be looked up with the texture coordinates, so that a vertex whose
+// coordinate is not finite cannot be written (without, the coordinates are dropped later).
+CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit, bool bLooksUp)
 {
   ON_Mesh mesh(source);
   ON_TextureMapping mapping;
@@ -222,7 +224,7 @@ CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
 
   CExportMesh out;
   const int count = mesh.VertexCount();
-  const std::vector<bool> finite = FiniteVertices(mesh, bTex, metres_per_unit);
+  const std::vector<bool> finite = FiniteVertices(mesh, bTex && bLooksUp, metres_per_unit);
   out.m_non_finite_faces = NonFiniteFaces(mesh, finite);
   // The glTF vertex of each vertex glTF can hold, in order.
   std::vector<std::uint32_t> gltf_index(count);
@@ -541,6 +543,9 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     if (normal_map && !NormalMapPng(*normal_map, item.m_normal_png))
       m_warnings.push_back(ObjectLabel(*object) + "'s normal map " + normal_map->m_filename.ToUtf8() +
                            " cannot be read: exported without it");
+    const bool bDiffuseSource = HasDiffuseSource(*object),
+               bTransparencySource = HasTransparencySource(*object);
+    const bool bLooksUp = bDiffuseSource || bTransparencySource || !item.m_normal_png.empty();
     bool bTex = true;
     int non_finite_faces = 0;
     for (const ON_Mesh* mesh : meshes)
@@ -548,7 +553,7 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
       CExportMesh part = item.m_normal_png.empty()
                              ? CExportMesh()
                              : ExportMeshWithTangents(*mesh, m_options.m_metres_per_unit);
-      if (part.m_indices.empty()) part = ExportMesh(*mesh, m_options.m_metres_per_unit);
+      if (part.m_indices.empty()) part = ExportMesh(*mesh, m_options.m_metres_per_unit, bLooksUp);
       non_finite_faces += part.m_non_finite_faces;
       if (part.m_indices.empty()) continue; // glTF has no empty primitives
       bTex = bTex && !part.m_tex.empty();
@@ -575,8 +580,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     }
     const ON_Material& material = object->ObjectMaterial();
     item.m_opacity = std::clamp(1.0 - material.m_transparency, 0.0, 1.0);
-    item.m_bTextured = bTex && HasDiffuseSource(*object);
-    item.m_bTransparencyImage = bTex && HasTransparencySource(*object);
+    item.m_bTextured = bTex && bDiffuseSource;
+    item.m_bTransparencyImage = bTex && bTransparencySource;
     if (!item.m_bTextured && !item.m_bTransparencyImage && item.m_normal_png.empty())
       for (CExportMesh& mesh : item.m_meshes)
         mesh.m_tex.clear(); // no image to look up

@@ -318,26 +318,37 @@ TEST_F(GltfExportTest, AnObjectWithoutFacesIsLeftOut)
 
 // A vertex glTF cannot hold (a position or texture coordinate that is NaN or infinite): the
 // faces on it are left out with a warning that counts them, on both ways a mesh is written
-// (with tangents for a normal map, and without), and the file stays valid. A normal that is
-// not finite is the fallback normal, and no face is lost for it.
+// (with tangents for a normal map, and without), and the file stays valid. Texture
+// coordinates that no image is looked up with are not written, so they cost no face; a normal
+// that is not finite is the fallback normal, and no face is lost for it either.
 struct CNonFiniteCase
 {
   const char* m_what;
   ON_3fPoint m_point;   // of the fifth vertex, on the third face
   ON_2dPoint m_param;   // its surface parameter
   ON_3fVector m_normal; // its own normal (the other vertices' are model z)
-  int m_dropped;        // faces left out
+  bool m_bPosition;     // the position is not finite: the face is left out whatever the material
+  bool m_bTexCoord;     // the texture coordinate is not: left out when an image is looked up
+};
+
+// The materials of the object: the document's default (no image), the tile's bitmap texture
+// (a diffuse bake), a normal map (tangents).
+enum class CLookup
+{
+  none,
+  diffuse,
+  normalMap
 };
 
 TEST_F(GltfExportTest, FacesOnAVertexThatIsNotFiniteAreLeftOutAndCounted)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const CNonFiniteCase cases[] = {
-      {"nan position", {nan, 0.5f, 0}, {0.5, 0.5}, {0, 0, 1}, 1},
-      {"infinite position", {0.5f, 0.5f, -inf}, {0.5, 0.5}, {0, 0, 1}, 1},
-      {"nan texture coordinate", {0.5f, 0.5f, 0}, {0.5, std::nan("")}, {0, 0, 1}, 1},
-      {"texture coordinate beyond float", {0.5f, 0.5f, 0}, {1e300, 0.5}, {0, 0, 1}, 1},
-      {"nan normal", {0.5f, 0.5f, 0}, {0.5, 0.5}, {nan, 0, 1}, 0},
+      {"nan position", {nan, 0.5f, 0}, {0.5, 0.5}, {0, 0, 1}, true, false},
+      {"infinite position", {0.5f, 0.5f, -inf}, {0.5, 0.5}, {0, 0, 1}, true, false},
+      {"nan texture coordinate", {0.5f, 0.5f, 0}, {0.5, std::nan("")}, {0, 0, 1}, false, true},
+      {"texture coordinate beyond float", {0.5f, 0.5f, 0}, {1e300, 0.5}, {0, 0, 1}, false, true},
+      {"nan normal", {0.5f, 0.5f, 0}, {0.5, 0.5}, {nan, 0, 1}, false, false},
   };
   CRhinoDib flat(2, 2);
   for (int y = 0; y < 2; y++)
@@ -345,9 +356,11 @@ TEST_F(GltfExportTest, FacesOnAVertexThatIsNotFiniteAreLeftOutAndCounted)
       flat.SetPixel(x, y, 0.5f, 0.5f, 1.0f, 1);
   ASSERT_NE(flat.WriteToFile(ON_wString(Path("flat.png").c_str())), 0);
   for (const CNonFiniteCase& c : cases)
-    for (const bool bNormalMapped : {false, true})
+    for (const CLookup lookup : {CLookup::none, CLookup::diffuse, CLookup::normalMap})
     {
-      SCOPED_TRACE(std::string(c.m_what) + (bNormalMapped ? ", normal-mapped" : ""));
+      const char* const lookups[] = {"", ", textured", ", normal-mapped"};
+      SCOPED_TRACE(std::string(c.m_what) + lookups[int(lookup)]);
+      const int dropped = c.m_bPosition || (c.m_bTexCoord && lookup != CLookup::none) ? 1 : 0;
       Open(kKinds);
       // A unit square of two triangles, and a third on the fifth vertex.
       ON_Mesh mesh;
@@ -365,7 +378,12 @@ TEST_F(GltfExportTest, FacesOnAVertexThatIsNotFiniteAreLeftOutAndCounted)
         mesh.m_F.Append(f);
       ON_3dmObjectAttributes attributes;
       attributes.m_name = L"Odd";
-      if (bNormalMapped)
+      if (lookup == CLookup::diffuse)
+      {
+        attributes.m_material_index = m_doc->FindObject(L"Tile")->Attributes().m_material_index;
+        attributes.SetMaterialSource(ON::material_from_object);
+      }
+      if (lookup == CLookup::normalMap)
       {
         ON_Material material;
         ON_Texture bump;
@@ -382,19 +400,21 @@ TEST_F(GltfExportTest, FacesOnAVertexThatIsNotFiniteAreLeftOutAndCounted)
       objects.Append(m_doc->AddObject(std::move(object)));
       CGltfExportOptions options;
       options.m_path = ON_wString(Path("odd.glb").c_str());
+      options.m_width = options.m_height = 16;
       options.m_bBakeMissing = true;
       CGltfExport exporter(options);
       ASSERT_TRUE(exporter.Export(*m_doc, objects)) << exporter.Error();
       EXPECT_EQ(exporter.Warnings(),
-                c.m_dropped == 0
+                dropped == 0
                     ? std::vector<std::string>{}
                     : std::vector<std::string>{"Odd: 1 face has a vertex or texture coordinate that is not a "
                                                "finite number: left out"});
       ExpectValid(Path("odd.glb"));
       const tinygltf::Model model = Load(Path("odd.glb"));
       const tinygltf::Primitive& primitive = model.meshes.at(0).primitives.at(0);
-      EXPECT_EQ(model.accessors.at(primitive.indices).count, 3u * (3 - c.m_dropped));
-      EXPECT_EQ(primitive.attributes.count("TANGENT"), bNormalMapped ? 1u : 0u);
+      EXPECT_EQ(model.accessors.at(primitive.indices).count, 3u * (3 - dropped));
+      EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), lookup == CLookup::none ? 0u : 1u);
+      EXPECT_EQ(primitive.attributes.count("TANGENT"), lookup == CLookup::normalMap ? 1u : 0u);
       for (const auto& [name, accessor] : primitive.attributes)
         for (const float value : Floats(model, accessor,
                                         name == "TEXCOORD_0" ? 2
