@@ -1,7 +1,8 @@
 // `velmora export` run as a user runs it: the bundled example after the display has baked it
 // (served from the cache), its preview page in headless Chromium against `velmora render` of
-// the same view, the transfer example's normal map with its tangents, and the verb's one-line
-// refusals.
+// the same view, the transfer example's normal map with its tangents, a flat colour, a face
+// on a vertex that is not finite, and the verb's one-line refusals. The browser tests skip,
+// with the reason, where Chromium is not installed.
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
@@ -11,14 +12,15 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -55,70 +57,52 @@ std::string NoChromium()
   return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
 }
 
-// Headless Chromium on the file `page` with a new empty profile, and `what` it is to do.
-std::string ChromiumCommand(const std::filesystem::path& page, const std::filesystem::path& profile,
-                            const std::string& what)
+// What the page did in headless Chromium (tests/export/LoadPage.js): its title once it said
+// it was ready or had failed ("ready" once the model is drawn, "failed: ..." after any error
+// the page met), the errors it met (console errors, uncaught exceptions, the browser's error
+// entries) and its console messages; m_error says why there is none of that.
+struct CPageLoad
+{
+  std::string m_error;
+  std::string m_title;
+  std::vector<std::string> m_errors;
+  std::string m_messages; // one a line
+};
+
+// Loads `page` with a new empty profile in `profile` and writes a screenshot to `image`.
+CPageLoad LoadPage(const std::filesystem::path& page, const std::filesystem::path& image,
+                   const std::filesystem::path& profile)
 {
   std::filesystem::remove_all(profile);
   std::filesystem::create_directories(profile);
-  std::string command = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                        "--disable-background-networking --disable-component-update --disable-sync "
-                        "--user-data-dir='" +
-                        profile.string() + "'";
+  std::string command = "node '" VELMORA_SOURCE_DIR "/tests/export/LoadPage.js' '" + page.string() + "' '" +
+                        image.string() + "' '" + profile.string() + "' " + std::to_string(kWidth) + " " +
+                        std::to_string(kHeight);
   if (geteuid() == 0) command += " --no-sandbox"; // Chromium refuses to run as root in its sandbox
-  return command + " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight) +
-         " --virtual-time-budget=20000 " + what + " 'file://" + page.string() + "'";
-}
-
-// A screenshot of `page`, or the reason there is none.
-std::string Screenshot(const std::filesystem::path& page, const std::filesystem::path& image,
-                       const std::filesystem::path& profile)
-{
-  const std::string command =
-      ChromiumCommand(page, profile, "--screenshot='" + image.string() + "'") + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(image))
-    return "chromium failed: " + command;
-  return "";
-}
-
-// What the page said once loaded: its title ("ready" once the model is drawn, "failed: ..."
-// after any error the page met) and the messages of its console as Chromium logs them.
-struct CPageLoad
-{
-  std::string m_title;
-  std::vector<std::string> m_console;
-};
-
-CPageLoad LoadPage(const std::filesystem::path& page, const std::filesystem::path& profile)
-{
-  const std::filesystem::path dom = profile.string() + ".dom", log = profile.string() + ".log";
-  const std::string command = ChromiumCommand(page, profile, "--enable-logging=stderr --v=0 --dump-dom") +
-                              " >'" + dom.string() + "' 2>'" + log.string() + "'";
   CPageLoad load;
-  if (std::system(command.c_str()) != 0) return {"chromium failed: " + command, {}};
-  std::ifstream dom_in(dom);
-  const std::string text((std::istreambuf_iterator<char>(dom_in)), std::istreambuf_iterator<char>());
-  const std::size_t open = text.find("<title>"), close = text.find("</title>");
-  if (open != std::string::npos && close != std::string::npos && close > open)
-    load.m_title = text.substr(open + 7, close - open - 7);
-  std::ifstream log_in(log);
-  for (std::string line; std::getline(log_in, line);)
-    if (const std::size_t at = line.find(":CONSOLE"); at != std::string::npos)
-      load.m_console.push_back(line.substr(line.find(']', at) + 2));
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {"cannot run " + command, "", {}, ""};
+  std::string output;
+  char chunk[4096];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+    output.append(chunk, n);
+  const int status = pclose(pipe);
+  const nlohmann::json json = nlohmann::json::parse(output, nullptr, false);
+  if (status != 0 || !json.is_object() || !std::filesystem::exists(image))
+    return {"the browser did not run (" + output + "): " + command, "", {}, ""};
+  load.m_title = json.value("title", "");
+  load.m_errors = json.value("errors", std::vector<std::string>{});
+  for (const std::string& message : json.value("messages", std::vector<std::string>{}))
+    load.m_messages += message + "\n";
   return load;
 }
 
-// The page loads without an error (the page's own record, and any uncaught one Chromium
-// reports) and draws the model.
-void ExpectLoads(const std::filesystem::path& page, const std::filesystem::path& profile)
+// The page loaded without an error and drew the model.
+void ExpectLoaded(const CPageLoad& load)
 {
-  const CPageLoad load = LoadPage(page, profile);
-  std::string console;
-  for (const std::string& line : load.m_console)
-    console += line + "\n";
-  EXPECT_EQ(load.m_title, "ready") << console;
-  for (const std::string& line : load.m_console)
-    EXPECT_EQ(line.find("Uncaught"), std::string::npos) << line;
+  ASSERT_EQ(load.m_error, "");
+  EXPECT_EQ(load.m_title, "ready") << load.m_messages;
+  EXPECT_EQ(load.m_errors, std::vector<std::string>{}) << load.m_messages;
 }
 
 // The picture's pixel is the background grey of the display, within a level or two.
@@ -178,9 +162,8 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
   EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
 
   if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
-  ExpectLoads(page, Path("profile"));
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ExpectLoaded(LoadPage(page, shot, Path("profile")));
   const CPictureDifference difference = Compare(shot, host);
   RecordProperty("mean_difference", std::to_string(difference.m_mean));
   RecordProperty("silhouette_overlap", std::to_string(difference.m_overlap));
@@ -269,9 +252,8 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
   EXPECT_EQ(down, 0);
 
   if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
-  ExpectLoads(page, Path("profile"));
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ExpectLoaded(LoadPage(page, shot, Path("profile")));
   const CPictureDifference difference = Compare(shot, host);
   std::printf(
       "normal-mapped, browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n",
@@ -310,9 +292,8 @@ TEST_F(ExportVerbTest, AFlatColourIsWrittenLinearAndShownAsTheHostShowsIt)
   EXPECT_EQ(factor[3], 1.0);
 
   if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
-  ExpectLoads(page, Path("profile"));
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ExpectLoaded(LoadPage(page, shot, Path("profile")));
   CRhinoDib browser, drawn;
   ASSERT_EQ(browser.ReadFromFile(ON_wString(shot.c_str())), 1);
   ASSERT_EQ(drawn.ReadFromFile(ON_wString(host.c_str())), 1);
