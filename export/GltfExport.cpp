@@ -491,6 +491,21 @@ std::vector<unsigned char> Serialize(const tinygltf::Model& model, bool bBinary)
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// A file name as a relative URI reference: every byte but the unreserved characters of
+// RFC 3986 percent-encoded (a space, a '#' or a UTF-8 letter in a name would otherwise make a
+// reference that engines resolve to another file, or none).
+std::string UriOfFileName(const std::string& name)
+{
+  static const char* const hex = "0123456789ABCDEF";
+  std::string uri;
+  for (const unsigned char c : name)
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+      uri += static_cast<char>(c);
+    else
+      uri += {'%', hex[c >> 4], hex[c & 15]};
+  return uri;
+}
+
 // The camera `velmora render` uses by default (one that frames every object), in glTF's frame.
 CPreviewCamera PreviewCamera(const CRhinoDoc& doc, double metres_per_unit)
 {
@@ -646,7 +661,7 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     if (!RhinoWriteFile(bin.string(), data.data(), data.size(), m_error)) return false;
     std::string text(bytes.begin(), bytes.end());
     nlohmann::json json = nlohmann::json::parse(text);
-    json["buffers"][0]["uri"] = bin.filename().string();
+    json["buffers"][0]["uri"] = UriOfFileName(bin.filename().string());
     text = json.dump(2);
     bytes.assign(text.begin(), text.end());
   }

@@ -282,15 +282,24 @@ TEST_F(GltfExportTest, EachKindOfObjectIsWrittenAsItIsShown)
             std::vector<std::string>{"Bare has no texture coordinates: exported without a texture"});
 }
 
+// The side file is named in the .gltf by a relative URI: a name with a space, a '#' or a
+// letter beyond ASCII is percent-encoded, so that engines find the file.
 TEST_F(GltfExportTest, AGltfKeepsItsDataInASideFile)
 {
-  Open(kKinds);
-  Export("kinds.gltf");
-  ASSERT_TRUE(std::filesystem::is_regular_file(Path("kinds.bin")));
-  ExpectValid(Path("kinds.gltf"));
-  const tinygltf::Model model = Load(Path("kinds.gltf"));
-  EXPECT_EQ(model.buffers.at(0).uri, "kinds.bin");
-  EXPECT_EQ(model.nodes.size(), 4u);
+  const std::pair<std::string, std::string> names[] = {{"kinds", "kinds.bin"},
+                                                       {"my mod\xC3\xA8l #1", "my%20mod%C3%A8l%20%231.bin"}};
+  for (const auto& [name, uri] : names)
+  {
+    SCOPED_TRACE(name);
+    Open(kKinds);
+    Export(name + ".gltf");
+    ASSERT_TRUE(std::filesystem::is_regular_file(Path(name + ".bin")));
+    ExpectValid(Path(name + ".gltf"));
+    std::ifstream in(Path(name + ".gltf"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"uri\": \"" + uri + "\""), std::string::npos);
+    EXPECT_EQ(Load(Path(name + ".gltf")).nodes.size(), 4u);
+  }
 }
 
 TEST_F(GltfExportTest, AnObjectWithoutFacesIsLeftOut)
