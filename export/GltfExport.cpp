@@ -16,6 +16,7 @@
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoFileWriter.h"
+#include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
 
 #include <nlohmann/json.hpp>
@@ -110,7 +111,62 @@ struct CExportMesh
   std::vector<ON_2fPoint> m_tex;        // glTF's v; empty without texture coordinates
   std::vector<CGltfTangent> m_tangents; // empty but for a normal-mapped mesh
   std::vector<std::uint32_t> m_indices;
+  int m_non_finite_faces = 0; // faces of the render mesh left out: a corner glTF cannot hold
 };
+
+bool IsFinite(float x, float y, float z = 0.0f)
+{
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+// The glTF position of a model vertex, as written.
+ON_3fPoint GltfVertex(const ON_3fPoint& vertex, double metres_per_unit)
+{
+  const ON_3dPoint p = GltfPointFromModel(ON_3dPoint(vertex), metres_per_unit);
+  return ON_3fPoint(float(p.x), float(p.y), float(p.z));
+}
+
+// Per vertex of `mesh`: whether glTF can hold it, its position (in glTF's frame, in floats)
+// and its texture coordinate (when `bTex`) finite numbers. glTF forbids NaN and infinities in
+// its accessors, so a face with any other corner is left out.
+std::vector<bool> FiniteVertices(const ON_Mesh& mesh, bool bTex, double metres_per_unit)
+{
+  std::vector<bool> finite(mesh.VertexCount());
+  for (int i = 0; i < mesh.VertexCount(); i++)
+  {
+    const ON_3fPoint p = GltfVertex(mesh.m_V[i], metres_per_unit);
+    finite[i] = IsFinite(p.x, p.y, p.z) && (!bTex || IsFinite(mesh.m_T[i].x, mesh.m_T[i].y));
+  }
+  return finite;
+}
+
+// The faces of `mesh` with a corner that `finite` refuses (faces naming a vertex that is not
+// there are not counted: they are dropped as they always were).
+int NonFiniteFaces(const ON_Mesh& mesh, const std::vector<bool>& finite)
+{
+  int faces = 0;
+  for (const ON_MeshFace& f : mesh.m_F)
+  {
+    const int corners = f.IsQuad() ? 4 : 3;
+    bool bInside = true, bFinite = true;
+    for (int k = 0; k < corners; k++)
+    {
+      bInside = bInside && f.vi[k] >= 0 && f.vi[k] < mesh.VertexCount();
+      bFinite = bFinite && bInside && finite[f.vi[k]];
+    }
+    faces += bInside && !bFinite;
+  }
+  return faces;
+}
+
+// A unit normal in glTF's frame; a zero or non-finite one keeps model z.
+ON_3fVector GltfNormal(ON_3dVector n)
+{
+  if (!n.Unitize() || !std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+    n = ON_3dVector(0, 0, 1);
+  n = GltfVectorFromModel(n);
+  return ON_3fVector(float(n.x), float(n.y), float(n.z));
+}
 
 // A normal-mapped render mesh: triangles with the smooth normals and tangent frames the
 // display and the transfer bake read the map in; a vertex shared by faces of both texture
@@ -122,20 +178,23 @@ CExportMesh ExportMeshWithTangents(const ON_Mesh& source, double metres_per_unit
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
   if (!mesh.SetTextureCoordinates(mapping, nullptr, false)) return {};
+  const std::vector<bool> finite = FiniteVertices(mesh, true, metres_per_unit);
+  CExportMesh out;
+  out.m_non_finite_faces = NonFiniteFaces(mesh, finite);
   mesh.ConvertQuadsToTriangles();
   const int count = mesh.VertexCount();
   ON_SimpleArray<ON_MeshFace> faces;
   for (const ON_MeshFace& f : mesh.m_F)
   {
     const int a = f.vi[0], b = f.vi[1], c = f.vi[2];
-    if (a >= 0 && b >= 0 && c >= 0 && a < count && b < count && c < count && a != b && b != c && a != c)
+    if (a >= 0 && b >= 0 && c >= 0 && a < count && b < count && c < count && a != b && b != c && a != c &&
+        finite[a] && finite[b] && finite[c])
       faces.Append(f);
   }
   mesh.m_F = faces;
   const std::vector<ON_3fVector> normals = SmoothVertexNormals(mesh);
   const std::vector<CTangent> tangents = MikkTangents(mesh, normals);
-  CExportMesh out;
-  if (tangents.empty()) return out;
+  if (tangents.empty()) return {};
   std::map<std::pair<int, float>, std::uint32_t> index_of; // (vertex, sign) -> glTF vertex
   for (int f = 0; f < mesh.FaceCount(); f++)
     for (int k = 0; k < 3; k++)
@@ -146,19 +205,17 @@ CExportMesh ExportMeshWithTangents(const ON_Mesh& source, double metres_per_unit
           index_of.try_emplace({v, tangent.m_w}, static_cast<std::uint32_t>(out.m_points.size()));
       out.m_indices.push_back(it->second);
       if (!bNew) continue;
-      const ON_3dPoint p = GltfPointFromModel(ON_3dPoint(mesh.m_V[v]), metres_per_unit);
-      out.m_points.push_back(ON_3fPoint(float(p.x), float(p.y), float(p.z)));
-      ON_3dVector n(normals[v]);
-      if (!n.Unitize()) n = ON_3dVector(0, 0, 1); // as the frame itself reads a zero normal
-      n = GltfVectorFromModel(n);
-      out.m_normals.push_back(ON_3fVector(float(n.x), float(n.y), float(n.z)));
+      out.m_points.push_back(GltfVertex(mesh.m_V[v], metres_per_unit));
+      out.m_normals.push_back(GltfNormal(ON_3dVector(normals[v]))); // as the frame reads a zero normal
       out.m_tex.push_back(GltfTexCoordFromTexture(mesh.m_T[v]));
       out.m_tangents.push_back(GltfTangentFromModel(tangent.m_direction, tangent.m_w));
     }
   return out;
 }
 
-CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
+// `bLooksUp`: an image will be looked up with the texture coordinates, so that a vertex whose
+// coordinate is not finite cannot be written (without, the coordinates are dropped later).
+CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit, bool bLooksUp)
 {
   ON_Mesh mesh(source);
   ON_TextureMapping mapping;
@@ -167,21 +224,31 @@ CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
 
   CExportMesh out;
   const int count = mesh.VertexCount();
+  const std::vector<bool> finite = FiniteVertices(mesh, bTex && bLooksUp, metres_per_unit);
+  out.m_non_finite_faces = NonFiniteFaces(mesh, finite);
+  // The glTF vertex of each vertex glTF can hold, in order.
+  std::vector<std::uint32_t> gltf_index(count);
+  std::uint32_t next = 0;
+  for (int i = 0; i < count; i++)
+  {
+    gltf_index[i] = next;
+    next += finite[i] ? 1 : 0;
+  }
   // Vertex normals: the mesh's own, else the area-weighted normals of the faces around.
   std::vector<ON_3dVector> normals(count);
   const bool bOwnNormals = mesh.m_N.Count() == count;
   for (const ON_MeshFace& f : mesh.m_F)
   {
     const int corners = f.IsQuad() ? 4 : 3;
-    bool bInside = true;
+    bool bKept = true;
     for (int k = 0; k < corners; k++)
-      bInside = bInside && f.vi[k] >= 0 && f.vi[k] < count;
-    if (!bInside) continue;
+      bKept = bKept && f.vi[k] >= 0 && f.vi[k] < count && finite[f.vi[k]];
+    if (!bKept) continue;
     for (int k = 1; k + 1 < corners; k++)
     {
       const int a = f.vi[0], b = f.vi[k], c = f.vi[k + 1];
       if (a == b || b == c || a == c) continue;
-      out.m_indices.insert(out.m_indices.end(), {std::uint32_t(a), std::uint32_t(b), std::uint32_t(c)});
+      out.m_indices.insert(out.m_indices.end(), {gltf_index[a], gltf_index[b], gltf_index[c]});
       if (bOwnNormals) continue;
       const ON_3dPoint pa(mesh.m_V[a]), pb(mesh.m_V[b]), pc(mesh.m_V[c]);
       const ON_3dVector n = ON_CrossProduct(pb - pa, pc - pa);
@@ -191,13 +258,10 @@ CExportMesh ExportMesh(const ON_Mesh& source, double metres_per_unit)
   }
   for (int i = 0; i < count; i++)
   {
-    const ON_3dPoint p = GltfPointFromModel(ON_3dPoint(mesh.m_V[i]), metres_per_unit);
-    out.m_points.push_back(ON_3fPoint(float(p.x), float(p.y), float(p.z)));
-    ON_3dVector n = bOwnNormals ? ON_3dVector(mesh.m_N[i]) : normals[i];
+    if (!finite[i]) continue;
+    out.m_points.push_back(GltfVertex(mesh.m_V[i], metres_per_unit));
     // A vertex that no face gives a direction keeps model z, so that every normal is a unit.
-    if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
-    n = GltfVectorFromModel(n);
-    out.m_normals.push_back(ON_3fVector(float(n.x), float(n.y), float(n.z)));
+    out.m_normals.push_back(GltfNormal(bOwnNormals ? ON_3dVector(mesh.m_N[i]) : normals[i]));
     if (bTex) out.m_tex.push_back(GltfTexCoordFromTexture(mesh.m_T[i]));
   }
   return out;
@@ -349,9 +413,12 @@ int AddMaterial(tinygltf::Model& model, const CExportObject& item)
   material.pbrMetallicRoughness.roughnessFactor = 1.0;
   std::vector<double>& factor = material.pbrMetallicRoughness.baseColorFactor;
   factor = {1.0, 1.0, 1.0, item.m_opacity};
+  // glTF's factor is linear; the diffuse colour is sRGB-encoded as the images are. Alpha is
+  // linear in both.
+  const auto linear = [](double c) { return double(SrgbToLinear(float(c))); };
   if (item.m_png.empty())
-    factor = {source.m_diffuse.FractionRed(), source.m_diffuse.FractionGreen(),
-              source.m_diffuse.FractionBlue(), item.m_opacity};
+    factor = {linear(source.m_diffuse.FractionRed()), linear(source.m_diffuse.FractionGreen()),
+              linear(source.m_diffuse.FractionBlue()), item.m_opacity};
   if (item.m_opacity < 1.0 || item.m_bTransparencyImage) material.alphaMode = "BLEND";
   if (!item.m_png.empty())
     material.pbrMetallicRoughness.baseColorTexture.index = AddPngTexture(model, item.m_png, material.name);
@@ -424,6 +491,21 @@ std::vector<unsigned char> Serialize(const tinygltf::Model& model, bool bBinary)
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// A file name as a relative URI reference: every byte but the unreserved characters of
+// RFC 3986 percent-encoded (a space, a '#' or a UTF-8 letter in a name would otherwise make a
+// reference that engines resolve to another file, or none).
+std::string UriOfFileName(const std::string& name)
+{
+  static const char* const hex = "0123456789ABCDEF";
+  std::string uri;
+  for (const unsigned char c : name)
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+      uri += static_cast<char>(c);
+    else
+      uri += {'%', hex[c >> 4], hex[c & 15]};
+  return uri;
+}
+
 // The camera `velmora render` uses by default (one that frames every object), in glTF's frame.
 CPreviewCamera PreviewCamera(const CRhinoDoc& doc, double metres_per_unit)
 {
@@ -460,6 +542,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     return false;
   }
   if (!TryFolderOf(path, m_error) || (!preview.empty() && !TryFolderOf(preview, m_error))) return false;
+  CPreviewModules page_modules;
+  if (!preview.empty() && !ReadPreviewModules(preview, page_modules, m_error)) return false;
 
   // Geometry first, then what must be baked, so that a missing bake is known before any.
   std::vector<CExportObject> items;
@@ -474,17 +558,26 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     if (normal_map && !NormalMapPng(*normal_map, item.m_normal_png))
       m_warnings.push_back(ObjectLabel(*object) + "'s normal map " + normal_map->m_filename.ToUtf8() +
                            " cannot be read: exported without it");
+    const bool bDiffuseSource = HasDiffuseSource(*object),
+               bTransparencySource = HasTransparencySource(*object);
+    const bool bLooksUp = bDiffuseSource || bTransparencySource || !item.m_normal_png.empty();
     bool bTex = true;
+    int non_finite_faces = 0;
     for (const ON_Mesh* mesh : meshes)
     {
       CExportMesh part = item.m_normal_png.empty()
                              ? CExportMesh()
                              : ExportMeshWithTangents(*mesh, m_options.m_metres_per_unit);
-      if (part.m_indices.empty()) part = ExportMesh(*mesh, m_options.m_metres_per_unit);
+      if (part.m_indices.empty()) part = ExportMesh(*mesh, m_options.m_metres_per_unit, bLooksUp);
+      non_finite_faces += part.m_non_finite_faces;
       if (part.m_indices.empty()) continue; // glTF has no empty primitives
       bTex = bTex && !part.m_tex.empty();
       item.m_meshes.push_back(std::move(part));
     }
+    if (non_finite_faces > 0)
+      m_warnings.push_back(ObjectLabel(*object) + ": " + std::to_string(non_finite_faces) +
+                           (non_finite_faces == 1 ? " face has" : " faces have") +
+                           " a vertex or texture coordinate that is not a finite number: left out");
     if (item.m_meshes.empty())
     {
       m_warnings.push_back(ObjectLabel(*object) + " has no render mesh faces: left out");
@@ -502,8 +595,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     }
     const ON_Material& material = object->ObjectMaterial();
     item.m_opacity = std::clamp(1.0 - material.m_transparency, 0.0, 1.0);
-    item.m_bTextured = bTex && HasDiffuseSource(*object);
-    item.m_bTransparencyImage = bTex && HasTransparencySource(*object);
+    item.m_bTextured = bTex && bDiffuseSource;
+    item.m_bTransparencyImage = bTex && bTransparencySource;
     if (!item.m_bTextured && !item.m_bTransparencyImage && item.m_normal_png.empty())
       for (CExportMesh& mesh : item.m_meshes)
         mesh.m_tex.clear(); // no image to look up
@@ -568,7 +661,7 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     if (!RhinoWriteFile(bin.string(), data.data(), data.size(), m_error)) return false;
     std::string text(bytes.begin(), bytes.end());
     nlohmann::json json = nlohmann::json::parse(text);
-    json["buffers"][0]["uri"] = bin.filename().string();
+    json["buffers"][0]["uri"] = UriOfFileName(bin.filename().string());
     text = json.dump(2);
     bytes.assign(text.begin(), text.end());
   }
@@ -576,7 +669,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
   if (!preview.empty())
   {
     const std::vector<unsigned char> glb = bBinary ? bytes : Serialize(model, true);
-    if (!WriteGltfPreviewPage(preview, glb, PreviewCamera(doc, m_options.m_metres_per_unit), m_error))
+    if (!WriteGltfPreviewPage(preview, page_modules, glb, PreviewCamera(doc, m_options.m_metres_per_unit),
+                              m_error))
       return false;
   }
   return true;

@@ -13,9 +13,11 @@
 // texture (PNG, green turned up for a DirectX map), and the object's primitives get TANGENT
 // from the display's tangent frames, with the normals those frames were made with (a vertex
 // is split where faces of both texture orientations meet); an unreadable map is left out
-// with a warning. An object whose material has no diffuse source gets its diffuse colour and no
-// texture; one without surface parameters gets no texture and a warning; one without render
-// mesh faces is left out with a warning.
+// with a warning. An object whose material has no diffuse source gets its diffuse colour (sRGB,
+// decoded to glTF's linear factor) and no texture; one without surface parameters gets no
+// texture and a warning; one without render mesh faces is left out with a warning. Faces on a
+// vertex whose position or texture coordinate is not a finite number are left out (glTF allows
+// none) with a warning that counts them.
 //
 // Files are written atomically; the target folders are tried before anything is baked.
 
@@ -45,12 +47,13 @@ public:
 
   // Exports `objects` (borrowed, of `doc`, at least one). False with one line in Error() and
   // nothing written when the options are unusable, no object has render mesh faces, a folder cannot be
-  // written, a baked image is missing from the cache (without m_bBakeMissing) or cannot be made, or a file
-  // cannot be written; a .gltf's side file may then be left beside an older .gltf.
+  // written, the preview page's three.js cannot be read, a baked image is missing from the cache (without
+  // m_bBakeMissing) or cannot be made, or a file cannot be written; a .gltf's side file may then be left
+  // beside an older .gltf.
   bool Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects);
 
   const std::string& Error() const { return m_error; }
-  // One line per object exported without its texture or left out, and why.
+  // One line per object exported without its texture, with faces left out, or left out, and why.
   const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:

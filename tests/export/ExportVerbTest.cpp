@@ -1,7 +1,8 @@
 // `velmora export` run as a user runs it: the bundled example after the display has baked it
 // (served from the cache), its preview page in headless Chromium against `velmora render` of
-// the same view, the transfer example's normal map with its tangents, and the verb's one-line
-// refusals.
+// the same view, the transfer example's normal map with its tangents, a flat colour, a face
+// on a vertex that is not finite, and the verb's one-line refusals. The browser tests skip,
+// with the reason, where Chromium is not installed.
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_wString.h"
@@ -11,12 +12,15 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -46,24 +50,59 @@ protected:
   CTestFolder m_folder;
 };
 
-// A screenshot of `page` by headless Chromium, or the reason there is none.
-std::string Screenshot(const std::filesystem::path& page, const std::filesystem::path& image,
-                       const std::filesystem::path& profile)
+// Why the browser tests cannot run here (Chromium is not installed), or empty.
+std::string NoChromium()
 {
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0)
-    return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
+  if (std::system("command -v chromium >/dev/null 2>&1") == 0) return "";
+  return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
+}
+
+// What the page did in headless Chromium (tests/export/LoadPage.js): its title once it said
+// it was ready or had failed ("ready" once the model is drawn, "failed: ..." after any error
+// the page met), the errors it met (console errors, uncaught exceptions, the browser's error
+// entries) and its console messages; m_error says why there is none of that.
+struct CPageLoad
+{
+  std::string m_error;
+  std::string m_title;
+  std::vector<std::string> m_errors;
+  std::string m_messages; // one a line
+};
+
+// Loads `page` with a new empty profile in `profile` and writes a screenshot to `image`.
+CPageLoad LoadPage(const std::filesystem::path& page, const std::filesystem::path& image,
+                   const std::filesystem::path& profile)
+{
+  std::filesystem::remove_all(profile);
   std::filesystem::create_directories(profile);
-  std::string command =
-      "timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-      "--disable-component-update --disable-sync --user-data-dir='" +
-      profile.string() + "'";
+  std::string command = "node '" VELMORA_SOURCE_DIR "/tests/export/LoadPage.js' '" + page.string() + "' '" +
+                        image.string() + "' '" + profile.string() + "' " + std::to_string(kWidth) + " " +
+                        std::to_string(kHeight);
   if (geteuid() == 0) command += " --no-sandbox"; // Chromium refuses to run as root in its sandbox
-  command += " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight) +
-             " --virtual-time-budget=20000 --screenshot='" + image.string() + "' 'file://" + page.string() +
-             "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(image))
-    return "chromium failed: " + command;
-  return "";
+  CPageLoad load;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {"cannot run " + command, "", {}, ""};
+  std::string output;
+  char chunk[4096];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+    output.append(chunk, n);
+  const int status = pclose(pipe);
+  const nlohmann::json json = nlohmann::json::parse(output, nullptr, false);
+  if (status != 0 || !json.is_object() || !std::filesystem::exists(image))
+    return {"the browser did not run (" + output + "): " + command, "", {}, ""};
+  load.m_title = json.value("title", "");
+  load.m_errors = json.value("errors", std::vector<std::string>{});
+  for (const std::string& message : json.value("messages", std::vector<std::string>{}))
+    load.m_messages += message + "\n";
+  return load;
+}
+
+// The page loaded without an error and drew the model.
+void ExpectLoaded(const CPageLoad& load)
+{
+  ASSERT_EQ(load.m_error, "");
+  EXPECT_EQ(load.m_title, "ready") << load.m_messages;
+  EXPECT_EQ(load.m_errors, std::vector<std::string>{}) << load.m_messages;
 }
 
 // The picture's pixel is the background grey of the display, within a level or two.
@@ -122,8 +161,9 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
   EXPECT_EQ(report.m_errors, 0) << report.m_messages;
   EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
 
+  if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ExpectLoaded(LoadPage(page, shot, Path("profile")));
   const CPictureDifference difference = Compare(shot, host);
   RecordProperty("mean_difference", std::to_string(difference.m_mean));
   RecordProperty("silhouette_overlap", std::to_string(difference.m_overlap));
@@ -211,14 +251,79 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
   EXPECT_GT(up, 0);
   EXPECT_EQ(down, 0);
 
+  if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ExpectLoaded(LoadPage(page, shot, Path("profile")));
   const CPictureDifference difference = Compare(shot, host);
   std::printf(
       "normal-mapped, browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n",
       difference.m_mean, difference.m_overlap);
   EXPECT_LT(difference.m_mean, kMeanDifferenceBound);
   EXPECT_GE(difference.m_overlap, kOverlapBound);
+}
+
+// A flat grey of sRGB byte 200: glTF's linear factor of it, and the page shows it as the host
+// does (not 229, the factor taken for sRGB), the picture as a whole and at the sphere's middle.
+TEST_F(ExportVerbTest, AFlatColourIsWrittenLinearAndShownAsTheHostShowsIt)
+{
+  const std::string document = Path("grey.velmora"), host = Path("host.png"), glb = Path("grey.glb"),
+                    page = Path("grey.html");
+  std::ofstream(document) << R"({ "format": "velmora", "version": 1,
+  "materials": [ { "name": "Grey", "diffuse": [200, 200, 200] } ],
+  "objects": [ { "id": "5b0c1d2e-3f40-4a51-8b62-7c8d9eafb0d1", "name": "Ball", "kind": "surface",
+    "geometry": { "surface": "sphere", "origin": [0, 0, 0], "radius": 1, "segments": [32, 16] },
+    "attributes": { "material_index": 0, "material_source": 1 } } ] })";
+  const CProgramRun render = Velmora({"render", document, "--image", host, "--size",
+                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+  ASSERT_EQ(render.m_exit_code, 0) << render.m_err;
+  const CProgramRun run = Velmora({"export", document, "--out", glb, "--preview", page});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  const CValidatorReport report = ValidateGltf(glb);
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model model;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, glb)) << error;
+  const std::vector<double>& factor = model.materials.at(0).pbrMetallicRoughness.baseColorFactor;
+  ASSERT_EQ(factor.size(), 4u);
+  for (int k = 0; k < 3; k++)
+    EXPECT_NEAR(factor[k], std::pow((200 / 255.0 + 0.055) / 1.055, 2.4), 1e-6);
+  EXPECT_EQ(factor[3], 1.0);
+
+  if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
+  const std::filesystem::path shot = Path("browser.png");
+  ExpectLoaded(LoadPage(page, shot, Path("profile")));
+  CRhinoDib browser, drawn;
+  ASSERT_EQ(browser.ReadFromFile(ON_wString(shot.c_str())), 1);
+  ASSERT_EQ(drawn.ReadFromFile(ON_wString(host.c_str())), 1);
+  float shown[4], hosted[4];
+  browser.GetPixel(kWidth / 2, kHeight / 2, shown[0], shown[1], shown[2], shown[3]);
+  drawn.GetPixel(kWidth / 2, kHeight / 2, hosted[0], hosted[1], hosted[2], hosted[3]);
+  EXPECT_NEAR(hosted[0] * 255, 200, 3); // the sphere's middle faces the head light
+  for (int k = 0; k < 3; k++)
+    EXPECT_NEAR(shown[k] * 255, hosted[k] * 255, 2) << k;
+  const CPictureDifference difference = Compare(shot, host);
+  EXPECT_LT(difference.m_mean, kMeanDifferenceBound);
+  EXPECT_GE(difference.m_overlap, kOverlapBound);
+}
+
+// Without three.js the export is refused before anything is written, in one line that says how
+// to install it and names the variable that sets its folder.
+TEST_F(ExportVerbTest, WithoutThreeJsThePreviewIsRefusedBeforeAnyWork)
+{
+  std::filesystem::create_directories(Path("empty"));
+  const CProgramRun run = RunVelmora(
+      {"export", kKinds, "--out", Path("out.glb"), "--preview", Path("out.html"), "--bake-missing"},
+      {{"VELMORA_CACHE_DIR", Path("cache")}, {"VELMORA_THREE_DIR", Path("empty")}});
+  EXPECT_EQ(run.m_exit_code, 3);
+  ASSERT_FALSE(Lines(run.m_err).empty());
+  EXPECT_NE(Lines(run.m_err)[0].find("three.js is missing (" + Path("empty") + "/"), std::string::npos)
+      << run.m_err;
+  EXPECT_NE(Lines(run.m_err)[0].find("set VELMORA_THREE_DIR"), std::string::npos) << run.m_err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.glb")));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.html")));
+  EXPECT_FALSE(std::filesystem::exists(Path("cache")) && !std::filesystem::is_empty(Path("cache")));
 }
 
 TEST_F(ExportVerbTest, AnObjectWithoutTextureCoordinatesIsWarnedAbout)
@@ -228,6 +333,29 @@ TEST_F(ExportVerbTest, AnObjectWithoutTextureCoordinatesIsWarnedAbout)
   EXPECT_EQ(Lines(run.m_err),
             std::vector<std::string>{"warning: Bare has no texture coordinates: exported without a texture"});
   const CValidatorReport report = ValidateGltf(Path("bare.glb"));
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
+}
+
+// A PLY mesh with an infinite vertex: the face on it is left out with a counted warning, and
+// the file is valid glTF (the validator refuses NaN and infinities in accessors).
+TEST_F(ExportVerbTest, AFaceOnAVertexThatIsNotFiniteIsLeftOutWithAWarning)
+{
+  std::ofstream(Path("odd.ply")) << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                    "property float y\nproperty float z\nelement face 2\n"
+                                    "property list uchar int vertex_indices\nend_header\n"
+                                    "0 0 0\n1 0 0\n0 1 0\ninf 0 1\n3 0 1 2\n3 0 1 3\n";
+  std::ofstream(Path("odd.velmora"))
+      << R"({ "format": "velmora", "version": 1, "objects": [ { "id": "5b0c1d2e-3f40-4a51-8b62-7c8d9eafb0e1",
+    "name": "Odd", "kind": "mesh", "geometry": { "file": "odd.ply" } } ] })";
+  const CProgramRun run = Velmora({"export", Path("odd.velmora"), "--out", Path("odd.glb")});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(
+      Lines(run.m_err),
+      (std::vector<std::string>{
+          "warning: Odd: 1 face has a vertex or texture coordinate that is not a finite number: left out",
+          "warning: Odd has no texture coordinates: exported without a texture"}));
+  const CValidatorReport report = ValidateGltf(Path("odd.glb"));
   ASSERT_EQ(report.m_error, "");
   EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
 }

@@ -12,6 +12,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/RhinoSrgb.h"
 #include "tests/export/GltfValidator.h"
 #include "tests/support/TestFolder.h"
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 
 namespace
@@ -255,8 +257,12 @@ TEST_F(GltfExportTest, EachKindOfObjectIsWrittenAsItIsShown)
   // No texture source: the diffuse colour, its transparency as alpha.
   EXPECT_EQ(material("Glass").alphaMode, "BLEND");
   EXPECT_EQ(material("Glass").pbrMetallicRoughness.baseColorTexture.index, -1);
+  // glTF's factor is linear: the sRGB bytes decoded (the alpha is linear as it is).
   EXPECT_EQ(material("Glass").pbrMetallicRoughness.baseColorFactor,
-            (std::vector<double>{51 / 255.0, 102 / 255.0, 204 / 255.0, 0.5}));
+            (std::vector<double>{SrgbToLinear(51 / 255.0f), SrgbToLinear(102 / 255.0f),
+                                 SrgbToLinear(204 / 255.0f), 0.5}));
+  for (const double channel : material("Glass").pbrMetallicRoughness.baseColorFactor)
+    EXPECT_EQ(channel, double(float(channel))); // the float the system decodes, unrounded
   EXPECT_EQ(primitive("Glass").attributes.count("TEXCOORD_0"), 0u);
 
   // A transparency texture: the image's alpha is its coverage, black clear and white solid.
@@ -276,15 +282,24 @@ TEST_F(GltfExportTest, EachKindOfObjectIsWrittenAsItIsShown)
             std::vector<std::string>{"Bare has no texture coordinates: exported without a texture"});
 }
 
+// The side file is named in the .gltf by a relative URI: a name with a space, a '#' or a
+// letter beyond ASCII is percent-encoded, so that engines find the file.
 TEST_F(GltfExportTest, AGltfKeepsItsDataInASideFile)
 {
-  Open(kKinds);
-  Export("kinds.gltf");
-  ASSERT_TRUE(std::filesystem::is_regular_file(Path("kinds.bin")));
-  ExpectValid(Path("kinds.gltf"));
-  const tinygltf::Model model = Load(Path("kinds.gltf"));
-  EXPECT_EQ(model.buffers.at(0).uri, "kinds.bin");
-  EXPECT_EQ(model.nodes.size(), 4u);
+  const std::pair<std::string, std::string> names[] = {{"kinds", "kinds.bin"},
+                                                       {"my mod\xC3\xA8l #1", "my%20mod%C3%A8l%20%231.bin"}};
+  for (const auto& [name, uri] : names)
+  {
+    SCOPED_TRACE(name);
+    Open(kKinds);
+    Export(name + ".gltf");
+    ASSERT_TRUE(std::filesystem::is_regular_file(Path(name + ".bin")));
+    ExpectValid(Path(name + ".gltf"));
+    std::ifstream in(Path(name + ".gltf"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"uri\": \"" + uri + "\""), std::string::npos);
+    EXPECT_EQ(Load(Path(name + ".gltf")).nodes.size(), 4u);
+  }
 }
 
 TEST_F(GltfExportTest, AnObjectWithoutFacesIsLeftOut)
@@ -308,6 +323,141 @@ TEST_F(GltfExportTest, AnObjectWithoutFacesIsLeftOut)
   EXPECT_EQ(with_tile.Warnings().size(), 1u);
   ExpectValid(Path("empty.glb"));
   EXPECT_EQ(Load(Path("empty.glb")).nodes.size(), 1u);
+}
+
+// A vertex glTF cannot hold (a position or texture coordinate that is NaN or infinite): the
+// faces on it are left out with a warning that counts them, on both ways a mesh is written
+// (with tangents for a normal map, and without), and the file stays valid. Texture
+// coordinates that no image is looked up with are not written, so they cost no face; a normal
+// that is not finite is the fallback normal, and no face is lost for it either.
+struct CNonFiniteCase
+{
+  const char* m_what;
+  ON_3fPoint m_point;   // of the fifth vertex, on the third face
+  ON_2dPoint m_param;   // its surface parameter
+  ON_3fVector m_normal; // its own normal (the other vertices' are model z)
+  bool m_bPosition;     // the position is not finite: the face is left out whatever the material
+  bool m_bTexCoord;     // the texture coordinate is not: left out when an image is looked up
+};
+
+// The materials of the object: the document's default (no image), the tile's bitmap texture
+// (a diffuse bake), a normal map (tangents).
+enum class CLookup
+{
+  none,
+  diffuse,
+  normalMap
+};
+
+TEST_F(GltfExportTest, FacesOnAVertexThatIsNotFiniteAreLeftOutAndCounted)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const CNonFiniteCase cases[] = {
+      {"nan position", {nan, 0.5f, 0}, {0.5, 0.5}, {0, 0, 1}, true, false},
+      {"infinite position", {0.5f, 0.5f, -inf}, {0.5, 0.5}, {0, 0, 1}, true, false},
+      {"nan texture coordinate", {0.5f, 0.5f, 0}, {0.5, std::nan("")}, {0, 0, 1}, false, true},
+      {"texture coordinate beyond float", {0.5f, 0.5f, 0}, {1e300, 0.5}, {0, 0, 1}, false, true},
+      {"nan normal", {0.5f, 0.5f, 0}, {0.5, 0.5}, {nan, 0, 1}, false, false},
+  };
+  CRhinoDib flat(2, 2);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 2; x++)
+      flat.SetPixel(x, y, 0.5f, 0.5f, 1.0f, 1);
+  ASSERT_NE(flat.WriteToFile(ON_wString(Path("flat.png").c_str())), 0);
+  for (const CNonFiniteCase& c : cases)
+    for (const CLookup lookup : {CLookup::none, CLookup::diffuse, CLookup::normalMap})
+    {
+      const char* const lookups[] = {"", ", textured", ", normal-mapped"};
+      SCOPED_TRACE(std::string(c.m_what) + lookups[int(lookup)]);
+      const int dropped = c.m_bPosition || (c.m_bTexCoord && lookup != CLookup::none) ? 1 : 0;
+      Open(kKinds);
+      // A unit square of two triangles, and a third on the fifth vertex.
+      ON_Mesh mesh;
+      const ON_3fPoint corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, c.m_point};
+      for (const ON_3fPoint& p : corners)
+      {
+        mesh.m_V.Append(p);
+        mesh.m_S.Append(ON_2dPoint(p.x, p.y));
+        mesh.m_N.Append(ON_3fVector(0, 0, 1));
+      }
+      mesh.m_S[4] = c.m_param;
+      mesh.m_N[4] = c.m_normal;
+      for (const ON_MeshFace& f :
+           {ON_MeshFace{{0, 1, 2, 2}}, ON_MeshFace{{0, 2, 3, 3}}, ON_MeshFace{{1, 4, 2, 2}}})
+        mesh.m_F.Append(f);
+      ON_3dmObjectAttributes attributes;
+      attributes.m_name = L"Odd";
+      if (lookup == CLookup::diffuse)
+      {
+        attributes.m_material_index = m_doc->FindObject(L"Tile")->Attributes().m_material_index;
+        attributes.SetMaterialSource(ON::material_from_object);
+      }
+      if (lookup == CLookup::normalMap)
+      {
+        ON_Material material;
+        ON_Texture bump;
+        bump.m_type = ON_Texture::bump_texture;
+        bump.m_normal_map = ON_Texture::tangent_space_normal_map;
+        bump.m_filename = ON_wString(Path("flat.png").c_str());
+        material.m_textures.Append(bump);
+        attributes.m_material_index = m_doc->m_material_table.AddMaterial(material);
+        attributes.SetMaterialSource(ON::material_from_object);
+      }
+      std::unique_ptr<CRhinoObject> object = CRhinoObject::CreateMeshObject(mesh);
+      object->SetAttributes(attributes);
+      ON_SimpleArray<const CRhinoObject*> objects;
+      objects.Append(m_doc->AddObject(std::move(object)));
+      CGltfExportOptions options;
+      options.m_path = ON_wString(Path("odd.glb").c_str());
+      options.m_width = options.m_height = 16;
+      options.m_bBakeMissing = true;
+      CGltfExport exporter(options);
+      ASSERT_TRUE(exporter.Export(*m_doc, objects)) << exporter.Error();
+      EXPECT_EQ(exporter.Warnings(),
+                dropped == 0
+                    ? std::vector<std::string>{}
+                    : std::vector<std::string>{"Odd: 1 face has a vertex or texture coordinate that is not a "
+                                               "finite number: left out"});
+      ExpectValid(Path("odd.glb"));
+      const tinygltf::Model model = Load(Path("odd.glb"));
+      const tinygltf::Primitive& primitive = model.meshes.at(0).primitives.at(0);
+      EXPECT_EQ(model.accessors.at(primitive.indices).count, 3u * (3 - dropped));
+      EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), lookup == CLookup::none ? 0u : 1u);
+      EXPECT_EQ(primitive.attributes.count("TANGENT"), lookup == CLookup::normalMap ? 1u : 0u);
+      for (const auto& [name, accessor] : primitive.attributes)
+        for (const float value : Floats(model, accessor,
+                                        name == "TEXCOORD_0" ? 2
+                                        : name == "TANGENT"  ? 4
+                                                             : 3))
+          ASSERT_TRUE(std::isfinite(value)) << name;
+    }
+}
+
+// A mesh whose every face is on vertices glTF cannot hold is counted, then left out.
+TEST_F(GltfExportTest, AMeshOfOnlyNonFiniteFacesIsLeftOut)
+{
+  Open(kKinds);
+  ON_Mesh mesh;
+  for (const ON_3fPoint& p : {ON_3fPoint(0, 0, 0), ON_3fPoint(1, 0, 0), ON_3fPoint(0, std::nanf(""), 0)})
+    mesh.m_V.Append(p);
+  mesh.m_F.Append(ON_MeshFace{{0, 1, 2, 2}});
+  ON_3dmObjectAttributes attributes;
+  attributes.m_name = L"Lost";
+  std::unique_ptr<CRhinoObject> object = CRhinoObject::CreateMeshObject(mesh);
+  object->SetAttributes(attributes);
+  ON_SimpleArray<const CRhinoObject*> objects;
+  objects.Append(m_doc->AddObject(std::move(object)));
+  objects.Append(m_doc->FindObject(L"Glass"));
+  CGltfExportOptions options;
+  options.m_path = ON_wString(Path("lost.glb").c_str());
+  CGltfExport exporter(options);
+  ASSERT_TRUE(exporter.Export(*m_doc, objects)) << exporter.Error();
+  EXPECT_EQ(exporter.Warnings(),
+            (std::vector<std::string>{
+                "Lost: 1 face has a vertex or texture coordinate that is not a finite number: left out",
+                "Lost has no render mesh faces: left out"}));
+  ExpectValid(Path("lost.glb"));
+  EXPECT_EQ(Load(Path("lost.glb")).nodes.size(), 1u);
 }
 
 // Each refusal writes nothing and bakes nothing.
