@@ -2,6 +2,7 @@
 // inputs are warned about, failures carry their reason, a broken cache costs only time, and
 // the README's examples make a document that shows its baked texture.
 
+#include "host/opennurbs/ON_CRC32.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/FileBytes.h"
 
@@ -88,6 +89,28 @@ protected:
   fs::path m_dir;
   std::string m_doc;
 };
+
+// `png` with one byte of its first image data chunk changed and that chunk's CRC made to fit.
+std::string DamagedImageData(std::string png)
+{
+  const auto number = [&](std::size_t at)
+  {
+    ON__UINT32 value = 0;
+    for (int i = 0; i < 4; i++)
+      value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  std::size_t at = 8;
+  while (at + 12 <= png.size() && png.compare(at + 4, 4, "IDAT") != 0)
+    at += 12 + number(at);
+  if (at + 12 > png.size()) return png;
+  const std::size_t length = number(at);
+  png[at + 8 + length / 2] ^= 0x10;
+  const ON__UINT32 crc = ON_CRC32(0, length + 4, &png[at + 4]);
+  for (int i = 0; i < 4; i++)
+    png[at + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
 
 void ExpectFails(const CProgramRun& run, int exit_code, const std::string& line)
 {
@@ -254,6 +277,7 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
       {"truncated", good.substr(0, good.size() / 2)},
       {"random bytes", std::string(good.size(), 'x')},
       {"empty", ""},
+      {"a changed byte in the image data with its chunk's CRC put right", DamagedImageData(good)},
   };
   for (const auto& c : entries)
   {
