@@ -166,6 +166,13 @@ int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& fi
   return removed;
 }
 
+std::string RhinoWrittenFile(const std::string& path)
+{
+  std::string target = path;
+  int code = 0;
+  return FollowLinks(target, code) ? target : path;
+}
+
 bool RhinoCanWriteFile(const std::string& path, std::string& error)
 {
   auto fail = [&](int code)

@@ -21,6 +21,11 @@
 bool RhinoWriteFile(const std::string& path, const void* data, std::size_t size, std::string& error,
                     bool bFollowLinks = true);
 
+// The file that RhinoWriteFile(path) writes (following links): the last target of the
+// chain of links that starts at `path`, also a dangling one; `path` itself when it is no
+// link or the chain cannot be followed.
+std::string RhinoWrittenFile(const std::string& path);
+
 // Whether RhinoWriteFile could write `path` now, found without writing anything: the
 // path's last link target is no folder, and either it is a file that is not regular and
 // this process may open it for writing, or it is a regular file or a new name in a folder

@@ -127,6 +127,27 @@ TEST_F(CommandBakeTexturesTest, ASecondRunStartsFromTheFirstNewMaterial)
   EXPECT_EQ(Doc().m_material_table[second.m_material_index - 1].m_textures[3].m_filename, first);
 }
 
+TEST_F(CommandBakeTexturesTest, RunsAgainIntoTheSameFileKeepTheMaterialTheFirstRunMade)
+{
+  const int materials = Doc().m_material_table.MaterialCount();
+  ASSERT_EQ(Run(), CRhinoCommand::success);
+  const int made = Object().Attributes().m_material_index;
+  const ON_wString absolute = m_ui.m_path;
+  const std::string folder = m_folder.Path().string();
+  const std::string other_spelling = folder + "/./../" + fs::path(folder).filename().string() + "/baked.png";
+  for (const ON_wString& path : {absolute, absolute, ON_wString(other_spelling.c_str())})
+  {
+    m_ui.m_path = path;
+    ASSERT_EQ(Run(), CRhinoCommand::success);
+    EXPECT_EQ(Object().Attributes().m_material_index, made);
+    EXPECT_EQ(Doc().m_material_table.MaterialCount(), materials + 1);
+  }
+  // Another file is another material.
+  m_ui.m_path = ON_wString((m_folder / "other.png").c_str());
+  ASSERT_EQ(Run(), CRhinoCommand::success);
+  EXPECT_EQ(Doc().m_material_table.MaterialCount(), materials + 2);
+}
+
 TEST_F(CommandBakeTexturesTest, APreSelectedObjectGoesStraightToTheImagePrompt)
 {
   Doc().Select(&Object());
