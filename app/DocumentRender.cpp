@@ -29,7 +29,8 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   if (request.m_bPlugIns && !session.LoadPlugIn(error)) return exit_bad_input;
   if (!session.OpenDocument(request.m_document, error)) return exit_bad_input;
   if (!request.m_output.empty())
-    if (int code = exit_success; !(error = CheckRunOutputs({{request.m_output}}, session.Document(), false, code)).empty())
+    if (int code = exit_success;
+        !(error = CheckRunOutputs({{request.m_output}}, session.Document(), false, code)).empty())
       return code;
   CRhinoViewport viewport;
   if (!CRhinoDisplayPipeline::SetupViewport(session.Document(), ON_wString(request.m_view.c_str()),

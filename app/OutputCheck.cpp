@@ -174,8 +174,10 @@ std::string CheckRunOutputs(const std::vector<CRunOutput>& outputs, const CRhino
   for (std::size_t i = 0; i < files.size(); i++)
     for (std::size_t j = 0; j < i; j++)
       if (SameFile(files[i].m_path, files[j].m_path))
-        return "cannot write " + files[i].m_shown + ": it is the same file as " + files[j].m_shown +
-               ", which this run also writes";
+        return "cannot write " + files[i].m_shown + ": " +
+               (files[i].m_shown == files[j].m_shown
+                    ? std::string("two outputs of this run are that file")
+                    : "it is the same file as " + files[j].m_shown + ", which this run also writes");
   for (const COutputFile& file : files)
     if (std::string refused = OutputNamesInput(file.m_path, file.m_shown, doc, file.m_bDocument);
         !refused.empty())

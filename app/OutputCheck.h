@@ -21,7 +21,8 @@ struct CRunOutput
 // with `exit_code` set (an EExitCode). An output named .gltf brings its buffer file beside
 // it (GltfBufferFile). Files are compared as files: the same file (a link, another
 // spelling) or, for one that does not exist yet, the same absolute name after links.
-// - exit_bad_input, "cannot write B: it is the same file as A, which this run also writes";
+// - exit_bad_input, "cannot write B: it is the same file as A, which this run also writes"
+//   ("cannot write A: two outputs of this run are that file" when both are spelt alike);
 // - exit_bad_input, "cannot write P: it is the document this run reads" (unless
 //   m_bDocument), "...: it is a mesh file this run reads", "...: it is a file that the mesh
 //   file M names", "...: it is an image this run reads";

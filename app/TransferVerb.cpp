@@ -1,8 +1,8 @@
 // velmora transfer DOC --to LOW --from HIGH [--from ...] --map MAP --image PATH --size WxH
-// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--padding N] [--save [PATH]] [--force]: the
-// plug-in's TransferTextures command, run through the run verb (the target pre-selected,
-// the sources answering the second pick, the rest the command's options) so that both
-// behave alike. The values are checked here first, so that a bad one is a bad argument.
+// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--padding N] [--save [PATH]]
+// [--force]: the plug-in's TransferTextures command, run through the run verb (the target pre-selected, the
+// sources answering the second pick, the rest the command's options) so that both behave alike. The values
+// are checked here first, so that a bad one is a bad argument.
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
