@@ -41,14 +41,20 @@ bool SameFile(const std::string& a, const std::string& b)
   return name(a) == name(b);
 }
 
-// Whether `content` or one of its children is an image texture of the file `output`.
-bool ContentReads(const CRhRdkContent& content, const std::string& output)
+// A file the run reads, and what it is to the run ("the document", "a mesh file" ...).
+struct CInputFile
+{
+  std::string m_path;
+  std::string m_what;
+};
+
+// The image textures of `content` and its children.
+void AddContentImages(const CRhRdkContent& content, std::vector<CInputFile>& inputs)
 {
   if (const auto* image = dynamic_cast<const CRhRdkImageTexture*>(&content))
-    if (SameFile(output, image->m_params.m_file.ToUtf8())) return true;
+    inputs.push_back({image->m_params.m_file.ToUtf8(), "an image this run reads"});
   for (int i = 0; i < content.ChildCount(); i++)
-    if (ContentReads(content.Child(i), output)) return true;
-  return false;
+    AddContentImages(content.Child(i), inputs);
 }
 
 // A URI's %XX escapes decoded; false for a broken one.
@@ -107,39 +113,39 @@ std::vector<std::string> MeshSideFiles(const std::string& mesh)
   return files;
 }
 
-// Empty, or the reason why `output` may not be written in a run on `doc` because the run
-// reads it ("cannot write P: it is ..."); the document itself only unless bDocument.
-std::string OutputNamesInput(const std::string& output, const std::string& shown, const CRhinoDoc& doc,
-                             bool bDocument)
+// Every file the run on `doc` reads but the document itself.
+std::vector<CInputFile> RunInputs(const CRhinoDoc& doc)
 {
-  const auto refuse = [&](const std::string& what)
-  { return "cannot write " + shown + ": it is " + what + " this run reads"; };
-  if (!bDocument && SameFile(output, doc.Path())) return refuse("the document");
-  std::set<std::string> meshes;
+  std::vector<CInputFile> inputs;
+  std::set<std::string> meshes, images;
+  const auto add_image = [&](const ON_wString& file)
+  {
+    if (images.insert(file.ToUtf8()).second) inputs.push_back({file.ToUtf8(), "an image this run reads"});
+  };
   for (int i = 0; i < doc.ObjectCount(); i++)
   {
     const CRhinoObject* object = doc.Object(i);
     if (!object) continue;
     const std::string& mesh = object->GeometrySource().m_file;
-    if (SameFile(output, mesh)) return refuse("a mesh file");
     if (!mesh.empty() && meshes.insert(mesh).second)
+    {
+      inputs.push_back({mesh, "a mesh file this run reads"});
       for (const std::string& side : MeshSideFiles(mesh))
-        if (SameFile(output, side))
-          return "cannot write " + shown + ": it is a file that the mesh file " + mesh + " names";
-    for (const ON_Texture& texture : object->ObjectMaterial().m_textures)
-      if (SameFile(output, texture.m_filename.ToUtf8())) return refuse("an image");
+        inputs.push_back({side, "a file that the mesh file " + mesh + " names"});
+    }
     const std::unique_ptr<CRhRdkDecalIterator> decals(
         CRhRdkObjectDataAccess(object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
     for (const IRhRdkDecal* decal = decals ? decals->Next() : nullptr; decal; decal = decals->Next())
-      if (SameFile(output, decal->ImageFile().ToUtf8())) return refuse("an image");
+      add_image(decal->ImageFile());
   }
+  // The objects' materials are the table's.
   for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
     for (const ON_Texture& texture : doc.m_material_table[i].m_textures)
-      if (SameFile(output, texture.m_filename.ToUtf8())) return refuse("an image");
+      add_image(texture.m_filename);
   if (const CRhRdkDocumentData* contents = RhRdkFindDocumentData(doc))
     for (int i = 0; i < contents->ContentCount(); i++)
-      if (ContentReads(contents->Content(i), output)) return refuse("an image");
-  return {};
+      AddContentImages(contents->Content(i), inputs);
+  return inputs;
 }
 
 // Whether `path` names a regular file (after links) that this process may not write or
@@ -178,10 +184,15 @@ std::string CheckRunOutputs(const std::vector<CRunOutput>& outputs, const CRhino
                (files[i].m_shown == files[j].m_shown
                     ? std::string("two outputs of this run are that file")
                     : "it is the same file as " + files[j].m_shown + ", which this run also writes");
+  const std::vector<CInputFile> inputs = RunInputs(doc);
   for (const COutputFile& file : files)
-    if (std::string refused = OutputNamesInput(file.m_path, file.m_shown, doc, file.m_bDocument);
-        !refused.empty())
-      return refused;
+  {
+    if (!file.m_bDocument && SameFile(file.m_path, doc.Path()))
+      return "cannot write " + file.m_shown + ": it is the document this run reads";
+    for (const CInputFile& input : inputs)
+      if (SameFile(file.m_path, input.m_path))
+        return "cannot write " + file.m_shown + ": it is " + input.m_what;
+  }
   for (const COutputFile& file : files)
     if (file.m_bDocument && !bForce && IsReadOnlyFile(file.m_path))
       return "cannot write " + file.m_shown + ": it is read-only (--force replaces it)";

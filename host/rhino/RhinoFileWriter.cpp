@@ -121,13 +121,16 @@ int WriteThrough(const std::string& path, const void* data, std::size_t size)
   return code;
 }
 
-// Through a temporary file beside `path`, renamed over it; a dead writer's leftovers of
-// `path` go first.
-int WriteReplacing(const std::string& path, const void* data, std::size_t size)
+// Through a temporary file beside `path`, renamed over it; with bSweep a dead writer's
+// leftovers of `path` go first.
+int WriteReplacing(const std::string& path, const void* data, std::size_t size, bool bSweep)
 {
-  const std::filesystem::path place(path);
-  const std::string folder = place.parent_path().string();
-  RhinoRemoveDeadWritersFiles(folder.empty() ? "." : folder, place.filename().string());
+  if (bSweep)
+  {
+    const std::filesystem::path place(path);
+    const std::string folder = place.parent_path().string();
+    RhinoRemoveDeadWritersFiles(folder.empty() ? "." : folder, place.filename().string());
+  }
   const std::string temporary = TemporaryName(path);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return errno;
@@ -215,6 +218,6 @@ bool RhinoWriteFile(const std::string& path, const void* data, std::size_t size,
   if (bExists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     code = WriteThrough(target, data, size);
   else
-    code = WriteReplacing(target, data, size);
+    code = WriteReplacing(target, data, size, bFollowLinks);
   return code == 0 || fail(code);
 }

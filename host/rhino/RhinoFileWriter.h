@@ -6,10 +6,11 @@
 //   of the file being replaced), are flushed to disk and renamed over the file. On any
 //   failure the temporary file is removed and an earlier file is left as it was. The
 //   temporary files of FILE that a killed writer left (RhinoRemoveDeadWritersFiles) are
-//   removed first.
+//   removed first (one pass over the folder).
 // - A symbolic link: followed (to its last target, also a dangling one), and the target is
 //   replaced as above; the link stays. With bFollowLinks false the link itself is replaced
-//   instead and nothing is followed (the texture cache's own entries).
+//   instead and nothing is followed, and no leftovers are looked for (the texture cache's
+//   own entries: the cache sweeps its folder itself, once per process).
 // - Anything else that is not a folder (a device, a FIFO, /dev/stdout): written straight
 //   through, every write checked, so that /dev/full reports its error.
 // - A folder: refused.
