@@ -173,7 +173,7 @@ std::string CheckRunOutputs(const std::vector<CRunOutput>& outputs, const CRhino
   for (const CRunOutput& output : outputs)
   {
     files.push_back({output.m_path, output.m_path, output.m_bDocument});
-    if (const std::string buffer = GltfBufferFile(output.m_path); !buffer.empty())
+    if (const std::string buffer = GltfBufferFile(output.m_path); !buffer.empty() && !output.m_bDocument)
       files.push_back({buffer, buffer + " (the buffer of " + output.m_path + ")", false});
   }
   exit_code = exit_bad_input;

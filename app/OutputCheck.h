@@ -18,8 +18,8 @@ struct CRunOutput
 };
 
 // Empty when the run on `doc` may write `outputs`; else the one line that says why not,
-// with `exit_code` set (an EExitCode). An output named .gltf brings its buffer file beside
-// it (GltfBufferFile). Files are compared as files: the same file (a link, another
+// with `exit_code` set (an EExitCode). An output named .gltf (not the document) brings its
+// buffer file beside it (GltfBufferFile). Files are compared as files: the same file (a link, another
 // spelling) or, for one that does not exist yet, the same absolute name after links.
 // - exit_bad_input, "cannot write B: it is the same file as A, which this run also writes"
 //   ("cannot write A: two outputs of this run are that file" when both are spelt alike);
