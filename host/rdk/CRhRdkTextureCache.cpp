@@ -241,7 +241,7 @@ void RemoveDeadStores(const std::string& folder)
   static std::mutex mutex;
   static std::set<std::string> swept;
   const std::lock_guard lock(mutex);
-  if (swept.insert(folder).second) RhinoRemoveDeadWritersFiles(folder, {}, true);
+  if (swept.insert(folder).second) RhinoRemoveDeadWritersFiles(folder);
 }
 
 // Bakes counted by CRhRdkTextureCache::CountBake.

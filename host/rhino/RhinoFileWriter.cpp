@@ -21,7 +21,7 @@ constexpr int kMaxLinks = 40;
 
 // What the name of a temporary file carries after the name of the file it will replace.
 constexpr const char* kTemporaryMarker = ".velmora-tmp-";
-// What an earlier writer put there (its files are recognised in the texture cache only).
+// What writers of earlier versions put there.
 constexpr const char* kEarlierTemporaryMarker = ".tmp-";
 // A temporary file untouched for this long is a dead writer's, whatever its pid now names.
 constexpr time_t kStaleSeconds = 3600;
@@ -145,7 +145,7 @@ int WriteReplacing(const std::string& path, const void* data, std::size_t size, 
 }
 } // namespace
 
-int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& file, bool bEarlierNames)
+int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& file)
 {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return 0;
@@ -155,7 +155,7 @@ int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& fi
   {
     const std::string name = entry->d_name;
     long long pid = TemporaryWriter(name, file, kTemporaryMarker);
-    if (pid == 0 && bEarlierNames) pid = TemporaryWriter(name, file, kEarlierTemporaryMarker);
+    if (pid == 0) pid = TemporaryWriter(name, file, kEarlierTemporaryMarker);
     struct stat st;
     if (pid == 0 || fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_uid != geteuid())

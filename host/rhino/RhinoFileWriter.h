@@ -35,11 +35,9 @@ std::string RhinoWrittenFile(const std::string& path);
 bool RhinoCanWriteFile(const std::string& path, std::string& error);
 
 // Removes the temporary files that writers killed during a write left in `folder` (UTF-8):
-// regular files of this process's user named as RhinoWriteFile names them, for the file
-// `file` of the folder (any file when empty), whose writer process is gone or that have
-// not changed for an hour (so a pid used again does not keep them). bEarlierNames also
-// takes "FILE.tmp-PID-N-SALT", the names of earlier versions, for a folder whose files are
-// all the host's own (the texture cache). Returns how many were removed; a folder that
-// cannot be read removes none.
-int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& file = {},
-                                bool bEarlierNames = false);
+// regular files of this process's user named as RhinoWriteFile names them (or as earlier
+// versions did, "FILE.tmp-PID-N-SALT"), for the file `file` of the folder (any file when
+// empty), whose writer process is gone or that have not changed for an hour (so a pid
+// used again does not keep them). Returns how many were removed; a folder that cannot be
+// read removes none.
+int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& file = {});

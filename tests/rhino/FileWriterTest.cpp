@@ -108,7 +108,8 @@ TEST(FileWriter, AWriteRemovesTheTemporaryFilesAKilledWriterOfItsFileLeft)
       {"big.png.velmora-tmp-" + gone + "-1-77", true},
       {"big.png.velmora-tmp-" + alive + "-1-77", false},  // a write still going on
       {"other.png.velmora-tmp-" + gone + "-1-77", false}, // another file's
-      {"big.png.tmp-" + gone + "-1-77", false},           // not a name this writer gives
+      {"big.png.tmp-" + gone + "-1-77", true},            // as earlier versions named them
+      {"big.png.part-" + gone + "-1-77", false},
       {"big.png.velmora-tmp-" + gone + "-1-77x", false},
       {"big.png.velmora-tmp-" + alive + "-2-77 old", false},
   };
