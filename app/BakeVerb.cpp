@@ -1,7 +1,7 @@
-// velmora bake DOC OBJECT --image PATH --size WxH [--save [PATH]]: the plug-in's
+// velmora bake DOC OBJECT --image PATH --size WxH [--save [PATH]] [--force]: the plug-in's
 // BakeTextures command on one object: its diffuse appearance baked into the image file, and
 // the object given a material that shows it (kept with --save). It is `velmora run DOC
-// BakeTextures --select OBJECT --image PATH --size WxH [--save [PATH]]`.
+// BakeTextures --select OBJECT --image PATH --size WxH [--save [PATH]] [--force]`.
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
@@ -20,6 +20,7 @@ struct CBakeArguments
 {
   CObjectImageArguments m_target;
   std::string m_save_path;
+  bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
 };
 
@@ -28,6 +29,7 @@ int Run(const CProgram& program, const CBakeArguments& args)
   std::vector<std::string> save;
   if (args.m_save_option->count() > 0)
     save.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
+  if (args.m_bForce) save.push_back("--force");
   return RunObjectImageCommand(program, args.m_target, save, "BakeTextures");
 }
 } // namespace
@@ -40,5 +42,6 @@ CVerbRunner DefineBakeVerb(CLI::App& verb)
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)
           ->type_name("[PATH]");
+  verb.add_flag("--force", args->m_bForce, "With --save, replace a document file that is read-only");
   return [args](const CProgram& program) { return Run(program, *args); };
 }

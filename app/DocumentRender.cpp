@@ -29,8 +29,9 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   if (request.m_bPlugIns && !session.LoadPlugIn(error)) return exit_bad_input;
   if (!session.OpenDocument(request.m_document, error)) return exit_bad_input;
   if (!request.m_output.empty())
-    if (error = OutputNamesInput(request.m_output, session.Document(), false); !error.empty())
-      return exit_bad_input;
+    if (int code = exit_success;
+        !(error = CheckRunOutputs({{request.m_output}}, session.Document(), false, code)).empty())
+      return code;
   CRhinoViewport viewport;
   if (!CRhinoDisplayPipeline::SetupViewport(session.Document(), ON_wString(request.m_view.c_str()),
                                             request.m_width, request.m_height, viewport, error))

@@ -20,12 +20,13 @@ struct CRenderRequest
   int m_height = 600;
   bool m_bPlugIns = true; // load the plug-in module
   CRhinoTextureFilter m_filter = CRhinoTextureFilter::trilinear;
-  std::string m_output; // the image file the picture goes to: refused when the document reads it
+  std::string m_output; // the image file the picture goes to: checked as CheckRunOutputs does
 };
 
 // Draws the request into `image` and says in `baked` how many textures were baked meanwhile
 // (the texture cache's count: 0 when everything was served from it). An m_output that the
-// document reads is bad input, refused before drawing. Returns an EExitCode: bad input
+// document reads or that cannot be written is refused before drawing, as CheckRunOutputs
+// says. Returns an EExitCode: bad input
 // (module, document, view or object name) and failures come with one line in `error`.
 int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhinoDib& image, int& baked,
                    std::string& error);

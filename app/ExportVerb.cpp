@@ -33,6 +33,7 @@ int Run(const CProgram& program, const CExportArguments& args)
                                       std::string("--answer=Bake missing textures=") +
                                           (args.m_bBakeMissing ? "Yes" : "No"),
                                       "--answer=Preview page=" + args.m_preview};
+  if (!args.m_preview.empty()) options.push_back("--also-writes=" + args.m_preview);
   if (args.m_objects.empty()) options.push_back("--select-all");
   for (const std::string& object : args.m_objects)
     options.push_back("--select=" + object);

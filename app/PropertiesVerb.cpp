@@ -1,4 +1,4 @@
-// velmora properties DOC [--page NAME] [--screenshot PATH] [--window] [--save [PATH]]: the
+// velmora properties DOC [--page NAME] [--screenshot PATH] [--window] [--save [PATH]] [--force]: the
 // host's document properties dialog for a document, with the pages of the loaded plug-in.
 // Without --window the dialog is made off screen: --screenshot writes its picture, --save
 // presses OK (which applies the pages) and writes the document. With --window it runs in a
@@ -7,6 +7,7 @@
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
 #include "app/IDialogWindow.h"
+#include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_wString.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,6 +32,7 @@ struct CPropertiesArguments
   std::string m_screenshot;
   bool m_bWindow = false;
   std::string m_save_path;
+  bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
 };
 
@@ -112,7 +115,13 @@ int Run(const CProgram& program, const CPropertiesArguments& args)
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
     return program.Fail(exit_bad_input, error);
   CRhinoDoc& doc = session.Document();
+  const std::string path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
+  std::vector<CRunOutput> outputs;
+  if (!args.m_screenshot.empty()) outputs.push_back({args.m_screenshot});
+  if (args.m_save_option->count() > 0) outputs.push_back({path, true});
   int code = exit_success;
+  if (std::string refused = CheckRunOutputs(outputs, doc, args.m_bForce, code); !refused.empty())
+    return program.Fail(code, refused);
   {
     CRhinoDocumentPropertiesDialog dialog(doc);
     if (!args.m_page.empty())
@@ -126,7 +135,6 @@ int Run(const CProgram& program, const CPropertiesArguments& args)
     code = args.m_bWindow ? RunInWindow(program, args, dialog, *window) : RunHeadless(program, args, dialog);
   }
   if (code != exit_success || args.m_save_option->count() == 0) return code;
-  const std::string path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
   if (!session.SaveDocument(path, error)) return program.Fail(exit_failed, error);
   program.Say("saved " + path);
   return exit_success;
@@ -147,5 +155,6 @@ CVerbRunner DefinePropertiesVerb(CLI::App& verb)
       verb.add_option("--save", args->m_save_path, "After OK, write the document (to PATH, else over DOC)")
           ->expected(0, 1)
           ->type_name("[PATH]");
+  verb.add_flag("--force", args->m_bForce, "With --save, replace a document file that is read-only");
   return [args](const CProgram& program) { return Run(program, *args); };
 }

@@ -34,6 +34,8 @@ struct CRunArguments
   std::string m_image;
   std::string m_size;
   std::string m_save_path;
+  bool m_bForce = false;
+  std::vector<std::string> m_also_writes; // further files the command writes, named in answers
   CImageOptionFlags m_image_flags;
   const CLI::Option* m_image_option = nullptr;
   const CLI::Option* m_size_option = nullptr;
@@ -126,14 +128,17 @@ int Run(const CProgram& program, const CRunArguments& args)
     if (!object) return program.Fail(exit_bad_input, "no object named " + name + " in " + args.m_document);
     doc.Select(object);
   }
-  // Nothing the run reads is overwritten; --save may write over the document itself.
+  // Nothing the run reads or writes twice is overwritten, and every output can be written,
+  // before any work; --save may write over the document itself.
   const std::string save_path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
-  if (answers.m_image_path)
-    if (std::string refused = OutputNamesInput(*answers.m_image_path, doc, false); !refused.empty())
-      return program.Fail(exit_bad_input, refused);
-  if (args.m_save_option->count() > 0)
-    if (std::string refused = OutputNamesInput(save_path, doc, true); !refused.empty())
-      return program.Fail(exit_bad_input, refused);
+  std::vector<CRunOutput> outputs;
+  if (answers.m_image_path) outputs.push_back({*answers.m_image_path});
+  for (const std::string& path : args.m_also_writes)
+    outputs.push_back({path});
+  if (args.m_save_option->count() > 0) outputs.push_back({save_path, true});
+  int refused_code = exit_success;
+  if (std::string refused = CheckRunOutputs(outputs, doc, args.m_bForce, refused_code); !refused.empty())
+    return program.Fail(refused_code, refused);
   const ON_wString command(args.m_command.c_str());
   if (!RhinoApp().CommandTable().FindCommand(command))
     return program.Fail(exit_bad_input,
@@ -190,5 +195,11 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)
           ->type_name("[PATH]");
+  verb.add_flag("--force", args->m_bForce, "With --save, replace a document file that is read-only");
+  verb.add_option("--also-writes", args->m_also_writes,
+                  "A further file the command writes (one that an --answer names), checked with the other "
+                  "outputs before any work (repeatable)")
+      ->type_name("PATH")
+      ->allow_extra_args(false);
   return [args](const CProgram& program) { return Run(program, *args); };
 }

@@ -1,8 +1,8 @@
 // velmora transfer DOC --to LOW --from HIGH [--from ...] --map MAP --image PATH --size WxH
-// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--padding N] [--save [PATH]]: the
-// plug-in's TransferTextures command, run through the run verb (the target pre-selected,
-// the sources answering the second pick, the rest the command's options) so that both
-// behave alike. The values are checked here first, so that a bad one is a bad argument.
+// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--padding N] [--save [PATH]]
+// [--force]: the plug-in's TransferTextures command, run through the run verb (the target pre-selected, the
+// sources answering the second pick, the rest the command's options) so that both behave alike. The values
+// are checked here first, so that a bad one is a bad argument.
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
@@ -35,6 +35,7 @@ struct CTransferArguments
   std::string m_cage = "none";
   std::string m_padding = "0";
   std::string m_save_path;
+  bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
 };
 
@@ -64,6 +65,7 @@ int Run(const CProgram& program, const CTransferArguments& args)
                                       "--option=Padding=" + args.m_padding};
   if (args.m_save_option->count() > 0)
     options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
+  if (args.m_bForce) options.push_back("--force");
   // The run verb says what was written and saved.
   return RunCommandThroughRunVerb(program, options, args.m_document, "TransferTextures");
 }
@@ -128,5 +130,6 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)
           ->type_name("[PATH]");
+  verb.add_flag("--force", args->m_bForce, "With --save, replace a document file that is read-only");
   return [args](const CProgram& program) { return Run(program, *args); };
 }

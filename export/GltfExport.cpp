@@ -522,6 +522,12 @@ CPreviewCamera PreviewCamera(const CRhinoDoc& doc, double metres_per_unit)
 }
 } // namespace
 
+std::string GltfBufferFile(const std::string& path)
+{
+  if (!EndsWith(path, ".gltf")) return {};
+  return std::filesystem::path(path).replace_extension(".bin").string();
+}
+
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
 
 bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects)
@@ -656,7 +662,7 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
   if (!bBinary)
   {
     // The geometry and images go to the side file; the .gltf names it.
-    const std::filesystem::path bin = std::filesystem::path(path).replace_extension(".bin");
+    const std::filesystem::path bin = GltfBufferFile(path);
     const std::vector<unsigned char>& data = model.buffers[0].data;
     if (!RhinoWriteFile(bin.string(), data.data(), data.size(), m_error)) return false;
     std::string text(bytes.begin(), bytes.end());

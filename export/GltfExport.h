@@ -40,6 +40,10 @@ struct CGltfExportOptions
   double m_metres_per_unit = 1.0; // the document's unit scale; documents carry none, so one unit is one metre
 };
 
+// The side file that an export to `path` (UTF-8) writes beside it: for a .gltf, the same
+// name ending in .bin (the buffer of geometry and images); empty for any other name.
+std::string GltfBufferFile(const std::string& path);
+
 class CGltfExport
 {
 public:

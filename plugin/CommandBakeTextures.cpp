@@ -87,8 +87,8 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   progress.Done();
   WarnOfEmptyImage(*object, baker.CoveredPixels(), width, height);
 
-  GiveObjectMaterial(context.m_doc, go.Object(0),
-                     MaterialWithImage(object->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);
+  GiveObjectImageMaterial(context.m_doc, go.Object(0), path, ON_Texture::bitmap_texture,
+                          ON_Texture::no_normal_map, true);
 
   context.m_doc.Regen();
   return success;

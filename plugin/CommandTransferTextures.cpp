@@ -192,12 +192,11 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       : options.m_bGreenDown                        ? ON_Texture::tangent_space_normal_map_y_down
                                                     : ON_Texture::tangent_space_normal_map;
   if (options.m_map == ETransferMap::appearance)
-    GiveObjectMaterial(context.m_doc, target_pick.Object(0),
-                       MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bitmap_texture), true);
+    GiveObjectImageMaterial(context.m_doc, target_pick.Object(0), path, ON_Texture::bitmap_texture,
+                            ON_Texture::no_normal_map, true);
   else if (row.m_bNormalMap)
-    GiveObjectMaterial(
-        context.m_doc, target_pick.Object(0),
-        MaterialWithImage(target->ObjectMaterial(), path, ON_Texture::bump_texture, normal_map), false);
+    GiveObjectImageMaterial(context.m_doc, target_pick.Object(0), path, ON_Texture::bump_texture, normal_map,
+                            false);
   context.m_doc.Regen();
   return success;
 }

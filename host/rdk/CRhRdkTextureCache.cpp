@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -225,6 +226,24 @@ void RemoveTextChunk(std::vector<unsigned char>& png, const std::string& keyword
               png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
 }
 
+// SHA-256 of a PNG file's bytes.
+CRhRdkKeyDigest::Value ImageDigest(const std::vector<unsigned char>& png)
+{
+  CRhRdkKeyDigest digest;
+  digest.Bytes(png.data(), png.size());
+  return digest.Finish();
+}
+
+// The temporary files that killed stores left in `folder`, removed on the first store into
+// it in this process (one pass over the folder per process).
+void RemoveDeadStores(const std::string& folder)
+{
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  const std::lock_guard lock(mutex);
+  if (swept.insert(folder).second) RhinoRemoveDeadWritersFiles(folder);
+}
+
 // Bakes counted by CRhRdkTextureCache::CountBake.
 std::atomic<int> g_bakes{0};
 } // namespace
@@ -319,7 +338,7 @@ bool CRhRdkTextureCache::HasCachedTexture() const
          const_cast<CRhRdkTextureCache*>(this)->CheckFolder();
 }
 
-bool CRhRdkTextureCache::ReadProved(std::vector<unsigned char>& bytes)
+bool CRhRdkTextureCache::ReadImageFile(std::vector<unsigned char>& bytes)
 {
   m_error.clear();
   struct stat st;
@@ -354,8 +373,14 @@ bool CRhRdkTextureCache::ReadProved(std::vector<unsigned char>& bytes)
     got += static_cast<std::size_t>(n);
   }
   if (got != read_bytes.size() || !IsWholePng(read_bytes, m_width, m_height)) return reject();
-  if (m_digest != CRhRdkKeyDigest::Value{} && FindTextChunk(read_bytes, DigestKeyword) != Hex(m_digest))
+  // The chunk holds the key's digest, then the digest of the image's own file.
+  const std::string proof = FindTextChunk(read_bytes, DigestKeyword);
+  const std::size_t key_digits = 2 * m_digest.size();
+  if (proof.size() != 2 * key_digits ||
+      (m_digest != CRhRdkKeyDigest::Value{} && proof.compare(0, key_digits, Hex(m_digest)) != 0))
     return reject();
+  RemoveTextChunk(read_bytes, DigestKeyword);
+  if (proof.compare(key_digits, key_digits, Hex(ImageDigest(read_bytes))) != 0) return reject();
   bytes = std::move(read_bytes);
   return true;
 }
@@ -363,7 +388,7 @@ bool CRhRdkTextureCache::ReadProved(std::vector<unsigned char>& bytes)
 bool CRhRdkTextureCache::ReadTexture(CRhinoDib& image)
 {
   std::vector<unsigned char> bytes;
-  if (!ReadProved(bytes)) return false;
+  if (!ReadImageFile(bytes)) return false;
   // Decoded from the bytes already proved, so that what was checked is what is read.
   CRhinoDecodedImage decoded;
   std::string reason;
@@ -389,8 +414,7 @@ bool CRhRdkTextureCache::ReadTexture(CRhinoDib& image)
 bool CRhRdkTextureCache::ReadPng(std::vector<unsigned char>& png)
 {
   std::vector<unsigned char> bytes;
-  if (!ReadProved(bytes)) return false;
-  RemoveTextChunk(bytes, DigestKeyword);
+  if (!ReadImageFile(bytes)) return false;
   png = std::move(bytes);
   return true;
 }
@@ -424,8 +448,9 @@ bool CRhRdkTextureCache::AddPng(const std::vector<unsigned char>& png)
     return false;
   }
   if (!MakeFolder(m_folder, m_error) || !CheckFolder()) return false;
+  RemoveDeadStores(m_folder);
   std::vector<unsigned char> stored = png;
-  InsertTextChunk(stored, DigestKeyword, Hex(m_digest));
+  InsertTextChunk(stored, DigestKeyword, Hex(m_digest) + Hex(ImageDigest(png)));
   if (!RhinoWriteFile(m_path, stored.data(), stored.size(), m_error, false)) return false;
   m_error.clear();
   return true;

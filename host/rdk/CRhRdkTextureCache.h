@@ -10,8 +10,13 @@
 // entry both succeed, leaving one whole image.
 //
 // Entries prove what they hold: each PNG carries, in a text chunk "velmora-key", the
-// SHA-256 of the whole key material that the 32-bit key was made from (SetDigest), and is
-// used only when that digest and its pixel size match. The folder is used only when it is
+// SHA-256 of the whole key material that the 32-bit key was made from (SetDigest) and the
+// SHA-256 of the image's own file (the PNG without that chunk), and is used only when both
+// digests and its pixel size match; the image digest is checked on every read, so an entry
+// whose image data was changed (even with its chunk CRCs put right) is a miss. Entries of
+// earlier versions, which carry only the key's digest, are misses too, and are baked again.
+// A store first removes, once per process, the temporary files that killed stores left in
+// the folder (RhinoRemoveDeadWritersFiles). The folder is used only when it is
 // owned by this process's user and not writable by group or others; an entry only when it
 // is a regular file of that user, opened without following a symbolic link.
 
@@ -65,7 +70,7 @@ public:
   // Reads the entry's PNG file into `png` without decoding it, as the image's own file
   // without the cache's digest chunk (the bytes AddPng was given). True only for an entry
   // whose chunks are whole with matching CRCs, ending in IEND, whose header gives this
-  // entry's size and that carries this entry's digest; otherwise as ReadTexture, `png`
+  // entry's size and that carries this entry's digests; otherwise as ReadTexture, `png`
   // unchanged on false.
   bool ReadPng(std::vector<unsigned char>& png);
   // The entry's full path, whether or not it is stored (only the file name when no home
@@ -92,15 +97,16 @@ public:
   static void CountBake();
   static int BakeCount();
 
-  // The keyword of the PNG text chunk that holds an entry's digest (64 hex digits).
+  // The keyword of the PNG text chunk that holds an entry's digests: 64 hex digits of the
+  // key's, then 64 of the image file's.
   static constexpr const char* DigestKeyword = "velmora-key";
 
 private:
   std::string Name() const;
   // Whether the folder may be used: owned by this user, not writable by group or others.
   bool CheckFolder();
-  // The entry's proved file bytes (digest chunk still in); false as ReadTexture.
-  bool ReadProved(std::vector<unsigned char>& bytes);
+  // The proved entry's image file, without the digest chunk; false as ReadTexture.
+  bool ReadImageFile(std::vector<unsigned char>& bytes);
 
   int m_width;
   int m_height;

@@ -1,6 +1,8 @@
 #include "host/rhino/RhinoFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -16,13 +19,54 @@ namespace
 // Links followed before a chain counts as a loop, as the system's own limit.
 constexpr int kMaxLinks = 40;
 
+// What the name of a temporary file carries after the name of the file it will replace.
+constexpr const char* kTemporaryMarker = ".velmora-tmp-";
+// What writers of earlier versions put there.
+constexpr const char* kEarlierTemporaryMarker = ".tmp-";
+// A temporary file untouched for this long is a dead writer's, whatever its pid now names.
+constexpr time_t kStaleSeconds = 3600;
+
 // A name beside `path` that no other writer picks: pid, a counter and a random number.
 std::string TemporaryName(const std::string& path)
 {
   static std::atomic<unsigned> counter{0};
   static const unsigned salt = std::random_device{}();
-  return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+  return path + kTemporaryMarker + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
          std::to_string(salt);
+}
+
+// Reads the digits at `at` in `text` (at least one, at most 18) into `value`, moving `at` past them.
+bool ReadNumber(const std::string& text, std::size_t& at, long long& value)
+{
+  const std::size_t start = at;
+  value = 0;
+  while (at < text.size() && at - start < 18 && text[at] >= '0' && text[at] <= '9')
+    value = value * 10 + (text[at++] - '0');
+  return at > start && (at == text.size() || text[at] < '0' || text[at] > '9');
+}
+
+// The writer's pid when `name` is a temporary file's name, "FILE" + `marker` + "PID-N-SALT", whose
+// FILE is `file` (any FILE when `file` is empty); else 0.
+long long TemporaryWriter(const std::string& name, const std::string& file, const char* marker)
+{
+  const std::size_t at = file.empty() ? name.rfind(marker) : file.size();
+  if (at == std::string::npos || at == 0 || name.compare(0, file.size(), file) != 0 ||
+      name.compare(at, std::strlen(marker), marker) != 0)
+    return 0;
+  std::size_t next = at + std::strlen(marker);
+  long long pid = 0, number = 0;
+  for (int field = 0; field < 3; field++)
+  {
+    if (field > 0 && (next >= name.size() || name[next++] != '-')) return 0;
+    if (!ReadNumber(name, next, field == 0 ? pid : number)) return 0;
+  }
+  return next == name.size() && pid > 0 && pid <= INT_MAX ? pid : 0;
+}
+
+// Whether the process `pid` is alive (also when it is another user's).
+bool ProcessAlive(long long pid)
+{
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size)
@@ -77,9 +121,16 @@ int WriteThrough(const std::string& path, const void* data, std::size_t size)
   return code;
 }
 
-// Through a temporary file beside `path`, renamed over it.
-int WriteReplacing(const std::string& path, const void* data, std::size_t size)
+// Through a temporary file beside `path`, renamed over it; with bSweep a dead writer's
+// leftovers of `path` go first.
+int WriteReplacing(const std::string& path, const void* data, std::size_t size, bool bSweep)
 {
+  if (bSweep)
+  {
+    const std::filesystem::path place(path);
+    const std::string folder = place.parent_path().string();
+    RhinoRemoveDeadWritersFiles(folder.empty() ? "." : folder, place.filename().string());
+  }
   const std::string temporary = TemporaryName(path);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return errno;
@@ -93,6 +144,60 @@ int WriteReplacing(const std::string& path, const void* data, std::size_t size)
   return code;
 }
 } // namespace
+
+int RhinoRemoveDeadWritersFiles(const std::string& folder, const std::string& file)
+{
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  const time_t now = time(nullptr);
+  int removed = 0;
+  while (const dirent* entry = readdir(dir))
+  {
+    const std::string name = entry->d_name;
+    long long pid = TemporaryWriter(name, file, kTemporaryMarker);
+    if (pid == 0) pid = TemporaryWriter(name, file, kEarlierTemporaryMarker);
+    struct stat st;
+    if (pid == 0 || fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+      continue;
+    if ((ProcessAlive(pid) && now - st.st_mtime < kStaleSeconds) ||
+        unlinkat(dirfd(dir), name.c_str(), 0) != 0)
+      continue;
+    removed++;
+  }
+  closedir(dir);
+  return removed;
+}
+
+std::string RhinoWrittenFile(const std::string& path)
+{
+  std::string target = path;
+  int code = 0;
+  return FollowLinks(target, code) ? target : path;
+}
+
+bool RhinoCanWriteFile(const std::string& path, std::string& error)
+{
+  auto fail = [&](int code)
+  {
+    error = "cannot write " + path + ": " + std::strerror(code);
+    return false;
+  };
+  if (path.empty()) return fail(ENOENT);
+  std::string target = path;
+  int code = 0;
+  if (!FollowLinks(target, code)) return fail(code);
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return access(target.c_str(), W_OK) == 0 || fail(errno);
+  // The temporary file is made in the folder.
+  std::string folder = std::filesystem::path(target).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (stat(folder.c_str(), &st) != 0) return fail(errno);
+  if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+  return access(folder.c_str(), W_OK | X_OK) == 0 || fail(errno);
+}
 
 bool RhinoWriteFile(const std::string& path, const void* data, std::size_t size, std::string& error,
                     bool bFollowLinks)
@@ -113,6 +218,6 @@ bool RhinoWriteFile(const std::string& path, const void* data, std::size_t size,
   if (bExists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     code = WriteThrough(target, data, size);
   else
-    code = WriteReplacing(target, data, size);
+    code = WriteReplacing(target, data, size, bFollowLinks);
   return code == 0 || fail(code);
 }

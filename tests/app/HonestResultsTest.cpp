@@ -2,6 +2,7 @@
 // inputs are warned about, failures carry their reason, a broken cache costs only time, and
 // the README's examples make a document that shows its baked texture.
 
+#include "host/opennurbs/ON_CRC32.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/FileBytes.h"
 
@@ -89,6 +90,28 @@ protected:
   std::string m_doc;
 };
 
+// `png` with one byte of its first image data chunk changed and that chunk's CRC made to fit.
+std::string DamagedImageData(std::string png)
+{
+  const auto number = [&](std::size_t at)
+  {
+    ON__UINT32 value = 0;
+    for (int i = 0; i < 4; i++)
+      value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  std::size_t at = 8;
+  while (at + 12 <= png.size() && png.compare(at + 4, 4, "IDAT") != 0)
+    at += 12 + number(at);
+  if (at + 12 > png.size()) return png;
+  const std::size_t length = number(at);
+  png[at + 8 + length / 2] ^= 0x10;
+  const ON__UINT32 crc = ON_CRC32(0, length + 4, &png[at + 4]);
+  for (int i = 0; i < 4; i++)
+    png[at + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
 void ExpectFails(const CProgramRun& run, int exit_code, const std::string& line)
 {
   EXPECT_EQ(run.m_exit_code, exit_code) << run.m_err;
@@ -156,6 +179,169 @@ TEST_F(HonestResultsTest, WritesGoToTheFileThePathNamesAndNeverOverAnInput)
   ASSERT_EQ(linked.m_exit_code, 0) << linked.m_err;
   EXPECT_TRUE(fs::is_symlink(m_dir / "link.png"));
   EXPECT_EQ(ReadFileBytes(m_dir / "target.png").substr(1, 3), "PNG");
+}
+
+// A glTF mesh m/mesh.gltf whose buffer is the side file m/buf.bin: one triangle with UVs.
+void WriteGltfMeshWithBuffer(const fs::path& dir)
+{
+  fs::create_directories(dir / "m");
+  const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const float uvs[] = {0, 0, 1, 0, 0, 1};
+  const unsigned short indices[] = {0, 1, 2, 0};
+  std::ofstream bin(dir / "m/buf.bin", std::ios::binary);
+  bin.write(reinterpret_cast<const char*>(points), sizeof points);
+  bin.write(reinterpret_cast<const char*>(uvs), sizeof uvs);
+  bin.write(reinterpret_cast<const char*>(indices), sizeof indices);
+  const nlohmann::json gltf = {
+      {"asset", {{"version", "2.0"}}},
+      {"scene", 0},
+      {"scenes", {{{"nodes", {0}}}}},
+      {"nodes", {{{"mesh", 0}}}},
+      {"meshes",
+       {{{"primitives", {{{"attributes", {{"POSITION", 0}, {"TEXCOORD_0", 1}}}, {"indices", 2}}}}}}},
+      {"buffers", {{{"byteLength", 68}, {"uri", "buf.bin"}}}},
+      {"bufferViews",
+       {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
+        {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 24}},
+        {{"buffer", 0}, {"byteOffset", 60}, {"byteLength", 6}}}},
+      {"accessors",
+       {{{"bufferView", 0},
+         {"componentType", 5126},
+         {"count", 3},
+         {"type", "VEC3"},
+         {"min", {0, 0, 0}},
+         {"max", {1, 1, 0}}},
+        {{"bufferView", 1}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}},
+        {{"bufferView", 2}, {"componentType", 5123}, {"count", 3}, {"type", "SCALAR"}}}},
+  };
+  std::ofstream(dir / "m/mesh.gltf") << gltf.dump();
+}
+
+TEST_F(HonestResultsTest, OutputsThatNameOneFileOrAFileTheRunReadsAreRefusedBeforeAnyWork)
+{
+  WriteGltfMeshWithBuffer(m_dir);
+  nlohmann::json with_gltf = nlohmann::json::parse(Document());
+  with_gltf["objects"].push_back(
+      {{"name", "Tri"}, {"kind", "mesh"}, {"geometry", {{"file", "m/mesh.gltf"}}}});
+  const std::string gltf_doc = Write("gltf.velmora", with_gltf.dump(2));
+  Write("a.png", "old a");
+  fs::create_symlink("a.png", m_dir / "link.png");
+  const std::string document = ReadFileBytes(m_doc), buffer = ReadFileBytes(m_dir / "m/buf.bin");
+  const struct
+  {
+    const char* what;
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {"the image saved as the document",
+       {"bake", m_doc, "Panel", "--image", Path("a.png"), "--size", "16x8", "--save", Path("a.png")},
+       "cannot write " + Path("a.png") + ": two outputs of this run are that file"},
+      {"the image through a link as the document",
+       {"bake", m_doc, "Panel", "--image", Path("link.png"), "--size", "16x8", "--save", Path("a.png")},
+       "cannot write " + Path("a.png") + ": it is the same file as " + Path("link.png") +
+           ", which this run also writes"},
+      {"a new file under two spellings",
+       {"transfer", m_doc, "--to", "Panel", "--from", "Panel", "--map", "normal-object", "--image",
+        Path("new.png"), "--size", "16x8", "--save", m_dir.string() + "/./new.png"},
+       "cannot write " + m_dir.string() + "/./new.png: it is the same file as " + Path("new.png") +
+           ", which this run also writes"},
+      {"the glTF file as the preview page",
+       {"export", m_doc, "--out", Path("a.glb"), "--preview", Path("a.glb"), "--bake-missing"},
+       "cannot write " + Path("a.glb") + ": two outputs of this run are that file"},
+      {"the preview page as a .gltf's buffer",
+       {"export", m_doc, "--out", Path("a.gltf"), "--preview", Path("a.bin"), "--bake-missing"},
+       "cannot write " + Path("a.bin") + ": it is the same file as " + Path("a.bin") + " (the buffer of " +
+           Path("a.gltf") + "), which this run also writes"},
+      {"a .gltf whose buffer is a glTF mesh's buffer",
+       {"export", gltf_doc, "--out", Path("m/buf.gltf"), "--bake-missing"},
+       "cannot write " + Path("m/buf.bin") + " (the buffer of " + Path("m/buf.gltf") +
+           "): it is a file that the mesh file " + Path("m/mesh.gltf") + " names"},
+      {"the screenshot saved as the document",
+       {"properties", m_doc, "--screenshot", Path("a.png"), "--save", Path("a.png")},
+       "cannot write " + Path("a.png") + ": two outputs of this run are that file"},
+      {"the screenshot over the document",
+       {"properties", m_doc, "--screenshot", m_doc},
+       "cannot write " + m_doc + ": it is the document this run reads"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ExpectFails(Velmora(c.args), 2, c.error);
+    EXPECT_EQ(ReadFileBytes(m_doc), document);
+    EXPECT_EQ(ReadFileBytes(m_dir / "a.png"), "old a");
+    EXPECT_EQ(ReadFileBytes(m_dir / "m/buf.bin"), buffer);
+    for (const char* unwritten : {"new.png", "a.glb", "a.gltf", "a.bin", "m/buf.gltf"})
+      EXPECT_FALSE(fs::exists(m_dir / unwritten)) << unwritten;
+  }
+  EXPECT_FALSE(fs::exists(m_dir / "cache")); // nothing was baked
+}
+
+TEST_F(HonestResultsTest, ASaveIsCheckedBeforeTheImageIsWritten)
+{
+  fs::create_directory(m_dir / "folder");
+  const struct
+  {
+    const char* what;
+    std::string save;
+    std::string error;
+  } cases[] = {
+      {"a folder", Path("folder"), "cannot write " + Path("folder") + ": Is a directory"},
+      {"a missing folder", Path("missing/a.velmora"),
+       "cannot write " + Path("missing/a.velmora") + ": No such file or directory"},
+      {"under a file", Path("bare.obj") + "/a.velmora",
+       "cannot write " + Path("bare.obj") + "/a.velmora: Not a directory"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ExpectFails(Bake(Path("out.png"), {"--save", c.save}), 3, c.error);
+    EXPECT_FALSE(fs::exists(m_dir / "out.png"));
+  }
+  fs::create_directory(m_dir / "locked");
+  fs::permissions(m_dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() != 0)
+  {
+    ExpectFails(Bake(Path("out.png"), {"--save", Path("locked/a.velmora")}), 3,
+                "cannot write " + Path("locked/a.velmora") + ": Permission denied");
+    EXPECT_FALSE(fs::exists(m_dir / "out.png"));
+  }
+  fs::permissions(m_dir / "locked", fs::perms::owner_all);
+}
+
+TEST_F(HonestResultsTest, ADocumentMadeReadOnlyIsReplacedOnlyWithForce)
+{
+  const std::string document = ReadFileBytes(m_doc);
+  fs::permissions(m_doc, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"bake", m_doc, "Panel", "--image", Path("out.png"), "--size", "16x8",
+                                 "--save"},
+        {"properties", m_doc, "--save"}})
+  {
+    SCOPED_TRACE(args[0]);
+    ExpectFails(Velmora(args), 2, "cannot write " + m_doc + ": it is read-only (--force replaces it)");
+    EXPECT_EQ(ReadFileBytes(m_doc), document);
+    EXPECT_FALSE(fs::exists(m_dir / "out.png"));
+  }
+  const CProgramRun forced = Bake(Path("out.png"), {"--save", "--force"});
+  ASSERT_EQ(forced.m_exit_code, 0) << forced.m_err;
+  EXPECT_NE(ReadFileBytes(m_doc), document);
+  EXPECT_EQ(fs::status(m_doc).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+      << "replaced, it stays read-only";
+}
+
+TEST_F(HonestResultsTest, BakesSavedAgainKeepOneMaterialOfTheirOwn)
+{
+  for (int run = 1; run <= 5; run++)
+  {
+    const CProgramRun bake = Bake(Path("out" + std::to_string(run) + ".png"), {"--save"});
+    ASSERT_EQ(bake.m_exit_code, 0) << bake.m_err;
+  }
+  const nlohmann::json saved = nlohmann::json::parse(ReadFileBytes(m_doc));
+  ASSERT_EQ(saved["materials"].size(), 2u) << saved["materials"].dump();
+  EXPECT_EQ(saved["materials"][1]["name"], "Painted");
+  EXPECT_EQ(saved["materials"][1]["textures"][0]["file"], "out5.png");
+  EXPECT_EQ(saved["objects"][0]["attributes"]["material_index"], 1);
 }
 
 TEST_F(HonestResultsTest, UnsupportedImageFormatsAreRefusedBeforeAnyWork)
@@ -254,6 +440,7 @@ TEST_F(HonestResultsTest, ABrokenCacheCostsOnlyTime)
       {"truncated", good.substr(0, good.size() / 2)},
       {"random bytes", std::string(good.size(), 'x')},
       {"empty", ""},
+      {"a changed byte in the image data with its chunk's CRC put right", DamagedImageData(good)},
   };
   for (const auto& c : entries)
   {

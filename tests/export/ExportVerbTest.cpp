@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CRefusalCase{"unwritablePath",
                                  {"--out", "/nonexistent/folder/a.glb", "--bake-missing"},
                                  3,
-                                 "cannot write /nonexistent/folder/a.glb: "},
+                                 "velmora: cannot write /nonexistent/folder/a.glb: "},
                     CRefusalCase{
                         "nothingCached", {"--out", "OUT"}, 3, "no baked 256x256 texture in the cache for"},
                     CRefusalCase{"badSize", {"--out", "OUT", "--size", "0x4"}, 2, "velmora: bad --size 0x4"}),

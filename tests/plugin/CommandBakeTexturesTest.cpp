@@ -114,17 +114,37 @@ TEST_F(CommandBakeTexturesTest, WritesTheImageAndGivesTheObjectAMaterialThatShow
   EXPECT_EQ(Doc().RegenCount(), regens + 1);
 }
 
-TEST_F(CommandBakeTexturesTest, ASecondRunStartsFromTheFirstNewMaterial)
+TEST_F(CommandBakeTexturesTest, RunsAgainKeepTheMaterialTheFirstRunMadeWhileNoOtherObjectUsesIt)
 {
+  const int materials = Doc().m_material_table.MaterialCount();
   ASSERT_EQ(Run(), CRhinoCommand::success);
-  const ON_wString first = m_ui.m_path;
-  m_ui.m_path = ON_wString((m_folder / "again.png").c_str());
+  const int made = Object().Attributes().m_material_index;
+  const ON_UUID id = Object().ObjectMaterial().m_material_id;
+  const std::string folder = m_folder.Path().string();
+  const ON_wString again((m_folder / "again.png").c_str());
+  const ON_wString again_spelt(
+      (folder + "/./../" + fs::path(folder).filename().string() + "/again.png").c_str());
+  for (const ON_wString& path : {again, again, again_spelt})
+  {
+    m_ui.m_path = path;
+    ASSERT_EQ(Run(), CRhinoCommand::success);
+    const CRhinoMaterial& material = Object().ObjectMaterial();
+    EXPECT_EQ(material.MaterialIndex(), made);
+    EXPECT_EQ(material.m_material_id, id);
+    EXPECT_EQ(Doc().m_material_table.MaterialCount(), materials + 1);
+    ASSERT_EQ(material.m_textures.Count(), 4);
+    EXPECT_EQ(material.m_textures[3].m_filename, again);
+  }
+  // Once another object shows it, it stays as it is and the run adds a material.
+  CRhinoObjectAttributes attributes = m_other->Attributes();
+  attributes.m_material_index = made;
+  m_other->SetAttributes(attributes);
+  m_ui.m_path = ON_wString((m_folder / "third.png").c_str());
   ASSERT_EQ(Run(), CRhinoCommand::success);
-  const CRhinoMaterial& second = Object().ObjectMaterial();
-  EXPECT_EQ(second.m_material_index, Doc().m_material_table.MaterialCount() - 1);
-  ASSERT_EQ(second.m_textures.Count(), 4);
-  EXPECT_EQ(second.m_textures[3].m_filename, m_ui.m_path);
-  EXPECT_EQ(Doc().m_material_table[second.m_material_index - 1].m_textures[3].m_filename, first);
+  EXPECT_EQ(Object().Attributes().m_material_index, materials + 1);
+  EXPECT_EQ(Doc().m_material_table.MaterialCount(), materials + 2);
+  EXPECT_EQ(Doc().m_material_table[made].m_textures[3].m_filename, again);
+  EXPECT_EQ(Object().ObjectMaterial().m_textures[3].m_filename, m_ui.m_path);
 }
 
 TEST_F(CommandBakeTexturesTest, APreSelectedObjectGoesStraightToTheImagePrompt)

@@ -1,6 +1,7 @@
 // The texture cache: names and folder, a store and a lookup, concurrent stores of one
 // entry, a folder that cannot be made, and entries that are no image file.
 
+#include "host/opennurbs/ON_CRC32.h"
 #include "host/rdk/CRhRdkTextureCache.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/support/TestFolder.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +39,25 @@ private:
   const char* m_name;
   std::optional<std::string> m_old;
 };
+
+ON__UINT32 BigEndian(const unsigned char* p)
+{
+  return (ON__UINT32(p[0]) << 24) | (ON__UINT32(p[1]) << 16) | (ON__UINT32(p[2]) << 8) | ON__UINT32(p[3]);
+}
+
+void PutBigEndian(unsigned char* p, ON__UINT32 value)
+{
+  for (int i = 0; i < 4; i++)
+    p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// The offset of the first chunk of `type` in the PNG `png`, or npos.
+std::size_t FindChunk(const std::vector<unsigned char>& png, const char* type)
+{
+  for (std::size_t at = 8; at + 12 <= png.size(); at += 12 + BigEndian(&png[at]))
+    if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
+  return std::string::npos;
+}
 
 CRhinoDib Uniform(float r, float g, float b)
 {
@@ -324,7 +345,7 @@ TEST(TextureCache, ReadPngGivesBackTheStoredFileAndRefusesADamagedOne)
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> stored{std::istreambuf_iterator<char>(in), {}};
   in.close();
-  EXPECT_EQ(stored.size(), png.size() + 12 + std::strlen(CRhRdkTextureCache::DigestKeyword) + 1 + 64)
+  EXPECT_EQ(stored.size(), png.size() + 12 + std::strlen(CRhRdkTextureCache::DigestKeyword) + 1 + 128)
       << "only the digest chunk is added";
   std::vector<unsigned char> read;
   ASSERT_TRUE(entry.ReadPng(read)) << entry.LastError();
@@ -340,6 +361,35 @@ TEST(TextureCache, ReadPngGivesBackTheStoredFileAndRefusesADamagedOne)
       {"a changed byte in the image data", [](auto& bytes) { bytes[bytes.size() - 20] ^= 1; }},
       {"bytes after the end", [](auto& bytes) { bytes.push_back(0); }},
       {"another size in the header", [](auto& bytes) { bytes[8 + 8 + 3] = 17; }},
+      {"a changed byte in the image data with its chunk's CRC put right",
+       [](auto& bytes)
+       {
+         const std::size_t at = FindChunk(bytes, "IDAT");
+         ASSERT_NE(at, std::string::npos);
+         const std::size_t length = BigEndian(&bytes[at]);
+         bytes[at + 8 + length / 2] ^= 0x10;
+         PutBigEndian(&bytes[at + 8 + length], ON_CRC32(0, length + 4, &bytes[at + 4]));
+       }},
+      {"an entry of an earlier version, with the key's digest alone",
+       [&digest](auto& bytes)
+       {
+         const std::size_t at = FindChunk(bytes, "tEXt");
+         ASSERT_NE(at, std::string::npos);
+         bytes.erase(bytes.begin() + at, bytes.begin() + at + 12 + BigEndian(&bytes[at]));
+         std::string text = std::string(CRhRdkTextureCache::DigestKeyword) + '\0';
+         for (unsigned char byte : digest)
+         {
+           char hex[3];
+           std::snprintf(hex, sizeof hex, "%02x", byte);
+           text += hex;
+         }
+         std::vector<unsigned char> chunk(12 + text.size());
+         PutBigEndian(&chunk[0], static_cast<ON__UINT32>(text.size()));
+         std::memcpy(&chunk[4], "tEXt", 4);
+         std::memcpy(&chunk[8], text.data(), text.size());
+         PutBigEndian(&chunk[8 + text.size()], ON_CRC32(0, text.size() + 4, &chunk[4]));
+         bytes.insert(bytes.begin() + at, chunk.begin(), chunk.end());
+       }},
   };
   for (const auto& c : cases)
   {
@@ -360,4 +410,34 @@ TEST(TextureCache, ReadPngGivesBackTheStoredFileAndRefusesADamagedOne)
       EXPECT_FALSE(std::filesystem::exists(path));
     }
   }
+}
+
+TEST(TextureCache, AStoreRemovesTheTemporaryFilesOfKilledStores)
+{
+  CTestFolder folder;
+  const CScopedEnv cache("VELMORA_CACHE_DIR", (folder / "cache").c_str());
+  std::filesystem::create_directories(folder / "cache");
+  ASSERT_EQ(chmod((folder / "cache").c_str(), 0700), 0);
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = std::to_string(dead), alive = std::to_string(getpid());
+  const struct
+  {
+    std::string m_name;
+    bool m_bRemoved;
+  } files[] = {
+      {"16x8-00000001.png.velmora-tmp-" + gone + "-0-42", true},
+      {"16x8-00000002.png.tmp-" + gone + "-3-42", true}, // an earlier version's name
+      {"16x8-00000003.png.velmora-tmp-" + alive + "-0-42", false},
+      {"16x8-00000004.png.velmora-tmp-" + gone + "-0", false},
+      {"notes.txt", false},
+  };
+  for (const auto& file : files)
+    std::ofstream(folder / "cache/" + file.m_name) << "partial";
+  CRhRdkTextureCache entry(16, 8, 7u);
+  ASSERT_TRUE(entry.AddTexture(Uniform(1, 0, 0))) << entry.LastError();
+  for (const auto& file : files)
+    EXPECT_EQ(std::filesystem::exists(folder / "cache/" + file.m_name), !file.m_bRemoved) << file.m_name;
 }

@@ -9,11 +9,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -88,4 +90,78 @@ TEST(FileWriter, FoldersAndEmptyNamesAreRefused)
   EXPECT_EQ(error, "cannot write " + folder.Path().string() + ": Is a directory");
   EXPECT_FALSE(Write("", "x", error));
   EXPECT_EQ(error, "cannot write : No such file or directory");
+}
+
+TEST(FileWriter, AWriteRemovesTheTemporaryFilesAKilledWriterOfItsFileLeft)
+{
+  CTestFolder folder;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = std::to_string(dead), alive = std::to_string(getpid());
+  const struct
+  {
+    std::string m_name;
+    bool m_bRemoved;
+  } files[] = {
+      {"big.png.velmora-tmp-" + gone + "-1-77", true},
+      {"big.png.velmora-tmp-" + alive + "-1-77", false},  // a write still going on
+      {"other.png.velmora-tmp-" + gone + "-1-77", false}, // another file's
+      {"big.png.tmp-" + gone + "-1-77", true},            // as earlier versions named them
+      {"big.png.part-" + gone + "-1-77", false},
+      {"big.png.velmora-tmp-" + gone + "-1-77x", false},
+      {"big.png.velmora-tmp-" + alive + "-2-77 old", false},
+  };
+  for (const auto& file : files)
+    std::ofstream(folder / file.m_name) << "partial";
+  // Untouched for more than an hour: a dead writer's, whatever process has its pid now.
+  const std::string stale = "big.png.velmora-tmp-" + alive + "-3-77";
+  std::ofstream(folder / stale) << "partial";
+  fs::last_write_time(folder / stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+  std::string error;
+  ASSERT_TRUE(Write(folder / "big.png", "image", error)) << error;
+  for (const auto& file : files)
+    EXPECT_EQ(fs::exists(folder / file.m_name), !file.m_bRemoved) << file.m_name;
+  EXPECT_FALSE(fs::exists(folder / stale));
+  EXPECT_EQ(ReadFileBytes(folder / "big.png"), "image");
+}
+
+TEST(FileWriter, CanWriteTellsWhatAWriteWouldMeetWithoutWriting)
+{
+  CTestFolder folder;
+  std::ofstream(folder / "file") << "x";
+  fs::create_symlink("missing/a.png", folder / "dangling");
+  const struct
+  {
+    std::string m_path;
+    std::string m_reason; // empty: writable
+  } cases[] = {
+      {folder / "new.png", ""},
+      {folder / "file", ""},
+      {"/dev/null", ""},
+      {folder.Path().string(), "Is a directory"},
+      {folder / "missing/a.png", "No such file or directory"},
+      {folder / "file/a.png", "Not a directory"},
+      {folder / "dangling", "No such file or directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_path);
+    std::string error;
+    EXPECT_EQ(RhinoCanWriteFile(c.m_path, error), c.m_reason.empty());
+    EXPECT_EQ(error, c.m_reason.empty() ? "" : "cannot write " + c.m_path + ": " + c.m_reason);
+  }
+  EXPECT_FALSE(fs::exists(folder / "new.png"));
+  if (geteuid() != 0)
+  {
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    std::string error;
+    EXPECT_FALSE(RhinoCanWriteFile(folder / "locked/a.png", error));
+    EXPECT_EQ(error, "cannot write " + (folder / "locked/a.png") + ": Permission denied");
+    fs::permissions(folder / "locked", fs::perms::owner_all);
+  }
 }
