@@ -11,8 +11,13 @@ namespace RhinoLimits
 constexpr int MaxContentDepth = 64;
 // Nesting depth of JSON arrays and objects in a document, checked while parsing.
 constexpr int MaxJsonDepth = 256;
-// Total faces of the meshes of one document.
+// Total faces of the meshes of one document, each object's counted.
 constexpr std::int64_t MaxDocumentFaces = 50'000'000;
+// Faces and vertices of the copies made for the objects that name a mesh file another
+// object named already (the file is read once; a surface object's copy counts twice, for
+// its render meshes): a few bytes of a document ask for each. Held to what renders and
+// exports in well under 3 GB (about 210 bytes a vertex in export at most).
+constexpr std::int64_t MaxRepeatedMeshSize = 10'000'000;
 // Total faces of the built-in surfaces of one document: a few bytes of a document ask for
 // them, so they are held to what bakes in well under 3 GB (about 1.5 KB a face at most).
 constexpr std::int64_t MaxBuiltInSurfaceFaces = 1 << 20;
