@@ -264,6 +264,26 @@ std::vector<const CRhinoObject*> CRhinoDisplayPipeline::FrameObjects() const
   return objects;
 }
 
+bool CRhinoDisplayPipeline::CheckPixelWork(const CRhinoViewport& viewport, std::string& error) const
+{
+  std::int64_t work = 0;
+  for (const CRhinoObject* object : FrameObjects())
+  {
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    object->GetMeshes(ON::render_mesh, meshes);
+    for (const ON_Mesh* mesh : meshes)
+      if (mesh) work += CRhinoRasterizer::PixelWork(viewport, *mesh);
+    if (work > RhinoLimits::MaxRenderPixelWork)
+    {
+      error = "cannot render " + std::to_string(viewport.Width()) + "x" + std::to_string(viewport.Height()) +
+              ": the triangles cover more than " + std::to_string(RhinoLimits::MaxRenderPixelWork) +
+              " pixels of the frame in all (their bounding boxes), the limit of a render";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
 {
   // The frame's image and the rasterizer's colour and depth buffers together may take what

@@ -34,6 +34,11 @@ constexpr std::int64_t MaxImageChunkBytes = 256ll << 20;
 constexpr std::size_t MaxTextureBytes = std::size_t(2) << 30;
 // Pixels of an output image or a render, the rasterizer's own buffers counted as pixels.
 constexpr std::int64_t MaxOutputPixels = 256ll << 20;
+// Pixels a render's triangles ask of the rasterizer: their bounding boxes on the frame,
+// summed (CRhinoRasterizer::PixelWork). Layers of large textured triangles cost some 25 ns a
+// pixel, so this holds a render to about 13 s; a model seen whole at the largest render size
+// asks for a few times the frame.
+constexpr std::int64_t MaxRenderPixelWork = std::int64_t(1) << 29;
 // Bytes of an input file read whole into memory (documents, mesh and image files).
 constexpr std::size_t MaxInputFileBytes = std::size_t(1) << 30;
 } // namespace RhinoLimits
