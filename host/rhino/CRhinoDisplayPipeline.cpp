@@ -20,6 +20,11 @@
 
 namespace
 {
+// The frame's image and the rasterizer's colour and depth buffers together may take what
+// an output image of the largest size takes (256 Mpx of 3 bytes).
+constexpr std::int64_t kBytesPerPixel = 3 + sizeof(CRhinoRasterColor) + sizeof(float);
+constexpr std::int64_t kMaxPixels = RhinoLimits::MaxOutputPixels * 3 / kBytesPerPixel;
+
 // The viewport's background: a light grey.
 const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
 
@@ -266,6 +271,8 @@ std::vector<const CRhinoObject*> CRhinoDisplayPipeline::FrameObjects() const
 
 bool CRhinoDisplayPipeline::CheckPixelWork(const CRhinoViewport& viewport, std::string& error) const
 {
+  // A frame above the size limit is DrawFrame's to refuse.
+  if (std::int64_t(viewport.Width()) * viewport.Height() > kMaxPixels) return true;
   std::int64_t work = 0;
   for (const CRhinoObject* object : FrameObjects())
   {
@@ -286,10 +293,6 @@ bool CRhinoDisplayPipeline::CheckPixelWork(const CRhinoViewport& viewport, std::
 
 bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
 {
-  // The frame's image and the rasterizer's colour and depth buffers together may take what
-  // an output image of the largest size takes (256 Mpx of 3 bytes).
-  constexpr std::int64_t kBytesPerPixel = 3 + sizeof(CRhinoRasterColor) + sizeof(float);
-  constexpr std::int64_t kMaxPixels = RhinoLimits::MaxOutputPixels * 3 / kBytesPerPixel;
   if (std::int64_t(viewport.Width()) * viewport.Height() > kMaxPixels)
   {
     error = "cannot render " + std::to_string(viewport.Width()) + "x" + std::to_string(viewport.Height()) +

@@ -55,7 +55,8 @@ public:
 
   // False, with one line in `error`, when the render meshes of FrameObjects() ask the
   // rasterizer for more than RhinoLimits::MaxRenderPixelWork pixels in a frame of `viewport`
-  // (CRhinoRasterizer::PixelWork); for frames of outside input, asked before DrawFrame.
+  // (CRhinoRasterizer::PixelWork); for frames of outside input, asked before DrawFrame. A
+  // frame above DrawFrame's size limit passes: DrawFrame refuses it.
   bool CheckPixelWork(const CRhinoViewport& viewport, std::string& error) const;
 
   // Draws one frame into `dib`, which is made anew at the viewport's size. The enabled
