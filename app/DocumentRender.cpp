@@ -55,6 +55,11 @@ int RenderDocument(const CProgram& program, const CRenderRequest& request, CRhin
   CRhinoDisplayPipeline pipeline(session.Document());
   pipeline.SetDrawnObjects(drawn);
   pipeline.SetTextureFilter(request.m_filter);
+  if (!pipeline.CheckPixelWork(viewport, error))
+  {
+    error = request.m_document + ": " + error;
+    return exit_bad_input;
+  }
   if (!pipeline.DrawFrame(viewport, image, error)) return exit_failed;
   baked = CRhRdkTextureCache::BakeCount() - before;
   return exit_success;

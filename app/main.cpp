@@ -12,7 +12,9 @@
 
 #include <CLI/CLI.hpp>
 #include <tbb/global_control.h>
+#include <tbb/info.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -57,7 +59,7 @@ int Main(int argc, char** argv, CProgram& program)
   int threads = 0;
   app.add_option("--threads", threads,
                  "Threads for the pixel loops and image writing (default: every core; "
-                 "1: one thread)")
+                 "1: one thread; more than the cores counts as every core)")
       ->check(CLI::PositiveNumber);
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
@@ -93,10 +95,12 @@ int Main(int argc, char** argv, CProgram& program)
   }
   if (bVersion) return PrintVersion(program);
 
-  // The program's pool: every core unless --threads limits it.
+  // The program's pool: every core unless --threads limits it. A count above the cores is
+  // capped there: the pool could not use more, and the thread library sizes its tables by it.
   std::optional<tbb::global_control> pool;
   if (threads > 0)
-    pool.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    pool.emplace(tbb::global_control::max_allowed_parallelism,
+                 static_cast<std::size_t>(std::min(threads, tbb::info::default_concurrency())));
 
   for (const auto& [sub, run] : runners)
     if (sub->parsed()) return program.Finish(run(program));

@@ -20,6 +20,11 @@
 
 namespace
 {
+// The frame's image and the rasterizer's colour and depth buffers together may take what
+// an output image of the largest size takes (256 Mpx of 3 bytes).
+constexpr std::int64_t kBytesPerPixel = 3 + sizeof(CRhinoRasterColor) + sizeof(float);
+constexpr std::int64_t kMaxPixels = RhinoLimits::MaxOutputPixels * 3 / kBytesPerPixel;
+
 // The viewport's background: a light grey.
 const CRhinoRasterColor kBackground{0.63f, 0.63f, 0.65f};
 
@@ -37,12 +42,13 @@ public:
     if (filename.IsEmpty()) return nullptr;
     if (auto held = material.m_images.find(filename.Str()); held != material.m_images.end() && held->second)
     {
-      CHeld& image = m_held[held->second.get()];
-      if (!image.m_raster)
+      auto [entry, bNew] = m_held.try_emplace(held->second.get());
+      CHeld& image = entry->second;
+      if (bNew)
       {
         image.m_dib = held->second;
-        image.m_raster = Convert(*held->second);
-        if (m_filter == CRhinoTextureFilter::trilinear) image.m_raster->MakeMipmaps();
+        if (Reserve(*held->second, m_bytes)) image.m_raster = Convert(*held->second);
+        if (image.m_raster && m_filter == CRhinoTextureFilter::trilinear) image.m_raster->MakeMipmaps();
       }
       return image.m_raster.get();
     }
@@ -68,11 +74,17 @@ private:
       RhinoApp().Warning(dib.LastError());
       return nullptr;
     }
-    // A third more for mipmaps, whether made or not.
+    return Reserve(dib, bytes) ? Convert(dib) : nullptr;
+  }
+
+  // Counts the float copy of `dib` in `bytes`, a third more for mipmaps whether made or not;
+  // false, counting nothing, when it would pass the frame's limit.
+  static bool Reserve(const CRhinoDib& dib, std::size_t& bytes)
+  {
     const std::size_t size = std::size_t(dib.Width()) * dib.Height() * sizeof(CRhinoRasterColor) * 4 / 3;
-    if (bytes + size > kMaxBytes) return nullptr;
+    if (bytes + size > kMaxBytes) return false;
     bytes += size;
-    return Convert(dib);
+    return true;
   }
 
   static std::unique_ptr<CRhinoRasterImage> Convert(const CRhinoDib& dib)
@@ -90,8 +102,8 @@ private:
   CRhinoTextureFilter m_filter;
   std::map<std::wstring, std::unique_ptr<CRhinoRasterImage>> m_images;
   std::size_t m_bytes = 0; // of the float copies made
-  // Images held in memory by display materials, converted once per frame; each kept alive
-  // while the frame lasts, so that its address names it.
+  // Images held in memory by display materials, converted once per frame (null past the
+  // limit); each kept alive while the frame lasts, so that its address names it.
   struct CHeld
   {
     std::shared_ptr<const CRhinoDib> m_dib;
@@ -257,12 +269,30 @@ std::vector<const CRhinoObject*> CRhinoDisplayPipeline::FrameObjects() const
   return objects;
 }
 
+bool CRhinoDisplayPipeline::CheckPixelWork(const CRhinoViewport& viewport, std::string& error) const
+{
+  // A frame above the size limit is DrawFrame's to refuse.
+  if (std::int64_t(viewport.Width()) * viewport.Height() > kMaxPixels) return true;
+  std::int64_t work = 0;
+  for (const CRhinoObject* object : FrameObjects())
+  {
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    object->GetMeshes(ON::render_mesh, meshes);
+    for (const ON_Mesh* mesh : meshes)
+      if (mesh) work += CRhinoRasterizer::PixelWork(viewport, *mesh);
+    if (work > RhinoLimits::MaxRenderPixelWork)
+    {
+      error = "cannot render " + std::to_string(viewport.Width()) + "x" + std::to_string(viewport.Height()) +
+              ": the triangles cover more than " + std::to_string(RhinoLimits::MaxRenderPixelWork) +
+              " pixels of the frame in all (their bounding boxes), the limit of a render";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CRhinoDisplayPipeline::DrawFrame(const CRhinoViewport& viewport, CRhinoDib& dib, std::string& error)
 {
-  // The frame's image and the rasterizer's colour and depth buffers together may take what
-  // an output image of the largest size takes (256 Mpx of 3 bytes).
-  constexpr std::int64_t kBytesPerPixel = 3 + sizeof(CRhinoRasterColor) + sizeof(float);
-  constexpr std::int64_t kMaxPixels = RhinoLimits::MaxOutputPixels * 3 / kBytesPerPixel;
   if (std::int64_t(viewport.Width()) * viewport.Height() > kMaxPixels)
   {
     error = "cannot render " + std::to_string(viewport.Width()) + "x" + std::to_string(viewport.Height()) +

@@ -57,6 +57,12 @@ public:
   static bool SetupViewport(const CRhinoDoc& doc, const ON_wString& view_name, int width, int height,
                             CRhinoViewport& viewport, std::string& error);
 
+  // False, with one line in `error`, when the render meshes of FrameObjects() ask the
+  // rasterizer for more than RhinoLimits::MaxRenderPixelWork pixels in a frame of `viewport`
+  // (CRhinoRasterizer::PixelWork); for frames of outside input, asked before DrawFrame. A
+  // frame above DrawFrame's size limit passes: DrawFrame refuses it.
+  bool CheckPixelWork(const CRhinoViewport& viewport, std::string& error) const;
+
   // Draws one frame into `dib`, which is made anew at the viewport's size. The enabled
   // conduits are told when the frame opens and closes. The document is the application's
   // active document during the frame; the one active before is restored after it. False, with one line in

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -71,8 +72,12 @@ private:
   bool ReadMappingTransforms(const json& transforms, const Path& path, ON_TextureMapping& mapping);
   bool ReadView(const json& value, const Path& path, CRhinoDoc& doc);
   bool ReadObject(const json& value, const Path& path, CRhinoDoc& doc);
-  bool ReadGeometry(const json& value, const Path& path, unsigned int type,
+  bool ReadGeometry(const json& value, const Path& path, unsigned int type, const CRhinoDoc& doc,
                     std::unique_ptr<CRhinoObject>& object);
+  // The meshes of the mesh file `file` for an object of `type`: read, or copied from the
+  // object that read it (`bCopied`; for a mesh object, its one mesh, joined already).
+  bool ReadMeshFile(const std::string& file, const Path& path, unsigned int type, const CRhinoDoc& doc,
+                    std::vector<ON_Mesh>& meshes, bool& bCopied);
   bool ReadSurfaceSource(const json& value, const Path& path, CRhinoGeometrySource& source);
   bool ReadAttributes(const json& value, const Path& path, const CRhinoDoc& doc, ON_3dmObjectAttributes& a);
   bool ReadMappingRef(const json& value, const Path& path, ON_3dmObjectAttributes& a);
@@ -82,8 +87,20 @@ private:
   std::string m_folder;
   // The fields a document and an object may have: the host's own and the sections'.
   std::vector<const char*> m_document_keys, m_object_keys;
-  std::int64_t m_faces = 0;         // faces of the meshes read so far
+  std::int64_t m_faces = 0;         // faces of the meshes read so far, each object's counted
   std::int64_t m_surface_faces = 0; // of them, faces of built-in surfaces
+  std::int64_t m_repeated = 0;      // faces and vertices of the copies of mesh files named again
+
+  // A mesh file read for an object of a type: a further object of that type naming the same
+  // file (by identity, so a link or another spelling of its path is the same file) copies
+  // the meshes of the object at `m_object` (an index into the document's objects).
+  struct CMeshFileRead
+  {
+    CRhinoFileIdentity m_identity;
+    unsigned int m_type;
+    int m_object;
+  };
+  std::vector<CMeshFileRead> m_mesh_files;
 };
 
 CDocumentReader::CDocumentReader(std::string folder)
@@ -301,7 +318,7 @@ bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc&
   if (geometry == value.end()) return m_r.Fail(Member(path, "geometry"), "expected an object");
   if (!m_r.Uuid(value, path, "id", attributes.m_uuid) ||
       !m_r.String(value, path, "name", attributes.m_name) ||
-      !ReadGeometry(*geometry, Member(path, "geometry"), kind->m_type, object))
+      !ReadGeometry(*geometry, Member(path, "geometry"), kind->m_type, doc, object))
     return false;
   const auto attributes_json = value.find("attributes");
   if (attributes_json != value.end() &&
@@ -321,7 +338,7 @@ bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc&
 }
 
 bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned int type,
-                                   std::unique_ptr<CRhinoObject>& object)
+                                   const CRhinoDoc& doc, std::unique_ptr<CRhinoObject>& object)
 {
   if (!m_r.Object(
           value, path,
@@ -329,6 +346,7 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
     return false;
   CRhinoGeometrySource source;
   std::vector<ON_Mesh> meshes;
+  bool bCopied = false;
   std::string error;
   if (value.contains("file"))
   {
@@ -337,7 +355,7 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
     if (!m_r.String(value, path, "file", file, true)) return false;
     source.m_kind = CRhinoGeometrySource::kind::mesh_file;
     source.m_file = RhinoResolveInFolder(m_folder, file);
-    if (!RhinoImportMeshFile(source.m_file, meshes, error)) return m_r.Fail(Member(path, "file"), error);
+    if (!ReadMeshFile(source.m_file, path, type, doc, meshes, bCopied)) return false;
   }
   else
   {
@@ -356,9 +374,46 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   if (m_faces > RhinoLimits::MaxDocumentFaces)
     return m_r.Fail(path, "the document's meshes have more than " +
                               std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all");
-  object = type == ON::mesh_object
-               ? CRhinoObject::CreateMeshObject(RhinoJoinMeshes(std::move(meshes)), source)
-               : CRhinoObject::CreateSurfaceObject(std::move(meshes), source);
+  object = type != ON::mesh_object ? CRhinoObject::CreateSurfaceObject(std::move(meshes), source)
+           : bCopied               ? CRhinoObject::CreateMeshObject(std::move(meshes[0]), source)
+                     : CRhinoObject::CreateMeshObject(RhinoJoinMeshes(std::move(meshes)), source);
+  return true;
+}
+
+bool CDocumentReader::ReadMeshFile(const std::string& file, const Path& path, unsigned int type,
+                                   const CRhinoDoc& doc, std::vector<ON_Mesh>& meshes, bool& bCopied)
+{
+  std::string error;
+  CRhinoFileIdentity identity;
+  // A file whose identity cannot be had is read (and refused) as any other.
+  const bool bIdentity = RhinoInputFileIdentity(file, identity, error);
+  const auto earlier = std::find_if(m_mesh_files.begin(), m_mesh_files.end(),
+                                    [&](const CMeshFileRead& r)
+                                    { return bIdentity && r.m_identity == identity && r.m_type == type; });
+  if (earlier == m_mesh_files.end())
+  {
+    if (!RhinoImportMeshFile(file, meshes, error)) return m_r.Fail(Member(path, "file"), error);
+    if (bIdentity) m_mesh_files.push_back({identity, type, doc.ObjectCount()});
+    return true;
+  }
+
+  // Copied, after the copies' cost is counted: a surface object holds its meshes twice.
+  const CRhinoObject* from = doc.Object(earlier->m_object);
+  assert(from && (type != ON::mesh_object || from->ObjectType() == ON::mesh_object));
+  ON_SimpleArray<const ON_Mesh*> found;
+  from->GetMeshes(ON::default_mesh, found);
+  std::int64_t size = 0;
+  for (const ON_Mesh* mesh : found)
+    size += std::int64_t(mesh->FaceCount()) + mesh->VertexCount();
+  m_repeated += type == ON::mesh_object ? size : 2 * size;
+  if (m_repeated > RhinoLimits::MaxRepeatedMeshSize)
+    return m_r.Fail(Member(path, "file"),
+                    "the mesh files named again have more than " +
+                        std::to_string(RhinoLimits::MaxRepeatedMeshSize) +
+                        " faces and vertices in all (counted once per further object naming them)");
+  for (const ON_Mesh* mesh : found)
+    meshes.push_back(*mesh);
+  bCopied = true;
   return true;
 }
 

@@ -381,6 +381,48 @@ void CRhinoRasterizer::DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial&
   }
 }
 
+std::int64_t CRhinoRasterizer::PixelWork(const CRhinoViewport& viewport, const ON_Mesh& mesh)
+{
+  const int vertex_count = mesh.VertexCount();
+  const double near_z = viewport.NearDistance();
+  // Per vertex: in front of the near distance, and then its point on the screen.
+  struct CProjected
+  {
+    bool bFront;
+    double x, y;
+  };
+  std::vector<CProjected> projected(static_cast<std::size_t>(vertex_count));
+  for (int i = 0; i < vertex_count; i++)
+  {
+    const ON_3dPoint p = viewport.WorldToCamera(ON_3dPoint(mesh.m_V[i]));
+    const ON_3dPoint s = p.z >= near_z ? viewport.CameraToScreen(p) : ON_3dPoint();
+    projected[i] = {p.z >= near_z, s.x, s.y};
+  }
+  const double right = viewport.Width() - 1.0, top = viewport.Height() - 1.0;
+  const std::int64_t frame = std::int64_t(viewport.Width()) * viewport.Height();
+  const auto triangle = [&](int a, int b, int c) -> std::int64_t
+  {
+    if (a < 0 || b < 0 || c < 0 || a >= vertex_count || b >= vertex_count || c >= vertex_count) return 0;
+    const CProjected &p = projected[a], &q = projected[b], &r = projected[c];
+    const int front = int(p.bFront) + int(q.bFront) + int(r.bFront);
+    if (front < 3) return front == 0 ? 0 : frame;
+    // Clamped to the frame; a point that is not a number counts as the whole frame.
+    const double x0 = std::max(0.0, std::floor(std::min({p.x, q.x, r.x})));
+    const double x1 = std::min(right, std::floor(std::max({p.x, q.x, r.x})));
+    const double y0 = std::max(0.0, std::floor(std::min({p.y, q.y, r.y})));
+    const double y1 = std::min(top, std::floor(std::max({p.y, q.y, r.y})));
+    if (!(x0 <= x1 && y0 <= y1)) return 0;
+    return std::int64_t(x1 - x0 + 1) * std::int64_t(y1 - y0 + 1);
+  };
+  std::int64_t work = 0;
+  for (const ON_MeshFace& f : mesh.m_F)
+  {
+    work += triangle(f.vi[0], f.vi[1], f.vi[2]);
+    if (f.IsQuad()) work += triangle(f.vi[0], f.vi[2], f.vi[3]);
+  }
+  return work;
+}
+
 void CRhinoRasterizer::FillTriangle(const Corner& a, const Corner& b0, const Corner& c0,
                                     const CRhinoRasterMaterial& material, bool bTextured, bool bFrames)
 {

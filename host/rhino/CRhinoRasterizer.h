@@ -15,6 +15,7 @@
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/rhino/CRhinoViewport.h"
 
+#include <cstdint>
 #include <vector>
 
 struct CRhinoRasterColor
@@ -120,6 +121,12 @@ public:
   // one with partial coverage is blended over the pixel and leaves the depth as it is, so
   // see-through meshes are best drawn after opaque ones.
   void DrawMesh(const ON_Mesh& mesh, const CRhinoRasterMaterial& material);
+
+  // About the pixels DrawMesh visits for `mesh` in a frame of `viewport`, at most: the sum of
+  // its triangles' bounding boxes on the frame (a quad as two triangles), where a triangle
+  // crossing the near distance counts the whole frame and one behind it none. Draws
+  // nothing and makes no frame.
+  static std::int64_t PixelWork(const CRhinoViewport& viewport, const ON_Mesh& mesh);
 
   CRhinoRasterColor Pixel(int x, int y) const { return m_color[Index(x, y)]; }
   // Camera distance of the nearest surface drawn at the pixel; infinity where none is.

@@ -11,8 +11,13 @@ namespace RhinoLimits
 constexpr int MaxContentDepth = 64;
 // Nesting depth of JSON arrays and objects in a document, checked while parsing.
 constexpr int MaxJsonDepth = 256;
-// Total faces of the meshes of one document.
+// Total faces of the meshes of one document, each object's counted.
 constexpr std::int64_t MaxDocumentFaces = 50'000'000;
+// Faces and vertices of the copies made for the objects that name a mesh file another
+// object named already (the file is read once; a surface object's copy counts twice, for
+// its render meshes): a few bytes of a document ask for each. Held to what renders and
+// exports in well under 3 GB (about 210 bytes a vertex in export at most).
+constexpr std::int64_t MaxRepeatedMeshSize = 10'000'000;
 // Total faces of the built-in surfaces of one document: a few bytes of a document ask for
 // them, so they are held to what bakes in well under 3 GB (about 1.5 KB a face at most).
 constexpr std::int64_t MaxBuiltInSurfaceFaces = 1 << 20;
@@ -33,6 +38,11 @@ constexpr std::int64_t MaxImageChunkBytes = 256ll << 20;
 constexpr std::size_t MaxTextureBytes = std::size_t(2) << 30;
 // Pixels of an output image or a render, the rasterizer's own buffers counted as pixels.
 constexpr std::int64_t MaxOutputPixels = 256ll << 20;
+// Pixels a render's triangles ask of the rasterizer: their bounding boxes on the frame,
+// summed (CRhinoRasterizer::PixelWork). Layers of large textured triangles cost some 25 ns a
+// pixel, so this holds a render to about 13 s; a model seen whole at the largest render size
+// asks for a few times the frame.
+constexpr std::int64_t MaxRenderPixelWork = std::int64_t(1) << 29;
 // Bytes of an input file read whole into memory (documents, mesh and image files).
 constexpr std::size_t MaxInputFileBytes = std::size_t(1) << 30;
 } // namespace RhinoLimits

@@ -4,7 +4,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +17,8 @@
 extern char** environ;
 
 CProgramRun RunVelmora(const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd)
+                       const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd,
+                       const CProgramLimits& limits)
 {
   const CTestFolder folder;
   const std::string out_path = folder / "out", err_path = folder / "err";
@@ -47,21 +48,36 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
     envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Everything the child needs is made before the fork: after it, only calls that are safe
+  // in a child of a threaded process.
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   CProgramRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+  const pid_t pid = fork();
+  if (pid == 0)
+  {
+    const auto limit = [](int resource, rlim_t value)
+    {
+      const rlimit r{value, value};
+      return value == 0 || setrlimit(resource, &r) == 0;
+    };
+    if ((!cwd.empty() && chdir(cwd.c_str()) != 0) || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || !limit(RLIMIT_AS, limits.m_address_space_bytes) ||
+        !limit(RLIMIT_CPU, limits.m_cpu_seconds))
+      _exit(127);
+    if (limits.m_wall_seconds) alarm(limits.m_wall_seconds);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid > 0)
   {
     int status = 0;
     waitpid(pid, &status, 0);
     run.m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : {in, out, err})
+    close(fd);
   run.m_out = ReadFileBytes(out_path);
   run.m_err = ReadFileBytes(err_path);
   return run;

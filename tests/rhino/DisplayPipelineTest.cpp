@@ -9,11 +9,13 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoRasterizer.h"
+#include "host/rhino/RhinoLimits.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,54 @@ TEST(RasterizerTest, ClipsAtTheNearDistance)
   EXPECT_GT(raster.Pixel(32, 2).r, 0.0f);  // the ground below the horizon
   EXPECT_EQ(raster.Pixel(32, 60).r, 0.0f); // the sky above it
   EXPECT_GT(raster.Depth(32, 2), 0.0f);
+}
+
+// The rasterizer's work before any is done: each triangle's box of pixels on the frame.
+TEST(RasterizerTest, PixelWorkCountsTheTrianglesBoxesOnTheFrame)
+{
+  const CRhinoViewport top = TopView();
+  CRhinoViewport level; // looking along the ground plane, which reaches behind the camera
+  level.SetScreenSize(kSize, kSize);
+  ASSERT_TRUE(level.SetCamera({0, 0, 1}, {0, 10, 1}, {0, 0, 1}, 60));
+  const struct
+  {
+    const char* m_what;
+    const CRhinoViewport& m_viewport;
+    ON_Mesh m_mesh;
+    std::int64_t m_least, m_most;
+  } rows[] = {
+      {"two triangles over pixels 16..47", top, Square(), 2 * 32 * 32, 2 * 33 * 33},
+      {"one quad, as two triangles", top, Square(0, 0, 1, 0, true), 2 * 32 * 32, 2 * 33 * 33},
+      {"far larger than the frame: the frame each", top, Square(-1e4, -1e4, 2e4), 2 * kSize * kSize,
+       2 * kSize * kSize},
+      {"behind the camera", top, Square(0, 0, 1, 10), 0, 0},
+      {"crossing the near distance: the frame each", level, Square(-1e4, -1e4, 2e4), 2 * kSize * kSize,
+       2 * kSize * kSize},
+  };
+  for (const auto& row : rows)
+  {
+    const std::int64_t work = CRhinoRasterizer::PixelWork(row.m_viewport, row.m_mesh);
+    EXPECT_GE(work, row.m_least) << row.m_what;
+    EXPECT_LE(work, row.m_most) << row.m_what;
+  }
+}
+
+TEST(DisplayPipeline, RefusesAFrameOfMoreTriangleWorkThanItsLimit)
+{
+  // Layers of quads that cover the frame, 2 x 64 x 64 pixels each: as many as the limit
+  // takes, then one more.
+  const std::int64_t layers = RhinoLimits::MaxRenderPixelWork / (2 * kSize * kSize);
+  ON_Mesh mesh = Square(-1e4, -1e4, 2e4, 0, true);
+  for (std::int64_t i = 1; i < layers; i++)
+    mesh.AddQuad(0, 1, 2, 3);
+  CRhinoDoc doc;
+  doc.AddObject(CRhinoObject::CreateMeshObject(mesh));
+  std::string error;
+  EXPECT_TRUE(CRhinoDisplayPipeline(doc).CheckPixelWork(TopView(), error)) << error;
+  doc.AddObject(CRhinoObject::CreateMeshObject(Square(-1e4, -1e4, 2e4, 0, true)));
+  EXPECT_FALSE(CRhinoDisplayPipeline(doc).CheckPixelWork(TopView(), error));
+  EXPECT_EQ(error, "cannot render 64x64: the triangles cover more than 536870912 pixels of the frame in all "
+                   "(their bounding boxes), the limit of a render");
 }
 
 TEST(RasterizerTest, TextureShowsUprightThroughTheMeshCoordinates)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace
@@ -261,6 +262,47 @@ TEST(DocumentFile, MalformedDocumentsAreRefusedWithOneLine)
     EXPECT_EQ(CRhinoDocumentFile::ReadText(row.text, doc, error), nullptr) << row.text;
     EXPECT_EQ(error, "cannot read " + doc + ": " + row.message) << row.text;
   }
+}
+
+// Objects naming one mesh file, by any spelling of its path, get copies of what one read of it
+// gave (a mesh object its parts joined, a surface object its parts).
+TEST(DocumentFile, AMeshFileNamedAgainIsCopied)
+{
+  CTestFolder folder;
+  std::filesystem::create_symlink(kData + "/two-parts.obj", folder / "link.obj");
+  const std::string text = R"({"format": "velmora", "version": 1, "objects": [
+    {"kind": "mesh", "geometry": {"file": ")" +
+                           kData + R"(/two-parts.obj"}},
+    {"kind": "mesh", "geometry": {"file": "link.obj"}},
+    {"kind": "surface", "geometry": {"file": ")" +
+                           kData + R"(/../data/two-parts.obj"}},
+    {"kind": "surface", "geometry": {"file": "link.obj"}}]})";
+  std::string error;
+  const auto doc = CRhinoDocumentFile::ReadText(text, folder / "doc.velmora", error);
+  ASSERT_NE(doc, nullptr) << error;
+  ASSERT_EQ(doc->ObjectCount(), 4);
+  for (int i : {0, 2})
+  {
+    ON_SimpleArray<const ON_Mesh*> read, copied;
+    EXPECT_EQ(doc->Object(i)->GetMeshes(ON::default_mesh, read), i == 0 ? 1 : 2);
+    ASSERT_EQ(doc->Object(i + 1)->GetMeshes(ON::default_mesh, copied), read.Count());
+    EXPECT_NE(copied[0], read[0]);
+    EXPECT_EQ(doc->Object(i + 1)->DataCRC(0), doc->Object(i)->DataCRC(0));
+  }
+}
+
+// Each further object naming a mesh file counts its copy's faces and vertices: 166 copies of
+// 60000 faces and 256 vertices are beyond the budget, 800 would have been 48 million faces.
+TEST(DocumentFile, CopiesOfMeshFilesAreBudgeted)
+{
+  const std::string path =
+      std::string(VELMORA_SOURCE_DIR) + "/tests/fuzz/regressions/document/one-ply-named-800-times.velmora";
+  std::string error;
+  EXPECT_EQ(CRhinoDocumentFile::Read(path, error), nullptr);
+  EXPECT_EQ(error,
+            "cannot read " + path +
+                ": objects[166].geometry.file: the mesh files named again have more than 10000000 faces "
+                "and vertices in all (counted once per further object naming them)");
 }
 
 TEST(DocumentFile, DuplicateObjectIdsAreRefused)
