@@ -13,6 +13,9 @@ constexpr int MaxContentDepth = 64;
 constexpr int MaxJsonDepth = 256;
 // Total faces of the meshes of one document.
 constexpr std::int64_t MaxDocumentFaces = 50'000'000;
+// Vertices of the meshes one glTF file makes (each node's copy of a mesh counted), checked
+// before they are read.
+constexpr std::int64_t MaxMeshFileVertices = 50'000'000;
 // Total faces of the built-in surfaces of one document: a few bytes of a document ask for
 // them, so they are held to what bakes in well under 3 GB (about 1.5 KB a face at most).
 constexpr std::int64_t MaxBuiltInSurfaceFaces = 1 << 20;
