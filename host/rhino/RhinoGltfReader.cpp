@@ -937,7 +937,7 @@ private:
     }
     // New numbers in the order of the file's vertices.
     ON_Xform point_xform, normal_xform;
-    const double det = world.GetMappingXforms(point_xform, normal_xform);
+    world.GetMappingXforms(point_xform, normal_xform);
     std::vector<int> number(count, -1);
     const int kept =
         int(std::count_if(used.begin(), used.end(), [&](std::uint32_t i) { return first[i] == i; }));
@@ -968,10 +968,7 @@ private:
     {
       const int a = number[first[corners[k]]], b = number[first[corners[k + 1]]],
                 c = number[first[corners[k + 2]]];
-      if (det < 0)
-        mesh.AddTriangle(c, b, a);
-      else
-        mesh.AddTriangle(a, b, c);
+      mesh.AddTriangle(a, b, c);
     }
     return true;
   }
@@ -1023,10 +1020,11 @@ bool RhinoReadGltf(const unsigned char* data, std::size_t size, bool bBinary, co
                             : "binary glTF version " + std::to_string(version) + " is not supported";
       return false;
     }
-    if (length > size)
+    if (length > size || length < 20)
     {
-      reason = "truncated: the header gives " + std::to_string(length) + " bytes, the file holds " +
-               std::to_string(size);
+      reason = length < 20 ? "the header gives " + std::to_string(length) + " bytes, too few for a chunk"
+                           : "truncated: the header gives " + std::to_string(length) +
+                                 " bytes, the file holds " + std::to_string(size);
       return false;
     }
     const std::uint32_t json_length = Le32(data + 12);

@@ -14,7 +14,7 @@
 // import library gave them: one mesh per triangle primitive (mode 4; strips and fans become
 // triangles; points and lines are dropped) and node that shows it, in world coordinates (the
 // node transforms applied; normals by the inverse transpose, renormalised; a mirroring
-// transform reverses each triangle's corners), identical vertices joined, TEXCOORD_0 as
+// transform keeps each triangle's corners in the file's order), identical vertices joined, TEXCOORD_0 as
 // surface parameters and texture coordinates with v flipped (v' = 1 - v) so that v = 0 is the
 // bottom of the image. Nodes, materials, textures, samplers and images are kept as records
 // for callers that make objects and materials from them.
