@@ -123,9 +123,13 @@ std::uint32_t OrderKey(float f)
   return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
 }
 
+// `text` quoted for a message, control characters escaped, the middle of a long one left out.
 std::string Quoted(const std::string& text)
 {
-  return "\"" + CRhinoJsonReader::OneLine(text) + "\"";
+  constexpr std::size_t kShown = 60;
+  const std::string shown =
+      text.size() > 2 * kShown ? text.substr(0, kShown) + "..." + text.substr(text.size() - kShown) : text;
+  return "\"" + CRhinoJsonReader::OneLine(shown) + "\"";
 }
 
 // Percent-decoded `uri` as a path inside the file's folder; false with the reason.
@@ -641,11 +645,14 @@ private:
     std::vector<const json*> items;
     if (!Items("meshes", items)) return false;
     m_meshes.resize(items.size());
+    m_file.m_meshes.resize(items.size());
     for (std::size_t i = 0; i < items.size(); i++)
     {
       const std::string path = CRhinoJsonReader::Element("meshes", i);
       const json* primitives = nullptr;
-      if (!m_r.Array(*items[i], path, "primitives", primitives, true)) return false;
+      if (!m_r.String(*items[i], path, "name", m_file.m_meshes[i].m_name) ||
+          !m_r.Array(*items[i], path, "primitives", primitives, true))
+        return false;
       for (std::size_t p = 0; p < primitives->size(); p++)
       {
         const json& item = (*primitives)[p];
@@ -660,6 +667,7 @@ private:
             !Index(item, primitive_path, "material", m_file.m_materials.size(), "materials",
                    primitive.m_material))
           return false;
+        m_file.m_meshes[i].m_primitive_materials.push_back(primitive.m_material);
         if (primitive.m_mode < 4) continue; // points and lines
         const json* attributes = Child(item, primitive_path, "attributes");
         if (!attributes)
@@ -766,7 +774,7 @@ private:
     if (scene < 0)
     {
       for (std::size_t i = 0; i < m_file.m_nodes.size(); i++)
-        if (m_file.m_nodes[i].m_parent < 0) m_roots.push_back(int(i));
+        if (m_file.m_nodes[i].m_parent < 0) m_file.m_roots.push_back(int(i));
       return true;
     }
     const std::string path = CRhinoJsonReader::Element("scenes", std::size_t(scene));
@@ -781,7 +789,7 @@ private:
         return m_r.Fail(node_path, "expected an index below " + std::to_string(m_file.m_nodes.size()));
       if (m_file.m_nodes[node.get<std::size_t>()].m_parent >= 0)
         return m_r.Fail(node_path, "names a node that is not a root");
-      m_roots.push_back(node.get<int>());
+      m_file.m_roots.push_back(node.get<int>());
     }
     return true;
   }
@@ -790,7 +798,7 @@ private:
   bool Parts()
   {
     std::vector<int> order;
-    std::vector<int> stack(m_roots.rbegin(), m_roots.rend());
+    std::vector<int> stack(m_file.m_roots.rbegin(), m_file.m_roots.rend());
     while (!stack.empty())
     {
       const int n = stack.back();
@@ -885,22 +893,26 @@ private:
         return m_r.Fail(CRhinoJsonReader::Member(p.m_path, "indices"),
                         "index " + std::to_string(i) + " names no vertex of the " + std::to_string(count));
     // Triangles as corner lists; strips alternate their winding, fans turn about the first.
-    std::vector<std::uint32_t> corners;
     const std::int64_t triangles = p.Triangles();
-    corners.reserve(std::size_t(triangles) * 3);
-    for (std::int64_t t = 0; t < triangles; t++)
+    std::vector<std::uint32_t> corners;
+    if (p.m_mode == 4)
     {
-      const std::size_t k = std::size_t(t);
-      if (p.m_mode == 4)
-        corners.insert(corners.end(), {indices[3 * k], indices[3 * k + 1], indices[3 * k + 2]});
-      else if (p.m_mode == 5 && k % 2 == 1)
-        corners.insert(corners.end(), {indices[k + 1], indices[k], indices[k + 2]});
-      else if (p.m_mode == 5)
-        corners.insert(corners.end(), {indices[k], indices[k + 1], indices[k + 2]});
-      else
-        corners.insert(corners.end(), {indices[0], indices[k + 1], indices[k + 2]});
+      corners = std::move(indices);
+      corners.resize(std::size_t(triangles) * 3);
     }
-    // Equal vertices joined: each used vertex is renumbered to the first equal one.
+    else
+    {
+      corners.reserve(std::size_t(triangles) * 3);
+      for (std::size_t k = 0; k < std::size_t(triangles); k++)
+        if (p.m_mode == 5 && k % 2 == 1)
+          corners.insert(corners.end(), {indices[k + 1], indices[k], indices[k + 2]});
+        else if (p.m_mode == 5)
+          corners.insert(corners.end(), {indices[k], indices[k + 1], indices[k + 2]});
+        else
+          corners.insert(corners.end(), {indices[0], indices[k + 1], indices[k + 2]});
+    }
+    // Equal vertices joined: each used vertex is renumbered to the first equal one, found
+    // in a table of open addressing over the vertices' values.
     std::vector<std::uint32_t> used;
     {
       std::vector<bool> bUsed(count, false);
@@ -909,32 +921,45 @@ private:
       for (std::uint32_t i = 0; i < count; i++)
         if (bUsed[i]) used.push_back(i);
     }
-    auto key = [&](std::uint32_t i, std::array<std::uint32_t, 8>& k)
+    using CKey = std::array<std::uint32_t, 8>;
+    auto key = [&](std::uint32_t i)
     {
-      for (int c = 0; c < 3; c++)
-        k[std::size_t(c)] = OrderKey(positions[i * 3 + std::size_t(c)]);
-      for (int c = 0; c < 3; c++)
-        k[std::size_t(3 + c)] = p.m_bNormals ? OrderKey(normals[i * 3 + std::size_t(c)]) : 0;
-      for (int c = 0; c < 2; c++)
-        k[std::size_t(6 + c)] = p.m_bUvs ? OrderKey(uvs[i * 2 + std::size_t(c)]) : 0;
+      CKey k{};
+      for (std::size_t c = 0; c < 3; c++)
+        k[c] = OrderKey(positions[i * 3 + c]);
+      for (std::size_t c = 0; p.m_bNormals && c < 3; c++)
+        k[3 + c] = OrderKey(normals[i * 3 + c]);
+      for (std::size_t c = 0; p.m_bUvs && c < 2; c++)
+        k[6 + c] = OrderKey(uvs[i * 2 + c]);
+      return k;
     };
-    std::vector<std::uint32_t> sorted = used;
-    std::sort(sorted.begin(), sorted.end(),
-              [&](std::uint32_t a, std::uint32_t b)
-              {
-                std::array<std::uint32_t, 8> ka, kb;
-                key(a, ka);
-                key(b, kb);
-                return ka != kb ? ka < kb : a < b;
-              });
+    std::size_t slots = 16;
+    while (slots < 2 * used.size())
+      slots *= 2;
+    std::vector<std::uint32_t> table(slots, 0); // vertex + 1; 0: empty
     std::vector<std::uint32_t> first(count, 0);
-    for (std::size_t s = 0; s < sorted.size(); s++)
+    for (const std::uint32_t i : used)
     {
-      std::array<std::uint32_t, 8> k, previous;
-      key(sorted[s], k);
-      if (s > 0) key(sorted[s - 1], previous);
-      first[sorted[s]] = s > 0 && k == previous ? first[sorted[s - 1]] : sorted[s];
+      const CKey k = key(i);
+      std::uint64_t h = 0x9E3779B97F4A7C15ull;
+      for (const std::uint32_t w : k)
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull, h ^= h >> 31;
+      for (std::size_t slot = std::size_t(h) & (slots - 1);; slot = (slot + 1) & (slots - 1))
+      {
+        if (table[slot] == 0)
+        {
+          table[slot] = i + 1;
+          first[i] = i;
+          break;
+        }
+        if (key(table[slot] - 1) == k)
+        {
+          first[i] = table[slot] - 1;
+          break;
+        }
+      }
     }
+    table = {};
     // New numbers in the order of the file's vertices.
     ON_Xform point_xform, normal_xform;
     world.GetMappingXforms(point_xform, normal_xform);
@@ -985,7 +1010,6 @@ private:
   const json* m_accessors = nullptr;
   std::vector<std::vector<CPrimitive>> m_meshes; // the triangle primitives of each mesh
   std::vector<ON_Xform> m_local;                 // per node
-  std::vector<int> m_roots;
 };
 } // namespace
 
@@ -1069,6 +1093,40 @@ bool RhinoReadGltfFile(const std::string& path, CRhinoGltfFile& file, std::strin
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
   return RhinoReadGltf(bytes.data(), bytes.size(), extension == ".glb", folder, file, reason);
+}
+
+void RhinoTakeGltfMeshes(CRhinoGltfFile& file, std::vector<ON_Mesh>& meshes)
+{
+  // Each material's number as the import library gave it: children first, then the mesh.
+  std::vector<std::size_t> number(file.m_materials.size(), file.m_materials.size());
+  std::size_t next = 0;
+  std::vector<std::pair<int, std::size_t>> stack; // node, children done
+  for (const int root : file.m_roots)
+    for (stack.push_back({root, 0}); !stack.empty();)
+    {
+      const CRhinoGltfNode& node = file.m_nodes[std::size_t(stack.back().first)];
+      if (stack.back().second < node.m_children.size())
+      {
+        const int child = node.m_children[stack.back().second++];
+        stack.push_back({child, 0});
+        continue;
+      }
+      if (node.m_mesh >= 0)
+        for (const int m : file.m_meshes[std::size_t(node.m_mesh)].m_primitive_materials)
+          if (m >= 0 && number[std::size_t(m)] == file.m_materials.size()) number[std::size_t(m)] = next++;
+      stack.pop_back();
+    }
+  const auto rank = [&](const CRhinoGltfPart& part)
+  {
+    const ON_Mesh& m = part.m_mesh;
+    const std::size_t material =
+        part.m_material >= 0 ? number[std::size_t(part.m_material)] : file.m_materials.size();
+    return std::tuple(material, m.m_N.Count() > 0, m.m_S.Count() > 0);
+  };
+  std::stable_sort(file.m_parts.begin(), file.m_parts.end(),
+                   [&](const CRhinoGltfPart& a, const CRhinoGltfPart& b) { return rank(a) < rank(b); });
+  for (CRhinoGltfPart& part : file.m_parts)
+    meshes.push_back(std::move(part.m_mesh));
 }
 
 bool RhinoGltfImageBytes(const CRhinoGltfFile& file, int image, std::vector<unsigned char>& bytes,

@@ -100,6 +100,12 @@ struct CRhinoGltfNode
   bool m_bInScene = false; // reached from the scene that was read
 };
 
+struct CRhinoGltfMesh
+{
+  std::string m_name;
+  std::vector<int> m_primitive_materials; // per primitive, points and lines included; -1: default
+};
+
 // One primitive as shown by one node.
 struct CRhinoGltfPart
 {
@@ -115,6 +121,8 @@ struct CRhinoGltfFile
   // Depth first over the scene's nodes (children in order), each node's primitives in order.
   std::vector<CRhinoGltfPart> m_parts;
   std::vector<CRhinoGltfNode> m_nodes;
+  std::vector<int> m_roots; // the scene's root nodes, in order
+  std::vector<CRhinoGltfMesh> m_meshes;
   std::vector<CRhinoGltfMaterial> m_materials;
   std::vector<CRhinoGltfTexture> m_textures;
   std::vector<CRhinoGltfSampler> m_samplers;
@@ -134,6 +142,12 @@ bool RhinoReadGltfFile(const std::string& path, CRhinoGltfFile& file, std::strin
 // The same over bytes in memory; side files are looked up in `folder` (which need not exist).
 bool RhinoReadGltf(const unsigned char* data, std::size_t size, bool bBinary, const std::string& folder,
                    CRhinoGltfFile& file, std::string& reason);
+
+// Moves the parts' meshes to the end of `meshes` in the order the import library gave them:
+// by material, then those without normals before those with, without UVs before with, then
+// in scene order. The import library numbered the materials in the order they are first
+// named when each node's children are read before its own mesh, the default material last.
+void RhinoTakeGltfMeshes(CRhinoGltfFile& file, std::vector<ON_Mesh>& meshes);
 
 // The encoded bytes of image `image` of `file` (its side file read through the input rules).
 // False with a one-line reason.

@@ -48,8 +48,7 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
     CRhinoGltfFile file;
     if (!RhinoReadGltfFile(path, file, reason)) return fail(reason);
     if (file.m_parts.empty()) return fail("the file holds no mesh with faces");
-    for (CRhinoGltfPart& part : file.m_parts)
-      meshes.push_back(std::move(part.m_mesh));
+    RhinoTakeGltfMeshes(file, meshes);
     return true;
   }
   if (IsPly(path, head))

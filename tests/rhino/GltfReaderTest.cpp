@@ -1,5 +1,6 @@
-// The glTF reader gives the meshes the import library gave (world positions through a node
-// tree with a mirrored copy, normals, v-flipped UVs, strips and 8-bit indices) on fixtures the
+// The glTF reader gives the meshes the import library gave, in its order (by material, then
+// by node; world positions through a node tree with a mirrored copy, normals, v-flipped UVs,
+// strips and 8-bit indices) on fixtures the
 // tests make as .gltf with a side file, as .glb and with a data: URI; it keeps nodes,
 // materials, textures and images; it reads sparse accessors and normalized UVs; and a side
 // file that is a FIFO is refused at once. The hostile inputs are in tests/fuzz/regressions.
@@ -101,9 +102,9 @@ void WriteFile(const std::string& path, const void* data, std::size_t size)
   std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
 }
 
-// A mesh of two primitives (a triangle with normals and UVs, 16-bit indices; a quad as a
-// strip with 8-bit indices and no normals) shown by a child node under a rotated, scaled,
-// moved root and by a mirrored root.
+// A mesh of two primitives (a triangle with normals and UVs, 16-bit indices, the second
+// material; a quad as a strip with 8-bit indices and no normals, the first) and a line, shown by a child node
+// under a rotated, scaled, moved root and by a mirrored root.
 CGltfFixture TwoPrimitivesInANodeTree()
 {
   CGltfFixture f;
@@ -120,11 +121,11 @@ CGltfFixture TwoPrimitivesInANodeTree()
       json::array({{{"primitives",
                      {{{"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"TEXCOORD_0", uv}}},
                        {"indices", indices},
-                       {"material", 0}},
+                       {"material", 1}},
                       {{"attributes", {{"POSITION", quad}, {"TEXCOORD_0", quad_uv}}},
                        {"indices", strip_indices},
                        {"mode", 5},
-                       {"material", 1}},
+                       {"material", 0}},
                       {{"attributes", {{"POSITION", quad}}}, {"mode", 1}}}}}});
   f.m_doc["materials"] = json::array({{{"name", "Paint"}}, {{"name", "Glass"}}});
   const double half = std::sqrt(0.5);
@@ -201,27 +202,14 @@ std::vector<CTriangle> TrianglesByImportLibrary(const std::string& path)
   return out;
 }
 
-// Each triangle of `ours` is one of `theirs` within float rounding, corners in the same turn.
-void ExpectSameTriangles(std::vector<CTriangle> ours, std::vector<CTriangle> theirs)
+// The same triangles in the same order, corners in the same turn, within float rounding.
+void ExpectSameTriangles(const std::vector<CTriangle>& ours, const std::vector<CTriangle>& theirs)
 {
   ASSERT_EQ(ours.size(), theirs.size());
-  auto near = [](const CTriangle& a, const CTriangle& b, int turn)
-  {
-    for (int k = 0; k < 3; k++)
-      for (int c = 0; c < 8; c++)
-        if (std::fabs(a[std::size_t(k)][std::size_t(c)] - b[std::size_t((k + turn) % 3)][std::size_t(c)]) >
-            1e-5f)
-          return false;
-    return true;
-  };
-  for (const CTriangle& t : ours)
-  {
-    const auto match =
-        std::find_if(theirs.begin(), theirs.end(),
-                     [&](const CTriangle& u) { return near(t, u, 0) || near(t, u, 1) || near(t, u, 2); });
-    ASSERT_NE(match, theirs.end()) << "a triangle at " << t[0][0] << " " << t[0][1] << " " << t[0][2];
-    theirs.erase(match);
-  }
+  for (std::size_t t = 0; t < ours.size(); t++)
+    for (std::size_t k = 0; k < 3; k++)
+      for (std::size_t c = 0; c < 8; c++)
+        EXPECT_NEAR(ours[t][k][c], theirs[t][k][c], 1e-5f) << "triangle " << t << " corner " << k;
 }
 } // namespace
 
@@ -275,8 +263,9 @@ TEST(GltfReader, GivesTheImportLibrarysMeshesAsGltfGlbAndDataUri)
   EXPECT_NEAR(child.m_N[2].y, 0.6, 1e-6);
   EXPECT_EQ(file.m_nodes[std::size_t(file.m_parts[0].m_node)].m_name, "Child");
   EXPECT_EQ(file.NodePath(file.m_parts[0].m_node), (std::vector<int>{0, 1}));
-  EXPECT_EQ(file.m_parts[1].m_material, 1);
+  EXPECT_EQ(file.m_parts[0].m_material, 1);
   EXPECT_EQ(file.m_materials[1].m_name, "Glass");
+  EXPECT_EQ(file.m_meshes[0].m_primitive_materials, (std::vector<int>{1, 0, -1}));
   EXPECT_EQ(file.m_nodes[std::size_t(file.m_parts[2].m_node)].m_name, "Mirror");
   EXPECT_FALSE(file.m_parts[1].m_mesh.m_N.Count()) << "no normals in the file, none made";
 }
