@@ -960,17 +960,21 @@ private:
       }
     }
     table = {};
-    // New numbers in the order of the file's vertices.
+    // New numbers in the order of the file's vertices, in place of `first` (a vertex's first
+    // equal one comes before it, so its number is already there).
     ON_Xform point_xform, normal_xform;
     world.GetMappingXforms(point_xform, normal_xform);
-    std::vector<int> number(count, -1);
     const int kept =
         int(std::count_if(used.begin(), used.end(), [&](std::uint32_t i) { return first[i] == i; }));
     mesh.m_V.SetCapacity(kept);
     for (const std::uint32_t i : used)
     {
-      if (first[i] != i) continue;
-      number[i] = mesh.VertexCount();
+      if (first[i] != i)
+      {
+        first[i] = first[first[i]];
+        continue;
+      }
+      first[i] = std::uint32_t(mesh.VertexCount());
       const ON_3dPoint point =
           world * ON_3dPoint(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
       mesh.AddVertex(ON_3fPoint(float(point.x), float(point.y), float(point.z)));
@@ -990,11 +994,7 @@ private:
     }
     mesh.m_F.SetCapacity(int(triangles));
     for (std::size_t k = 0; k < corners.size(); k += 3)
-    {
-      const int a = number[first[corners[k]]], b = number[first[corners[k + 1]]],
-                c = number[first[corners[k + 2]]];
-      mesh.AddTriangle(a, b, c);
-    }
+      mesh.AddTriangle(int(first[corners[k]]), int(first[corners[k + 1]]), int(first[corners[k + 2]]));
     return true;
   }
 
