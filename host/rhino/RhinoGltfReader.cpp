@@ -1074,11 +1074,16 @@ bool RhinoReadGltf(const unsigned char* data, std::size_t size, bool bBinary, co
   else
     text.assign(reinterpret_cast<const char*>(data), size);
   json root;
-  if (!CRhinoJsonReader::Parse(text, root, reason)) return false;
+  // Field names in a JSON path may hold control characters: escaped, so the reason stays one line.
+  if (!CRhinoJsonReader::Parse(text, root, reason))
+  {
+    reason = CRhinoJsonReader::OneLine(reason);
+    return false;
+  }
   text.clear();
   CGltfParser parser(root, folder, bin, bin_size, bHasBin, file);
   if (parser.Run()) return true;
-  reason = parser.Error();
+  reason = CRhinoJsonReader::OneLine(parser.Error());
   return false;
 }
 

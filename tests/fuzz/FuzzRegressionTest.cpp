@@ -114,6 +114,7 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
       {"glb", "json-chunk-past-end.glb", "the first chunk is not JSON within the file"},
       {"glb", "version-1.glb", "glTF 1.0 files are not supported"},
       {"glb", "header-length-below-chunk.glb", "the header gives 1 bytes, too few for a chunk"},
+      {"glb", "newline-in-field-name.glb", "POSITffers[0].byteehg\\nt: number 21e47483 out of range"},
       {"document", "newline-in-field-name.velmora", "object.obj\\n: a field name holding a NUL character"},
       {"record", "record-18000-square.bin", nullptr},
       {"record", "record-zero-size.bin", nullptr},
