@@ -271,13 +271,14 @@ TEST(GltfReader, GivesTheImportLibrarysMeshesAsGltfGlbAndDataUri)
 }
 
 // Material, texture, sampler and image records; an image in the binary chunk; sparse
-// positions; normalized 8-bit UVs; a fan.
+// positions; normalized 8-bit UVs; a fan; a triangle soup's equal corners joined.
 TEST(GltfReader, KeepsMaterialsAndImagesAndReadsSparseNormalizedAndFans)
 {
   CGltfFixture f;
   const int position = f.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, "VEC3", 3);
   const std::uint8_t uv[] = {0, 0, 255, 0, 255, 255, 0, 51};
   const int uvs = f.Accessor(uv, sizeof uv, 5121, "VEC2", 4, true);
+  const int soup = f.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0}, "VEC3", 3);
   const std::uint16_t sparse_index[] = {3};
   const float sparse_value[] = {0, 2, 0};
   f.Accessor(sparse_index, sizeof sparse_index, 5123, "SCALAR", 1);
@@ -289,8 +290,10 @@ TEST(GltfReader, KeepsMaterialsAndImagesAndReadsSparseNormalizedAndFans)
       {"count", 1},
       {"indices", {{"bufferView", views - 3}, {"componentType", 5123}}},
       {"values", {{"bufferView", views - 2}}}};
-  f.m_doc["meshes"] = json::array(
-      {{{"primitives", {{{"attributes", {{"POSITION", position}, {"TEXCOORD_0", uvs}}}, {"mode", 6}}}}}});
+  f.m_doc["meshes"] =
+      json::array({{{"primitives",
+                     {{{"attributes", {{"POSITION", position}, {"TEXCOORD_0", uvs}}}, {"mode", 6}},
+                      {{"attributes", {{"POSITION", soup}}}}}}}});
   f.m_doc["nodes"] = json::array({{{"mesh", 0}}});
   f.m_doc["images"] = json::array({{{"bufferView", views - 1}, {"mimeType", "image/png"}}});
   f.m_doc["samplers"] = json::array({{{"magFilter", 9728}, {"wrapS", 33071}}});
@@ -306,7 +309,7 @@ TEST(GltfReader, KeepsMaterialsAndImagesAndReadsSparseNormalizedAndFans)
   std::string reason;
   ASSERT_TRUE(RhinoReadGltf(glb.data(), glb.size(), true, "/nonexistent", file, reason)) << reason;
 
-  ASSERT_EQ(file.m_parts.size(), 1u);
+  ASSERT_EQ(file.m_parts.size(), 2u);
   const ON_Mesh& mesh = file.m_parts[0].m_mesh;
   ASSERT_EQ(mesh.FaceCount(), 2) << "a fan of four corners";
   EXPECT_EQ(mesh.m_F[1].vi[0], 0);
@@ -314,6 +317,12 @@ TEST(GltfReader, KeepsMaterialsAndImagesAndReadsSparseNormalizedAndFans)
   EXPECT_EQ(mesh.m_S[2].y, 0) << "255 is 1, flipped to 0";
   EXPECT_NEAR(mesh.m_S[3].y, 0.8, 1e-6);
   EXPECT_EQ(file.m_parts[0].m_material, -1);
+  const ON_Mesh& joined = file.m_parts[1].m_mesh;
+  EXPECT_EQ(joined.VertexCount(), 4) << "equal corners of a triangle soup joined";
+  ASSERT_EQ(joined.FaceCount(), 2);
+  EXPECT_EQ(joined.m_F[1].vi[0], 0);
+  EXPECT_EQ(joined.m_F[1].vi[1], 2);
+  EXPECT_EQ(joined.m_F[1].vi[2], 3);
 
   const CRhinoGltfMaterial& m = file.m_materials.at(0);
   EXPECT_EQ(m.m_base_color[1], 0.25);
