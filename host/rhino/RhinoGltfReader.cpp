@@ -964,6 +964,8 @@ private:
     // equal one comes before it, so its number is already there).
     ON_Xform point_xform, normal_xform;
     world.GetMappingXforms(point_xform, normal_xform);
+    // Under no transform the file's numbers are kept as they are, normals unscaled.
+    const bool bIdentity = world.IsIdentity();
     const int kept =
         int(std::count_if(used.begin(), used.end(), [&](std::uint32_t i) { return first[i] == i; }));
     mesh.m_V.SetCapacity(kept);
@@ -975,10 +977,17 @@ private:
         continue;
       }
       first[i] = std::uint32_t(mesh.VertexCount());
-      const ON_3dPoint point =
-          world * ON_3dPoint(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
-      mesh.AddVertex(ON_3fPoint(float(point.x), float(point.y), float(point.z)));
-      if (p.m_bNormals)
+      const float* xyz = &positions[3 * i];
+      if (bIdentity)
+        mesh.AddVertex(ON_3fPoint(xyz[0], xyz[1], xyz[2]));
+      else
+      {
+        const ON_3dPoint point = world * ON_3dPoint(xyz[0], xyz[1], xyz[2]);
+        mesh.AddVertex(ON_3fPoint(float(point.x), float(point.y), float(point.z)));
+      }
+      if (p.m_bNormals && bIdentity)
+        mesh.m_N.Append(ON_3fVector(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]));
+      else if (p.m_bNormals)
       {
         ON_3dVector n = normal_xform * ON_3dVector(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
         const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);

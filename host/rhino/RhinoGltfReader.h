@@ -13,7 +13,8 @@
 // The meshes follow RhinoImportMeshFile's contract (host/rhino/RhinoMeshImport.h), as the
 // import library gave them: one mesh per triangle primitive (mode 4; strips and fans become
 // triangles; points and lines are dropped) and node that shows it, in world coordinates (the
-// node transforms applied; normals by the inverse transpose, renormalised; a mirroring
+// node transforms applied; normals by the inverse transpose, renormalised, unless the
+// transform is the identity, under which points and normals stay as stored; a mirroring
 // transform keeps each triangle's corners in the file's order), identical vertices joined, TEXCOORD_0 as
 // surface parameters and texture coordinates with v flipped (v' = 1 - v) so that v = 0 is the
 // bottom of the image. Nodes, materials, textures, samplers and images are kept as records
