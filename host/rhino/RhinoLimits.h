@@ -18,6 +18,9 @@ constexpr std::int64_t MaxDocumentFaces = 50'000'000;
 // its render meshes): a few bytes of a document ask for each. Held to what renders and
 // exports in well under 3 GB (about 210 bytes a vertex in export at most).
 constexpr std::int64_t MaxRepeatedMeshSize = 10'000'000;
+// Vertices of the meshes one glTF file makes (each node's copy of a mesh counted), checked
+// before they are read.
+constexpr std::int64_t MaxMeshFileVertices = 50'000'000;
 // Total faces of the built-in surfaces of one document: a few bytes of a document ask for
 // them, so they are held to what bakes in well under 3 GB (about 1.5 KB a face at most).
 constexpr std::int64_t MaxBuiltInSurfaceFaces = 1 << 20;

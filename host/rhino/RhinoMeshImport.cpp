@@ -2,6 +2,7 @@
 
 #include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoAssimpImport.h"
+#include "host/rhino/RhinoGltfReader.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoOnDemandModule.h"
@@ -38,6 +39,18 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
   std::string reason;
   std::vector<unsigned char> head;
   if (!RhinoCheckInputFile(path, reason, &head)) return fail(reason);
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // glTF by its own reader, which checks every count and side file before it allocates.
+  if (extension == ".gltf" || extension == ".glb")
+  {
+    CRhinoGltfFile file;
+    if (!RhinoReadGltfFile(path, file, reason)) return fail(reason);
+    if (file.m_parts.empty()) return fail("the file holds no mesh with faces");
+    RhinoTakeGltfMeshes(file, meshes);
+    return true;
+  }
   if (IsPly(path, head))
   {
     std::vector<unsigned char> bytes;
@@ -51,9 +64,6 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
     return true;
   }
   // OBJ by its own reader, much faster than the import library's join of identical vertices.
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".obj") return RhinoReadObjMeshes(path, meshes, reason) || fail(reason);
 
   // Other formats by the import library, in its module: loaded only when such a file is read.

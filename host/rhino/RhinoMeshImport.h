@@ -4,7 +4,10 @@
 // transforms applied) with triangles and quads as stored, vertex normals when present,
 // and the file's first UV set as surface parameters over [0,1]^2, packed region [0,1]^2,
 // also copied as texture coordinates. UVs are delivered with v = 0 at the bottom of an
-// image: the import library already flips the v of formats whose v runs downwards (glTF).
+// image: the v of formats whose v runs downwards (glTF) is flipped. The reader follows the
+// extension alone: .gltf and .glb by RhinoReadGltfFile (host/rhino/RhinoGltfReader.h), .obj
+// by the OBJ reader, PLY (by its name or first line) by the PLY reader, the rest by the
+// import library.
 // Polygons of more than four corners are split into triangle fans; points and lines are
 // dropped. A mesh without UVs has no surface parameters.
 

@@ -7,6 +7,7 @@
 #include "host/rhino/ImageDecoding.h"
 #include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoBase64.h"
+#include "host/rhino/RhinoGltfReader.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 #include "host/win/WinResources.h"
 #include "host/win/windows.h"
@@ -82,6 +83,38 @@ CFuzzOutcome Mesh(const std::uint8_t* data, std::size_t size)
         if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
           return Outcome(false, "a face outside the vertices");
   return Outcome(ok, reason);
+}
+
+// glTF text or binary; side files are looked up in a folder that does not exist, data: URIs
+// are read. Every face must name vertices of its mesh, with one normal and UV per vertex.
+CFuzzOutcome Gltf(const std::uint8_t* data, std::size_t size, bool bBinary)
+{
+  CRhinoGltfFile file;
+  std::string reason;
+  const bool ok = RhinoReadGltf(data, size, bBinary, "/nonexistent-velmora-fuzz", file, reason);
+  if (ok)
+    for (const CRhinoGltfPart& part : file.m_parts)
+    {
+      const ON_Mesh& mesh = part.m_mesh;
+      if ((mesh.m_N.Count() != 0 && mesh.m_N.Count() != mesh.VertexCount()) ||
+          (mesh.m_S.Count() != 0 && mesh.m_S.Count() != mesh.VertexCount()))
+        return Outcome(false, "normals or UVs not one per vertex");
+      for (const ON_MeshFace& f : mesh.m_F)
+        for (int k = 0; k < 4; k++)
+          if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
+            return Outcome(false, "a face outside the vertices");
+    }
+  return Outcome(ok, reason);
+}
+
+CFuzzOutcome GltfText(const std::uint8_t* data, std::size_t size)
+{
+  return Gltf(data, size, false);
+}
+
+CFuzzOutcome GltfBinary(const std::uint8_t* data, std::size_t size)
+{
+  return Gltf(data, size, true);
 }
 
 template <class T> bool SameArrays(const ON_SimpleArray<T>& a, const ON_SimpleArray<T>& b)
@@ -214,6 +247,8 @@ constexpr CFuzzTarget kTargets[] = {
     {"image", Image},
     {"mesh", Mesh},
     {"obj", Obj},
+    {"gltf", GltfText},
+    {"glb", GltfBinary},
     {"size", Size},
     {"number-text", NumberText},
     {"dialog-template", DialogTemplate},
