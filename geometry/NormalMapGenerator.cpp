@@ -127,6 +127,7 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   if (bMade)
   {
     const CTextureSpaceGrids grids(meshes);
+    if (m_error = grids.Error(); !m_error.empty()) return false;
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;

@@ -1,0 +1,222 @@
+#include "geometry/FaceTree.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace
+{
+// Faces per leaf.
+constexpr std::uint32_t kLeaf = 4;
+// Sizes of rectangle: class c holds longer sides (in cells, minus one) of c bits.
+constexpr int kSizes = 17;
+
+// What decides whether a face is found: its search data and its cells.
+struct CSearchKey
+{
+  std::uint32_t m_words[9];
+
+  CSearchKey(const CFace& face, const CCellRect& rect)
+  {
+    static_assert(sizeof(float) == 4 && sizeof(CCellRect) == 8);
+    std::memcpy(m_words, &face.m_t0, 8);
+    std::memcpy(m_words + 2, &face.m_inv_det, 4);
+    std::memcpy(m_words + 3, face.m_inv, 16);
+    std::memcpy(m_words + 7, &rect, 8);
+  }
+  bool operator==(const CSearchKey& other) const
+  {
+    return std::memcmp(m_words, other.m_words, sizeof m_words) == 0;
+  }
+  std::uint64_t Hash() const
+  {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const std::uint32_t word : m_words)
+    {
+      h ^= word;
+      h *= 0x100000001b3ull;
+      h ^= h >> 29;
+    }
+    return h;
+  }
+};
+
+int SizeClass(const CCellRect& rect)
+{
+  unsigned side = static_cast<unsigned>(std::max(rect.m_i1 - rect.m_i0, rect.m_j1 - rect.m_j0));
+  int bits = 0;
+  while (side)
+  {
+    side >>= 1;
+    bits++;
+  }
+  return bits;
+}
+} // namespace
+
+struct CFaceTree::CBuilder
+{
+  const CCellRect* m_rects;
+  CFaceTree& m_tree;
+
+  // The node of faces [begin, end) (not empty), which the build reorders; its number.
+  std::uint32_t Build(std::uint32_t* begin, std::uint32_t* end)
+  {
+    const auto at = static_cast<std::uint32_t>(m_tree.m_nodes.size());
+    CNode node{m_rects[*begin], *begin, 0, 0};
+    int lo_u = INT32_MAX, hi_u = INT32_MIN, lo_v = INT32_MAX, hi_v = INT32_MIN;
+    for (const std::uint32_t* f = begin; f != end; ++f)
+    {
+      const CCellRect& r = m_rects[*f];
+      node.m_rect = {std::min(node.m_rect.m_i0, r.m_i0), std::max(node.m_rect.m_i1, r.m_i1),
+                     std::min(node.m_rect.m_j0, r.m_j0), std::max(node.m_rect.m_j1, r.m_j1)};
+      node.m_min = std::min(node.m_min, *f);
+      lo_u = std::min(lo_u, r.m_i0 + r.m_i1), hi_u = std::max(hi_u, r.m_i0 + r.m_i1);
+      lo_v = std::min(lo_v, r.m_j0 + r.m_j1), hi_v = std::max(hi_v, r.m_j0 + r.m_j1);
+    }
+    m_tree.m_nodes.push_back(node);
+    const auto count = static_cast<std::uint32_t>(end - begin);
+    if (count <= kLeaf)
+    {
+      std::sort(begin, end);
+      m_tree.m_nodes[at].m_first = static_cast<std::uint32_t>(m_tree.m_order.size());
+      m_tree.m_nodes[at].m_count = count;
+      m_tree.m_order.insert(m_tree.m_order.end(), begin, end);
+      return at;
+    }
+    // Halves by the centres along the wider spread of centres; faces all of one centre by
+    // face number, so that the lower numbers, which a search wants first, lie together.
+    std::uint32_t* mid = begin + count / 2;
+    const CCellRect* rects = m_rects;
+    if (lo_u == hi_u && lo_v == hi_v)
+      std::nth_element(begin, mid, end);
+    else if (hi_u - lo_u >= hi_v - lo_v)
+      std::nth_element(begin, mid, end,
+                       [rects](std::uint32_t a, std::uint32_t b)
+                       {
+                         const int ca = rects[a].m_i0 + rects[a].m_i1, cb = rects[b].m_i0 + rects[b].m_i1;
+                         return ca < cb || (ca == cb && a < b);
+                       });
+    else
+      std::nth_element(begin, mid, end,
+                       [rects](std::uint32_t a, std::uint32_t b)
+                       {
+                         const int ca = rects[a].m_j0 + rects[a].m_j1, cb = rects[b].m_j0 + rects[b].m_j1;
+                         return ca < cb || (ca == cb && a < b);
+                       });
+    Build(begin, mid);
+    const std::uint32_t right = Build(mid, end);
+    m_tree.m_nodes[at].m_first = right;
+    return at;
+  }
+};
+
+std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect* rects, int count)
+{
+  try
+  {
+    auto tree = std::make_unique<CFaceTree>();
+    // The faces that can be found: listed somewhere, and not a repeat of an earlier face's
+    // search data (sorted by the data's hash, then by number, so a repeat follows its first).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed;
+    for (int k = 0; k < count; k++)
+      if (!rects[k].IsEmpty())
+        hashed.emplace_back(CSearchKey(faces[k], rects[k]).Hash(), static_cast<std::uint32_t>(k));
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<std::uint32_t> kept;
+    kept.reserve(hashed.size());
+    for (std::size_t run = 0; run < hashed.size();)
+    {
+      std::size_t run_end = run;
+      while (run_end < hashed.size() && hashed[run_end].first == hashed[run].first)
+        run_end++;
+      const std::size_t run_kept = kept.size();
+      for (std::size_t n = run; n < run_end; n++)
+      {
+        const std::uint32_t f = hashed[n].second;
+        const CSearchKey key(faces[f], rects[f]);
+        bool bRepeat = false;
+        for (std::size_t m = run_kept; m < kept.size() && !bRepeat; m++)
+          bRepeat = key == CSearchKey(faces[kept[m]], rects[kept[m]]);
+        if (!bRepeat) kept.push_back(f);
+      }
+      run = run_end;
+    }
+    hashed = {};
+
+    // One tree per size of rectangle.
+    std::array<std::size_t, kSizes + 1> first{};
+    for (const std::uint32_t f : kept)
+      first[static_cast<std::size_t>(SizeClass(rects[f])) + 1]++;
+    for (int c = 0; c < kSizes; c++)
+      first[c + 1] += first[c];
+    std::vector<std::uint32_t> by_size(kept.size());
+    std::array<std::size_t, kSizes> next{};
+    std::copy_n(first.begin(), kSizes, next.begin());
+    for (const std::uint32_t f : kept)
+      by_size[next[static_cast<std::size_t>(SizeClass(rects[f]))]++] = f;
+    kept = {};
+    tree->m_nodes.reserve(by_size.size() / 2 + kSizes);
+    tree->m_order.reserve(by_size.size());
+    CBuilder builder{rects, *tree};
+    for (int c = 0; c < kSizes; c++)
+      if (first[c] < first[c + 1])
+        tree->m_roots.push_back(builder.Build(by_size.data() + first[c], by_size.data() + first[c + 1]));
+    std::sort(tree->m_roots.begin(), tree->m_roots.end(),
+              [&](std::uint32_t a, std::uint32_t b)
+              { return tree->m_nodes[a].m_min < tree->m_nodes[b].m_min; });
+    return tree;
+  }
+  catch (const std::bad_alloc&)
+  {
+    return nullptr;
+  }
+}
+
+const CFace* CFaceTree::FaceAt(const CFace* faces, int i, int j, const ON_2fPoint& X, ON_2fVector& st) const
+{
+  std::uint32_t best = UINT32_MAX;
+  ON_2fVector best_st;
+  // Depth first, the child of the lower face number first.
+  std::uint32_t stack[kStack];
+  int top = 0;
+  for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root)
+    stack[top++] = *root;
+  while (top > 0)
+  {
+    const CNode& node = m_nodes[stack[--top]];
+    if (node.m_min >= best || !node.m_rect.Holds(i, j)) continue;
+    if (node.m_count > 0)
+    {
+      for (std::uint32_t k = node.m_first; k < node.m_first + node.m_count; k++)
+      {
+        const std::uint32_t f = m_order[k];
+        if (f >= best) break;
+        ON_2fVector face_st = st;
+        if (!faces[f].Contains(X, face_st)) continue;
+        best = f;
+        best_st = face_st;
+        break;
+      }
+      continue;
+    }
+    const std::uint32_t left = static_cast<std::uint32_t>(&node - m_nodes.data()) + 1;
+    const std::uint32_t right = node.m_first;
+    const bool bLeftFirst = m_nodes[left].m_min <= m_nodes[right].m_min;
+    assert(top + 2 <= kStack);
+    stack[top++] = bLeftFirst ? right : left;
+    stack[top++] = bLeftFirst ? left : right;
+  }
+  if (best == UINT32_MAX) return nullptr;
+  st = best_st;
+  return faces + best;
+}
+
+std::size_t CFaceTree::Bytes() const
+{
+  return m_nodes.capacity() * sizeof(CNode) + m_order.capacity() * sizeof(std::uint32_t) +
+         m_roots.capacity() * sizeof(std::uint32_t);
+}
