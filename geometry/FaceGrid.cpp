@@ -201,14 +201,14 @@ template <class Triangles> void CMesh::AddTrianglesOf(int source_faces, const Tr
     std::unique_ptr<CCellRect[]> ranges(new CCellRect[static_cast<std::size_t>(added)]);
     for_each_triangle([&](int, const int*, const ON_2fPoint* tc, int at)
                       { ranges[static_cast<std::size_t>(at)] = CellRectOf(tc); });
-    bTree = m_tree || m_search == EFaceSearch::tree;
-    if (m_search == EFaceSearch::automatic && !bTree)
-    {
-      std::uint64_t entries = m_entries;
-      for (int k = 0; k < added; k++)
-        entries += ranges[static_cast<std::size_t>(k)].Blocks(kGridBlock);
-      bTree = entries > kTreeEntriesPerFace * static_cast<std::uint64_t>(first + added) + kTreeEntriesAllowed;
-    }
+    // The entries the lists would hold, counted before any is made.
+    std::uint64_t entries = m_entries;
+    for (int k = 0; k < added; k++)
+      entries += ranges[static_cast<std::size_t>(k)].Blocks(kGridBlock);
+    bTree = m_tree || m_search == EFaceSearch::tree ||
+            (m_search == EFaceSearch::automatic &&
+             entries > kTreeEntriesPerFace * static_cast<std::uint64_t>(first + added) + kTreeEntriesAllowed);
+    if (!bTree && entries > UINT32_MAX) throw std::bad_alloc(); // beyond the lists' 32-bit offsets
     if (bTree)
     {
       // The tree is built once the faces are made; it needs every face's cells.
@@ -497,18 +497,18 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
 
 namespace
 {
-std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces)
+std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces, EFaceSearch search)
 {
   // The region is the original's; a copy carries the same.
   const ON_2dPoint min(mesh.m_packed_tex_domain[0].Min(), mesh.m_packed_tex_domain[1].Min());
   const ON_2dPoint max(mesh.m_packed_tex_domain[0].Max(), mesh.m_packed_tex_domain[1].Max());
   const float root = std::sqrt(static_cast<float>(faces));
   const int cells = static_cast<int>(std::ceil(3.0 * root));
-  return std::make_unique<CMesh>(min, max, cells);
+  return std::make_unique<CMesh>(min, max, cells, search);
 }
 } // namespace
 
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search)
 {
   // What TextureSpaceCopy would give the copy, without the copy: its quad split drops the
   // coordinates' tag (so a lazy mapping keeps them only without quads), and where the
@@ -519,7 +519,7 @@ std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
   ON_2fPointArray computed;
   const bool bOwn = (quads == 0 && mesh.HasTextureCoordinatesOf(mapping, nullptr)) ||
                     !mesh.EvaluateTextureCoordinates(mapping, nullptr, computed);
-  auto grid = NewGridOver(mesh, mesh.FaceCount() + quads);
+  auto grid = NewGridOver(mesh, mesh.FaceCount() + quads, search);
   grid->AddTextureSpaceFaces(mesh, bOwn ? mesh.m_T : computed);
   return grid;
 }
@@ -535,9 +535,9 @@ ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh)
   return copy;
 }
 
-std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy)
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy, EFaceSearch search)
 {
-  auto grid = NewGridOver(copy, copy.FaceCount());
+  auto grid = NewGridOver(copy, copy.FaceCount(), search);
   grid->AddMesh(&copy);
   return grid;
 }

@@ -265,14 +265,16 @@ private:
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
-// filled from TextureSpaceCopy(mesh) (gone on return). Never null.
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh);
+// filled from TextureSpaceCopy(mesh) (gone on return), searched as `search` says. Never
+// null; Failed() when its search cannot be held.
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search = EFaceSearch::automatic);
 // The copy a texture-space grid is filled from: quads split, surface-parameter texture
 // coordinates and face normals (their results unchecked).
 ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh);
 // NewTextureSpaceGrid for a copy made by TextureSpaceCopy, which the caller keeps: its
 // faces are the grid's, in order, where they index inside its vertex lists.
-std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy);
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy,
+                                                 EFaceSearch search = EFaceSearch::automatic);
 
 // The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
 // owned here; List() is the pointer list the face searches borrow. Never copied. Error()
