@@ -62,17 +62,35 @@ struct CFaceTree::CBuilder
   const CCellRect* m_rects;
   CFaceTree& m_tree;
 
+  // A split by place parts its faces when its halves' areas add up to no more than this
+  // share of the whole's: halves that each cover most of it would both be searched.
+  static constexpr double kParted = 1.5;
+
+  CCellRect Union(const std::uint32_t* begin, const std::uint32_t* end) const
+  {
+    CCellRect rect = m_rects[*begin];
+    for (const std::uint32_t* f = begin; f != end; ++f)
+    {
+      const CCellRect& r = m_rects[*f];
+      rect = {std::min(rect.m_i0, r.m_i0), std::max(rect.m_i1, r.m_i1), std::min(rect.m_j0, r.m_j0),
+              std::max(rect.m_j1, r.m_j1)};
+    }
+    return rect;
+  }
+  static double Area(const CCellRect& rect)
+  {
+    return (rect.m_i1 - rect.m_i0 + 1.0) * (rect.m_j1 - rect.m_j0 + 1.0);
+  }
+
   // The node of faces [begin, end) (not empty), which the build reorders; its number.
   std::uint32_t Build(std::uint32_t* begin, std::uint32_t* end)
   {
     const auto at = static_cast<std::uint32_t>(m_tree.m_nodes.size());
-    CNode node{m_rects[*begin], *begin, 0, 0};
+    CNode node{Union(begin, end), *begin, 0, 0};
     int lo_u = INT32_MAX, hi_u = INT32_MIN, lo_v = INT32_MAX, hi_v = INT32_MIN;
     for (const std::uint32_t* f = begin; f != end; ++f)
     {
       const CCellRect& r = m_rects[*f];
-      node.m_rect = {std::min(node.m_rect.m_i0, r.m_i0), std::max(node.m_rect.m_i1, r.m_i1),
-                     std::min(node.m_rect.m_j0, r.m_j0), std::max(node.m_rect.m_j1, r.m_j1)};
       node.m_min = std::min(node.m_min, *f);
       lo_u = std::min(lo_u, r.m_i0 + r.m_i1), hi_u = std::max(hi_u, r.m_i0 + r.m_i1);
       lo_v = std::min(lo_v, r.m_j0 + r.m_j1), hi_v = std::max(hi_v, r.m_j0 + r.m_j1);
@@ -84,29 +102,35 @@ struct CFaceTree::CBuilder
       std::sort(begin, end);
       m_tree.m_nodes[at].m_first = static_cast<std::uint32_t>(m_tree.m_order.size());
       m_tree.m_nodes[at].m_count = count;
-      m_tree.m_order.insert(m_tree.m_order.end(), begin, end);
+      for (const std::uint32_t* f = begin; f != end; ++f)
+        m_tree.m_order.push_back({*f, m_rects[*f]});
       return at;
     }
-    // Halves by the centres along the wider spread of centres; faces all of one centre by
-    // face number, so that the lower numbers, which a search wants first, lie together.
+    // Halves by the centres along the wider spread of centres, where that parts them; else
+    // (faces that overlap, or all of one centre) by face number, so that the lower numbers,
+    // which a search wants first, lie together and a search meets them in order.
     std::uint32_t* mid = begin + count / 2;
     const CCellRect* rects = m_rects;
-    if (lo_u == hi_u && lo_v == hi_v)
-      std::nth_element(begin, mid, end);
-    else if (hi_u - lo_u >= hi_v - lo_v)
-      std::nth_element(begin, mid, end,
-                       [rects](std::uint32_t a, std::uint32_t b)
-                       {
-                         const int ca = rects[a].m_i0 + rects[a].m_i1, cb = rects[b].m_i0 + rects[b].m_i1;
-                         return ca < cb || (ca == cb && a < b);
-                       });
-    else
-      std::nth_element(begin, mid, end,
-                       [rects](std::uint32_t a, std::uint32_t b)
-                       {
-                         const int ca = rects[a].m_j0 + rects[a].m_j1, cb = rects[b].m_j0 + rects[b].m_j1;
-                         return ca < cb || (ca == cb && a < b);
-                       });
+    bool bParted = false;
+    if (lo_u != hi_u || lo_v != hi_v)
+    {
+      if (hi_u - lo_u >= hi_v - lo_v)
+        std::nth_element(begin, mid, end,
+                         [rects](std::uint32_t a, std::uint32_t b)
+                         {
+                           const int ca = rects[a].m_i0 + rects[a].m_i1, cb = rects[b].m_i0 + rects[b].m_i1;
+                           return ca < cb || (ca == cb && a < b);
+                         });
+      else
+        std::nth_element(begin, mid, end,
+                         [rects](std::uint32_t a, std::uint32_t b)
+                         {
+                           const int ca = rects[a].m_j0 + rects[a].m_j1, cb = rects[b].m_j0 + rects[b].m_j1;
+                           return ca < cb || (ca == cb && a < b);
+                         });
+      bParted = Area(Union(begin, mid)) + Area(Union(mid, end)) <= kParted * Area(node.m_rect);
+    }
+    if (!bParted) std::nth_element(begin, mid, end);
     Build(begin, mid);
     const std::uint32_t right = Build(mid, end);
     m_tree.m_nodes[at].m_first = right;
@@ -119,11 +143,12 @@ std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect*
   try
   {
     auto tree = std::make_unique<CFaceTree>();
-    // The faces that can be found: listed somewhere, and not a repeat of an earlier face's
-    // search data (sorted by the data's hash, then by number, so a repeat follows its first).
+    // The faces that can be found: listed somewhere, regular (a degenerate face contains no
+    // point), and not a repeat of an earlier face's search data (sorted by the data's hash,
+    // then by number, so a repeat follows its first).
     std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed;
     for (int k = 0; k < count; k++)
-      if (!rects[k].IsEmpty())
+      if (!rects[k].IsEmpty() && faces[k].m_inv_det != 0.0f)
         hashed.emplace_back(CSearchKey(faces[k], rects[k]).Hash(), static_cast<std::uint32_t>(k));
     std::sort(hashed.begin(), hashed.end());
     std::vector<std::uint32_t> kept;
@@ -193,8 +218,9 @@ const CFace* CFaceTree::FaceAt(const CFace* faces, int i, int j, const ON_2fPoin
     {
       for (std::uint32_t k = node.m_first; k < node.m_first + node.m_count; k++)
       {
-        const std::uint32_t f = m_order[k];
+        const std::uint32_t f = m_order[k].m_face;
         if (f >= best) break;
+        if (!m_order[k].m_rect.Holds(i, j)) continue;
         ON_2fVector face_st = st;
         if (!faces[f].Contains(X, face_st)) continue;
         best = f;
@@ -217,6 +243,6 @@ const CFace* CFaceTree::FaceAt(const CFace* faces, int i, int j, const ON_2fPoin
 
 std::size_t CFaceTree::Bytes() const
 {
-  return m_nodes.capacity() * sizeof(CNode) + m_order.capacity() * sizeof(std::uint32_t) +
+  return m_nodes.capacity() * sizeof(CNode) + m_order.capacity() * sizeof(CEntry) +
          m_roots.capacity() * sizeof(std::uint32_t);
 }

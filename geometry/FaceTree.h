@@ -11,8 +11,8 @@
 // longer side), one tree per size, so that a few faces over the whole texture do not
 // widen the nodes of the many small ones.
 //
-// Memory: 20 bytes a node and 4 a face held, about 10 bytes per face held in all; the
-// build holds 8 more per face for a moment. Faces and cells are borrowed at the call.
+// Memory: 20 bytes a node and 12 a face held, about 22 bytes per face held in all; the
+// build holds 16 more per face for a moment. Faces and cells are borrowed at the call.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Point.h"
@@ -56,7 +56,9 @@ public:
 
 private:
   // A leaf (m_count > 0) holds faces m_order[m_first .. m_first + m_count), in face order;
-  // an inner node's children are the next node and node m_first.
+  // an inner node's children are the next node and node m_first. A leaf's face is tested
+  // only in its own cells: a point that rounding lets a face contain just outside its box
+  // lies in a cell the lists do not give it.
   struct CNode
   {
     CCellRect m_rect;    // the union of the rectangles below
@@ -64,11 +66,16 @@ private:
     std::uint32_t m_first;
     std::uint32_t m_count;
   };
+  struct CEntry
+  {
+    std::uint32_t m_face;
+    CCellRect m_rect;
+  };
   struct CBuilder;
   // The deepest a search can stack: the roots and one sibling per level.
   static constexpr int kStack = 96;
 
   std::vector<CNode> m_nodes;
-  std::vector<std::uint32_t> m_order;
+  std::vector<CEntry> m_order;
   std::vector<std::uint32_t> m_roots; // one per size, in order of their m_min
 };
