@@ -233,7 +233,8 @@ template <class Triangles> void CMesh::AddTrianglesOf(int source_faces, const Tr
   m_faces = std::move(faces);
   m_face_count = first + added;
   if (!bTree) return;
-  m_tree = CFaceTree::Build(m_faces.get(), m_tree_rects.data(), m_face_count);
+  m_tree = CFaceTree::Build(m_faces.get(), m_tree_rects.data(), m_face_count,
+                            {m_min.x, m_min.y, m_cells_per_u, m_cells_per_v});
   if (!m_tree) throw std::bad_alloc();
 }
 

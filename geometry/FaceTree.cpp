@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -44,6 +45,95 @@ struct CSearchKey
   }
 };
 
+// Where a face can contain a point, along the directions u, v, u + v and u - v: no point
+// beyond [m_low[k], m_high[k]] along direction k.
+//
+// Contains computes s = fl(fl(i0 fl(x - x0)) + fl(i1 fl(y - y0))) with the face's float
+// inverse (i0 .. i3), and t likewise; each rounding is at most one unit u = 2^-24, so s lies
+// within ds = 3.001 u (|i0| |x - x0| + |i1| |y - y0|) of the exact s of the same inverse
+// (an FMA rounds less). The point is in the face's cells, widened by one cell, which bounds
+// |x - x0| and |y - y0|. A point it contains has exact (s, t) with s >= -ds, t >= -dt and
+// s + t <= 1 + ds + dt (the double sum of two floats is exact to 2^-53), a triangle whose
+// corners map to texture space through the inverse of the float inverse, computed in
+// double; that inverse's error grows with its condition number, which widens the bounds
+// further. A face whose inverse is too ill-conditioned, or gives any non-finite value,
+// reaches everywhere.
+struct CReach
+{
+  double m_low[4];
+  double m_high[4];
+
+  static double Along(int k, double u, double v)
+  {
+    const double along[4] = {u, v, u + v, u - v};
+    return along[k];
+  }
+
+  static CReach Everywhere()
+  {
+    CReach reach;
+    for (int k = 0; k < 4; k++)
+      reach.m_low[k] = -HUGE_VAL, reach.m_high[k] = HUGE_VAL;
+    return reach;
+  }
+
+  static CReach Of(const CFace& face, const CCellRect& rect, const CFaceTree::CCellFrame& frame)
+  {
+    const double inv[4] = {face.m_inv[0], face.m_inv[1], face.m_inv[2], face.m_inv[3]};
+    const double x0 = face.m_t0.x, y0 = face.m_t0.y;
+    const double u_lo = frame.m_min_u + (rect.m_i0 - 1.0) / frame.m_cells_per_u;
+    const double u_hi = frame.m_min_u + (rect.m_i1 + 2.0) / frame.m_cells_per_u;
+    const double v_lo = frame.m_min_v + (rect.m_j0 - 1.0) / frame.m_cells_per_v;
+    const double v_hi = frame.m_min_v + (rect.m_j1 + 2.0) / frame.m_cells_per_v;
+    const double dx = std::max(std::abs(u_lo - x0), std::abs(u_hi - x0));
+    const double dy = std::max(std::abs(v_lo - y0), std::abs(v_hi - y0));
+    constexpr double kUnit = 3.001 / 16777216.0;
+    const double ds = kUnit * (std::abs(inv[0]) * dx + std::abs(inv[1]) * dy) + 1e-30;
+    const double dt = kUnit * (std::abs(inv[2]) * dx + std::abs(inv[3]) * dy) + 1e-30;
+    const double far = 1.0 + 2 * (ds + dt) + 1e-15; // s on the edge t = -dt, t on s = -ds
+    const double corners[3][2] = {{-ds, -dt}, {far, -dt}, {-ds, far}};
+    // The inverse of the float inverse, and how far its rounding may move a corner.
+    const double det = inv[0] * inv[3] - inv[1] * inv[2];
+    const double condition = (std::abs(inv[0] * inv[3]) + std::abs(inv[1] * inv[2])) / std::abs(det);
+    if (!(condition < 1e8) || !std::isfinite(ds + dt + x0 + y0)) return Everywhere();
+    const double m[4] = {inv[3] / det, -inv[1] / det, -inv[2] / det, inv[0] / det};
+    const double relative = 1e-14 * condition + 1e-15;
+    CReach reach;
+    for (int k = 0; k < 4; k++)
+    {
+      reach.m_low[k] = HUGE_VAL, reach.m_high[k] = -HUGE_VAL;
+      for (const auto& c : corners)
+      {
+        const double du = m[0] * c[0] + m[1] * c[1], dv = m[2] * c[0] + m[3] * c[1];
+        const double at = Along(k, x0 + du, y0 + dv);
+        const double slack = relative * (std::abs(Along(k, x0, y0)) + std::abs(du) + std::abs(dv)) + 1e-30;
+        reach.m_low[k] = std::min(reach.m_low[k], at - slack);
+        reach.m_high[k] = std::max(reach.m_high[k], at + slack);
+      }
+      if (!std::isfinite(reach.m_low[k]) || !std::isfinite(reach.m_high[k])) return Everywhere();
+    }
+    return reach;
+  }
+
+  void Widen(const CReach& other)
+  {
+    for (int k = 0; k < 4; k++)
+      m_low[k] = std::min(m_low[k], other.m_low[k]), m_high[k] = std::max(m_high[k], other.m_high[k]);
+  }
+};
+
+// The float at or below (at or above) a double.
+float Down(double value)
+{
+  const auto f = static_cast<float>(value);
+  return static_cast<double>(f) > value ? std::nextafter(f, -HUGE_VALF) : f;
+}
+float Up(double value)
+{
+  const auto f = static_cast<float>(value);
+  return static_cast<double>(f) < value ? std::nextafter(f, HUGE_VALF) : f;
+}
+
 int SizeClass(const CCellRect& rect)
 {
   unsigned side = static_cast<unsigned>(std::max(rect.m_i1 - rect.m_i0, rect.m_j1 - rect.m_j0));
@@ -60,11 +150,8 @@ int SizeClass(const CCellRect& rect)
 struct CFaceTree::CBuilder
 {
   const CCellRect* m_rects;
+  const CReach* m_reaches; // [face]
   CFaceTree& m_tree;
-
-  // A split by place parts its faces when its halves' areas add up to no more than this
-  // share of the whole's: halves that each cover most of it would both be searched.
-  static constexpr double kParted = 1.5;
 
   CCellRect Union(const std::uint32_t* begin, const std::uint32_t* end) const
   {
@@ -77,24 +164,23 @@ struct CFaceTree::CBuilder
     }
     return rect;
   }
-  static double Area(const CCellRect& rect)
-  {
-    return (rect.m_i1 - rect.m_i0 + 1.0) * (rect.m_j1 - rect.m_j0 + 1.0);
-  }
-
   // The node of faces [begin, end) (not empty), which the build reorders; its number.
   std::uint32_t Build(std::uint32_t* begin, std::uint32_t* end)
   {
     const auto at = static_cast<std::uint32_t>(m_tree.m_nodes.size());
-    CNode node{Union(begin, end), *begin, 0, 0};
+    CNode node{Union(begin, end), *begin, 0, 0, {}, {}};
+    CReach reach = m_reaches[*begin];
     int lo_u = INT32_MAX, hi_u = INT32_MIN, lo_v = INT32_MAX, hi_v = INT32_MIN;
     for (const std::uint32_t* f = begin; f != end; ++f)
     {
       const CCellRect& r = m_rects[*f];
+      reach.Widen(m_reaches[*f]);
       node.m_min = std::min(node.m_min, *f);
       lo_u = std::min(lo_u, r.m_i0 + r.m_i1), hi_u = std::max(hi_u, r.m_i0 + r.m_i1);
       lo_v = std::min(lo_v, r.m_j0 + r.m_j1), hi_v = std::max(hi_v, r.m_j0 + r.m_j1);
     }
+    for (int k = 0; k < 4; k++)
+      node.m_low[k] = Down(reach.m_low[k]), node.m_high[k] = Up(reach.m_high[k]);
     m_tree.m_nodes.push_back(node);
     const auto count = static_cast<std::uint32_t>(end - begin);
     if (count <= kLeaf)
@@ -106,31 +192,26 @@ struct CFaceTree::CBuilder
         m_tree.m_order.push_back({*f, m_rects[*f]});
       return at;
     }
-    // Halves by the centres along the wider spread of centres, where that parts them; else
-    // (faces that overlap, or all of one centre) by face number, so that the lower numbers,
-    // which a search wants first, lie together and a search meets them in order.
+    // Halves by the centres along the wider spread of centres; faces all of one centre by
+    // face number, so that the lower numbers, which a search wants first, lie together.
     std::uint32_t* mid = begin + count / 2;
     const CCellRect* rects = m_rects;
-    bool bParted = false;
-    if (lo_u != hi_u || lo_v != hi_v)
-    {
-      if (hi_u - lo_u >= hi_v - lo_v)
-        std::nth_element(begin, mid, end,
-                         [rects](std::uint32_t a, std::uint32_t b)
-                         {
-                           const int ca = rects[a].m_i0 + rects[a].m_i1, cb = rects[b].m_i0 + rects[b].m_i1;
-                           return ca < cb || (ca == cb && a < b);
-                         });
-      else
-        std::nth_element(begin, mid, end,
-                         [rects](std::uint32_t a, std::uint32_t b)
-                         {
-                           const int ca = rects[a].m_j0 + rects[a].m_j1, cb = rects[b].m_j0 + rects[b].m_j1;
-                           return ca < cb || (ca == cb && a < b);
-                         });
-      bParted = Area(Union(begin, mid)) + Area(Union(mid, end)) <= kParted * Area(node.m_rect);
-    }
-    if (!bParted) std::nth_element(begin, mid, end);
+    if (lo_u == hi_u && lo_v == hi_v)
+      std::nth_element(begin, mid, end);
+    else if (hi_u - lo_u >= hi_v - lo_v)
+      std::nth_element(begin, mid, end,
+                       [rects](std::uint32_t a, std::uint32_t b)
+                       {
+                         const int ca = rects[a].m_i0 + rects[a].m_i1, cb = rects[b].m_i0 + rects[b].m_i1;
+                         return ca < cb || (ca == cb && a < b);
+                       });
+    else
+      std::nth_element(begin, mid, end,
+                       [rects](std::uint32_t a, std::uint32_t b)
+                       {
+                         const int ca = rects[a].m_j0 + rects[a].m_j1, cb = rects[b].m_j0 + rects[b].m_j1;
+                         return ca < cb || (ca == cb && a < b);
+                       });
     Build(begin, mid);
     const std::uint32_t right = Build(mid, end);
     m_tree.m_nodes[at].m_first = right;
@@ -138,7 +219,8 @@ struct CFaceTree::CBuilder
   }
 };
 
-std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect* rects, int count)
+std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect* rects, int count,
+                                            const CCellFrame& frame)
 {
   try
   {
@@ -186,7 +268,10 @@ std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect*
     kept = {};
     tree->m_nodes.reserve(by_size.size() / 2 + kSizes);
     tree->m_order.reserve(by_size.size());
-    CBuilder builder{rects, *tree};
+    std::vector<CReach> reaches(static_cast<std::size_t>(count));
+    for (const std::uint32_t f : by_size)
+      reaches[f] = CReach::Of(faces[f], rects[f], frame);
+    CBuilder builder{rects, reaches.data(), *tree};
     for (int c = 0; c < kSizes; c++)
       if (first[c] < first[c + 1])
         tree->m_roots.push_back(builder.Build(by_size.data() + first[c], by_size.data() + first[c + 1]));
@@ -205,6 +290,7 @@ const CFace* CFaceTree::FaceAt(const CFace* faces, int i, int j, const ON_2fPoin
 {
   std::uint32_t best = UINT32_MAX;
   ON_2fVector best_st;
+  const double along[4] = {X.x, X.y, static_cast<double>(X.x) + X.y, static_cast<double>(X.x) - X.y};
   // Depth first, the child of the lower face number first.
   std::uint32_t stack[kStack];
   int top = 0;
@@ -213,7 +299,11 @@ const CFace* CFaceTree::FaceAt(const CFace* faces, int i, int j, const ON_2fPoin
   while (top > 0)
   {
     const CNode& node = m_nodes[stack[--top]];
-    if (node.m_min >= best || !node.m_rect.Holds(i, j)) continue;
+    if (node.m_min >= best || !node.m_rect.Holds(i, j) || !(along[0] >= node.m_low[0]) ||
+        !(along[0] <= node.m_high[0]) || !(along[1] >= node.m_low[1]) || !(along[1] <= node.m_high[1]) ||
+        !(along[2] >= node.m_low[2]) || !(along[2] <= node.m_high[2]) || !(along[3] >= node.m_low[3]) ||
+        !(along[3] <= node.m_high[3]))
+      continue;
     if (node.m_count > 0)
     {
       for (std::uint32_t k = node.m_first; k < node.m_first + node.m_count; k++)

@@ -7,12 +7,16 @@
 // the lowest face number below it, so a search skips every node that cannot hold a face
 // before the best one found so far, and faces of equal search data (the same texture
 // corner T0, inverse and rectangle) are held once, as the first of them: a later one can
-// never be found first. The faces are split by size (powers of two of their rectangles'
+// never be found first. Besides its cells, a node bounds where its faces can contain a
+// point at all: along u, v, u + v and u - v, the reach of each face's parameter triangle
+// widened by the most that single-precision rounding can move Contains' parameters (see
+// CReach in FaceTree.cpp), so that a point that no face of a node can contain, though it
+// lies in their boxes, skips the node. The faces are split by size (powers of two of their rectangles'
 // longer side), one tree per size, so that a few faces over the whole texture do not
 // widen the nodes of the many small ones.
 //
-// Memory: 20 bytes a node and 12 a face held, about 22 bytes per face held in all; the
-// build holds 16 more per face for a moment. Faces and cells are borrowed at the call.
+// Memory: 52 bytes a node and 12 a face held, about 40 bytes per face held in all; the
+// build holds 48 more per face for a moment. Faces and cells are borrowed at the call.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Point.h"
@@ -42,9 +46,16 @@ struct CCellRect
 class CFaceTree
 {
 public:
+  // Where the cells lie: cell (i, j) spans u from m_min_u + i / m_cells_per_u, v likewise.
+  struct CCellFrame
+  {
+    double m_min_u, m_min_v, m_cells_per_u, m_cells_per_v;
+  };
   // The tree of faces[0 .. count - 1], face k listed in the cells of rects[k] (faces of an
-  // empty rectangle are left out). Null when it cannot be held (out of memory).
-  static std::unique_ptr<CFaceTree> Build(const CFace* faces, const CCellRect* rects, int count);
+  // empty rectangle are left out) of a grid laid out as `frame`. Null when it cannot be
+  // held (out of memory).
+  static std::unique_ptr<CFaceTree> Build(const CFace* faces, const CCellRect* rects, int count,
+                                          const CCellFrame& frame);
 
   // The first face (of `faces`, the array the tree was built over) whose rectangle holds
   // cell (i, j) and that contains X, with its face parameters in st; null when none does
@@ -65,6 +76,9 @@ private:
     std::uint32_t m_min; // the lowest face number below
     std::uint32_t m_first;
     std::uint32_t m_count;
+    // Along u, v, u + v and u - v: no face below contains a point beyond [m_low, m_high].
+    float m_low[4];
+    float m_high[4];
   };
   struct CEntry
   {

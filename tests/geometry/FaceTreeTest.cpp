@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -76,6 +77,27 @@ ON_Mesh Overlapping(int count)
   return mesh;
 }
 
+// `count` copies of the lower-left half of the texture, each corner moved by up to 1e-6,
+// and slivers along its long edge: points near the edges are where rounding decides.
+ON_Mesh JitteredCopies(int count)
+{
+  std::mt19937 random(28);
+  std::uniform_real_distribution<double> jitter(-1e-6, 1e-6);
+  ON_Mesh mesh;
+  for (int f = 0; f < count; f++)
+  {
+    const double a = 0.5 + 1e-3 * (f % 7);
+    if (f % 5 == 4)
+      AddTextureTriangle(mesh,
+                         {{a, 1 - a}, {a + jitter(random), 1 - a + jitter(random)}, {0.1, 0.9 + 1e-7 * f}});
+    else
+      AddTextureTriangle(mesh, {{jitter(random), jitter(random)},
+                                {1 + jitter(random), jitter(random)},
+                                {jitter(random), 1 + jitter(random)}});
+  }
+  return mesh;
+}
+
 // A 40 x 40 layout of small quads in scattered face order, with a large triangle over most
 // of the texture after every 25th quad.
 ON_Mesh SmallFacesAndLargeOnes()
@@ -119,6 +141,7 @@ const std::vector<CCase>& Cases()
       {"tiled floor", [] { return TiledFloor(30); }, true},
       {"overlapping triangles", [] { return Overlapping(1500); }, true},
       {"small faces and large ones", SmallFacesAndLargeOnes, true},
+      {"jittered copies", [] { return JitteredCopies(1500); }, true},
   };
   return cases;
 }
@@ -134,11 +157,25 @@ int Number(const CMesh& grid, const CFace* face)
   return face ? static_cast<int>(face - grid.Face(0)) : -1;
 }
 
-// Compares FaceAt of two grids of the same faces at every pixel of a W x H raster and at
-// the corners of every cell (where a face's cells end); the count of points either finds.
-int ExpectSameFaces(const CMesh& a, const CMesh& b, int width, int height)
+// Compares FaceAt of two grids of the same faces (those of `copy`) at every pixel of a
+// W x H raster, at the corners of every cell (where a face's cells end), and on and beside
+// the edges of the copy's first faces (where rounding decides); the count of points either
+// finds.
+int ExpectSameFaces(const CMesh& a, const CMesh& b, int width, int height, const ON_Mesh& copy)
 {
   std::vector<ON_2fPoint> points;
+  for (int f = 0; f < std::min(copy.FaceCount(), 300); f++)
+    for (int e = 0; e < 3; e++)
+    {
+      const ON_2fPoint p = copy.m_T[copy.m_F[f].vi[e]], q = copy.m_T[copy.m_F[f].vi[(e + 1) % 3]];
+      for (const float along : {0.0f, 0.25f, 0.5f, 0.999f})
+      {
+        const ON_2fPoint X(p.x + along * (q.x - p.x), p.y + along * (q.y - p.y));
+        for (const float ux : {-1.0f, 0.0f, 1.0f})
+          for (const float uy : {-1.0f, 0.0f, 1.0f})
+            points.emplace_back(std::nextafter(X.x, X.x + ux), std::nextafter(X.y, X.y + uy));
+      }
+    }
   for (int y = 0; y <= height; y++)
     for (int x = 0; x <= width; x++)
       points.emplace_back(static_cast<float>(x) * (1.0f / static_cast<float>(width)),
@@ -202,7 +239,7 @@ TEST(FaceTreeTest, ListsAndTreeFindTheSameFaceEverywhere)
     EXPECT_EQ(chosen->Tree() != nullptr, c.m_bTree);
     ASSERT_EQ(tree->FaceCount(), lists->FaceCount());
 
-    EXPECT_GT(ExpectSameFaces(*lists, *tree, 203, 157), 0);
+    EXPECT_GT(ExpectSameFaces(*lists, *tree, 203, 157, copy), 0);
     const CRasterFaces by_lists = RasterFaces(*lists, 203, 157), by_tree = RasterFaces(*tree, 203, 157);
     EXPECT_EQ(by_lists.m_faces, by_tree.m_faces);
     for (std::size_t k = 0; k < by_lists.m_st.size(); k++)
@@ -228,7 +265,7 @@ TEST(FaceTreeTest, FacesAddedLaterMayTurnTheListsIntoATree)
   for (CMesh* grid : {&chosen, &lists})
     grid->AddMesh(&second);
   ASSERT_NE(chosen.Tree(), nullptr);
-  EXPECT_GT(ExpectSameFaces(lists, chosen, 131, 97), 0);
+  EXPECT_GT(ExpectSameFaces(lists, chosen, 131, 97, second), 0);
 }
 
 TEST(FaceTreeTest, RepeatedFacesAreFoundAsTheFirstOfThem)
