@@ -547,7 +547,7 @@ std::string CMesh::Error() const
 {
   if (!m_bFailed) return {};
   return "out of memory for the texture-space face search of a mesh (" + std::to_string(m_tried_faces) +
-         " triangles)";
+         " faces)";
 }
 
 std::string CTextureSpaceGrids::Error() const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -122,16 +123,18 @@ struct CReach
   }
 };
 
-// The float at or below (at or above) a double.
+// The float at or below (at or above) a double; beyond the floats' range, the infinity or
+// the largest float on that side.
 float Down(double value)
 {
+  if (value > FLT_MAX) return FLT_MAX;
+  if (!(value >= -FLT_MAX)) return -HUGE_VALF;
   const auto f = static_cast<float>(value);
   return static_cast<double>(f) > value ? std::nextafter(f, -HUGE_VALF) : f;
 }
 float Up(double value)
 {
-  const auto f = static_cast<float>(value);
-  return static_cast<double>(f) < value ? std::nextafter(f, HUGE_VALF) : f;
+  return -Down(-value);
 }
 
 int SizeClass(const CCellRect& rect)

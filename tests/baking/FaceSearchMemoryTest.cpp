@@ -56,6 +56,13 @@ ON_Mesh RepeatedTriangles()
 constexpr std::size_t kRefused = std::size_t(8) << 20;
 } // namespace
 
+// Under AddressSanitizer, the libraries' blocks may be allocated by its own operator new and
+// freed here by free (or the other way round), which it would report as a mismatch.
+extern "C" const char* __asan_default_options()
+{
+  return "alloc_dealloc_mismatch=0";
+}
+
 void* operator new(std::size_t size)
 {
   return Allocate(size);

@@ -293,7 +293,7 @@ TEST(FaceTreeTest, RepeatedFacesAreFoundAsTheFirstOfThem)
   // made, and the grid says so.
   const auto lists = NewGridOfTextureSpaceCopy(copy, EFaceSearch::lists);
   EXPECT_TRUE(lists->Failed());
-  EXPECT_NE(lists->Error().find("100000 triangles"), std::string::npos) << lists->Error();
+  EXPECT_NE(lists->Error().find("100000 faces"), std::string::npos) << lists->Error();
   EXPECT_EQ(lists->FaceAt(ON_2fPoint(0.25f, 0.5f), st), nullptr);
   EXPECT_TRUE(grid->Error().empty());
 }
