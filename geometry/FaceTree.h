@@ -7,16 +7,18 @@
 // the lowest face number below it, so a search skips every node that cannot hold a face
 // before the best one found so far, and faces of equal search data (the same texture
 // corner T0, inverse and rectangle) are held once, as the first of them: a later one can
-// never be found first. Besides its cells, a node bounds where its faces can contain a
-// point at all: along u, v, u + v and u - v, the reach of each face's parameter triangle
-// widened by the most that single-precision rounding can move Contains' parameters (see
-// CReach in FaceTree.cpp), so that a point that no face of a node can contain, though it
-// lies in their boxes, skips the node. The faces are split by size (powers of two of their rectangles'
-// longer side), one tree per size, so that a few faces over the whole texture do not
-// widen the nodes of the many small ones.
+// never be found first. Degenerate faces, which contain no point, are left out. Besides its
+// cells, a node bounds where its faces can contain a point at all: along u, v, u + v and
+// u - v, the reach of each face's parameter triangle widened by the most that
+// single-precision rounding can move Contains' parameters (CReach in FaceTree.cpp), so a
+// point that lies in many faces' boxes but that none of a node's faces can contain skips
+// the node. The faces are split by size (powers of two of their rectangles' longer side),
+// one tree per size, so that a few faces over the whole texture do not widen the nodes of
+// the many small ones. Built on the calling thread, in O(F log F).
 //
-// Memory: 52 bytes a node and 12 a face held, about 40 bytes per face held in all; the
-// build holds 48 more per face for a moment. Faces and cells are borrowed at the call.
+// Memory: 52 bytes a node and 12 a face held, 50 to 70 bytes per face held in all
+// (overlap_bench); the build holds 48 more per face for a moment. Faces and cells are
+// borrowed at the call.
 
 #include "geometry/Face.h"
 #include "host/opennurbs/ON_Point.h"
