@@ -1,5 +1,9 @@
 #include "geometry/FaceTree.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -156,27 +160,18 @@ struct CFaceTree::CBuilder
   const CReach* m_reaches; // [face]
   CFaceTree& m_tree;
 
-  CCellRect Union(const std::uint32_t* begin, const std::uint32_t* end) const
-  {
-    CCellRect rect = m_rects[*begin];
-    for (const std::uint32_t* f = begin; f != end; ++f)
-    {
-      const CCellRect& r = m_rects[*f];
-      rect = {std::min(rect.m_i0, r.m_i0), std::max(rect.m_i1, r.m_i1), std::min(rect.m_j0, r.m_j0),
-              std::max(rect.m_j1, r.m_j1)};
-    }
-    return rect;
-  }
   // The node of faces [begin, end) (not empty), which the build reorders; its number.
   std::uint32_t Build(std::uint32_t* begin, std::uint32_t* end)
   {
     const auto at = static_cast<std::uint32_t>(m_tree.m_nodes.size());
-    CNode node{Union(begin, end), *begin, 0, 0, {}, {}};
+    CNode node{m_rects[*begin], *begin, 0, 0, {}, {}};
     CReach reach = m_reaches[*begin];
     int lo_u = INT32_MAX, hi_u = INT32_MIN, lo_v = INT32_MAX, hi_v = INT32_MIN;
     for (const std::uint32_t* f = begin; f != end; ++f)
     {
       const CCellRect& r = m_rects[*f];
+      node.m_rect = {std::min(node.m_rect.m_i0, r.m_i0), std::max(node.m_rect.m_i1, r.m_i1),
+                     std::min(node.m_rect.m_j0, r.m_j0), std::max(node.m_rect.m_j1, r.m_j1)};
       reach.Widen(m_reaches[*f]);
       node.m_min = std::min(node.m_min, *f);
       lo_u = std::min(lo_u, r.m_i0 + r.m_i1), hi_u = std::max(hi_u, r.m_i0 + r.m_i1);
@@ -231,11 +226,27 @@ std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect*
     // The faces that can be found: listed somewhere, regular (a degenerate face contains no
     // point), and not a repeat of an earlier face's search data (sorted by the data's hash,
     // then by number, so a repeat follows its first).
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed;
-    for (int k = 0; k < count; k++)
-      if (!rects[k].IsEmpty() && faces[k].m_inv_det != 0.0f)
-        hashed.emplace_back(CSearchKey(faces[k], rects[k]).Hash(), static_cast<std::uint32_t>(k));
-    std::sort(hashed.begin(), hashed.end());
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed(static_cast<std::size_t>(count));
+    const auto for_each_face = [](std::size_t n, const auto& body)
+    {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096),
+                        [&](const tbb::blocked_range<std::size_t>& r)
+                        {
+                          for (std::size_t k = r.begin(); k < r.end(); k++)
+                            body(k);
+                        });
+    };
+    for_each_face(hashed.size(),
+                  [&](std::size_t k)
+                  {
+                    const bool bFound = !rects[k].IsEmpty() && faces[k].m_inv_det != 0.0f;
+                    hashed[k] = {bFound ? CSearchKey(faces[k], rects[k]).Hash() : 0,
+                                 bFound ? static_cast<std::uint32_t>(k) : UINT32_MAX};
+                  });
+    hashed.erase(
+        std::remove_if(hashed.begin(), hashed.end(), [](const auto& h) { return h.second == UINT32_MAX; }),
+        hashed.end());
+    tbb::parallel_sort(hashed.begin(), hashed.end());
     std::vector<std::uint32_t> kept;
     kept.reserve(hashed.size());
     for (std::size_t run = 0; run < hashed.size();)
@@ -272,8 +283,12 @@ std::unique_ptr<CFaceTree> CFaceTree::Build(const CFace* faces, const CCellRect*
     tree->m_nodes.reserve(by_size.size() / 2 + kSizes);
     tree->m_order.reserve(by_size.size());
     std::vector<CReach> reaches(static_cast<std::size_t>(count));
-    for (const std::uint32_t f : by_size)
-      reaches[f] = CReach::Of(faces[f], rects[f], frame);
+    for_each_face(by_size.size(),
+                  [&](std::size_t k)
+                  {
+                    const std::uint32_t f = by_size[k];
+                    reaches[f] = CReach::Of(faces[f], rects[f], frame);
+                  });
     CBuilder builder{rects, reaches.data(), *tree};
     for (int c = 0; c < kSizes; c++)
       if (first[c] < first[c + 1])

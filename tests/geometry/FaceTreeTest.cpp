@@ -4,6 +4,8 @@
 // that cannot be held leaves the grid failed, never silently empty.
 
 #include "geometry/FaceGrid.h"
+#include "geometry/NormalMapGenerator.h"
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoGeometrySource.h"
 
 #include "tests/support/BuiltInSurfaceMeshes.h"
@@ -296,4 +298,23 @@ TEST(FaceTreeTest, RepeatedFacesAreFoundAsTheFirstOfThem)
   EXPECT_NE(lists->Error().find("100000 faces"), std::string::npos) << lists->Error();
   EXPECT_EQ(lists->FaceAt(ON_2fPoint(0.25f, 0.5f), st), nullptr);
   EXPECT_TRUE(grid->Error().empty());
+}
+
+TEST(FaceTreeTest, ATiledFloorsNormalMapIsItsFirstTilesMap)
+{
+  // Every tile lies over the whole texture with the same normal, and the first tile's faces
+  // come first: the 150 x 150 tiles draw what the first one alone draws.
+  const auto draw = [](const ON_Mesh& mesh)
+  {
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    meshes.Append(&mesh);
+    const CTextureSpaceGrids grids(meshes);
+    EXPECT_TRUE(grids.Error().empty());
+    CRhinoDib image(97, 61, 24);
+    CNormalMapGenerator(97, 61, nullptr).DrawNormals(image, grids.List());
+    return image;
+  };
+  const CRhinoDib floor = draw(TiledFloor(150)), tile = draw(TiledFloor(1));
+  for (int y = 0; y < 61; y++)
+    ASSERT_EQ(std::memcmp(floor.Row(y), tile.Row(y), 3 * 97), 0) << "row " << y;
 }
