@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CRhinoDib;
@@ -44,6 +45,9 @@ public:
   // Appends the source that `make` makes with copies of `mapping` and `xform`, which the
   // drawing keeps unchanged for the sources to borrow.
   void AddSource(const ON_TextureMapping& mapping, const ON_Xform& xform, CSourceMaker make);
+  // Why a mesh's face search could not be held, in one line; empty when every grid holds
+  // one (DrawPixels would draw nothing of a failed grid's mesh).
+  std::string GridError() const { return m_grids.Error(); }
 
   // Pixel (x, y) of `bitmap` shows texture point (x/W, y/H), computed in single precision:
   // where a triangle covers it, the sources in order colour the pixel starting from black,

@@ -130,11 +130,7 @@ CBakeResult CTextureBaker::BakeImage(const CBakeKey& key, bool bPixels)
     result.m_error = bitmap.LastError();
     return result;
   }
-  if (!Draw(bitmap))
-  {
-    result.m_error = ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
-    return result;
-  }
+  if (!Draw(bitmap, nullptr, &result.m_error)) return result;
   CRhRdkTextureCache::CountBake();
   if (!bitmap.Encode(result.m_cache_file.ToUtf8(), result.m_png))
     warn(bitmap.LastError());
@@ -144,10 +140,16 @@ CBakeResult CTextureBaker::BakeImage(const CBakeKey& key, bool bPixels)
   return result;
 }
 
-bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
+bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised, std::string* error) const
 {
   const std::unique_ptr<CBakeDrawing> drawing = PrepareDrawing();
-  if (!drawing) return false;
+  std::string reason =
+      drawing ? drawing->GridError() : ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
+  if (!reason.empty())
+  {
+    if (error) *error = std::move(reason);
+    return false;
+  }
   std::vector<unsigned char> coverage;
   const bool bPad = m_options.m_padding != 0;
   drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr, unquantised);
@@ -175,9 +177,7 @@ bool CTextureBaker::DrawUnquantised(CRhinoFloatImage& image, std::string& error)
                              : std::to_string(m_width) + "x" + std::to_string(m_height) + " is too large";
     return false;
   }
-  if (Draw(bitmap, &image)) return true;
-  error = ON_wString(m_attributes.m_name).ToUtf8() + " has no meshes to bake";
-  return false;
+  return Draw(bitmap, &image, &error);
 }
 
 std::int64_t CTextureBaker::CoveredPixels() const

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -34,12 +35,6 @@ CCellRange CellRange(double lo, double hi, int cells)
           hi > cells - 1 ? cells - 1 : static_cast<int>(std::ceil(hi))};
 }
 } // namespace
-
-struct CMesh::CCellRect
-{
-  // Cells i0..i1 along u and j0..j1 along v; no cell when j0 > j1.
-  std::uint16_t m_i0, m_i1, m_j0, m_j1;
-};
 
 namespace
 {
@@ -123,10 +118,10 @@ void CMesh::CFreeFaces::operator()(CFace* faces) const
   ::operator delete(faces);
 }
 
-CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells)
+CMesh::CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells, EFaceSearch search)
     : m_min(min), m_max(max), m_cells(cells > 0 && cells <= 65536 ? cells : 0),
       m_cells_per_u((1.0 / (max.x - min.x)) * static_cast<float>(m_cells)),
-      m_cells_per_v((1.0 / (max.y - min.y)) * static_cast<float>(m_cells))
+      m_cells_per_v((1.0 / (max.y - min.y)) * static_cast<float>(m_cells)), m_search(search)
 {
 }
 
@@ -148,7 +143,23 @@ void CMesh::AddTextureSpaceFaces(const ON_Mesh& mesh, const ON_2fPointArray& tc)
 template <class Triangles> void CMesh::AddTriangles(int source_faces, const Triangles& triangles)
 {
   static_assert(std::is_trivially_copyable_v<CFace> && std::is_trivially_destructible_v<CFace>);
-  if (source_faces <= 0) return;
+  if (source_faces <= 0 || m_bFailed) return;
+  m_tried_faces = m_face_count + static_cast<std::int64_t>(source_faces);
+  try
+  {
+    AddTrianglesOf(source_faces, triangles);
+  }
+  catch (const std::bad_alloc&)
+  {
+    ClearLists();
+    m_tree.reset();
+    m_tree_rects = {};
+    m_bFailed = true;
+  }
+}
+
+template <class Triangles> void CMesh::AddTrianglesOf(int source_faces, const Triangles& triangles)
+{
   // Counted per chunk of source faces, then made side by side in face order.
   const int chunks = (source_faces + kChunk - 1) / kChunk;
   std::vector<int> chunk_first(static_cast<std::size_t>(chunks) + 1, 0);
@@ -184,12 +195,30 @@ template <class Triangles> void CMesh::AddTriangles(int source_faces, const Tria
                    }
                  });
   };
+  bool bTree = false;
   if (m_cells > 0)
   {
     std::unique_ptr<CCellRect[]> ranges(new CCellRect[static_cast<std::size_t>(added)]);
     for_each_triangle([&](int, const int*, const ON_2fPoint* tc, int at)
                       { ranges[static_cast<std::size_t>(at)] = CellRectOf(tc); });
-    if (!ListInBlocks(first, added, ranges.get())) m_cells = 0;
+    // The entries the lists would hold, counted before any is made.
+    std::uint64_t entries = m_entries;
+    for (int k = 0; k < added; k++)
+      entries += ranges[static_cast<std::size_t>(k)].Blocks(kGridBlock);
+    bTree = m_tree || m_search == EFaceSearch::tree ||
+            (m_search == EFaceSearch::automatic &&
+             entries > kTreeEntriesPerFace * static_cast<std::uint64_t>(first + added) + kTreeEntriesAllowed);
+    if (!bTree && entries > UINT32_MAX) throw std::bad_alloc(); // beyond the lists' 32-bit offsets
+    if (bTree)
+    {
+      // The tree is built once the faces are made; it needs every face's cells.
+      if (m_block_first) m_tree_rects = ListedRects();
+      ClearLists();
+      m_tree_rects.resize(static_cast<std::size_t>(first), CCellRect{0, 0, 1, 0});
+      m_tree_rects.insert(m_tree_rects.end(), ranges.get(), ranges.get() + added);
+    }
+    else if (!ListInBlocks(first, added, ranges.get()))
+      m_bFailed = true;
   }
   std::unique_ptr<CFace, CFreeFaces> faces(
       static_cast<CFace*>(::operator new(sizeof(CFace) * (static_cast<std::size_t>(first) + added))));
@@ -203,9 +232,38 @@ template <class Triangles> void CMesh::AddTriangles(int source_faces, const Tria
       });
   m_faces = std::move(faces);
   m_face_count = first + added;
+  if (!bTree) return;
+  m_tree = CFaceTree::Build(m_faces.get(), m_tree_rects.data(), m_face_count,
+                            {m_min.x, m_min.y, m_cells_per_u, m_cells_per_v});
+  if (!m_tree) throw std::bad_alloc();
 }
 
-CMesh::CCellRect CMesh::CellRectOf(const ON_2fPoint tc[3]) const
+std::vector<CCellRect> CMesh::ListedRects() const
+{
+  std::vector<CCellRect> rects(static_cast<std::size_t>(m_face_count), CCellRect{0, 0, 1, 0});
+  for (int j = 0; j < m_cells; j++)
+    for (int i = 0; i < m_cells; i++)
+      for (const CFace* face : Cell(static_cast<std::size_t>(i) + static_cast<std::size_t>(m_cells) * j))
+      {
+        CCellRect& rect = rects[static_cast<std::size_t>(face - m_faces.get())];
+        const auto ui = static_cast<std::uint16_t>(i), uj = static_cast<std::uint16_t>(j);
+        rect = rect.IsEmpty() ? CCellRect{ui, ui, uj, uj}
+                              : CCellRect{std::min(rect.m_i0, ui), std::max(rect.m_i1, ui),
+                                          std::min(rect.m_j0, uj), std::max(rect.m_j1, uj)};
+      }
+  return rects;
+}
+
+void CMesh::ClearLists()
+{
+  m_block_first.reset();
+  m_rows.clear();
+  m_narrow.reset();
+  m_wide.reset();
+  m_entries = 0;
+}
+
+CCellRect CMesh::CellRectOf(const ON_2fPoint tc[3]) const
 {
   ON_2dPoint bmin, bmax;
   CFace::GetTextureBBox(tc, bmin, bmax);
@@ -428,28 +486,26 @@ bool CMesh::ListInBlocks(int first, int added, const CCellRect* ranges)
     m_rows = std::move(rows);
     m_narrow = std::move(narrow);
     m_wide = std::move(wide);
+    m_entries = narrow_count + wide_first.back();
     return true;
   }
   catch (const std::bad_alloc&)
   {
-    m_block_first.reset();
-    m_rows.clear();
-    m_narrow.reset();
-    m_wide.reset();
+    ClearLists();
     return false;
   }
 }
 
 namespace
 {
-std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces)
+std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces, EFaceSearch search)
 {
   // The region is the original's; a copy carries the same.
   const ON_2dPoint min(mesh.m_packed_tex_domain[0].Min(), mesh.m_packed_tex_domain[1].Min());
   const ON_2dPoint max(mesh.m_packed_tex_domain[0].Max(), mesh.m_packed_tex_domain[1].Max());
   const float root = std::sqrt(static_cast<float>(faces));
   const int cells = static_cast<int>(std::ceil(3.0 * root));
-  return std::make_unique<CMesh>(min, max, cells);
+  return std::make_unique<CMesh>(min, max, cells, search);
 }
 } // namespace
 
@@ -465,11 +521,11 @@ const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointAr
   return bOwn ? mesh.m_T : computed;
 }
 
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh)
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search)
 {
   ON_2fPointArray computed;
   const ON_2fPointArray& tc = TextureSpaceCoordinates(mesh, computed);
-  auto grid = NewGridOver(mesh, mesh.FaceCount() + mesh.QuadCount());
+  auto grid = NewGridOver(mesh, mesh.FaceCount() + mesh.QuadCount(), search);
   grid->AddTextureSpaceFaces(mesh, tc);
   return grid;
 }
@@ -485,11 +541,25 @@ ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh)
   return copy;
 }
 
-std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy)
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy, EFaceSearch search)
 {
-  auto grid = NewGridOver(copy, copy.FaceCount());
+  auto grid = NewGridOver(copy, copy.FaceCount(), search);
   grid->AddMesh(&copy);
   return grid;
+}
+
+std::string CMesh::Error() const
+{
+  if (!m_bFailed) return {};
+  return "out of memory for the texture-space face search of a mesh (" + std::to_string(m_tried_faces) +
+         " faces)";
+}
+
+std::string CTextureSpaceGrids::Error() const
+{
+  for (const auto& grid : m_grids)
+    if (grid->Failed()) return grid->Error();
+  return {};
 }
 
 CTextureSpaceGrids::CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes)
@@ -508,6 +578,7 @@ CRasterFaceSearch::CRasterFaceSearch(const ON_SimpleArray<CMesh*>& grids, int wi
   for (const CMesh* grid : grids)
     if (grid) m_grids.push_back(grid);
   m_rows.resize(m_grids.size());
+  m_tree_rows.assign(m_grids.size(), -1);
   m_columns.reserve(static_cast<std::size_t>(std::max(width, 0)) * m_grids.size());
   for (int x = 0; x < width; x++)
     for (const CMesh* grid : m_grids)
@@ -519,5 +590,8 @@ void CRasterFaceSearch::StartRow(int y)
   m_v = static_cast<float>(y) * m_dv;
   m_last = nullptr;
   for (std::size_t g = 0; g < m_grids.size(); g++)
+  {
     m_rows[g] = m_grids[g]->RowAt(m_v);
+    if (m_grids[g]->Tree()) m_tree_rows[g] = m_grids[g]->RowIndexAt(m_v);
+  }
 }

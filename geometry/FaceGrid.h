@@ -20,8 +20,17 @@
 //
 // The lists are built on the threads of the current task arena (the program's pool, as
 // host/rhino/RhinoPoolThreads.h), in bands of block rows; they are the same for any number of threads.
+//
+// Faces that overlap in texture space would be listed many times over (a floor of tiles
+// each mapped over the whole texture lists every face in every block). Before listing, the
+// grid counts the entries its lists would hold; above kTreeEntriesPerFace per face (and a
+// small allowance) it holds no lists and searches a CFaceTree (geometry/FaceTree.h) over the
+// same cells instead, which finds the same face for every point. A search that cannot be
+// held (out of memory) leaves the grid failed (Failed()): it finds nothing, and its callers
+// report the failure rather than draw an empty image.
 
 #include "geometry/Face.h"
+#include "geometry/FaceTree.h"
 #include "host/opennurbs/ON_Mesh.h"
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
@@ -29,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Cells per side of a block of the lists, and the mask of a block's cells: bit
@@ -108,14 +118,28 @@ struct CGridRow
   CBlockMask m_row_bit = 0;
 };
 
+// Entries per face above which a grid searches a tree rather than its lists, and the
+// entries any grid may hold regardless of its face count. Ordinary meshes list 4 to 6 per
+// face; lists of 16 per face stay below the size of the faces themselves.
+constexpr std::uint64_t kTreeEntriesPerFace = 16;
+constexpr std::uint64_t kTreeEntriesAllowed = 4096;
+
+// How a grid searches its faces: chosen per mesh by the entry count (automatic), or forced.
+enum class EFaceSearch
+{
+  automatic,
+  lists,
+  tree,
+};
+
 // The face grid of one mesh in texture space (the mesh itself is an ON_Mesh).
 class CMesh
 {
 public:
   // An empty grid of `cells` x `cells` cells over [min, max]. A grid of 0 cells (or a
-  // negative count, or more than 65,536, or cells that cannot be allocated) holds no cell
-  // and finds nothing; a domain of zero or negative extent finds nothing either.
-  CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells);
+  // negative count, or more than 65,536) holds no cell and finds nothing; a domain of zero
+  // or negative extent finds nothing either. `search` chooses lists or tree for AddMesh.
+  CMesh(const ON_2dPoint& min, const ON_2dPoint& max, int cells, EFaceSearch search = EFaceSearch::automatic);
   ~CMesh();
   CMesh(const CMesh&) = delete;
   CMesh& operator=(const CMesh&) = delete;
@@ -125,6 +149,7 @@ public:
   // its face normals when there is one per face (else the zero normal). Faces that index
   // outside the vertex or texture-coordinate lists are left out. The mesh may be deleted
   // afterwards. The faces already added move: pointers to them are invalid afterwards.
+  // Out of memory, the grid is left failed.
   void AddMesh(const ON_Mesh* mesh);
   // AddMesh of the copy that TextureSpaceCopy(mesh) would make, without making it: quads
   // split in place, `tc` as the texture coordinates, and the face normals that
@@ -163,6 +188,17 @@ public:
   int FaceCount() const { return m_face_count; }
   const CFace* Face(int k) const { return m_faces.get() + k; }
 
+  // True when the faces could not be held or searched (out of memory): the grid finds
+  // nothing, and the image it would serve cannot be made.
+  bool Failed() const { return m_bFailed; }
+  // Why the grid failed, in one line; empty when it did not.
+  std::string Error() const;
+  // The tree that searches the faces instead of lists (RowAt then finds no row and Cell
+  // no faces); null for a grid of lists.
+  const CFaceTree* Tree() const { return m_tree.get(); }
+  // The row j that v falls in; -1 when it lies in none.
+  int RowIndexAt(float v) const;
+
   ON_2dPoint m_min;     // lower corner (u min, v min)
   ON_2dPoint m_max;     // upper corner (u max, v max)
   int m_cells;          // cells per side
@@ -184,9 +220,14 @@ private:
   // Adds the triangles of source faces 0 .. source_faces - 1 (CPlainTriangles or
   // CSplitTriangles in the source), made and listed on the arena's threads.
   template <class Triangles> void AddTriangles(int source_faces, const Triangles& triangles);
+  // AddTriangles, which throws std::bad_alloc when the faces or their search cannot be held.
+  template <class Triangles> void AddTrianglesOf(int source_faces, const Triangles& triangles);
   // The cells a face's texture corners range over.
-  struct CCellRect;
   CCellRect CellRectOf(const ON_2fPoint tc[3]) const;
+  // The cells of each face the lists hold (faces of no cell get an empty rectangle).
+  std::vector<CCellRect> ListedRects() const;
+  // Drops the lists.
+  void ClearLists();
   // Lists faces [first, first + added), which are yet to be made, in the cells of their
   // ranges (ranges[f - first]), behind the lists already held; false (and no cell left)
   // when the lists cannot be held.
@@ -214,12 +255,19 @@ private:
   std::vector<CRowLists> m_rows;            // [block row]
   std::unique_ptr<CNarrowEntry[]> m_narrow; // the narrow rows' lists, end to end
   std::unique_ptr<CWideEntry[]> m_wide;     // the wide rows' lists, end to end
+  std::uint64_t m_entries = 0;              // in m_narrow and m_wide
+  EFaceSearch m_search;
+  std::unique_ptr<CFaceTree> m_tree;   // the search in place of the lists, or null
+  std::vector<CCellRect> m_tree_rects; // [face]: its cells, while the tree searches
+  bool m_bFailed = false;
+  std::int64_t m_tried_faces = 0; // the faces held and being added when the grid failed
 };
 
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
-// filled from TextureSpaceCopy(mesh) (gone on return). Never null.
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh);
+// filled from TextureSpaceCopy(mesh) (gone on return), searched as `search` says. Never
+// null; Failed() when its search cannot be held.
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search = EFaceSearch::automatic);
 // The texture coordinates, one per vertex, at which NewTextureSpaceGrid places the faces of
 // `mesh`: borrowed from `mesh` (its own, already those of the surface-parameter mapping or
 // kept where that mapping fails), or else computed into `computed`.
@@ -229,10 +277,12 @@ const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointAr
 ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh);
 // NewTextureSpaceGrid for a copy made by TextureSpaceCopy, which the caller keeps: its
 // faces are the grid's, in order, where they index inside its vertex lists.
-std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy);
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy,
+                                                 EFaceSearch search = EFaceSearch::automatic);
 
 // The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
-// owned here; List() is the pointer list the face searches borrow. Never copied.
+// owned here; List() is the pointer list the face searches borrow. Never copied. Error()
+// says, in one line, why a grid failed; empty when none did.
 class CTextureSpaceGrids
 {
 public:
@@ -241,6 +291,7 @@ public:
   CTextureSpaceGrids& operator=(const CTextureSpaceGrids&) = delete;
 
   const ON_SimpleArray<CMesh*>& List() const { return m_list; }
+  std::string Error() const;
 
 private:
   std::vector<std::unique_ptr<CMesh>> m_grids;
@@ -286,6 +337,7 @@ private:
   float m_dv;                        // 1 / height
   std::vector<int> m_columns;        // [x * grids + g]: ColumnAt(u of x)
   std::vector<CGridRow> m_rows;      // [g]: RowAt(v of the row)
+  std::vector<int> m_tree_rows;      // [g]: RowIndexAt(v of the row) for a grid's tree, else -1
   float m_v = 0;
   const CFace* m_last = nullptr; // regular, having contained a point
   ON_2fVector m_last_row;        // m_last's RowTerms(m_v)
@@ -293,9 +345,22 @@ private:
 
 inline const CFace* CMesh::FaceAt(const ON_2fPoint& X, ON_2fVector& st) const
 {
+  if (m_tree)
+  {
+    const int j = RowIndexAt(X.y);
+    const int i = j >= 0 ? ColumnAt(X.x) : -1;
+    return i >= 0 ? m_tree->FaceAt(m_faces.get(), i, j, X, st) : nullptr;
+  }
   const CGridRow row = RowAt(X.y);
   const int i = ColumnAt(X.x);
   return row.m_first && i >= 0 ? FaceInCell(RowCell(row, i), X, st) : nullptr;
+}
+
+inline int CMesh::RowIndexAt(float v) const
+{
+  int j = 0;
+  if (v < m_min.y || v > m_max.y || !CellIndex((v - m_min.y) * m_cells_per_v, m_cells, j)) return -1;
+  return j;
 }
 
 inline CGridRow CMesh::RowAt(float v) const
@@ -349,8 +414,14 @@ inline const CFace* CRasterFaceSearch::Find(int x, ON_2fVector& st)
   const int* columns = m_columns.data() + static_cast<std::size_t>(x) * m_grids.size();
   for (std::size_t g = 0; g < m_grids.size(); g++)
   {
-    if (!m_rows[g].m_first || columns[g] < 0) continue;
-    if (const CFace* face = CMesh::FaceInCell(CMesh::RowCell(m_rows[g], columns[g]), X, st))
+    const CFace* face = nullptr;
+    if (columns[g] < 0)
+      continue;
+    else if (m_rows[g].m_first)
+      face = CMesh::FaceInCell(CMesh::RowCell(m_rows[g], columns[g]), X, st);
+    else if (m_tree_rows[g] >= 0)
+      face = m_grids[g]->Tree()->FaceAt(m_grids[g]->Face(0), columns[g], m_tree_rows[g], X, st);
+    if (face)
     {
       m_last = face;
       m_last_row = face->RowTerms(m_v);

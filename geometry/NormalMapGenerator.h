@@ -28,8 +28,9 @@ public:
   // Builds the map and writes it to `filename` (format from the extension, as
   // CRhinoDib::WriteToFile). True exactly when the file was written. False without
   // writing when the object has no default meshes; false, leaving an earlier file as it
-  // was, when the image cannot be made (a side below 1) or written. An object whose
-  // meshes are all null gives an all-grey image.
+  // was, when the image cannot be made (a side below 1), a mesh's face search cannot be
+  // held (out of memory) or the file cannot be written. An object whose meshes are all null
+  // gives an all-grey image.
   bool Generate(const ON_wString& filename) const;
   // The same for a given mesh list (null entries skipped): the object's default meshes
   // for Generate, any list for callers that hold meshes of their own.

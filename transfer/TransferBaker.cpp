@@ -615,6 +615,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
     if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
     target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
+    if (target.m_grid->Failed()) return fail(target.m_grid->Error());
     assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
   }
   scene_start = std::chrono::steady_clock::now();

@@ -1,0 +1,1 @@
+velmora_bench(overlap_bench OverlapBench.cpp LIBS velmora_system)
