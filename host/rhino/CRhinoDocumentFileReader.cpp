@@ -13,6 +13,7 @@
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshImport.h"
+#include "host/rhino/RhinoMessageText.h"
 
 #include <malloc.h>
 #include <nlohmann/json.hpp>
@@ -479,7 +480,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   std::string reason;
   if (!CRhinoJsonReader::Parse(text, root, reason))
   {
-    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reason);
+    error = "cannot read " + path + ": " + RhinoOneLine(reason);
     return nullptr;
   }
 
@@ -488,7 +489,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   CDocumentReader reader(RhinoFolderOf(absolute));
   if (!reader.ReadDocument(root, *doc))
   {
-    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reader.Error());
+    error = "cannot read " + path + ": " + RhinoOneLine(reader.Error());
     return nullptr;
   }
   doc->SetPath(absolute);

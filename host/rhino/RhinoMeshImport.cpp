@@ -1,10 +1,10 @@
 #include "host/rhino/RhinoMeshImport.h"
 
 #include "host/rhino/ObjMeshReader.h"
-#include "host/rhino/RhinoAssimpImport.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
-#include "host/rhino/RhinoOnDemandModule.h"
+#include "host/rhino/RhinoMeshReaderProcess.h"
+#include "host/rhino/RhinoMessageText.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
 {
   auto fail = [&](const std::string& reason)
   {
-    error = "cannot read mesh file " + path + ": " + reason;
+    error = "cannot read mesh file " + RhinoOneLine(path) + ": " + RhinoOneLine(reason);
     return false;
   };
   std::string reason;
@@ -56,13 +56,11 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".obj") return RhinoReadObjMeshes(path, meshes, reason) || fail(reason);
 
-  // Other formats by the import library, in its module: loaded only when such a file is read.
-  static CRhinoOnDemandModule assimp(RhinoAssimpModuleFile, RhinoAssimpEntryName);
-  const auto read = reinterpret_cast<RhinoAssimpReadMeshesFn>(assimp.Entry(reason));
-  std::vector<ON_Mesh> found;
-  if (!read || !read(path.c_str(), &found, &reason)) return fail(reason);
-  if (found.empty()) return fail("the file holds no mesh with faces");
-  for (ON_Mesh& mesh : found)
+  // Other formats by the import library, in a process of its own.
+  CRhinoImportedMeshes found;
+  if (!RhinoReadMeshesInChild(path, found, reason)) return fail(reason);
+  if (found.m_meshes.empty()) return fail("the file holds no mesh with faces");
+  for (ON_Mesh& mesh : found.m_meshes)
     meshes.push_back(std::move(mesh));
   return true;
 }
