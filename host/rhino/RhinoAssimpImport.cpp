@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -225,17 +226,25 @@ std::vector<unsigned char> RhinoAssimpReadHandback(const std::string& path)
   std::string extension = fs::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::size_t chosen =
-      extension.empty() ? std::size_t(-1) : importer.GetImporterIndex(extension.c_str());
-  if (chosen == std::size_t(-1))
+  // Only the importers of the extension stay registered (glTF 1 and 2 share theirs, and each
+  // looks at the content): the import library would otherwise try every importer on the
+  // content when those decline the file. Unregistering hands an importer back to the caller.
+  const std::string name = extension.empty() ? "" : extension.substr(1);
+  std::vector<std::unique_ptr<Assimp::BaseImporter>> others;
+  std::size_t claimants = 0;
+  for (std::size_t i = 0; i < importer.GetImporterCount(); i++)
+  {
+    Assimp::BaseImporter* candidate = importer.GetImporter(i);
+    std::set<std::string> extensions;
+    candidate->GetExtensionList(extensions);
+    if (extensions.count(name))
+      claimants++;
+    else
+      others.emplace_back(candidate);
+  }
+  if (claimants == 0)
     return Refusal("the extension \"" + extension + "\" is not a mesh format that is read (.obj, .ply and " +
                    ExtensionList(importer) + ")");
-  // Only the extension's importer stays registered: the import library would otherwise try
-  // each importer on the content when the chosen one declines the file.
-  // Unregistering hands an importer back to the caller.
-  std::vector<std::unique_ptr<Assimp::BaseImporter>> others;
-  for (std::size_t i = 0; i < importer.GetImporterCount(); i++)
-    if (i != chosen) others.emplace_back(importer.GetImporter(i));
   for (const auto& other : others)
     importer.UnregisterLoader(other.get());
 

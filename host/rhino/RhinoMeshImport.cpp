@@ -1,5 +1,6 @@
 #include "host/rhino/RhinoMeshImport.h"
 
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
@@ -43,9 +44,12 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
     std::vector<unsigned char> bytes;
     CRhinoFileIdentity identity;
     ON_Mesh mesh;
+    std::vector<std::string> warnings;
     if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes) ||
-        !RhinoReadPlyMesh(bytes.data(), bytes.size(), mesh, reason))
+        !RhinoReadPlyMesh(bytes.data(), bytes.size(), mesh, reason, &warnings))
       return fail(reason);
+    for (const std::string& warning : warnings)
+      RhinoApp().Warning("mesh file " + RhinoOneLine(path) + ": " + RhinoOneLine(warning));
     if (mesh.FaceCount() == 0) return fail("the file holds no mesh with faces");
     meshes.push_back(std::move(mesh));
     return true;
