@@ -1,7 +1,9 @@
 #include "host/rhino/RhinoMeshHandback.h"
 
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoMessageText.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace
@@ -157,8 +159,10 @@ bool RhinoReadMeshHandback(const unsigned char* data, std::size_t size, CRhinoIm
   {
     std::string text;
     if (!body.Text(text) || body.Left() != 0) return damaged("truncated refusal");
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+      text.pop_back();
     bRefusal = true;
-    reason = text.empty() ? "refused without a reason" : text;
+    reason = text.empty() ? "refused without a reason" : RhinoOneLine(text);
     return false;
   }
   if (kind != kHandbackMeshes) return damaged("unknown kind " + std::to_string(kind));

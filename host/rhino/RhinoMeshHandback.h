@@ -51,8 +51,8 @@ struct CRhinoImportedMeshes
 };
 
 // Reads hand-back bytes into `out`. True for meshes; false with a one-line reason otherwise:
-// the reader's own refusal as "REFUSAL" (`bRefusal` set, the text as it came: quote it for
-// a message), or a damaged hand-back as "damaged result (...)". At most
+// the reader's own refusal as "REFUSAL" (`bRefusal` set; its text made one printable line by
+// RhinoOneLine), or a damaged hand-back as "damaged result (...)". At most
 // RhinoLimits::MaxDocumentFaces faces are taken. `out` is changed only on success.
 bool RhinoReadMeshHandback(const unsigned char* data, std::size_t size, CRhinoImportedMeshes& out,
                            bool& bRefusal, std::string& reason);

@@ -1,10 +1,8 @@
 #include "host/rhino/RhinoMeshReaderProcess.h"
 
 #include "host/rhino/RhinoLimits.h"
-#include "host/rhino/RhinoMessageText.h"
 #include "host/rhino/RhinoOnDemandModule.h"
 
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -168,10 +166,7 @@ bool RhinoReadMeshesInChild(const std::string& path, CRhinoImportedMeshes& out, 
   bool bRefusal = false;
   if (!RhinoReadMeshHandback(bytes.data(), bytes.size(), out, bRefusal, reason))
   {
-    if (bRefusal)
-      while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back())))
-        reason.pop_back();
-    reason = bRefusal ? RhinoOneLine(reason) : "the mesh reader handed back a " + reason;
+    if (!bRefusal) reason = "the mesh reader handed back a " + reason;
     return false;
   }
   return true;

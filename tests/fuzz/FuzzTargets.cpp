@@ -7,16 +7,22 @@
 #include "host/rhino/ImageDecoding.h"
 #include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoBase64.h"
+#include "host/rhino/RhinoMeshHandback.h"
+#include "host/rhino/RhinoMeshReaderProcess.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 #include "host/win/WinResources.h"
 #include "host/win/windows.h"
 #include "plugin/SettingsChunk.h"
 #include "ui/controls/OrvIntegerNumberEdit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -81,6 +87,54 @@ CFuzzOutcome Mesh(const std::uint8_t* data, std::size_t size)
       for (int k = 0; k < 4; k++)
         if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount())
           return Outcome(false, "a face outside the vertices");
+  return Outcome(ok, reason);
+}
+
+// Faces that name only vertices of their mesh.
+bool FacesWithinVertices(const std::vector<ON_Mesh>& meshes)
+{
+  for (const ON_Mesh& mesh : meshes)
+    for (const ON_MeshFace& f : mesh.m_F)
+      for (int k = 0; k < 4; k++)
+        if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount()) return false;
+  return true;
+}
+
+// What the mesh reader process hands back, as the host checks it.
+CFuzzOutcome MeshHandback(const std::uint8_t* data, std::size_t size)
+{
+  CRhinoImportedMeshes meshes;
+  bool bRefusal = false;
+  std::string reason;
+  const bool ok = RhinoReadMeshHandback(data, size, meshes, bRefusal, reason);
+  if (ok && !FacesWithinVertices(meshes.m_meshes)) return Outcome(false, "a face outside the vertices");
+  if (ok && (meshes.m_names.size() != meshes.m_meshes.size() ||
+             meshes.m_material_index.size() != meshes.m_meshes.size()))
+    return Outcome(false, "names or materials not one per mesh");
+  return Outcome(ok, reason);
+}
+
+// A file of the import library's formats read by the mesh reader process, named by what
+// its start looks like (OFF, Collada, glTF, else FBX): the name picks the importer.
+CFuzzOutcome Assimp(const std::uint8_t* data, std::size_t size)
+{
+  static const std::filesystem::path folder = []
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-assimp-XXXXXX").string();
+    return std::filesystem::path(::mkdtemp(pattern.data()) ? pattern : std::string("/nonexistent"));
+  }();
+  const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 256));
+  const char* extension = head.starts_with("OFF")                                                ? ".off"
+                          : head.find("<?xml") != head.npos || head.find("COLLADA") != head.npos ? ".dae"
+                          : head.starts_with("{")                                                ? ".gltf"
+                                                                                                 : ".fbx";
+  const std::string path = (folder / (std::string("input") + extension)).string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  CRhinoImportedMeshes meshes;
+  std::string reason;
+  const bool ok = RhinoReadMeshesInChild(path, meshes, reason);
+  std::filesystem::remove(path);
+  if (ok && !FacesWithinVertices(meshes.m_meshes)) return Outcome(false, "a face outside the vertices");
   return Outcome(ok, reason);
 }
 
@@ -217,6 +271,8 @@ constexpr CFuzzTarget kTargets[] = {
     {"size", Size},
     {"number-text", NumberText},
     {"dialog-template", DialogTemplate},
+    {"mesh-handback", MeshHandback},
+    {"assimp", Assimp},
 };
 } // namespace
 
