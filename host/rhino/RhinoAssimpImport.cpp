@@ -230,23 +230,20 @@ std::vector<unsigned char> RhinoAssimpReadHandback(const std::string& path)
   // looks at the content): the import library would otherwise try every importer on the
   // content when those decline the file. Unregistering hands an importer back to the caller.
   const std::string name = extension.empty() ? "" : extension.substr(1);
-  std::vector<std::unique_ptr<Assimp::BaseImporter>> others;
-  std::size_t claimants = 0;
+  std::vector<Assimp::BaseImporter*> others;
   for (std::size_t i = 0; i < importer.GetImporterCount(); i++)
   {
     Assimp::BaseImporter* candidate = importer.GetImporter(i);
     std::set<std::string> extensions;
     candidate->GetExtensionList(extensions);
-    if (extensions.count(name))
-      claimants++;
-    else
-      others.emplace_back(candidate);
+    if (!extensions.count(name)) others.push_back(candidate);
   }
-  if (claimants == 0)
+  if (others.size() == importer.GetImporterCount())
     return Refusal("the extension \"" + extension + "\" is not a mesh format that is read (.obj, .ply and " +
                    ExtensionList(importer) + ")");
-  for (const auto& other : others)
-    importer.UnregisterLoader(other.get());
+  std::vector<std::unique_ptr<Assimp::BaseImporter>> unregistered;
+  for (Assimp::BaseImporter* other : others)
+    if (importer.UnregisterLoader(other) == aiReturn_SUCCESS) unregistered.emplace_back(other);
 
   importer.SetIOHandler(new CConfinedIOSystem(path));
   const aiScene* scene =
