@@ -105,6 +105,7 @@ private:
 class CHandbackWriter
 {
 public:
+  CHandbackWriter() { m_bytes.reserve(4096); }
   void U32(std::uint32_t value)
   {
     const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
@@ -121,17 +122,23 @@ public:
   void Text(const std::string& text)
   {
     U32(static_cast<std::uint32_t>(text.size()));
-    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+    Bytes(text.data(), text.size());
   }
   void Head(std::uint32_t kind)
   {
-    m_bytes.insert(m_bytes.end(), kHandbackMagic, kHandbackMagic + 4);
+    Bytes(kHandbackMagic, 4);
     U32(kHandbackVersion);
     U32(kind);
   }
   std::vector<unsigned char> Take() { return std::move(m_bytes); }
 
 private:
+  void Bytes(const void* from, std::size_t count)
+  {
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + count);
+    if (count > 0) std::memcpy(m_bytes.data() + at, from, count);
+  }
   std::vector<unsigned char> m_bytes;
 };
 

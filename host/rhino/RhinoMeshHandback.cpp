@@ -3,6 +3,7 @@
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMessageText.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstring>
 
@@ -17,17 +18,30 @@ public:
   bool U32(std::uint32_t& value)
   {
     if (m_left < 4) return false;
-    value = std::uint32_t(m_data[0]) | std::uint32_t(m_data[1]) << 8 | std::uint32_t(m_data[2]) << 16 |
-            std::uint32_t(m_data[3]) << 24;
-    Skip(4);
+    value = Take32();
     return true;
   }
   bool F32(float& value)
   {
-    std::uint32_t bits;
-    if (!U32(bits)) return false;
-    std::memcpy(&value, &bits, 4);
+    if (m_left < 4) return false;
+    value = TakeF32();
     return true;
+  }
+  // The next value where the caller checked that it is there (Holds).
+  std::uint32_t Take32()
+  {
+    assert(m_left >= 4);
+    const std::uint32_t value = std::uint32_t(m_data[0]) | std::uint32_t(m_data[1]) << 8 |
+                                std::uint32_t(m_data[2]) << 16 | std::uint32_t(m_data[3]) << 24;
+    Skip(4);
+    return value;
+  }
+  float TakeF32()
+  {
+    const std::uint32_t bits = Take32();
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
   }
   bool Text(std::string& text)
   {
@@ -89,20 +103,16 @@ bool ReadMesh(CHandbackSource& in, std::uint32_t material_count, std::int64_t& f
   mesh.m_V.Reserve(n);
   for (int i = 0; i < n; i++)
   {
-    float p[3];
-    for (float& c : p)
-      in.F32(c);
-    mesh.AddVertex(ON_3fPoint(p[0], p[1], p[2]));
+    const float x = in.TakeF32(), y = in.TakeF32(), z = in.TakeF32();
+    mesh.AddVertex(ON_3fPoint(x, y, z));
   }
   if (bNormals)
   {
     mesh.m_N.Reserve(n);
     for (int i = 0; i < n; i++)
     {
-      float d[3];
-      for (float& c : d)
-        in.F32(c);
-      mesh.m_N.Append(ON_3fVector(d[0], d[1], d[2]));
+      const float x = in.TakeF32(), y = in.TakeF32(), z = in.TakeF32();
+      mesh.m_N.Append(ON_3fVector(x, y, z));
     }
   }
   if (bUvs)
@@ -111,9 +121,7 @@ bool ReadMesh(CHandbackSource& in, std::uint32_t material_count, std::int64_t& f
     mesh.m_T.Reserve(n);
     for (int i = 0; i < n; i++)
     {
-      float u, v;
-      in.F32(u);
-      in.F32(v);
+      const float u = in.TakeF32(), v = in.TakeF32();
       mesh.m_S.Append(ON_2dPoint(u, v));
       mesh.m_T.Append(ON_2fPoint(u, v));
     }
@@ -124,7 +132,7 @@ bool ReadMesh(CHandbackSource& in, std::uint32_t material_count, std::int64_t& f
     std::uint32_t vi[4];
     for (std::uint32_t& i : vi)
     {
-      in.U32(i);
+      i = in.Take32();
       if (i >= vertices)
       {
         reason = "face " + std::to_string(f) + " names vertex " + std::to_string(i) + " of " +
