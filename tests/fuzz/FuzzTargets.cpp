@@ -118,17 +118,27 @@ CFuzzOutcome MeshHandback(const std::uint8_t* data, std::size_t size)
 // its start looks like (OFF, Collada, glTF, else FBX): the name picks the importer.
 CFuzzOutcome Assimp(const std::uint8_t* data, std::size_t size)
 {
-  static const std::filesystem::path folder = []
+  // A folder of this process's own, removed when it ends.
+  static const struct CFolder
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-assimp-XXXXXX").string();
-    return std::filesystem::path(::mkdtemp(pattern.data()) ? pattern : std::string("/nonexistent"));
-  }();
+    std::filesystem::path m_path;
+    CFolder()
+    {
+      std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-assimp-XXXXXX").string();
+      m_path = ::mkdtemp(pattern.data()) ? pattern : "/nonexistent";
+    }
+    ~CFolder()
+    {
+      std::error_code error;
+      std::filesystem::remove_all(m_path, error);
+    }
+  } folder;
   const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 256));
   const char* extension = head.starts_with("OFF")                                                ? ".off"
                           : head.find("<?xml") != head.npos || head.find("COLLADA") != head.npos ? ".dae"
                           : head.starts_with("{")                                                ? ".gltf"
                                                                                                  : ".fbx";
-  const std::string path = (folder / (std::string("input") + extension)).string();
+  const std::string path = (folder.m_path / (std::string("input") + extension)).string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
   CRhinoImportedMeshes meshes;
   std::string reason;
