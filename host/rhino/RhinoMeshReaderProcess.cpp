@@ -122,7 +122,8 @@ bool RhinoReadMeshesInChild(const std::string& path, CRhinoImportedMeshes& out, 
   posix_spawn_file_actions_adddup2(&spawn.m_actions, write_end.m_fd, 1);
   posix_spawn_file_actions_addopen(&spawn.m_actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&spawn.m_actions, 3);
-  // Signals the host ignores or blocks stay its own.
+  // The child starts with no signal blocked and these at their default action, whatever the
+  // host ignores or blocks.
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
