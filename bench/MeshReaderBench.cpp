@@ -1,6 +1,8 @@
-// A 100,352-triangle FBX (a grid written by the import library's own exporter as ASCII FBX: its binary FBX is one its importer cannot read) read in the
-// mesh reader process, as the host reads it, against the same read and hand-back in-process:
-// the difference is what the process costs (start, limits, the pipe).
+// A 100,352-triangle FBX (a grid written as ASCII FBX by the import library's own exporter,
+// whose binary FBX its importer cannot read) read in the mesh reader process, as the host
+// reads it, against the same read and hand-back in-process. The in-process loop reuses the
+// heap it has grown; the mesh reader starts afresh each time, so its some 250 MB are new
+// pages the kernel must clear: compare whole runs of the program for what a user waits.
 
 #include "host/rhino/RhinoAssimpImport.h"
 #include "host/rhino/RhinoMeshHandback.h"
