@@ -181,8 +181,8 @@ bool RhinoReadMeshHandback(const unsigned char* data, std::size_t size, CRhinoIm
   result.m_materials.resize(material_count);
   for (CRhinoImportedMaterial& material : result.m_materials)
     if (!ReadMaterial(body, material)) return damaged("truncated materials");
-  // A mesh takes at least its 24 bytes of name length and counts.
-  if (!body.U32(mesh_count) || !body.Holds(mesh_count, 24)) return damaged("truncated meshes");
+  // A mesh takes at least the 20 bytes of its name length, material, counts and flags.
+  if (!body.U32(mesh_count) || !body.Holds(mesh_count, 20)) return damaged("truncated meshes");
   std::int64_t faces_left = RhinoLimits::MaxDocumentFaces;
   for (std::uint32_t m = 0; m < mesh_count; m++)
   {
