@@ -13,6 +13,7 @@
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshImport.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <malloc.h>
 #include <nlohmann/json.hpp>
@@ -534,7 +535,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   std::string reason;
   if (!CRhinoJsonReader::Parse(text, root, reason))
   {
-    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reason);
+    error = "cannot read " + path + ": " + RhinoPrintableBytes(reason);
     return nullptr;
   }
 
@@ -543,7 +544,7 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
   CDocumentReader reader(RhinoFolderOf(absolute));
   if (!reader.ReadDocument(root, *doc))
   {
-    error = "cannot read " + path + ": " + CRhinoJsonReader::OneLine(reader.Error());
+    error = "cannot read " + path + ": " + RhinoPrintableBytes(reader.Error());
     return nullptr;
   }
   doc->SetPath(absolute);

@@ -159,27 +159,6 @@ bool CRhinoJsonReader::Parse(const std::string& text, json& out, std::string& er
   return true;
 }
 
-std::string CRhinoJsonReader::OneLine(const std::string& text)
-{
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text)
-  {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f)
-      out += c;
-    else if (c == '\n')
-      out += "\\n";
-    else
-    {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    }
-  }
-  return out;
-}
-
 std::string CRhinoJsonReader::Member(const std::string& path, const char* key)
 {
   const std::string shown = RhinoPrintableBytes(key);

@@ -28,10 +28,6 @@ public:
   // RhinoLimits::MaxJsonDepth. Parsing is not recursive.
   static bool Parse(const std::string& text, json& out, std::string& error);
 
-  // `text` with each control character written as an escape ("\n", "\u0001"), so that
-  // field names and file names from a document cannot break a message into lines.
-  static std::string OneLine(const std::string& text);
-
   // "path.key" and "path[i]" (a key at the top level is its own path).
   static std::string Member(const std::string& path, const char* key);
   static std::string Element(const std::string& path, std::size_t index);

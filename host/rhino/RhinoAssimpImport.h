@@ -1,20 +1,16 @@
 #pragma once
-// The import library's reading of mesh files, built as a module of its own
-// (VelmoraAssimpImport.so beside the host library) so that only runs which read such a file
-// load the import library. RhinoImportMeshFile (host/rhino/RhinoMeshImport.h) loads it on
-// first use through CRhinoOnDemandModule and calls its one entry point below.
-
-#include "host/opennurbs/ON_Mesh.h"
+// The import library's reading of a mesh file into hand-back bytes (host/rhino/RhinoMeshHandback.h).
+// It runs in the mesh reader process (velmora-mesh-reader, RhinoMeshReaderMain.cpp), never in
+// the host's own: the import library is not safe on hostile files (assertions, double frees,
+// counts taken as they come). Built without the sanitizers, linking the import library and
+// RhinoInputFile.cpp only, so that the process can run under an address-space limit.
 
 #include <string>
 #include <vector>
 
-// Appends each mesh of the file at `path` (UTF-8) that has faces to `*meshes`, as
-// RhinoImportMeshFile states them. False with the import library's one-line reason in
-// `*error` when it cannot read the file; `*meshes` is then unchanged. No pointer may be null.
-extern "C" bool VelmoraAssimpReadMeshes(const char* path, std::vector<ON_Mesh>* meshes, std::string* error);
-
-// The module's file and its entry point's name and type, for the loader.
-constexpr const char* RhinoAssimpModuleFile = "VelmoraAssimpImport.so";
-constexpr const char* RhinoAssimpEntryName = "VelmoraAssimpReadMeshes";
-using RhinoAssimpReadMeshesFn = decltype(&VelmoraAssimpReadMeshes);
+// Reads the file at `path` (UTF-8) with the importer its extension names (case-insensitive;
+// never one found by the content), which opens the file and its side files only through the
+// input rules of RhinoInputFile.h (regular files of at most RhinoLimits::MaxInputFileBytes)
+// and only inside the file's folder. Returns a hand-back of its meshes with faces, or of the
+// refusal (an extension the import library does not read is refused listing those it reads).
+std::vector<unsigned char> RhinoAssimpReadHandback(const std::string& path);

@@ -48,4 +48,9 @@ constexpr std::int64_t MaxOutputPixels = 256ll << 20;
 constexpr std::int64_t MaxRenderPixelWork = std::int64_t(1) << 29;
 // Bytes of an input file read whole into memory (documents, mesh and image files).
 constexpr std::size_t MaxInputFileBytes = std::size_t(1) << 30;
+// The mesh reader process that reads the import library's formats: its address space (2 GiB
+// above what a mesh file may be, 3 GiB), its CPU time, and the bytes it may hand back.
+constexpr std::uint64_t MaxMeshReaderBytes = MaxInputFileBytes + (std::uint64_t(2) << 30);
+constexpr int MaxMeshReaderCpuSeconds = 30;
+constexpr std::size_t MaxMeshHandbackBytes = std::size_t(2) << 30;
 } // namespace RhinoLimits

@@ -1,11 +1,12 @@
 #include "host/rhino/RhinoMeshImport.h"
 
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/ObjMeshReader.h"
-#include "host/rhino/RhinoAssimpImport.h"
 #include "host/rhino/RhinoGltfReader.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
-#include "host/rhino/RhinoOnDemandModule.h"
+#include "host/rhino/RhinoMeshReaderProcess.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
 {
   auto fail = [&](const std::string& reason)
   {
-    error = "cannot read mesh file " + path + ": " + reason;
+    error = "cannot read mesh file " + RhinoPrintableBytes(path) + ": " + RhinoPrintableBytes(reason);
     return false;
   };
   std::string reason;
@@ -56,9 +57,12 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
     std::vector<unsigned char> bytes;
     CRhinoFileIdentity identity;
     ON_Mesh mesh;
+    std::vector<std::string> warnings;
     if (!RhinoReadInputFile(path, bytes, identity, reason, RhinoLimits::MaxInputFileBytes) ||
-        !RhinoReadPlyMesh(bytes.data(), bytes.size(), mesh, reason))
+        !RhinoReadPlyMesh(bytes.data(), bytes.size(), mesh, reason, &warnings))
       return fail(reason);
+    for (const std::string& warning : warnings)
+      RhinoApp().Warning("mesh file " + RhinoPrintableBytes(path) + ": " + RhinoPrintableBytes(warning));
     if (mesh.FaceCount() == 0) return fail("the file holds no mesh with faces");
     meshes.push_back(std::move(mesh));
     return true;
@@ -66,13 +70,11 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
   // OBJ by its own reader, much faster than the import library's join of identical vertices.
   if (extension == ".obj") return RhinoReadObjMeshes(path, meshes, reason) || fail(reason);
 
-  // Other formats by the import library, in its module: loaded only when such a file is read.
-  static CRhinoOnDemandModule assimp(RhinoAssimpModuleFile, RhinoAssimpEntryName);
-  const auto read = reinterpret_cast<RhinoAssimpReadMeshesFn>(assimp.Entry(reason));
-  std::vector<ON_Mesh> found;
-  if (!read || !read(path.c_str(), &found, &reason)) return fail(reason);
-  if (found.empty()) return fail("the file holds no mesh with faces");
-  for (ON_Mesh& mesh : found)
+  // Other formats by the import library, in a process of its own.
+  CRhinoImportedMeshes found;
+  if (!RhinoReadMeshesInChild(path, found, reason)) return fail(reason);
+  if (found.m_meshes.empty()) return fail("the file holds no mesh with faces");
+  for (ON_Mesh& mesh : found.m_meshes)
     meshes.push_back(std::move(mesh));
   return true;
 }

@@ -3,18 +3,14 @@
 #include <cstring>
 #include <dlfcn.h>
 
-namespace
-{
-// The folder of the library that holds this code, with a trailing '/'; empty when unknown.
-std::string HostLibraryFolder()
+std::string RhinoHostLibraryFolder()
 {
   Dl_info info;
-  if (!::dladdr(reinterpret_cast<const void*>(&HostLibraryFolder), &info) || !info.dli_fname) return "";
+  if (!::dladdr(reinterpret_cast<const void*>(&RhinoHostLibraryFolder), &info) || !info.dli_fname) return "";
   const std::string path = info.dli_fname;
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
-} // namespace
 
 std::string RhinoDlReason(const std::string& path)
 {
@@ -36,7 +32,7 @@ void* CRhinoOnDemandModule::Entry(std::string& error)
   {
     m_bTried = true;
     const std::string path =
-        std::strchr(m_file_name, '/') ? std::string(m_file_name) : HostLibraryFolder() + m_file_name;
+        std::strchr(m_file_name, '/') ? std::string(m_file_name) : RhinoHostLibraryFolder() + m_file_name;
     const std::string failure = std::string("cannot load ") + m_file_name + ": ";
     if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
     {

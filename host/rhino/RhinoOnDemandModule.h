@@ -36,3 +36,7 @@ private:
 // Why the last dlopen or dlsym of this thread failed, without the lead-in of `path` that the
 // loader puts before it; "unknown error" when it says nothing.
 std::string RhinoDlReason(const std::string& path);
+
+// The folder of the host library (the program's folder, where its modules and helper programs
+// are), with a trailing '/'; empty when unknown.
+std::string RhinoHostLibraryFolder();

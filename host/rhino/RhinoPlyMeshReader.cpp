@@ -132,7 +132,7 @@ private:
 
 // The header, up to and including "end_header\n"; `body` is where the data starts.
 bool ReadHeader(const unsigned char* data, std::size_t size, CFormat& format, std::vector<CElement>& elements,
-                std::size_t& body, std::string& reason)
+                std::size_t& body, std::vector<std::string>* warnings, std::string& reason)
 {
   static constexpr std::string_view kEnd = "end_header";
   const std::string_view text(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 1 << 20));
@@ -214,8 +214,10 @@ bool ReadHeader(const unsigned char* data, std::size_t size, CFormat& format, st
       if (property.m_name.empty()) return fail("a property without a name");
       elements.back().m_properties.push_back(std::move(property));
     }
-    else
-      return fail("unknown header line '" + word + "'");
+    // Lines other writers add ("Created by ..."), which describe no data.
+    else if (warnings)
+      warnings->push_back("line " + std::to_string(line_number) + ": unknown header line '" +
+                          std::string(line) + "' skipped");
   }
 }
 
@@ -229,12 +231,13 @@ int FindProperty(const CElement& element, std::initializer_list<const char*> nam
 }
 } // namespace
 
-bool RhinoReadPlyMesh(const unsigned char* data, std::size_t size, ON_Mesh& mesh, std::string& reason)
+bool RhinoReadPlyMesh(const unsigned char* data, std::size_t size, ON_Mesh& mesh, std::string& reason,
+                      std::vector<std::string>* warnings)
 {
   CFormat format = CFormat::ascii;
   std::vector<CElement> elements;
   std::size_t start = 0;
-  if (!ReadHeader(data, size, format, elements, start, reason)) return false;
+  if (!ReadHeader(data, size, format, elements, start, warnings, reason)) return false;
   CBody body(data + start, size - start, format);
 
   ON_Mesh read;

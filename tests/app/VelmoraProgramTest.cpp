@@ -174,6 +174,24 @@ TEST_F(VelmoraProgramTest, UnreadableInputGivesOneLineNamingTheFileAndThePlace)
   ExpectOneErrorLine(RunVelmora({"info", Path("absent.velmora")}), 2, "absent.velmora");
 }
 
+// The import library's formats are read in a process of their own under its own limits: an
+// OFF header that asks for 353,535,235,358 vertices ends in one line, the program itself kept
+// under 4 GiB (where it can be: not in a build with AddressSanitizer).
+TEST_F(VelmoraProgramTest, AnOffHeaderOfBillionsOfVerticesGivesOneLineUnderAnAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::uint64_t kAddressSpace = 0;
+#else
+  constexpr std::uint64_t kAddressSpace = std::uint64_t(4) << 30;
+#endif
+  Write("m.off", "OFF\n353535235358 1 0\n0 0 0\n");
+  const std::string doc = Write(
+      "off.velmora",
+      R"({"format": "velmora", "version": 1, "objects": [{"kind": "mesh", "geometry": {"file": "m.off"}}]})");
+  ExpectOneErrorLine(RunVelmora({"info", doc}, {}, {}, CProgramLimits{kAddressSpace, 60, 120}), 2,
+                     "the mesh reader ran out of its 3 GiB limit");
+}
+
 TEST_F(VelmoraProgramTest, AMissingOrWrongPlugInModuleGivesOneLineAndExitCode2)
 {
   const std::string doc = Write("a.velmora", Document(""));
@@ -271,7 +289,7 @@ TEST_F(VelmoraProgramTest, AHeadlessRunOfObjMeshesAndSurfacesLoadsNoWindowNorImp
     const CProgramRun run = RunVelmora(args, {{"LD_DEBUG", "files"}});
     ASSERT_EQ(run.m_exit_code, 0) << args[0] << ": " << run.m_err;
     ASSERT_THAT(run.m_err, HasSubstr("file=")) << "the loader reports the files it maps";
-    for (const char* library : {"VelmoraSdlWindow.so", "libSDL2", "VelmoraAssimpImport.so", "libassimp"})
+    for (const char* library : {"VelmoraSdlWindow.so", "libSDL2", "libassimp"})
       EXPECT_THAT(run.m_err, Not(HasSubstr(library))) << args[0];
   }
 }

@@ -133,6 +133,19 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
       {"base64", "padding-inside.txt", "not base64"},
       {"size", "max-int.txt", "bad size"},
       {"size", "overflow.txt", "bad size"},
+      {"assimp", "off-353535235358-vertices.off", "the mesh reader ran out of its 3 GiB limit"},
+      {"assimp", "fbx-cluster-past-the-vertices-asserts.fbx", "the mesh reader crashed (signal 6)"},
+      {"assimp", "fbx-property-connection-segfault.fbx", "the mesh reader crashed (signal 11)"},
+      {"assimp", "gltf-side-file-name-with-a-newline.gltf",
+       R"(could not open referenced file "a\nb\u0001.bin")"},
+      {"mesh-handback", "triangle-and-quad.bin", nullptr},
+      {"mesh-handback", "vertex-count-4g-in-76-bytes.bin", "damaged result (truncated mesh 0)"},
+      {"mesh-handback", "mesh-count-2g.bin", "damaged result (truncated meshes)"},
+      {"mesh-handback", "face-past-the-vertices.bin", "damaged result (face 0 names vertex 7 of 3)"},
+      {"mesh-handback", "material-past-the-materials.bin", "damaged result (a mesh names material 4 of 1)"},
+      {"mesh-handback", "bytes-after-the-meshes.bin", "damaged result (2 bytes after the meshes)"},
+      {"mesh-handback", "version-2.bin", "damaged result (not version 1)"},
+      {"mesh-handback", "refusal-with-control-bytes.bin", "bad\\n\\x01text"},
   };
   for (const auto& c : cases)
   {

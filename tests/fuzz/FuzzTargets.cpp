@@ -8,16 +8,22 @@
 #include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoGltfReader.h"
+#include "host/rhino/RhinoMeshHandback.h"
+#include "host/rhino/RhinoMeshReaderProcess.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
 #include "host/win/WinResources.h"
 #include "host/win/windows.h"
 #include "plugin/SettingsChunk.h"
 #include "ui/controls/OrvIntegerNumberEdit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -115,6 +121,64 @@ CFuzzOutcome GltfText(const std::uint8_t* data, std::size_t size)
 CFuzzOutcome GltfBinary(const std::uint8_t* data, std::size_t size)
 {
   return Gltf(data, size, true);
+}
+
+// Faces that name only vertices of their mesh.
+bool FacesWithinVertices(const std::vector<ON_Mesh>& meshes)
+{
+  for (const ON_Mesh& mesh : meshes)
+    for (const ON_MeshFace& f : mesh.m_F)
+      for (int k = 0; k < 4; k++)
+        if (f.vi[k] < 0 || f.vi[k] >= mesh.VertexCount()) return false;
+  return true;
+}
+
+// What the mesh reader process hands back, as the host checks it.
+CFuzzOutcome MeshHandback(const std::uint8_t* data, std::size_t size)
+{
+  CRhinoImportedMeshes meshes;
+  bool bRefusal = false;
+  std::string reason;
+  const bool ok = RhinoReadMeshHandback(data, size, meshes, bRefusal, reason);
+  if (ok && !FacesWithinVertices(meshes.m_meshes)) return Outcome(false, "a face outside the vertices");
+  if (ok && (meshes.m_names.size() != meshes.m_meshes.size() ||
+             meshes.m_material_index.size() != meshes.m_meshes.size()))
+    return Outcome(false, "names or materials not one per mesh");
+  return Outcome(ok, reason);
+}
+
+// A file of the import library's formats read by the mesh reader process, named by what
+// its start looks like (OFF, Collada, glTF, else FBX): the name picks the importer.
+CFuzzOutcome Assimp(const std::uint8_t* data, std::size_t size)
+{
+  // A folder of this process's own, removed when it ends.
+  static const struct CFolder
+  {
+    std::filesystem::path m_path;
+    CFolder()
+    {
+      std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-assimp-XXXXXX").string();
+      m_path = ::mkdtemp(pattern.data()) ? pattern : "/nonexistent";
+    }
+    ~CFolder()
+    {
+      std::error_code error;
+      std::filesystem::remove_all(m_path, error);
+    }
+  } folder;
+  const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 256));
+  const char* extension = head.starts_with("OFF")                                                ? ".off"
+                          : head.find("<?xml") != head.npos || head.find("COLLADA") != head.npos ? ".dae"
+                          : head.starts_with("{")                                                ? ".gltf"
+                                                                                                 : ".fbx";
+  const std::string path = (folder.m_path / (std::string("input") + extension)).string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  CRhinoImportedMeshes meshes;
+  std::string reason;
+  const bool ok = RhinoReadMeshesInChild(path, meshes, reason);
+  std::filesystem::remove(path);
+  if (ok && !FacesWithinVertices(meshes.m_meshes)) return Outcome(false, "a face outside the vertices");
+  return Outcome(ok, reason);
 }
 
 template <class T> bool SameArrays(const ON_SimpleArray<T>& a, const ON_SimpleArray<T>& b)
@@ -252,6 +316,8 @@ constexpr CFuzzTarget kTargets[] = {
     {"size", Size},
     {"number-text", NumberText},
     {"dialog-template", DialogTemplate},
+    {"mesh-handback", MeshHandback},
+    {"assimp", Assimp},
 };
 } // namespace
 

@@ -1,4 +1,3 @@
-#include "host/rhino/RhinoAssimpImport.h"
 #include "host/rhino/RhinoOnDemandModule.h"
 #include "tests/support/TestFolder.h"
 
@@ -47,12 +46,12 @@ TEST(OnDemandModule, AModuleThatCannotBeLoadedGivesOneLineEveryTime)
 // A bare file name is found beside the host library, whatever the working folder.
 TEST(OnDemandModule, FindsTheModuleBesideTheHostLibrary)
 {
-  CRhinoOnDemandModule module(RhinoAssimpModuleFile, RhinoAssimpEntryName);
+  CRhinoOnDemandModule module("FakePlugIn.rhp", "RhinoPlugInSdkVersion");
   std::string error;
   void* entry = module.Entry(error);
   ASSERT_NE(entry, nullptr) << error;
   EXPECT_EQ(module.Entry(error), entry);
   Dl_info info;
   ASSERT_NE(::dladdr(entry, &info), 0);
-  EXPECT_EQ(std::string(info.dli_fname), std::string(VELMORA_BIN_DIR) + "/" + RhinoAssimpModuleFile);
+  EXPECT_EQ(std::string(info.dli_fname), std::string(VELMORA_BIN_DIR) + "/FakePlugIn.rhp");
 }

@@ -109,3 +109,32 @@ TEST(PlyMeshReader, ShortOrInconsistentFilesAreRefusedAtOnce)
     EXPECT_EQ(mesh.VertexCount(), 0);
   }
 }
+
+// Lines other writers put in the header are skipped with a warning each; lines that describe
+// data the reader cannot lay out are still refused.
+TEST(PlyMeshReader, UnknownHeaderLinesAreSkippedWithAWarningUnlessTheyDescribeData)
+{
+  std::string file = Header("ascii", "u", "v") + Body(true, false);
+  file.insert(file.find("comment"), "Created by Exporter 2.1\nobj_info scanned\n\n");
+  ON_Mesh mesh;
+  std::string reason;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(RhinoReadPlyMesh(reinterpret_cast<const unsigned char*>(file.data()), file.size(), mesh, reason,
+                               &warnings))
+      << reason;
+  EXPECT_EQ(mesh.FaceCount(), 2);
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"line 3: unknown header line 'Created by Exporter 2.1' skipped"});
+
+  const char* refused[][2] = {
+      {"element vertex many\n", "line 3: expected 'element NAME COUNT'"},
+      {"property float w\n", "line 3: a property before any element"},
+  };
+  for (const auto& [line, expected] : refused)
+  {
+    std::string bad = Header("ascii", "u", "v") + Body(true, false);
+    bad.insert(bad.find("comment"), line);
+    EXPECT_FALSE(Read(bad, mesh, reason)) << line;
+    EXPECT_NE(reason.find(expected), std::string::npos) << reason;
+  }
+}
