@@ -4,6 +4,7 @@
 #include "host/rhino/RhinoBase64.h"
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +130,7 @@ std::string Quoted(const std::string& text)
   constexpr std::size_t kShown = 60;
   const std::string shown =
       text.size() > 2 * kShown ? text.substr(0, kShown) + "..." + text.substr(text.size() - kShown) : text;
-  return "\"" + CRhinoJsonReader::OneLine(shown) + "\"";
+  return "\"" + RhinoPrintableBytes(shown) + "\"";
 }
 
 // Percent-decoded `uri` as a path inside the file's folder; false with the reason.
@@ -1086,13 +1087,13 @@ bool RhinoReadGltf(const unsigned char* data, std::size_t size, bool bBinary, co
   // Field names in a JSON path may hold control characters: escaped, so the reason stays one line.
   if (!CRhinoJsonReader::Parse(text, root, reason))
   {
-    reason = CRhinoJsonReader::OneLine(reason);
+    reason = RhinoPrintableBytes(reason);
     return false;
   }
   text.clear();
   CGltfParser parser(root, folder, bin, bin_size, bHasBin, file);
   if (parser.Run()) return true;
-  reason = CRhinoJsonReader::OneLine(parser.Error());
+  reason = RhinoPrintableBytes(parser.Error());
   return false;
 }
 

@@ -38,13 +38,8 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
   for (const auto& [name, value] : variables)
     env_texts.push_back(name + "=" + value);
 
-  const std::string velmora = VELMORA_BIN_DIR "/velmora";
-  const std::string limit = "--as=" + std::to_string(address_space);
-  const std::string program = address_space ? "/usr/bin/prlimit" : velmora;
+  const std::string program = VELMORA_BIN_DIR "/velmora";
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  if (address_space)
-    for (const std::string* a : {&limit, &velmora})
-      argv.push_back(const_cast<char*>(a->c_str()));
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

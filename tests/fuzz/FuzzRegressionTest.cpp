@@ -137,7 +137,7 @@ TEST(FuzzRegressions, EachFaultEndsInItsOwnRefusal)
       {"assimp", "fbx-cluster-past-the-vertices-asserts.fbx", "the mesh reader crashed (signal 6)"},
       {"assimp", "fbx-property-connection-segfault.fbx", "the mesh reader crashed (signal 11)"},
       {"assimp", "gltf-side-file-name-with-a-newline.gltf",
-       R"(could not open referenced file "a\nb\u0001.bin")"},
+       R"(could not open referenced file "a\nb\x01.bin")"},
       {"mesh-handback", "triangle-and-quad.bin", nullptr},
       {"mesh-handback", "vertex-count-4g-in-76-bytes.bin", "damaged result (truncated mesh 0)"},
       {"mesh-handback", "mesh-count-2g.bin", "damaged result (truncated meshes)"},
