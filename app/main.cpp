@@ -78,12 +78,14 @@ bool OpenSharedCache(std::string folder, const std::string& max, std::string& er
   return true;
 }
 
-// The shared cache's line at the end of the run: always when entries failed their check,
-// else with --verbose.
-void ReportSharedCache(const CProgram& program)
+// The shared cache at the end of the run: a run that stored nothing trims it to its limit
+// (so that a farm can leave the limit to one run), then its line, always when entries
+// failed their check, else with --verbose.
+void FinishSharedCache(const CProgram& program)
 {
-  const CRhRdkSharedTextureCache* cache = CRhRdkSharedTextureCache::Current();
+  CRhRdkSharedTextureCache* cache = CRhRdkSharedTextureCache::Current();
   if (!cache) return;
+  if (cache->Counts().m_stores == 0) cache->Trim();
   const CRhRdkSharedTextureCache::CCounts counts = cache->Counts();
   const std::string line = "shared texture cache: " + std::to_string(counts.m_hits) + " hits, " +
                            std::to_string(counts.m_stores) + " stored, " + std::to_string(counts.m_evicted) +
@@ -166,7 +168,7 @@ int Main(int argc, char** argv, CProgram& program)
     if (sub->parsed())
     {
       const int code = run(program);
-      ReportSharedCache(program);
+      FinishSharedCache(program);
       return program.Finish(code);
     }
   return program.Fail(exit_bad_input, "a verb is required (verbs: " + verbs + "; see velmora --help)");

@@ -305,12 +305,13 @@ bool CRhRdkSharedTextureCache::Store(int width, int height, const CRhRdkKeyDiges
   }
   if (rename(temporary.c_str(), path.c_str()) != 0) return fail(std::strerror(errno));
   m_stores++;
-  if (m_max_bytes > 0) Evict();
+  Trim();
   return true;
 }
 
-void CRhRdkSharedTextureCache::Evict()
+void CRhRdkSharedTextureCache::Trim()
 {
+  if (m_max_bytes == 0) return;
   struct CEntry
   {
     timespec m_stamp;

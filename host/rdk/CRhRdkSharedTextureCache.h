@@ -72,6 +72,10 @@ public:
   bool Store(int width, int height, const CRhRdkKeyDigest::Value& key_digest,
              const std::vector<unsigned char>& png, std::string& error);
 
+  // Removes the least recently used entries until the folder is within the limit (Store
+  // does so after each store); nothing without a limit.
+  void Trim();
+
   // The entry's full path.
   std::string EntryPath(int width, int height, const CRhRdkKeyDigest::Value& key_digest) const;
   const std::string& Folder() const { return m_folder; }
@@ -92,8 +96,6 @@ private:
   CRhRdkSharedTextureCache() = default;
   std::vector<unsigned char> Mac(int width, int height, const CRhRdkKeyDigest::Value& key_digest,
                                  const unsigned char* png, std::size_t size) const;
-  // Removes the least recently used entries until the folder is within m_max_bytes.
-  void Evict();
   // A new hidden name in the folder, for a temporary or an evicted file.
   std::string HiddenName(const char* kind);
 

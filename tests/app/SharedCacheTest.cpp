@@ -158,6 +158,18 @@ TEST_F(SharedCacheTest, AnEntryRewrittenWithoutTheKeyIsBakedAgainAndCounted)
   }
 }
 
+TEST_F(SharedCacheTest, ARunWithALimitThatStoresNothingTrimsTheFolder)
+{
+  for (const CBakeObject& object : kObjects)
+    ASSERT_EQ(Bake(object, "32x16", m_folder / "a.png", m_folder / "cache").m_exit_code, 0);
+  ASSERT_EQ(SharedFiles().size(), 3u);
+  const CProgramRun run =
+      RunVelmora({"--shared-cache", m_shared, "--shared-cache-max", "1", "info", kObjects[0].m_document},
+                 {{"VELMORA_CACHE_KEY_FILE", m_key}});
+  EXPECT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_TRUE(SharedFiles().empty());
+}
+
 TEST_F(SharedCacheTest, AFolderOthersMayWriteAndAKeyFileOthersMayReadAreRefusedInOneLine)
 {
   struct CCase
