@@ -240,12 +240,13 @@ bool CRhRdkSharedTextureCache::Read(int width, int height, const CRhRdkKeyDigest
 {
   const std::string path = EntryPath(width, height, key_digest);
   const CFd fd{open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (fd.m_fd < 0) return false; // not stored (or not ours to read)
   const auto reject = [&]
   {
     m_rejected++;
     return false;
   };
+  // Anything but a missing entry (a symbolic link, a file this user may not read) is ignored.
+  if (fd.m_fd < 0) return errno == ENOENT ? false : reject();
   // A PNG is never much larger than its raw pixels.
   const std::size_t limit = kMacBytes + std::size_t(width) * std::size_t(height) * 4 + (1 << 20);
   struct stat st;
@@ -284,9 +285,10 @@ bool CRhRdkSharedTextureCache::Store(int width, int height, const CRhRdkKeyDiges
 {
   const std::string path = EntryPath(width, height, key_digest);
   const std::string temporary = HiddenName("tmp");
+  // One line for the folder, whichever entry: a run warns once.
   const auto fail = [&](const std::string& reason)
   {
-    error = "cannot store " + path + " in the shared texture cache: " + reason;
+    error = "cannot store in the shared texture cache " + m_folder + ": " + reason;
     unlink(temporary.c_str());
     return false;
   };
@@ -295,7 +297,7 @@ bool CRhRdkSharedTextureCache::Store(int width, int height, const CRhRdkKeyDiges
     const CFd fd{open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660)};
     if (fd.m_fd < 0)
     {
-      error = "cannot store " + path + " in the shared texture cache: " + std::strerror(errno);
+      error = "cannot store in the shared texture cache " + m_folder + ": " + std::strerror(errno);
       return false;
     }
     // 0660 whatever the umask: group members refresh the stamps of the entries they use.

@@ -164,7 +164,12 @@ TEST_F(SharedTextureCacheTest, AnEntryIsReadOnlyUnderItsKeyItsSizeAndItsName)
   fs::copy_file(cache->EntryPath(8, 4, Digest(1)), cache->EntryPath(4, 8, Digest(1)));
   EXPECT_FALSE(cache->Read(8, 4, Digest(2), read));
   EXPECT_FALSE(cache->Read(4, 8, Digest(1), read));
-  EXPECT_EQ(cache->Counts().m_rejected, 2);
+  // A symbolic link is not followed, even to a good entry.
+  fs::create_symlink(cache->EntryPath(8, 4, Digest(1)), cache->EntryPath(8, 4, Digest(3)));
+  EXPECT_FALSE(cache->Read(8, 4, Digest(3), read));
+  EXPECT_EQ(cache->Counts().m_rejected, 3);
+  ASSERT_TRUE(cache->Store(8, 4, Digest(3), png, error)) << error;
+  EXPECT_FALSE(fs::is_symlink(cache->EntryPath(8, 4, Digest(3)))) << "replaced, not followed";
   EXPECT_EQ(read, png) << "unchanged on a miss";
 }
 
