@@ -70,18 +70,26 @@ protected:
   const std::string m_key = m_folder / "farm.key";
 };
 
-// The count of entries that failed their check, from the run's line about the shared cache.
+// The count before `what` in the run's line about the shared cache ("... 1 stored, ..."); -1
+// without one.
+int SharedCount(const CProgramRun& run, const std::string& what)
+{
+  const std::string::size_type end = run.m_err.find(" " + what);
+  if (end == std::string::npos) return -1;
+  const std::string::size_type start = run.m_err.rfind(' ', end - 1);
+  return std::stoi(run.m_err.substr(start + 1, end - start - 1));
+}
+
 int FailedChecks(const CProgramRun& run)
 {
-  const std::string::size_type end = run.m_err.find(" failed their check");
-  const std::string::size_type start = run.m_err.rfind(' ', end - 1);
-  return end == std::string::npos ? -1 : std::stoi(run.m_err.substr(start + 1, end - start - 1));
+  return SharedCount(run, "failed their check");
 }
 
 TEST_F(SharedCacheTest, SixteenProcessesBakingOverlappingKeysAtOnceAgreeWithOneProcess)
 {
   constexpr int kProcesses = 16, kRounds = 20;
   const int objects = static_cast<int>(std::size(kObjects));
+  int stores = 0;
   for (int round = 0; round < kRounds; round++)
   {
     // A size of its own per round: new keys, which several processes bake at once.
@@ -112,11 +120,15 @@ TEST_F(SharedCacheTest, SixteenProcessesBakingOverlappingKeysAtOnceAgreeWithOneP
       const std::string name = dir + "/p" + std::to_string(p);
       ASSERT_EQ(runs[p].m_exit_code, 0) << runs[p].m_err;
       EXPECT_EQ(FailedChecks(runs[p]), 0) << runs[p].m_err;
+      EXPECT_EQ(SharedCount(runs[p], "hits") + SharedCount(runs[p], "stored"), 1) << runs[p].m_err;
+      stores += SharedCount(runs[p], "stored");
       EXPECT_EQ(ReadFileBytes(name + ".png"), ReadFileBytes(references[p % objects]))
           << "round " << round << " p" << p;
     }
   }
-  // One entry per object and round, and no temporary file.
+  // Keys were baked by several processes at once (not only one after another), and yet one
+  // entry stays per object and round, and no temporary file.
+  EXPECT_GT(stores, kRounds * objects);
   const std::vector<std::string> files = SharedFiles();
   EXPECT_EQ(files.size(), std::size_t(kRounds * objects));
   for (const std::string& name : files)
