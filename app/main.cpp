@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rdk/CRhRdkSharedTextureCache.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -45,6 +47,56 @@ int PrintVersion(const CProgram& program)
   return exit_success;
 }
 
+// The value of the environment variable `name`; empty when it is unset.
+std::string Environment(const char* name)
+{
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Opens the shared texture cache that --shared-cache or VELMORA_SHARED_CACHE names, if any.
+// False with the reason in `error`.
+bool OpenSharedCache(std::string folder, const std::string& max, std::string& error)
+{
+  if (folder.empty()) folder = Environment("VELMORA_SHARED_CACHE");
+  if (folder.empty())
+  {
+    if (max.empty()) return true;
+    error = "--shared-cache-max needs a shared cache (--shared-cache DIR or VELMORA_SHARED_CACHE)";
+    return false;
+  }
+  std::uint64_t max_bytes = 0;
+  if (!max.empty() && !CRhRdkSharedTextureCache::ParseSize(max, max_bytes, error))
+  {
+    error = "--shared-cache-max: " + error;
+    return false;
+  }
+  auto cache =
+      CRhRdkSharedTextureCache::Open(folder, Environment("VELMORA_CACHE_KEY_FILE"), max_bytes, error);
+  if (!cache) return false;
+  CRhRdkSharedTextureCache::Use(std::move(cache));
+  return true;
+}
+
+// The shared cache at the end of the run: a run that stored nothing trims it to its limit
+// (so that a farm can leave the limit to one run), then its line, always when entries
+// failed their check, else with --verbose.
+void FinishSharedCache(const CProgram& program)
+{
+  CRhRdkSharedTextureCache* cache = CRhRdkSharedTextureCache::Current();
+  if (!cache) return;
+  if (cache->Counts().m_stores == 0) cache->Trim();
+  const CRhRdkSharedTextureCache::CCounts counts = cache->Counts();
+  const std::string line = "shared texture cache: " + std::to_string(counts.m_hits) + " hits, " +
+                           std::to_string(counts.m_stores) + " stored, " + std::to_string(counts.m_evicted) +
+                           " evicted, " + std::to_string(counts.m_rejected) +
+                           " failed their check and were baked again";
+  if (counts.m_rejected > 0)
+    std::fprintf(stderr, "velmora: %s\n", line.c_str());
+  else
+    program.Note(line);
+}
+
 int Main(int argc, char** argv, CProgram& program)
 {
   CLI::App app("velmora: bakes render materials into bitmaps through the Velmora plug-in", "velmora");
@@ -61,6 +113,13 @@ int Main(int argc, char** argv, CProgram& program)
                  "Threads for the pixel loops and image writing (default: every core; "
                  "1: one thread; more than the cores counts as every core)")
       ->check(CLI::PositiveNumber);
+  std::string shared_cache, shared_cache_max;
+  app.add_option("--shared-cache", shared_cache,
+                 "A texture cache folder that a farm's machines share (also VELMORA_SHARED_CACHE), used "
+                 "after the private one; its entries are signed with the farm key in the file that "
+                 "VELMORA_CACHE_KEY_FILE names");
+  app.add_option("--shared-cache-max", shared_cache_max,
+                 "The shared cache's size limit (500M, 10G); the least recently used entries go first");
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
   std::string verbs;
@@ -95,6 +154,9 @@ int Main(int argc, char** argv, CProgram& program)
   }
   if (bVersion) return PrintVersion(program);
 
+  if (std::string error; !OpenSharedCache(shared_cache, shared_cache_max, error))
+    return program.Fail(exit_bad_input, error);
+
   // The program's pool: every core unless --threads limits it. A count above the cores is
   // capped there: the pool could not use more, and the thread library sizes its tables by it.
   std::optional<tbb::global_control> pool;
@@ -103,7 +165,12 @@ int Main(int argc, char** argv, CProgram& program)
                  static_cast<std::size_t>(std::min(threads, tbb::info::default_concurrency())));
 
   for (const auto& [sub, run] : runners)
-    if (sub->parsed()) return program.Finish(run(program));
+    if (sub->parsed())
+    {
+      const int code = run(program);
+      FinishSharedCache(program);
+      return program.Finish(code);
+    }
   return program.Fail(exit_bad_input, "a verb is required (verbs: " + verbs + "; see velmora --help)");
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "host/rdk/CRhRdkTextureCache.h"
 
+#include "host/rdk/CRhRdkSharedTextureCache.h"
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/ImageDecoding.h"
 #include "host/rhino/RhinoFileWriter.h"
@@ -340,6 +342,18 @@ bool CRhRdkTextureCache::HasCachedTexture() const
 
 bool CRhRdkTextureCache::ReadImageFile(std::vector<unsigned char>& bytes)
 {
+  if (ReadPrivateFile(bytes)) return true;
+  CRhRdkSharedTextureCache* shared = CRhRdkSharedTextureCache::Current();
+  if (!shared || m_digest == CRhRdkKeyDigest::Value{} || !shared->Read(m_width, m_height, m_digest, bytes))
+    return false;
+  // A shared hit is copied into the private cache, which later runs read first.
+  StorePrivate(bytes);
+  m_error.clear();
+  return true;
+}
+
+bool CRhRdkTextureCache::ReadPrivateFile(std::vector<unsigned char>& bytes)
+{
   m_error.clear();
   struct stat st;
   if (m_folder.empty() || lstat(m_path.c_str(), &st) != 0) return false; // not stored
@@ -436,6 +450,17 @@ bool CRhRdkTextureCache::AddTexture(const CRhinoDib& bitmap)
 }
 
 bool CRhRdkTextureCache::AddPng(const std::vector<unsigned char>& png)
+{
+  const bool bStored = StorePrivate(png);
+  CRhRdkSharedTextureCache* shared = CRhRdkSharedTextureCache::Current();
+  if (!shared || png.empty() || m_digest == CRhRdkKeyDigest::Value{}) return bStored;
+  std::string error;
+  if (!shared->Store(m_width, m_height, m_digest, png, error))
+    RhinoApp().Warning(error, "shared texture cache");
+  return bStored;
+}
+
+bool CRhRdkTextureCache::StorePrivate(const std::vector<unsigned char>& png)
 {
   if (m_folder.empty())
   {

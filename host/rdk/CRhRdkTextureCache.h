@@ -19,6 +19,10 @@
 // the folder (RhinoRemoveDeadWritersFiles). The folder is used only when it is
 // owned by this process's user and not writable by group or others; an entry only when it
 // is a regular file of that user, opened without following a symbolic link.
+//
+// When the process has a shared cache (CRhRdkSharedTextureCache::Current), an entry with a
+// digest that this cache does not hold is read from the shared one (and copied here), and
+// every store also goes to the shared one; a shared store that fails is a warning.
 
 #include "host/opennurbs/ON_wString.h"
 
@@ -105,8 +109,12 @@ private:
   std::string Name() const;
   // Whether the folder may be used: owned by this user, not writable by group or others.
   bool CheckFolder();
-  // The proved entry's image file, without the digest chunk; false as ReadTexture.
+  // The proved entry's image file, without the digest chunk, from this cache or else the
+  // shared one; false as ReadTexture.
   bool ReadImageFile(std::vector<unsigned char>& bytes);
+  bool ReadPrivateFile(std::vector<unsigned char>& bytes);
+  // AddPng into this cache alone.
+  bool StorePrivate(const std::vector<unsigned char>& png);
 
   int m_width;
   int m_height;
