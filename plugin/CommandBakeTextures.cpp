@@ -44,7 +44,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
     return success;
   }
   const CRhinoObject* object = go.Object(0).Object();
-  if (!object) return failure;
+  if (!object) return CommandFailure("the picked object is not in the document");
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
@@ -52,8 +52,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = ImageCommandProblem(path, options, *object); !problem.empty())
-    return CommandFailure(problem);
+  if (FailsImageCommandChecks(path, options, *object)) return failure;
 
   // The image is baked (or read from the cache) into memory and written once.
   // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.

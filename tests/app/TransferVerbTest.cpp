@@ -63,7 +63,7 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
       {{"--map", "shiny", "--image", "x.png"}, 2, "bad --map shiny: expected one of normal-object"},
       {{"--map", "height", "--image", "x.png", "--front", "-1"}, 2, "--front"},
       {{"--map", "height", "--image", "x.png", "--normal-y", "sideways"}, 2, "--normal-y"},
-      {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 3, "no cage object Nowhere"},
+      {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 2, "no cage object Nowhere"},
       {{"--map", "height", "--image", "/nonexistent-folder/x.png"},
        3,
        "cannot write /nonexistent-folder/x.png"},
