@@ -114,7 +114,7 @@ int Run(const CProgram& program, const CRunArguments& args)
   if (!ReadImageOptionFlags(args.m_image_flags, answers.m_image_options, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
-                           program.ShowsProgress() ? stderr : nullptr);
+                           program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
   CHostSession session(&ui);
 
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))

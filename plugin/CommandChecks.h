@@ -11,6 +11,13 @@
 
 class CRhinoObject;
 
+// The phases of the commands' progress bars (CRhinoProgressJob), in one wording for every
+// command: making the image (drawing it, and what the bake encodes for the cache), then
+// writing the user's file (encoding what is left, and the write). Each command gives them
+// shares as measured for its outputs.
+inline constexpr const wchar_t* kBakingPhase = L"Baking";
+inline constexpr const wchar_t* kWritingPhase = L"Writing";
+
 // The one way a command fails: `reason` (one line, without a prefix) and `kind` go to the
 // host's last error (CRhinoApp::SetLastError), which the program shows as one line
 // "velmora: REASON" with the kind's exit code (input 2, work 3). Returns

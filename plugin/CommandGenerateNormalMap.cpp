@@ -43,7 +43,8 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
 
   if (FailsImageCommandChecks(path, options, *object)) return failure;
 
-  CRhinoProgressJob progress({{L"drawing and writing", 1}});
+  // The generator writes the file itself: one phase.
+  CRhinoProgressJob progress({{kBakingPhase, 1}});
   CNormalMapGenerator generator(width, height, object);
   generator.m_options = options;
   if (!generator.Generate(path)) return CommandFailure(generator.LastError());

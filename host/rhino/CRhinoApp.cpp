@@ -117,7 +117,7 @@ void CRhinoApp::Warning(const std::string& text, const std::string& topic)
     if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;
     m_warning_count++;
   }
-  Print(ON_wString(("warning: " + RhinoPrintableBytes(text)).c_str()));
+  UserInterface().PrintWarning(ON_wString(("warning: " + RhinoPrintableBytes(text)).c_str()));
 }
 
 int CRhinoApp::WarningCount() const

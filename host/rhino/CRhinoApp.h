@@ -115,7 +115,7 @@ public:
   error_kind LastErrorKind() const;
 
   // One line to the command line's history, through the user interface (Warning sends
-  // its warnings this way, as "warning: TEXT").
+  // its warnings as "warning: TEXT" through the interface's PrintWarning).
   void Print(const wchar_t* line);
 
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
