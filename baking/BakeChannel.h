@@ -13,7 +13,7 @@ struct CBakeChannel
   const wchar_t* m_rdk_child_slot; // child slot of an RDK basic material holding its texture
   unsigned int m_key_seed;         // key seed: the starting remainder of the cache key's CRC
   bool m_bDecals;                  // decals enter the key and the bake, and make the channel need baking
-  int m_rdk_slot_kind;             // kind of CRhRdkBasicMaterial::TextureSlot for the channel
+  int m_rdk_slot_kind; // kind of CRhRdkBasicMaterial::TextureSlot for the channel; -1 where it has none
 };
 
 // Diffuse, transparency, bump, environment: the order in which the display bakes them and

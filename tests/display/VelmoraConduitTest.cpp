@@ -167,18 +167,16 @@ TEST_F(VelmoraConduitTest, EnvironmentOnlyGetsOneBakedTextureAndSurfaceCoordinat
 }
 
 // The channel table with a row added as a new channel is added: a texture type of its own,
-// its child slot, key seed, no decals.
-constexpr CBakeChannel kAddedRow{static_cast<ON_Texture::TYPE>(7), L"added-texture", 0x51A7E5EDu, false,
-                                 CRhRdkBasicMaterial::bitmap};
-constexpr CBakeChannel kTableWithAddedRow[] = {BakeChannels[0], BakeChannels[1], BakeChannels[2],
-                                               BakeChannels[3], kAddedRow};
-static_assert(std::size(BakeChannels) == 4, "add the new row's case here");
+// a child slot that no basic material has, its key seed, no decals.
+constexpr CBakeChannel kAddedRow{static_cast<ON_Texture::TYPE>(7), L"added-texture", 0x51A7E5EDu, false, -1};
 
 TEST_F(VelmoraConduitTest, EveryRowOfTheChannelTableIsCheckedAndBaked)
 {
-  CVelmoraConduit conduit(kTableWithAddedRow);
+  std::vector<CBakeChannel> table(std::begin(BakeChannels), std::end(BakeChannels));
+  table.push_back(kAddedRow);
+  CVelmoraConduit conduit(table);
   const std::string green = m_test.ImageFile("green.png", 0, 1, 0);
-  for (const CBakeChannel& row : kTableWithAddedRow)
+  for (const CBakeChannel& row : table)
   {
     SCOPED_TRACE(ON_wString(row.m_rdk_child_slot).ToUtf8());
     // The row's textures on two mapping channels: that row, and no other, needs baking.
@@ -187,7 +185,7 @@ TEST_F(VelmoraConduitTest, EveryRowOfTheChannelTableIsCheckedAndBaked)
     material.m_textures.Append(CDisplayTestDoc::Texture(row.m_type, 2, green));
     const CRhinoObject* object = m_test.AddObject(material);
     Exec(object, CSupportChannels::SC_DRAWOBJECT); // the records, unchanged
-    for (const CBakeChannel& other : kTableWithAddedRow)
+    for (const CBakeChannel& other : table)
       EXPECT_EQ(CBakingNeedChecker(other, &m_display, &m_channel, &m_test.m_doc).NeedsBaking(),
                 &other == &row)
           << ON_wString(other.m_rdk_child_slot).ToUtf8();
