@@ -23,10 +23,10 @@ protected:
     channel.m_pObject = object;
     const CDisplayPipelineAttributes* display = &m_display;
     const CRhinoDoc* doc = &m_test.m_doc;
+    const CBakeChannel* rows[] = {&DiffuseChannel, &TransparencyChannel, &BumpChannel, &EmapChannel};
     std::array<bool, 4> needs{};
-    static_assert(std::size(BakeChannels) == needs.size());
     for (std::size_t i = 0; i < needs.size(); i++)
-      needs[i] = CBakingNeedChecker(BakeChannels[i], display, &channel, doc).NeedsBaking();
+      needs[i] = CBakingNeedChecker(*rows[i], display, &channel, doc).NeedsBaking();
     return needs;
   }
   bool NeedsDiffuse(const CRhinoObject* object) { return Needs(object)[0]; }
