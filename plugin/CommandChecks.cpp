@@ -23,7 +23,6 @@ std::string TextureSpaceProblem(const CRhinoObject& object)
     if (mesh && (mesh->HasTextureCoordinates() || mesh->HasSurfaceParameters())) return {};
   return ObjectName(object) + " has no texture coordinates";
 }
-
 } // namespace
 
 CRhinoCommand::result CommandFailure(const std::string& reason, CRhinoApp::error_kind kind)
@@ -44,9 +43,10 @@ bool FailsImageCommandChecks(const ON_wString& path, const CRhinoImageOptions& o
                              const CRhinoObject& object)
 {
   if (FailsImageOutputCheck(path, options)) return true;
-  if (const std::string problem = TextureSpaceProblem(object); !problem.empty())
-    return CommandFailure(problem), true;
-  return false;
+  const std::string problem = TextureSpaceProblem(object);
+  if (problem.empty()) return false;
+  CommandFailure(problem);
+  return true;
 }
 
 void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height)

@@ -19,7 +19,6 @@ bool ParseYesNo(const ON_wString& text, bool& value)
   value = answer[0] == 'y' || answer[0] == 'Y';
   return true;
 }
-
 } // namespace
 
 CCommandExportBakedGltf::CCommandExportBakedGltf() : CRhinoCommand(false, false, nullptr, false) {}
