@@ -37,8 +37,8 @@ bool CountFits(int count, int min, int max)
 } // namespace
 
 CConsoleUserInterface::CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts,
-                                             std::FILE* progress)
-    : m_answers(std::move(answers)), m_in(in), m_prompts(prompts),
+                                             std::FILE* progress, bool bQuiet)
+    : m_answers(std::move(answers)), m_in(in), m_prompts(prompts), m_bQuiet(bQuiet),
       m_progress(progress ? std::make_unique<CProgressBar>(progress) : nullptr)
 {
 }
@@ -184,6 +184,16 @@ CRhinoGet::result CConsoleUserInterface::GetString(const wchar_t* prompt, ON_wSt
 }
 
 void CConsoleUserInterface::Print(const wchar_t* line)
+{
+  if (!m_bQuiet) WriteLine(line);
+}
+
+void CConsoleUserInterface::PrintWarning(const wchar_t* line)
+{
+  WriteLine(line);
+}
+
+void CConsoleUserInterface::WriteLine(const wchar_t* line)
 {
   if (m_progress) m_progress->Interrupt(); // the bar comes back below the line
   m_prompts << ON_wString(line).ToUtf8() << '\n' << std::flush;

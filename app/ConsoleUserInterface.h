@@ -36,8 +36,10 @@ public:
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
-  // is drawn on. All borrowed; they must outlive this object.
-  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress);
+  // is drawn on. All borrowed; they must outlive this object. With `bQuiet` (--quiet) the
+  // commands' reports are left out; warnings are not.
+  CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress,
+                        bool bQuiet = false);
   ~CConsoleUserInterface() override;
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
@@ -48,8 +50,9 @@ public:
   bool GetCommandOptions(const wchar_t* prompt, ON_ClassArray<CRhinoCommandOption>& options) override;
   // The answer given for `prompt`, else asked; with nobody to ask the default is kept.
   CRhinoGet::result GetString(const wchar_t* prompt, ON_wString& value) override;
-  // On `prompts`, one line.
+  // On `prompts`, one line; a report is left out when quiet.
   void Print(const wchar_t* line) override;
+  void PrintWarning(const wchar_t* line) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
@@ -61,12 +64,15 @@ public:
   const std::string& AnsweredImagePath() const { return m_answered_image; }
 
 private:
+  // One line on `prompts`, below the bar.
+  void WriteLine(const wchar_t* line);
   // One line of input after showing `question`; nullopt at the end of input.
   std::optional<std::string> Ask(const std::string& question);
 
   CAnswers m_answers;
   std::istream* m_in;
   std::ostream& m_prompts;
+  bool m_bQuiet;
   std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
   std::string m_answered_image;

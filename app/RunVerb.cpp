@@ -114,7 +114,7 @@ int Run(const CProgram& program, const CRunArguments& args)
   if (!ReadImageOptionFlags(args.m_image_flags, answers.m_image_options, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
-                           program.ShowsProgress() ? stderr : nullptr);
+                           program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
   CHostSession session(&ui);
 
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
@@ -147,8 +147,11 @@ int Run(const CProgram& program, const CRunArguments& args)
   program.Note("running " + args.m_command + " on " + doc.Path());
   RhinoApp().SetLastError({});
   const CResultRow& row = ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  // A failure with a reason is one line, with the exit code of what it was about.
   if (row.m_result == CRhinoCommand::failure && !RhinoApp().LastError().empty())
-    return program.Fail(row.m_exit_code, RhinoApp().LastError());
+    return program.Fail(RhinoApp().LastErrorKind() == CRhinoApp::error_kind::input ? exit_bad_input
+                                                                                   : row.m_exit_code,
+                        RhinoApp().LastError());
   if (row.m_result == CRhinoCommand::cancel && args.m_select.size() > 1)
     return program.Fail(row.m_exit_code, args.m_command + " did not take the " +
                                              std::to_string(args.m_select.size()) +

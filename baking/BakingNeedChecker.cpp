@@ -37,9 +37,10 @@ const CRhRdkTexture* RdkSlotTexture(const CRhinoObject& object, const CBakeChann
 }
 } // namespace
 
-CBakingNeedChecker::CBakingNeedChecker(const CDisplayPipelineAttributes* display_attrs,
+CBakingNeedChecker::CBakingNeedChecker(const CBakeChannel& channel,
+                                       const CDisplayPipelineAttributes* display_attrs,
                                        const CChannelAttributes* channel_attrs, const CRhinoDoc* doc)
-    : m_display_attrs(display_attrs), m_channel_attrs(channel_attrs), m_doc(doc)
+    : m_channel(channel), m_display_attrs(display_attrs), m_channel_attrs(channel_attrs), m_doc(doc)
 {
 }
 
@@ -48,8 +49,9 @@ const CRhinoObject* CBakingNeedChecker::Object() const
   return m_channel_attrs ? m_channel_attrs->m_pObject : nullptr;
 }
 
-bool CBakingNeedChecker::ChannelNeedsBaking(const CBakeChannel& channel) const
+bool CBakingNeedChecker::NeedsBaking() const
 {
+  const CBakeChannel& channel = m_channel;
   const CRhinoObject* object = Object();
   if (!object || object->ObjectType() == ON::mesh_object) return false;
   if (!CBakingSettings().IsDisplayBakingEnabled()) return false;

@@ -8,8 +8,9 @@
 // mapping channels, then (diffuse only) the decals on top. Colours are not transformed
 // per channel: a bump texture is baked as the colours its sources give.
 //
-// Made on the stack for one Bake call. The four channel classes only choose their row of
-// the channel table (baking/BakeChannel.h); the algorithm is CTextureBaker's.
+// Made on the stack for one Bake call. A baker is made with any row of the channel table
+// (baking/BakeChannel.h); the four channel classes only choose their row, for callers that
+// name one; the algorithm is CTextureBaker's.
 
 #include "baking/BakeChannel.h"
 #include "host/opennurbs/ON_Point.h"
@@ -59,6 +60,12 @@ struct CBakeKey
 class CTextureBaker
 {
 public:
+  // The baker of `channel`, a row of the channel table (borrowed; it must outlive the
+  // baker). `object` is borrowed and never null; the active document, the object's
+  // attributes and its render material are taken now. A channel with decals takes the
+  // object's decal iterator for the key.
+  CTextureBaker(const CBakeChannel& channel, int width, int height, bool bDrawSeams,
+                const CRhinoObject* object);
   virtual ~CTextureBaker();
   CTextureBaker(const CTextureBaker&) = delete;
   CTextureBaker& operator=(const CTextureBaker&) = delete;
@@ -141,13 +148,6 @@ public:
     assert(options.IsValid());
     m_options = options;
   }
-
-protected:
-  // `object` is borrowed and never null; the active document, the object's attributes
-  // and its render material are taken now. A channel with decals takes the object's
-  // decal iterator for the key.
-  CTextureBaker(const CBakeChannel& channel, int width, int height, bool bDrawSeams,
-                const CRhinoObject* object);
 
 private:
   void DrawSeams(CRhinoDib& bitmap) const;

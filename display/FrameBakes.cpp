@@ -1,6 +1,6 @@
 #include "display/FrameBakes.h"
 
-#include "display/DisplayChannel.h"
+#include "baking/BakingNeedChecker.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoApp.h"
 
@@ -89,11 +89,11 @@ struct CFrameBakes::CBake final : IRhinoReportSink
   std::vector<std::pair<std::string, std::string>> m_warnings; // text, topic
 };
 
-CFrameBakes::CFrameBakes(const std::vector<const CRhinoObject*>& objects, const CRhinoDoc* doc, int width,
+CFrameBakes::CFrameBakes(std::span<const CBakeChannel> channels,
+                         const std::vector<const CRhinoObject*>& objects, const CRhinoDoc* doc, int width,
                          int height)
-    : m_width(width), m_height(height)
+    : m_channels(channels), m_width(width), m_height(height)
 {
-  const std::span<const CDisplayChannel> channels = DisplayChannels();
   m_bakes.resize(objects.size() * channels.size());
   for (std::size_t i = 0; i < objects.size(); i++)
     m_object_index.emplace(objects[i], i);
@@ -114,9 +114,11 @@ CFrameBakes::CFrameBakes(const std::vector<const CRhinoObject*>& objects, const 
           channel_attrs.m_nChannel = CSupportChannels::SC_SETUPDISPLAYATTRIBUTES;
           for (std::size_t c = 0; c < channels.size(); c++)
           {
-            if (!objects[i] || !channels[c].m_needs_baking(&display, &channel_attrs, doc)) continue;
+            if (!objects[i] || !CBakingNeedChecker(channels[c], &display, &channel_attrs, doc).NeedsBaking())
+              continue;
             std::unique_ptr<CTextureBaker>& baker = bakers[i * channels.size() + c];
-            baker = channels[c].m_make_baker(width, height, objects[i]);
+            // Display bakes draw no seam lines.
+            baker = std::make_unique<CTextureBaker>(channels[c], width, height, false, objects[i]);
             keys[i * channels.size() + c] = baker->ComputeBakeKey(baker->Channel().m_key_seed);
             count++;
           }
@@ -170,10 +172,9 @@ bool CFrameBakes::Take(const CRhinoObject* object, std::size_t channel, int widt
                        CBakeResult& result)
 {
   const auto found = m_object_index.find(object);
-  if (found == m_object_index.end() || width != m_width || height != m_height ||
-      channel >= DisplayChannels().size())
+  if (found == m_object_index.end() || width != m_width || height != m_height || channel >= m_channels.size())
     return false;
-  std::unique_ptr<CBake>& bake = m_bakes[found->second * DisplayChannels().size() + channel];
+  std::unique_ptr<CBake>& bake = m_bakes[found->second * m_channels.size() + channel];
   if (!bake) return false;
   for (const auto& [text, topic] : bake->m_warnings)
     RhinoApp().Warning(text, topic);

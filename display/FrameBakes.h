@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -32,14 +33,16 @@ class CRhinoObject;
 class CFrameBakes
 {
 public:
-  // Bakes, before returning, what `objects` (borrowed, in frame order) need at width x
-  // height pixels; `doc` (borrowed, may be null) is handed to the need checkers.
-  CFrameBakes(const std::vector<const CRhinoObject*>& objects, const CRhinoDoc* doc, int width, int height);
+  // Bakes, before returning, what `objects` (borrowed, in frame order) need of the rows of
+  // `channels` (borrowed, outliving this) at width x height pixels; `doc` (borrowed, may be
+  // null) is handed to the need checkers.
+  CFrameBakes(std::span<const CBakeChannel> channels, const std::vector<const CRhinoObject*>& objects,
+              const CRhinoDoc* doc, int width, int height);
   ~CFrameBakes();
   CFrameBakes(const CFrameBakes&) = delete;
   CFrameBakes& operator=(const CFrameBakes&) = delete;
 
-  // Tells the warnings of the bake of channel `channel` (an index of DisplayChannels()) of
+  // Tells the warnings of the bake of channel `channel` (an index of the channels) of
   // `object` made at width x height, then moves it into `result`. False, nothing told and
   // `result` untouched, when no such bake was made or it was taken already.
   bool Take(const CRhinoObject* object, std::size_t channel, int width, int height, CBakeResult& result);
@@ -50,6 +53,7 @@ private:
   // One bake, run with its reports going to it.
   void Run(CBake& bake);
 
+  std::span<const CBakeChannel> m_channels;
   int m_width;
   int m_height;
   std::unique_ptr<CMeter> m_meter;

@@ -1,6 +1,7 @@
 #include "display/VelmoraConduit.h"
 
-#include "display/DisplayChannel.h"
+#include "baking/BakingNeedChecker.h"
+#include "baking/TextureBaker.h"
 #include "display/FrameBakes.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
@@ -30,9 +31,10 @@ bool SetSurfaceParameterCoordinates(const CRhinoObject& object)
 }
 } // namespace
 
-CVelmoraConduit::CVelmoraConduit()
+CVelmoraConduit::CVelmoraConduit(std::span<const CBakeChannel> channels)
     : CRhinoDisplayConduit(CSupportChannels::SC_SETUPDISPLAYATTRIBUTES | CSupportChannels::SC_DRAWOBJECT,
-                           false)
+                           false),
+      m_channels(channels)
 {
 }
 
@@ -52,8 +54,8 @@ void CVelmoraConduit::NotifyConduit(notification what, CRhinoDisplayPipeline& dp
     if (conduit == this) break;
     if (conduit->ChannelMask() & CSupportChannels::SC_SETUPDISPLAYATTRIBUTES) return;
   }
-  m_frame_bakes = std::make_unique<CFrameBakes>(dp.FrameObjects(), &dp.Document(), settings.TextureWidth(),
-                                                settings.TextureHeight());
+  m_frame_bakes = std::make_unique<CFrameBakes>(m_channels, dp.FrameObjects(), &dp.Document(),
+                                                settings.TextureWidth(), settings.TextureHeight());
 }
 
 bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel, bool&)
@@ -66,16 +68,16 @@ bool CVelmoraConduit::ExecConduit(CRhinoDisplayPipeline&, unsigned int nChannel,
   if (!material) return false;
 
   bool bBakedAny = false;
-  const std::span<const CDisplayChannel> channels = DisplayChannels();
-  for (std::size_t i = 0; i < channels.size(); i++)
+  for (std::size_t i = 0; i < m_channels.size(); i++)
   {
-    const CDisplayChannel& channel = channels[i];
-    if (!channel.m_needs_baking(m_pDisplayAttrs, m_pChannelAttrs, m_pDoc)) continue;
+    const CBakeChannel& channel = m_channels[i];
+    if (!CBakingNeedChecker(channel, m_pDisplayAttrs, m_pChannelAttrs, m_pDoc).NeedsBaking()) continue;
     const CBakingSettings settings;
     const int width = settings.TextureWidth(), height = settings.TextureHeight();
     CBakeResult baked;
+    // Display bakes draw no seam lines.
     if (!m_frame_bakes || !m_frame_bakes->Take(object, i, width, height, baked))
-      baked = channel.m_make_baker(width, height, object)->BakeImage();
+      baked = CTextureBaker(channel, width, height, false, object).BakeImage();
     // A bake that failed leaves the object's own textures; the reason is told once.
     if (!baked.Succeeded())
     {

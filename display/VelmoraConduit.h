@@ -1,12 +1,12 @@
 #pragma once
 // The display conduit of display-time baking. While the host draws an object, it bakes
-// each channel that needs it (diffuse, transparency, bump, environment, in that order; the
-// need checkers decide) at the settings' texture size, replaces the channel's textures in
-// the display material by one texture of the baked file on mapping channel 1, and gives
-// the object's render meshes surface-parameter texture coordinates, in which the bakers
-// lay out their images. Only the display material and the render meshes change; the
-// object's own material and attributes stay as they are. Unchanged objects find their
-// images in the texture cache, so a redraw costs the checks and the cache keys.
+// each channel that needs it (the rows of the channel table, baking/BakeChannel.h, in their
+// order; the need checker decides for each row) at the settings' texture size, replaces the channel's
+// textures in the display material by one texture of the baked file on mapping channel 1, and gives the
+// object's render meshes surface-parameter texture coordinates, in which the bakers lay out their images.
+// Only the display material and the render meshes change; the object's own material and attributes stay as
+// they are. Unchanged objects find their images in the texture cache, so a redraw costs the checks and the
+// cache keys.
 //
 // When a frame opens, the bakes of all the frame's objects are made side by side on the
 // program's threads (display/FrameBakes.h), with the results of bakes made one after the
@@ -17,11 +17,13 @@
 // The plug-in object makes, enables, disables and deletes the one conduit. It keeps
 // nothing between frames.
 
+#include "baking/BakeChannel.h"
 #include "host/opennurbs/ON_Texture.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDisplayConduit.h"
 
 #include <memory>
+#include <span>
 
 class CFrameBakes;
 class CRhinoObject;
@@ -29,8 +31,10 @@ class CRhinoObject;
 class CVelmoraConduit : public CRhinoDisplayConduit
 {
 public:
-  // Channels SC_SETUPDISPLAYATTRIBUTES and SC_DRAWOBJECT (0x4200); not enabled yet.
-  CVelmoraConduit();
+  // Channels SC_SETUPDISPLAYATTRIBUTES and SC_DRAWOBJECT (0x4200); not enabled yet. It
+  // bakes the rows of `channels` (borrowed, outliving the conduit), in order: the channel
+  // table, or another table of the same rows.
+  explicit CVelmoraConduit(std::span<const CBakeChannel> channels = BakeChannels);
   ~CVelmoraConduit() override;
 
   // Acts on SC_SETUPDISPLAYATTRIBUTES only; true without doing anything on other
@@ -52,5 +56,6 @@ public:
                       const CRhinoObject* object) const;
 
 private:
+  std::span<const CBakeChannel> m_channels;
   std::unique_ptr<CFrameBakes> m_frame_bakes; // the open frame's; null outside a frame or with one thread
 };

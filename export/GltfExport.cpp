@@ -528,6 +528,12 @@ std::string GltfBufferFile(const std::string& path)
   return std::filesystem::path(path).replace_extension(".bin").string();
 }
 
+std::string GltfExportPathProblem(const std::string& path)
+{
+  if (EndsWith(path, ".glb") || EndsWith(path, ".gltf")) return {};
+  return "cannot export to " + path + ": the file name must end in .glb or .gltf";
+}
+
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
 
 bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects)
@@ -537,11 +543,7 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
   const std::string path = m_options.m_path.ToUtf8();
   const std::string preview = m_options.m_preview_path.ToUtf8();
   const bool bBinary = EndsWith(path, ".glb");
-  if (!bBinary && !EndsWith(path, ".gltf"))
-  {
-    m_error = "cannot export to " + path + ": the file name must end in .glb or .gltf";
-    return false;
-  }
+  if (m_error = GltfExportPathProblem(path); !m_error.empty()) return false;
   if (m_options.m_width < 1 || m_options.m_height < 1)
   {
     m_error = "cannot export " + path + ": the texture size must be at least 1 x 1";

@@ -44,6 +44,10 @@ struct CGltfExportOptions
 // name ending in .bin (the buffer of geometry and images); empty for any other name.
 std::string GltfBufferFile(const std::string& path);
 
+// Why `path` (UTF-8) cannot name an export ("cannot export to a.obj: the file name must end
+// in .glb or .gltf"), or empty.
+std::string GltfExportPathProblem(const std::string& path);
+
 class CGltfExport
 {
 public:

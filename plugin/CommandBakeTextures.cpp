@@ -17,6 +17,35 @@ namespace
 {
 // What the save-image prompt proposes.
 constexpr int kProposedSide = 1024;
+
+// What writing the user's file does, and what it costs against the bake (shares of the
+// progress bar, measured at 2048 x 2048 on the README's sphere and ball, release build:
+// the bake with its cache entry 0.037 s; the PNG's write 0.002 s, a JPEG's encode and
+// write 0.035 s; drawing unquantised 0.041 s, an EXR's encode and write 0.157 s).
+enum class EWrite
+{
+  encoded, // a PNG: the bytes encoded for the cache
+  encode,  // another 8-bit format: encoded here
+  fine,    // more than 8 bits: drawn unquantised for the file, then encoded
+};
+struct CWriteCost
+{
+  EWrite m_write;
+  int m_bake_share;
+  int m_write_share;
+};
+constexpr CWriteCost kWriteCosts[] = {
+    {EWrite::encoded, 95, 5},
+    {EWrite::encode, 50, 50},
+    {EWrite::fine, 20, 80},
+};
+
+const CWriteCost& WriteCost(EWrite write)
+{
+  for (const CWriteCost& cost : kWriteCosts)
+    if (cost.m_write == write) return cost;
+  return kWriteCosts[0];
+}
 } // namespace
 
 CCommandVelmora::CCommandVelmora() : CRhinoCommand(false, false, nullptr, false) {}
@@ -44,7 +73,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
     return success;
   }
   const CRhinoObject* object = go.Object(0).Object();
-  if (!object) return failure;
+  if (!object) return CommandFailure("the picked object is not in the document");
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
@@ -52,17 +81,18 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = ImageCommandProblem(path, options, *object); !problem.empty())
-    return CommandFailure(problem);
+  if (FailsImageCommandChecks(path, options, *object)) return failure;
 
   // The image is baked (or read from the cache) into memory and written once.
   // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.
-  CRhinoProgressJob progress({{L"baking", 2}, {L"writing", 3}});
   const std::string file = path.ToUtf8();
   const bool bPng = CRhinoDib::IsPngOutput(file);
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
+  const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
+  CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
   CDiffuseTextureBaker baker(width, height, true, object);
   baker.SetImageOptions(options);
-  if (CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits))
+  if (bFine)
   {
     // Finer than the cache's 8 bits: drawn for this file.
     CRhinoFloatImage fine;

@@ -2,7 +2,6 @@
 
 #include "geometry/TextureCoverage.h"
 #include "host/opennurbs/ON_Uuid.h"
-#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
@@ -24,25 +23,30 @@ std::string TextureSpaceProblem(const CRhinoObject& object)
     if (mesh && (mesh->HasTextureCoordinates() || mesh->HasSurfaceParameters())) return {};
   return ObjectName(object) + " has no texture coordinates";
 }
-
-std::string OutputImageProblem(const ON_wString& path, const CRhinoImageOptions& options)
-{
-  std::string error;
-  return CRhinoFloatImage::CheckOutputFormat(path.ToUtf8(), options.m_bits, error) ? std::string() : error;
-}
 } // namespace
 
-CRhinoCommand::result CommandFailure(const std::string& reason)
+CRhinoCommand::result CommandFailure(const std::string& reason, CRhinoApp::error_kind kind)
 {
-  RhinoApp().SetLastError(reason);
+  RhinoApp().SetLastError(reason, kind);
   return CRhinoCommand::failure;
 }
 
-std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions& options,
-                                const CRhinoObject& object)
+bool FailsImageOutputCheck(const ON_wString& path, const CRhinoImageOptions& options)
 {
-  if (std::string problem = OutputImageProblem(path, options); !problem.empty()) return problem;
-  return TextureSpaceProblem(object);
+  std::string error;
+  if (CRhinoFloatImage::CheckOutputFormat(path.ToUtf8(), options.m_bits, error)) return false;
+  CommandFailure(error, CRhinoApp::error_kind::input);
+  return true;
+}
+
+bool FailsImageCommandChecks(const ON_wString& path, const CRhinoImageOptions& options,
+                             const CRhinoObject& object)
+{
+  if (FailsImageOutputCheck(path, options)) return true;
+  const std::string problem = TextureSpaceProblem(object);
+  if (problem.empty()) return false;
+  CommandFailure(problem);
+  return true;
 }
 
 void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height)

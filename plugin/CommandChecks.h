@@ -1,8 +1,8 @@
 #pragma once
-// What both image commands check before they work, and how they fail with a reason: the one-line
-// reason goes to the host's last error (CRhinoApp::SetLastError), which the front shows.
+// How every command fails, and what the image commands check before they work.
 
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/RhinoImageOptions.h"
 
@@ -11,16 +11,31 @@
 
 class CRhinoObject;
 
-// Sets the host's last error to `reason` and returns CRhinoCommand::failure.
-CRhinoCommand::result CommandFailure(const std::string& reason);
+// The phases of the commands' progress bars (CRhinoProgressJob), in one wording for every
+// command: making the image (drawing it, and what the bake encodes for the cache), then
+// writing the user's file (encoding what is left, and the write). Each command gives them
+// shares as measured for its outputs.
+inline constexpr const wchar_t* kBakingPhase = L"Baking";
+inline constexpr const wchar_t* kWritingPhase = L"Writing";
 
-// The reason an image command cannot write `path` for `object`, or empty. Checked in this order:
-// `path` is no image file the host can write with `options` (CRhinoDib's formats, or for more
-// than 8 bits CRhinoFloatImage's); none of the object's default meshes has texture coordinates
-// or surface parameters ("Vase has no texture coordinates"; an object without a name is named
-// by its id).
-std::string ImageCommandProblem(const ON_wString& path, const CRhinoImageOptions& options,
-                                const CRhinoObject& object);
+// The one way a command fails: `reason` (one line, without a prefix) and `kind` go to the
+// host's last error (CRhinoApp::SetLastError), which the program shows as one line
+// "velmora: REASON" with the kind's exit code (input 2, work 3). Returns
+// CRhinoCommand::failure, for `return CommandFailure(...)`. A command prints nothing else
+// about its failure.
+CRhinoCommand::result CommandFailure(const std::string& reason,
+                                     CRhinoApp::error_kind kind = CRhinoApp::error_kind::work);
+
+// Whether an image command can write `path` with `options`: if not (no image file the host
+// can write: CRhinoDib's formats, or for more than 8 bits CRhinoFloatImage's), it has failed
+// through CommandFailure as an input failure, and this returns true.
+bool FailsImageOutputCheck(const ON_wString& path, const CRhinoImageOptions& options);
+// FailsImageOutputCheck, then whether one of the object's default meshes has texture
+// coordinates or surface parameters: if none has, the command has failed through
+// CommandFailure ("Vase has no texture coordinates"; an object without a name is named by
+// its id: a failure of the work), and this returns true.
+bool FailsImageCommandChecks(const ON_wString& path, const CRhinoImageOptions& options,
+                             const CRhinoObject& object);
 
 // An image that no face of `object` covers is a result, not a failure: when `covered` (the
 // covered pixels of its width x height image; -1 when not counted) is 0, one warning says

@@ -6,6 +6,7 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "plugin/BakingSettings.h"
+#include "plugin/CommandChecks.h"
 
 namespace
 {
@@ -17,12 +18,6 @@ bool ParseYesNo(const ON_wString& text, bool& value)
     return false;
   value = answer[0] == 'y' || answer[0] == 'Y';
   return true;
-}
-
-CRhinoCommand::result Fail(const std::string& line)
-{
-  RhinoApp().Print(ON_wString(line.c_str()));
-  return CRhinoCommand::failure;
 }
 } // namespace
 
@@ -47,7 +42,7 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   ON_SimpleArray<const CRhinoObject*> objects;
   for (int i = 0; i < go.ObjectCount(); i++)
     if (const CRhinoObject* object = go.Object(i).Object()) objects.Append(object);
-  if (objects.Count() == 0) return failure;
+  if (objects.Count() == 0) return CommandFailure("none of the picked objects is in the document");
 
   CGltfExportOptions options;
   const CBakingSettings settings;
@@ -57,13 +52,16 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   CRhinoImageOptions sampling; // the export bakes as the display does: plain, whatever the answer
   if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, sampling))
     return cancel;
+  if (const std::string problem = GltfExportPathProblem(options.m_path.ToUtf8()); !problem.empty())
+    return CommandFailure(problem, CRhinoApp::error_kind::input);
 
   CRhinoGetString bake;
   bake.SetCommandPrompt(L"Bake missing textures");
   bake.SetDefaultString(L"No");
   if (bake.GetString() != CRhinoGet::string) return cancel;
   if (!ParseYesNo(bake.String(), options.m_bBakeMissing))
-    return Fail("Bake missing textures: answer Yes or No, not " + bake.String().ToUtf8());
+    return CommandFailure("Bake missing textures: answer Yes or No, not " + bake.String().ToUtf8(),
+                          CRhinoApp::error_kind::input);
 
   CRhinoGetString preview;
   preview.SetCommandPrompt(L"Preview page");
@@ -71,7 +69,7 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   options.m_preview_path = preview.String();
 
   CGltfExport exporter(options);
-  if (!exporter.Export(context.m_doc, objects)) return Fail(exporter.Error());
+  if (!exporter.Export(context.m_doc, objects)) return CommandFailure(exporter.Error());
   for (const std::string& warning : exporter.Warnings())
     RhinoApp().Warning(warning);
   return success;

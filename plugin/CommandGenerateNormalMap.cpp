@@ -33,7 +33,7 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   if (go.Result() != CRhinoGet::object) return cancel;
   if (go.ObjectCount() != 1) return success;
   const CRhinoObject* object = go.Object(0).Object();
-  if (!object) return failure;
+  if (!object) return CommandFailure("the picked object is not in the document");
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
@@ -41,10 +41,10 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   // Without a confirmed answer there is no path or size to generate with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (const std::string problem = ImageCommandProblem(path, options, *object); !problem.empty())
-    return CommandFailure(problem);
+  if (FailsImageCommandChecks(path, options, *object)) return failure;
 
-  CRhinoProgressJob progress({{L"drawing and writing", 1}});
+  // The generator writes the file itself: one phase.
+  CRhinoProgressJob progress({{kBakingPhase, 1}});
   CNormalMapGenerator generator(width, height, object);
   generator.m_options = options;
   if (!generator.Generate(path)) return CommandFailure(generator.LastError());

@@ -117,7 +117,7 @@ void CRhinoApp::Warning(const std::string& text, const std::string& topic)
     if (!m_warned.insert(topic.empty() ? text : "\x01" + topic).second) return;
     m_warning_count++;
   }
-  Print(ON_wString(("warning: " + RhinoPrintableBytes(text)).c_str()));
+  UserInterface().PrintWarning(ON_wString(("warning: " + RhinoPrintableBytes(text)).c_str()));
 }
 
 int CRhinoApp::WarningCount() const
@@ -132,16 +132,24 @@ void CRhinoApp::ClearWarnings()
   m_warned.clear();
   m_warning_count = 0;
   m_last_error.clear();
+  m_last_error_kind = error_kind::work;
 }
 
-void CRhinoApp::SetLastError(std::string reason)
+void CRhinoApp::SetLastError(std::string reason, error_kind kind)
 {
   const std::lock_guard lock(m_history_mutex);
   m_last_error = std::move(reason);
+  m_last_error_kind = kind;
 }
 
 std::string CRhinoApp::LastError() const
 {
   const std::lock_guard lock(m_history_mutex);
   return m_last_error;
+}
+
+CRhinoApp::error_kind CRhinoApp::LastErrorKind() const
+{
+  const std::lock_guard lock(m_history_mutex);
+  return m_last_error_kind;
 }

@@ -100,14 +100,22 @@ public:
   // A new run: no warnings shown yet, and no last error.
   void ClearWarnings();
 
+  // What the last command's failure was about: its work, or its input (an argument, an
+  // answer or an option value that it refused, before any work where it could).
+  enum class error_kind
+  {
+    work,
+    input,
+  };
   // Why the last command failed, as one line ("cannot write out/a.png: Permission
-  // denied"); a command that returns failure sets it, the front shows it. Empty when the
-  // command gave no reason.
-  void SetLastError(std::string reason);
+  // denied"), and what about; a command that returns failure sets it, the front shows it
+  // (and gives the kind its exit code). Empty, of kind work, when the command gave no reason.
+  void SetLastError(std::string reason, error_kind kind = error_kind::work);
   std::string LastError() const;
+  error_kind LastErrorKind() const;
 
   // One line to the command line's history, through the user interface (Warning sends
-  // its warnings this way, as "warning: TEXT").
+  // its warnings as "warning: TEXT" through the interface's PrintWarning).
   void Print(const wchar_t* line);
 
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
@@ -131,6 +139,7 @@ private:
   std::set<std::string> m_warned;     // texts and topics told in this run
   int m_warning_count = 0;
   std::string m_last_error;
+  error_kind m_last_error_kind = error_kind::work;
 };
 
 // The application object. Made on first use and never destroyed, so that plug-in modules

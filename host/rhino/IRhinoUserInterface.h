@@ -54,10 +54,12 @@ public:
   // A new label for the running meter (a job's next phase); its position stays.
   virtual void ProgressLabel(const wchar_t*) {}
 
-  // One line for the command line's history (a warning, why a command failed, a command's
-  // report); not shown
-  // unless an interface shows it.
+  // One line for the command line's history (a command's report); not shown unless an
+  // interface shows it.
   virtual void Print(const wchar_t* /*line*/) {}
+  // A warning's line for the history ("warning: TEXT", CRhinoApp::Warning); by default a
+  // line like any other, for interfaces that show reports and warnings alike.
+  virtual void PrintWarning(const wchar_t* line) { Print(line); }
 };
 
 // The default user interface: cancels every prompt, shows no progress.

@@ -561,3 +561,62 @@ TEST_F(HonestResultsTest, SmallerOutcomes)
                        Path("n.png"), "--size", "8x8"}),
               1, "BakeTextures did not take the 2 objects selected with --select (it may pick only one)");
 }
+
+TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)
+{
+  const std::string transfer = VELMORA_SOURCE_DIR "/examples/transfer.velmora";
+  const std::string formats = "not a supported image format (.png, .jpg, .jpeg, .bmp, .tga)";
+  const std::vector<std::string> to_low = {"run",    transfer,   "TransferTextures", "--select", "Low",
+                                           "--pick", "Detailed", "--size",           "8x8"};
+  const auto with = [](std::vector<std::string> args, const std::vector<std::string>& more)
+  {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::vector<std::string> export_panel = {"run",   m_doc,      "ExportBakedGltf", "--select",
+                                                 "Panel", "--image",  Path("out.glb"),   "--size",
+                                                 "8x8",   "--answer", "Preview page="};
+  const struct
+  {
+    std::vector<std::string> m_args;
+    int m_exit_code;
+    std::string m_line;
+  } cases[] = {
+      // Arguments, answers and option values: 2, before any work.
+      {{"run", m_doc, "BakeTextures", "--select", "Panel", "--image", Path("out.xyz"), "--size", "8x8"},
+       2,
+       "cannot write " + Path("out.xyz") + ": " + formats},
+      {{"run", m_doc, "GenerateNormalMap", "--select", "Panel", "--image", Path("out.xyz"), "--size", "8x8"},
+       2,
+       "cannot write " + Path("out.xyz") + ": " + formats},
+      {with(to_low, {"--image", Path("out.xyz")}), 2, "cannot write " + Path("out.xyz") + ": " + formats},
+      {with(to_low, {"--image", Path("out.png"), "--option", "Padding=4.5"}), 2,
+       "bad Padding 4.5: expected a whole number of pixels from 0 to 65536, or infinite"},
+      {with(to_low, {"--image", Path("out.png"), "--option", "Cage=Nothing"}), 2, "no cage object Nothing"},
+      {{"export", m_doc, "--out", Path("out.obj")},
+       2,
+       "cannot export to " + Path("out.obj") + ": the file name must end in .glb or .gltf"},
+      {with(export_panel, {"--answer", "Bake missing textures=maybe"}), 2,
+       "Bake missing textures: answer Yes or No, not maybe"},
+      // The work: 3.
+      {{"bake", m_doc, "Vase", "--image", Path("out.png"), "--size", "8x8"},
+       3,
+       "Vase has no texture coordinates"},
+      {{"run", m_doc, "GenerateNormalMap", "--select", "Vase", "--image", Path("out.png"), "--size", "8x8"},
+       3,
+       "Vase has no texture coordinates"},
+      {with(to_low, {"--image", Path("out.png"), "--option", "Cage=Detailed"}), 3,
+       "the cage object does not have the target's topology"},
+      {with(export_panel, {"--answer", "Bake missing textures=No"}), 3,
+       "no baked 8x8 texture in the cache for Panel (bake missing textures to make them: --bake-missing)"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_args[0] + " " + c.m_args[2]);
+    const CProgramRun run = Velmora(c.m_args);
+    ExpectFails(run, c.m_exit_code, c.m_line);
+    EXPECT_EQ(run.m_out, "");
+    for (const char* name : {"out.png", "out.xyz", "out.glb", "out.obj"})
+      EXPECT_FALSE(fs::exists(m_dir / name)) << name;
+  }
+}

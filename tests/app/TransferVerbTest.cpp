@@ -52,6 +52,20 @@ TEST_F(TransferVerbTest, WritesBothMapsIntoOneDocumentAndSaysHowManyPixelsWereHi
   EXPECT_NE(info.m_out.find("c.png"), std::string::npos) << info.m_out;
 }
 
+TEST_F(TransferVerbTest, QuietLeavesOutTheReportButNotTheWarnings)
+{
+  const CProgramRun quiet = Transfer({"--map", "height", "--image", (m_folder / "h.png"), "-q"});
+  ASSERT_EQ(quiet.m_exit_code, 0) << quiet.m_err;
+  EXPECT_EQ(quiet.m_err, "");
+  EXPECT_EQ(quiet.m_out, "");
+  // A warning is still told: here no ray reaches the far-off source.
+  const CProgramRun missed =
+      Transfer({"--map", "height", "--image", (m_folder / "m.png"), "--front", "0", "--rear", "0", "-q"});
+  ASSERT_EQ(missed.m_exit_code, 0) << missed.m_err;
+  EXPECT_EQ(Lines(missed.m_err).size(), 1u) << missed.m_err;
+  EXPECT_EQ(missed.m_err.rfind("warning: no ray hit a source: ", 0), 0u) << missed.m_err;
+}
+
 TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
 {
   struct
@@ -63,7 +77,7 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
       {{"--map", "shiny", "--image", "x.png"}, 2, "bad --map shiny: expected one of normal-object"},
       {{"--map", "height", "--image", "x.png", "--front", "-1"}, 2, "--front"},
       {{"--map", "height", "--image", "x.png", "--normal-y", "sideways"}, 2, "--normal-y"},
-      {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 3, "no cage object Nowhere"},
+      {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 2, "no cage object Nowhere"},
       {{"--map", "height", "--image", "/nonexistent-folder/x.png"},
        3,
        "cannot write /nonexistent-folder/x.png"},

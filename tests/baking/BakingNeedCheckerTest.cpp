@@ -1,4 +1,5 @@
-// The need checkers: their rules in order and the four tests they are built from.
+// The need checker: its rules in order for every row of the channel table, and the four
+// tests it is built from.
 
 #include "baking/BakingNeedChecker.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
@@ -22,10 +23,11 @@ protected:
     channel.m_pObject = object;
     const CDisplayPipelineAttributes* display = &m_display;
     const CRhinoDoc* doc = &m_test.m_doc;
-    return {CDiffuseBakingNeedChecker(display, &channel, doc).NeedsBaking(),
-            CTransparencyBakingNeedChecker(display, &channel, doc).NeedsBaking(),
-            CBumpBakingNeedChecker(display, &channel, doc).NeedsBaking(),
-            CEmapBakingNeedChecker(display, &channel, doc).NeedsBaking()};
+    const CBakeChannel* rows[] = {&DiffuseChannel, &TransparencyChannel, &BumpChannel, &EmapChannel};
+    std::array<bool, 4> needs{};
+    for (std::size_t i = 0; i < needs.size(); i++)
+      needs[i] = CBakingNeedChecker(*rows[i], display, &channel, doc).NeedsBaking();
+    return needs;
   }
   bool NeedsDiffuse(const CRhinoObject* object) { return Needs(object)[0]; }
 
@@ -73,10 +75,9 @@ TEST_F(BakingNeedCheckerTest, TheFirstRulesShutEverythingOut)
 
   CChannelAttributes channel;
   channel.m_pObject = object;
-  EXPECT_FALSE(CDiffuseBakingNeedChecker(nullptr, &channel, &m_test.m_doc).NeedsBaking());
-  EXPECT_FALSE(CDiffuseBakingNeedChecker(&m_display, nullptr, &m_test.m_doc).NeedsBaking());
+  EXPECT_FALSE(CBakingNeedChecker(DiffuseChannel, nullptr, &channel, &m_test.m_doc).NeedsBaking());
+  EXPECT_FALSE(CBakingNeedChecker(DiffuseChannel, &m_display, nullptr, &m_test.m_doc).NeedsBaking());
   EXPECT_EQ(Needs(nullptr), kNone);
-  EXPECT_FALSE(CBakingNeedChecker(&m_display, &channel, &m_test.m_doc).NeedsBaking());
 
   CRhinoObject* mesh_object = m_test.AddObject(material, true);
   m_test.AddDecal(mesh_object, "decal.png");
@@ -149,7 +150,7 @@ TEST_F(BakingNeedCheckerTest, ProjectedMappingNeedsAKnownMappingOnASwitchedOnTex
   // Without the document the mapping cannot be found.
   CChannelAttributes channel;
   channel.m_pObject = twice;
-  EXPECT_FALSE(CDiffuseBakingNeedChecker(&m_display, &channel, nullptr).NeedsBaking());
+  EXPECT_FALSE(CBakingNeedChecker(DiffuseChannel, &m_display, &channel, nullptr).NeedsBaking());
 }
 
 TEST_F(BakingNeedCheckerTest, TheRdkPathShutsOutTheOpenNurbsPath)

@@ -3,6 +3,7 @@
 // pipeline.
 
 #include "display/VelmoraConduit.h"
+#include "baking/BakingNeedChecker.h"
 #include "host/rhino/CDisplayPipelineAttributes.h"
 #include "host/rhino/CRhinoDisplayPipeline.h"
 #include "plugin/VelmoraPlugIn.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,12 +36,16 @@ protected:
   }
   bool ExecWithRecords(unsigned int channel = CSupportChannels::SC_SETUPDISPLAYATTRIBUTES)
   {
-    m_conduit.m_pDisplayAttrs = &m_display;
-    m_conduit.m_pChannelAttrs = &m_channel;
-    m_conduit.m_pDoc = &m_test.m_doc;
+    return ExecWith(m_conduit, channel);
+  }
+  bool ExecWith(CVelmoraConduit& conduit, unsigned int channel = CSupportChannels::SC_SETUPDISPLAYATTRIBUTES)
+  {
+    conduit.m_pDisplayAttrs = &m_display;
+    conduit.m_pChannelAttrs = &m_channel;
+    conduit.m_pDoc = &m_test.m_doc;
     CRhinoDisplayPipeline pipeline(m_test.m_doc);
     bool bTerminate = false;
-    return m_conduit.ExecConduit(pipeline, channel, bTerminate);
+    return conduit.ExecConduit(pipeline, channel, bTerminate);
   }
 
   // The display material's textures as (type, mapping channel) pairs.
@@ -157,6 +163,41 @@ TEST_F(VelmoraConduitTest, EnvironmentOnlyGetsOneBakedTextureAndSurfaceCoordinat
   {
     EXPECT_FLOAT_EQ(mesh.m_T[i].x, static_cast<float>(mesh.m_S[i].x));
     EXPECT_FLOAT_EQ(mesh.m_T[i].y, static_cast<float>(mesh.m_S[i].y));
+  }
+}
+
+// The channel table with a row added as a new channel is added: a texture type of its own,
+// a child slot that no basic material has, its key seed, no decals.
+constexpr CBakeChannel kAddedRow{static_cast<ON_Texture::TYPE>(7), L"added-texture", 0x51A7E5EDu, false, -1};
+
+TEST_F(VelmoraConduitTest, EveryRowOfTheChannelTableIsCheckedAndBaked)
+{
+  std::vector<CBakeChannel> table(std::begin(BakeChannels), std::end(BakeChannels));
+  table.push_back(kAddedRow);
+  CVelmoraConduit conduit(table);
+  const std::string green = m_test.ImageFile("green.png", 0, 1, 0);
+  for (const CBakeChannel& row : table)
+  {
+    SCOPED_TRACE(ON_wString(row.m_rdk_child_slot).ToUtf8());
+    // The row's textures on two mapping channels: that row, and no other, needs baking.
+    ON_Material material;
+    material.m_textures.Append(CDisplayTestDoc::Texture(row.m_type, 1, green));
+    material.m_textures.Append(CDisplayTestDoc::Texture(row.m_type, 2, green));
+    const CRhinoObject* object = m_test.AddObject(material);
+    Exec(object, CSupportChannels::SC_DRAWOBJECT); // the records, unchanged
+    for (const CBakeChannel& other : table)
+      EXPECT_EQ(CBakingNeedChecker(other, &m_display, &m_channel, &m_test.m_doc).NeedsBaking(),
+                &other == &row)
+          << ON_wString(other.m_rdk_child_slot).ToUtf8();
+
+    ASSERT_TRUE(ExecWith(conduit));
+    ASSERT_EQ(Textures(), (std::vector<std::pair<int, int>>{{row.m_type, 1}}));
+    const auto image = m_material.m_images.find(m_material.m_FrontMaterial.m_textures[0].m_filename.Str());
+    ASSERT_NE(image, m_material.m_images.end());
+    float r = 0, g = 0, b = 0, a = 0;
+    ASSERT_TRUE(image->second->GetPixel(16, 16, r, g, b, a));
+    EXPECT_EQ((std::array{r, g, b}), (std::array{0.0f, 1.0f, 0.0f}));
+    EXPECT_FALSE(m_display.m_bDisplayMaterial);
   }
 }
 

@@ -385,7 +385,7 @@ TEST_P(ExportVerbRefusal, SaysWhyInOneLine)
     args.push_back(arg == "OUT" ? Path("out.glb") : arg);
   const CProgramRun run = Velmora(args);
   EXPECT_EQ(run.m_exit_code, GetParam().m_exit_code);
-  ASSERT_FALSE(Lines(run.m_err).empty());
+  ASSERT_EQ(Lines(run.m_err).size(), 1u) << run.m_err;
   EXPECT_EQ(Lines(run.m_err)[0].rfind(GetParam().m_error_start, 0), 0u) << run.m_err;
   EXPECT_FALSE(std::filesystem::exists(Path("out.glb")));
   EXPECT_FALSE(std::filesystem::exists(Path("cache")) && !std::filesystem::is_empty(Path("cache")));
@@ -401,8 +401,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"--out", "/nonexistent/folder/a.glb", "--bake-missing"},
                                  3,
                                  "velmora: cannot write /nonexistent/folder/a.glb: "},
-                    CRefusalCase{
-                        "nothingCached", {"--out", "OUT"}, 3, "no baked 256x256 texture in the cache for"},
+                    CRefusalCase{"nothingCached",
+                                 {"--out", "OUT"},
+                                 3,
+                                 "velmora: no baked 256x256 texture in the cache for"},
                     CRefusalCase{"badSize", {"--out", "OUT", "--size", "0x4"}, 2, "velmora: bad --size 0x4"}),
     [](const testing::TestParamInfo<CRefusalCase>& param) { return std::string(param.param.m_what); });
 } // namespace

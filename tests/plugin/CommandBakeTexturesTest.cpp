@@ -264,7 +264,7 @@ TEST_F(CommandBakeTexturesTest, TheProgressMeterReachesItsEndOnlyOnceTheImageIsW
   ui.m_height = 8;
   ASSERT_EQ(Run(), CRhinoCommand::success);
 
-  EXPECT_EQ(ui.m_labels, (std::vector<std::wstring>{L"baking", L"writing"}));
+  EXPECT_EQ(ui.m_labels, (std::vector<std::wstring>{L"Baking", L"Writing"}));
   ASSERT_GE(ui.m_progress.size(), 5u);
   EXPECT_EQ(std::vector<int>(ui.m_progress.begin(), ui.m_progress.begin() + 3),
             (std::vector<int>{-1, 0, CRhinoProgressJob::Scale}));

@@ -65,7 +65,10 @@ TEST_F(CommandExportBakedGltfTest, ACancelledPromptCancelsAndABadAnswerFailsWith
   m_ui.m_bConfirm = true;
   m_ui.m_strings = {{L"Bake missing textures", L"maybe"}, {L"Preview page", L""}};
   EXPECT_EQ(Run(), CRhinoCommand::failure);
-  EXPECT_EQ(m_ui.m_printed, std::vector<std::string>{"Bake missing textures: answer Yes or No, not maybe"});
+  // The reason is the host's last error, an input's, and nothing is printed.
+  EXPECT_TRUE(m_ui.m_printed.empty());
+  EXPECT_EQ(RhinoApp().LastError(), "Bake missing textures: answer Yes or No, not maybe");
+  EXPECT_EQ(RhinoApp().LastErrorKind(), CRhinoApp::error_kind::input);
   EXPECT_FALSE(Written());
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/baking/BakeScene.h"
 #include "tests/support/TestFolder.h"
 #include "tests/transfer/TransferScenes.h"
+#include "transfer/TransferMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -129,20 +130,16 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
     const char* m_name;
     std::function<void(CommandTransferTexturesTest& test)> m_setup;
     CRhinoCommand::result m_result;
-    const char* m_error; // the host's last error; null: none, or (writing) any
+    std::string m_error; // the host's last error; empty: none, or (writing) any
   } const rows[] = {
-      {"nothing picked", [](auto& t) { t.m_ui.m_pick_answers.clear(); }, CRhinoCommand::cancel, nullptr},
-      {"no sources picked", [](auto& t) { t.m_ui.m_pick_answers.pop_back(); }, CRhinoCommand::cancel,
-       nullptr},
-      {"image prompt cancelled", [](auto& t) { t.m_ui.m_bConfirm = false; }, CRhinoCommand::cancel, nullptr},
+      {"nothing picked", [](auto& t) { t.m_ui.m_pick_answers.clear(); }, CRhinoCommand::cancel, ""},
+      {"no sources picked", [](auto& t) { t.m_ui.m_pick_answers.pop_back(); }, CRhinoCommand::cancel, ""},
+      {"image prompt cancelled", [](auto& t) { t.m_ui.m_bConfirm = false; }, CRhinoCommand::cancel, ""},
       {"unknown map",
        [](auto& t) {
          t.m_ui.m_options = {{L"Map", L"shiny"}};
        },
-       CRhinoCommand::failure,
-       "no map shiny (maps: normal-object, normal-tangent, appearance, "
-       "ambient-occlusion, "
-       "height)"},
+       CRhinoCommand::failure, "no map shiny (maps: " + TransferMapNames() + ")"},
       {"bad front",
        [](auto& t) {
          t.m_ui.m_options = {{L"Front", L"-1"}};
@@ -160,7 +157,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
        },
        CRhinoCommand::failure, "the target has no texture coordinates"},
       {"write fails", [](auto& t) { t.m_ui.m_path = ON_wString((t.m_folder / "missing/out.png").c_str()); },
-       CRhinoCommand::failure, nullptr},
+       CRhinoCommand::failure, ""},
   };
   for (const auto& row : rows)
   {
@@ -178,7 +175,7 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
     EXPECT_EQ(m_scene->m_doc.m_material_table.MaterialCount(), materials);
     EXPECT_FALSE(std::filesystem::exists((m_folder / "out.png")));
     EXPECT_TRUE(m_ui.m_printed.empty());
-    if (row.m_error)
+    if (!row.m_error.empty())
       EXPECT_EQ(RhinoApp().LastError(), row.m_error);
     else if (row.m_result == CRhinoCommand::cancel)
       EXPECT_EQ(RhinoApp().LastError(), "");
