@@ -80,6 +80,24 @@ bool SimplifyMesh(const ON_Mesh& mesh, const CSimplifyOptions& options, CSimplif
   low.resize(meshopt_simplify(low.data(), indices.data(), indices.size(), vertices.data(), welded,
                               sizeof(float) * stride, target * 3, target_error,
                               options.m_bLockBorders ? meshopt_SimplifyLockBorder : 0, &relative_error));
+  // Parts too small to collapse further: the rest by clustering, which ignores topology and
+  // so neither keeps borders nor texture coordinates.
+  bool bClustered = false;
+  if (low.size() > target * 3 + target * 3 / 20 && !options.m_bLockBorders && !bUv &&
+      relative_error < target_error)
+  {
+    std::vector<unsigned int> clustered(low.size());
+    float clustered_error = 0;
+    clustered.resize(meshopt_simplifySloppy(clustered.data(), low.data(), low.size(), vertices.data(), welded,
+                                            sizeof(float) * stride, target * 3, target_error,
+                                            &clustered_error));
+    if (!clustered.empty() && clustered.size() < low.size())
+    {
+      low = std::move(clustered);
+      relative_error = std::max(relative_error, clustered_error);
+      bClustered = true;
+    }
+  }
   // Keep only the vertices the result uses.
   std::vector<unsigned int> used(welded);
   const std::size_t kept = meshopt_optimizeVertexFetchRemap(used.data(), low.data(), low.size(), welded);
@@ -128,6 +146,7 @@ bool SimplifyMesh(const ON_Mesh& mesh, const CSimplifyOptions& options, CSimplif
   result.m_source_faces = static_cast<int>(triangles);
   result.m_faces = out.FaceCount();
   result.m_bTextureCoordinates = bUv;
+  result.m_bClustered = bClustered;
   result.m_estimated_error = relative_error * scale;
   result.m_error =
       std::max(CMeshDistance(out).LargestDistanceOf(mesh), CMeshDistance(mesh).LargestDistanceOf(out));

@@ -5,6 +5,10 @@
 // simplifier keeps UV seams as seams: it collapses a seam only along itself). Positions are
 // in the mesh's own (world) coordinates; errors are in model units.
 //
+// Where the collapses stop more than 5 % above the face count (parts too small to collapse,
+// borders) and neither borders are locked nor texture coordinates kept, the rest is reached
+// by meshoptimizer's clustering simplifier, which ignores topology; the error bound still holds.
+//
 // The simplifier of this meshoptimizer (Debian's 0.18) does not weigh the texture
 // coordinates themselves; kept coordinates ride on the vertices that survive.
 
@@ -29,6 +33,7 @@ struct CSimplifiedMesh
   int m_source_faces = 0; // triangles of the input (quads counted as two)
   int m_faces = 0;        // triangles of the result
   bool m_bTextureCoordinates = false;
+  bool m_bClustered = false; // the clustering simplifier took the collapses' result further
   // The measured error: the largest distance of the input's vertices, edge midpoints and face
   // centres from the result, and of the result's from the input (CMeshDistance).
   double m_error = 0;

@@ -2,6 +2,8 @@
 
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <numbers>
 #include <queue>
+#include <tuple>
 #include <unordered_map>
 
 namespace
@@ -493,55 +496,108 @@ CProfile MakeProfile(const CChart& chart, double scale, int turn, int half_gutte
         profile.m_bottom[x + d] = std::min(profile.m_bottom[x + d], bottom[x]);
         profile.m_top[x + d] = std::max(profile.m_top[x + d], top[x] + 2 * g);
       }
-  profile.m_offset = {g - static_cast<double>(first_x), g - static_cast<double>(first_y)};
+  // Trimmed to the touched texels, so that a chart can lie against the image's edges.
+  int lead = 0, lowest = std::numeric_limits<int>::max();
+  while (lead < profile.m_width && profile.m_top[lead] < 0)
+    lead++;
+  int trail = profile.m_width;
+  while (trail > lead && profile.m_top[trail - 1] < 0)
+    trail--;
+  for (int x = lead; x < trail; x++)
+    lowest = std::min(lowest, profile.m_bottom[x]);
+  if (lead == trail) lowest = 0;
+  profile.m_bottom.erase(profile.m_bottom.begin() + trail, profile.m_bottom.end());
+  profile.m_bottom.erase(profile.m_bottom.begin(), profile.m_bottom.begin() + lead);
+  profile.m_top.erase(profile.m_top.begin() + trail, profile.m_top.end());
+  profile.m_top.erase(profile.m_top.begin(), profile.m_top.begin() + lead);
+  profile.m_width = trail - lead;
+  profile.m_height = 0;
+  for (int x = 0; x < profile.m_width; x++)
+    if (profile.m_top[x] >= 0)
+    {
+      profile.m_bottom[x] -= lowest;
+      profile.m_top[x] -= lowest;
+      profile.m_height = std::max(profile.m_height, profile.m_top[x] + 1);
+    }
+  profile.m_offset = {g - static_cast<double>(first_x) - lead, g - static_cast<double>(first_y) - lowest};
   return profile;
 }
 
-// Places every chart at `scale` on a skyline; false when one does not fit.
-bool Pack(const std::vector<CChart>& charts, const std::vector<int>& order, double scale, int width,
-          int height, int half_gutter, std::vector<CPlacement>& placements)
+// A place for a chart, as the packer ranks them: the lowest height of the packing with it,
+// then the fewest texels wasted under it, the lowest top, then the first turn and column (so
+// that the choice does not depend on how the columns are shared between threads).
+struct CCandidate
 {
-  std::vector<int> sky(width, 0); // [column]: the first free row
+  int m_height = std::numeric_limits<int>::max();
+  long long m_waste = 0;
+  int m_top = 0;
+  int m_turn = 0;
+  int m_x = 0;
+  int m_y = 0;
+
+  bool operator<(const CCandidate& other) const
+  {
+    return std::tie(m_height, m_waste, m_top, m_turn, m_x) <
+           std::tie(other.m_height, other.m_waste, other.m_top, other.m_turn, other.m_x);
+  }
+};
+
+// Places every chart at `scale` on a skyline `width` texels wide, as high as it takes; the
+// height used, or -1 when a chart is wider than the image in every turn.
+int Pack(const std::vector<CChart>& charts, const std::vector<int>& order, double scale, int width,
+         int half_gutter, std::vector<CPlacement>& placements)
+{
+  // Without a gutter, a texel at the image's edge may hold points half a texel beyond it:
+  // one texel stays free along the edges.
+  const int margin = half_gutter == 0 ? 1 : 0;
+  std::vector<int> sky(width, margin); // [column]: the first free row
   placements.assign(charts.size(), CPlacement{});
+  int height = 0;
   for (int c : order)
   {
-    long long best_waste = std::numeric_limits<long long>::max();
-    int best_top = std::numeric_limits<int>::max();
-    CPlacement best;
-    CProfile best_profile;
+    CCandidate best;
+    CProfile profiles[4];
     for (int turn = 0; turn < 4; turn++)
     {
-      CProfile profile = MakeProfile(charts[c], scale, turn, half_gutter);
-      if (profile.m_width > width || profile.m_height > height) continue;
-      for (int x = 0; x + profile.m_width <= width; x++)
+      CProfile& profile = profiles[turn];
+      profile = MakeProfile(charts[c], scale, turn, half_gutter);
+      if (profile.m_width > width - 2 * margin) continue;
+      const auto scan = [&](const tbb::blocked_range<int>& range, CCandidate found)
       {
-        int y = 0;
-        for (int col = 0; col < profile.m_width; col++)
-          if (profile.m_top[col] >= 0) y = std::max(y, sky[x + col] - profile.m_bottom[col]);
-        if (y + profile.m_height > height) continue;
-        long long waste = 0;
-        int top = 0;
-        for (int col = 0; col < profile.m_width; col++)
-          if (profile.m_top[col] >= 0)
-          {
-            waste += y + profile.m_bottom[col] - sky[x + col];
-            top = std::max(top, y + profile.m_top[col]);
-          }
-        if (waste < best_waste || (waste == best_waste && top < best_top))
+        for (int x = range.begin(); x < range.end(); x++)
         {
-          best_waste = waste, best_top = top;
-          best = {x, y, turn};
-          best_profile = profile;
+          CCandidate candidate;
+          candidate.m_turn = turn, candidate.m_x = x, candidate.m_waste = 0;
+          for (int col = 0; col < profile.m_width; col++)
+            if (profile.m_top[col] >= 0)
+              candidate.m_y = std::max(candidate.m_y, sky[x + col] - profile.m_bottom[col]);
+          for (int col = 0; col < profile.m_width; col++)
+            if (profile.m_top[col] >= 0)
+            {
+              candidate.m_waste += candidate.m_y + profile.m_bottom[col] - sky[x + col];
+              candidate.m_top = std::max(candidate.m_top, candidate.m_y + profile.m_top[col]);
+            }
+          candidate.m_height = std::max(height, candidate.m_top + 1 + margin);
+          found = std::min(found, candidate);
         }
-      }
+        return found;
+      };
+      const tbb::blocked_range<int> columns(margin, width - margin - profile.m_width + 1, 64);
+      best = std::min(best, profile.m_width * (width - profile.m_width) < 65536
+                                ? scan(columns, CCandidate{})
+                                : tbb::parallel_reduce(columns, CCandidate{}, scan,
+                                                       [](const CCandidate& a, const CCandidate& b)
+                                                       { return std::min(a, b); }));
     }
-    if (best_waste == std::numeric_limits<long long>::max()) return false;
-    for (int col = 0; col < best_profile.m_width; col++)
-      if (best_profile.m_top[col] >= 0)
-        sky[best.m_x + col] = std::max(sky[best.m_x + col], best.m_y + best_profile.m_top[col] + 1);
-    placements[c] = best;
+    if (best.m_height == std::numeric_limits<int>::max()) return -1;
+    const CProfile& profile = profiles[best.m_turn];
+    for (int col = 0; col < profile.m_width; col++)
+      if (profile.m_top[col] >= 0)
+        sky[best.m_x + col] = std::max(sky[best.m_x + col], best.m_y + profile.m_top[col] + 1);
+    height = best.m_height;
+    placements[c] = {best.m_x, best.m_y, best.m_turn};
   }
-  return true;
+  return height;
 }
 } // namespace
 
@@ -664,16 +720,20 @@ bool UnwrapMesh(ON_Mesh& mesh, const CUnwrapOptions& options, CUnwrapResult& res
   std::sort(order.begin(), order.end(), [&](int a, int b) { return sides[a] > sides[b]; });
   const int half_gutter = (options.m_padding + 1) / 2;
   const double pixels = static_cast<double>(options.m_width) * options.m_height;
-  double scale = std::sqrt(pixels / total); // every texel covered: an upper bound
-  double fits = 0, fails = scale;
+  // The scale: packed as high as it takes, the height tells how much larger or smaller the
+  // charts may be; the largest scale whose packing fits is kept.
+  double scale = std::sqrt(0.5 * pixels / total), fits = 0;
   std::vector<CPlacement> placements, best_placements;
-  for (int tries = 0; tries < 40 && fits == 0; tries++)
+  for (int tries = 0; tries < 40; tries++)
   {
-    scale *= 0.85;
-    if (Pack(charts, order, scale, options.m_width, options.m_height, half_gutter, placements))
-      fits = scale, best_placements = placements;
-    else
-      fails = scale;
+    const int used = Pack(charts, order, scale, options.m_width, half_gutter, placements);
+    if (used >= 0 && used <= options.m_height && scale > fits) fits = scale, best_placements = placements;
+    if (tries >= 5 && fits > 0) break;
+    // Area grows with the square of the scale; a little less, so that the next try fits.
+    scale = used < 0 ? 0.8 * scale
+                     : scale * std::sqrt(static_cast<double>(options.m_height) / used) *
+                           (used <= options.m_height ? 0.998 : 0.99);
+    if (fits > 0 && scale <= fits) scale = fits * 1.005;
   }
   if (fits == 0)
   {
@@ -681,14 +741,6 @@ bool UnwrapMesh(ON_Mesh& mesh, const CUnwrapOptions& options, CUnwrapResult& res
             std::to_string(options.m_width) + "x" + std::to_string(options.m_height) + " image with " +
             std::to_string(options.m_padding) + " texels between them";
     return false;
-  }
-  for (int step = 0; step < 7; step++)
-  {
-    const double middle = 0.5 * (fits + fails);
-    if (Pack(charts, order, middle, options.m_width, options.m_height, half_gutter, placements))
-      fits = middle, best_placements = placements;
-    else
-      fails = middle;
   }
 
   // The result: one vertex per chart and welded vertex.
