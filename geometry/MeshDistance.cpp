@@ -6,11 +6,15 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
 namespace
 {
+// Triangles in a leaf of the tree, at most.
+constexpr int kLeaf = 4;
+
 ON_3dPoint Widen(const ON_3fPoint& p)
 {
   return {p.x, p.y, p.z};
@@ -63,91 +67,81 @@ CMeshDistance::CMeshDistance(const ON_Mesh& mesh)
     if (face.IsQuad()) m_triangles.push_back({a, c, Widen(mesh.m_V[face.vi[3]])});
   }
   if (m_triangles.empty()) return;
-  ON_3dPoint min = m_triangles[0].m_a, max = min;
-  for (const CTriangle& t : m_triangles)
-    for (const ON_3dPoint* p : {&t.m_a, &t.m_b, &t.m_c})
+  m_nodes.reserve(2 * m_triangles.size() / kLeaf + 2);
+  m_nodes.emplace_back();
+  Build(0, 0, static_cast<int>(m_triangles.size()));
+}
+
+void CMeshDistance::Build(int node, int first, int count)
+{
+  ON_3dPoint min = m_triangles[first].m_a, max = min;
+  for (int t = first; t < first + count; t++)
+    for (const ON_3dPoint* p : {&m_triangles[t].m_a, &m_triangles[t].m_b, &m_triangles[t].m_c})
     {
       min = {std::min(min.x, p->x), std::min(min.y, p->y), std::min(min.z, p->z)};
       max = {std::max(max.x, p->x), std::max(max.y, p->y), std::max(max.z, p->z)};
     }
-  // About two triangles a cell over a surface: cells as wide as the mean triangle's edge.
-  const ON_3dVector extent = max - min;
-  double area = 0;
-  for (const CTriangle& t : m_triangles)
-    area += 0.5 * ON_CrossProduct(t.m_b - t.m_a, t.m_c - t.m_a).Length();
-  const double diagonal = extent.Length();
-  m_cell = std::max({std::sqrt(2.0 * area / m_triangles.size()), diagonal / 512.0, 1e-12});
-  m_min = min;
-  const double spans[3] = {extent.x, extent.y, extent.z};
-  for (int axis = 0; axis < 3; axis++)
-    m_cells[axis] = std::clamp(static_cast<int>(spans[axis] / m_cell) + 1, 1, 512);
-  const auto cell_number = [this](int x, int y, int z) { return (z * m_cells[1] + y) * m_cells[0] + x; };
-  const int cells = m_cells[0] * m_cells[1] * m_cells[2];
-  // Two passes: count the entries of each cell, then place them.
-  m_cell_start.assign(static_cast<std::size_t>(cells) + 1, 0);
-  for (int pass = 0; pass < 2; pass++)
+  m_nodes[node].m_min = min;
+  m_nodes[node].m_max = max;
+  if (count <= kLeaf)
   {
-    std::vector<int> next;
-    if (pass == 1)
-    {
-      for (int i = 0; i < cells; i++)
-        m_cell_start[i + 1] += m_cell_start[i];
-      m_entries.resize(m_cell_start[cells]);
-      next.assign(m_cell_start.begin(), m_cell_start.end() - 1);
-    }
-    for (int t = 0; t < static_cast<int>(m_triangles.size()); t++)
-    {
-      const CTriangle& tri = m_triangles[t];
-      int lo[3], hi[3];
-      CellOf({std::min({tri.m_a.x, tri.m_b.x, tri.m_c.x}), std::min({tri.m_a.y, tri.m_b.y, tri.m_c.y}),
-              std::min({tri.m_a.z, tri.m_b.z, tri.m_c.z})},
-             lo);
-      CellOf({std::max({tri.m_a.x, tri.m_b.x, tri.m_c.x}), std::max({tri.m_a.y, tri.m_b.y, tri.m_c.y}),
-              std::max({tri.m_a.z, tri.m_b.z, tri.m_c.z})},
-             hi);
-      for (int z = lo[2]; z <= hi[2]; z++)
-        for (int y = lo[1]; y <= hi[1]; y++)
-          for (int x = lo[0]; x <= hi[0]; x++)
-            if (pass == 0)
-              m_cell_start[cell_number(x, y, z) + 1]++;
-            else
-              m_entries[next[cell_number(x, y, z)]++] = t;
-    }
+    m_nodes[node].m_first = first;
+    m_nodes[node].m_count = count;
+    return;
   }
-}
-
-void CMeshDistance::CellOf(const ON_3dPoint& point, int cell[3]) const
-{
-  const double offsets[3] = {point.x - m_min.x, point.y - m_min.y, point.z - m_min.z};
-  for (int axis = 0; axis < 3; axis++)
-    cell[axis] = std::clamp(static_cast<int>(std::floor(offsets[axis] / m_cell)), 0, m_cells[axis] - 1);
+  // Halved at the median of the centres along the box's longest side.
+  const ON_3dVector extent = max - min;
+  const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+  const auto centre = [axis](const CTriangle& t)
+  {
+    const double values[3][3] = {
+        {t.m_a.x, t.m_b.x, t.m_c.x}, {t.m_a.y, t.m_b.y, t.m_c.y}, {t.m_a.z, t.m_b.z, t.m_c.z}};
+    return values[axis][0] + values[axis][1] + values[axis][2];
+  };
+  const int half = count / 2;
+  std::nth_element(m_triangles.begin() + first, m_triangles.begin() + first + half,
+                   m_triangles.begin() + first + count,
+                   [&](const CTriangle& a, const CTriangle& b) { return centre(a) < centre(b); });
+  const int children = static_cast<int>(m_nodes.size());
+  m_nodes[node].m_first = children;
+  m_nodes.emplace_back();
+  m_nodes.emplace_back();
+  Build(children, first, half);
+  Build(children + 1, first + half, count - half);
 }
 
 double CMeshDistance::Distance(const ON_3dPoint& point) const
 {
   if (m_triangles.empty()) return std::numeric_limits<double>::infinity();
-  int centre[3];
-  CellOf(point, centre);
-  double best = std::numeric_limits<double>::infinity();
-  const int rings = std::max({m_cells[0], m_cells[1], m_cells[2]});
-  // Rings of cells around the point's cell: every cell outside ring r lies at least r cells away.
-  for (int r = 0; r <= rings; r++)
+  const auto box_distance = [&point](const CNode& node)
   {
-    for (int z = std::max(0, centre[2] - r); z <= std::min(m_cells[2] - 1, centre[2] + r); z++)
-      for (int y = std::max(0, centre[1] - r); y <= std::min(m_cells[1] - 1, centre[1] + r); y++)
-        for (int x = std::max(0, centre[0] - r); x <= std::min(m_cells[0] - 1, centre[0] + r); x++)
-        {
-          const bool bShell =
-              std::abs(x - centre[0]) == r || std::abs(y - centre[1]) == r || std::abs(z - centre[2]) == r;
-          if (!bShell) continue;
-          const int cell = (z * m_cells[1] + y) * m_cells[0] + x;
-          for (int e = m_cell_start[cell]; e < m_cell_start[cell + 1]; e++)
-          {
-            const CTriangle& t = m_triangles[m_entries[e]];
-            best = std::min(best, SquaredDistanceToTriangle(point, t.m_a, t.m_b, t.m_c));
-          }
-        }
-    if (best <= (r * m_cell) * (r * m_cell)) break;
+    const double dx = std::max({node.m_min.x - point.x, 0.0, point.x - node.m_max.x});
+    const double dy = std::max({node.m_min.y - point.y, 0.0, point.y - node.m_max.y});
+    const double dz = std::max({node.m_min.z - point.z, 0.0, point.z - node.m_max.z});
+    return dx * dx + dy * dy + dz * dz;
+  };
+  double best = std::numeric_limits<double>::infinity();
+  // Depth first, the nearer child first; boxes farther than the best so far are skipped.
+  std::pair<double, int> stack[128];
+  int depth = 0;
+  stack[depth++] = {box_distance(m_nodes[0]), 0};
+  while (depth > 0)
+  {
+    const auto [distance, index] = stack[--depth];
+    if (distance >= best) continue;
+    const CNode& node = m_nodes[index];
+    if (node.m_count > 0)
+    {
+      for (int t = node.m_first; t < node.m_first + node.m_count; t++)
+        best = std::min(best, SquaredDistanceToTriangle(point, m_triangles[t].m_a, m_triangles[t].m_b,
+                                                        m_triangles[t].m_c));
+      continue;
+    }
+    const double near = box_distance(m_nodes[node.m_first]), far = box_distance(m_nodes[node.m_first + 1]);
+    const bool bFirstNearer = near <= far;
+    assert(depth + 2 <= 128);
+    stack[depth++] = {bFirstNearer ? far : near, node.m_first + (bFirstNearer ? 1 : 0)};
+    stack[depth++] = {bFirstNearer ? near : far, node.m_first + (bFirstNearer ? 0 : 1)};
   }
   return std::sqrt(best);
 }
@@ -156,6 +150,13 @@ double CMeshDistance::LargestDistanceOf(const ON_Mesh& mesh) const
 {
   const int count = mesh.VertexCount();
   const auto inside = [count](int i) { return i >= 0 && i < count; };
+  const int faces = mesh.FaceCount();
+  // Each vertex is asked once, by the first face that has it; an edge's midpoint by the face
+  // that runs along it from the lower vertex number to the higher (its neighbour runs back).
+  std::vector<int> first_face(count, faces);
+  for (int f = faces - 1; f >= 0; f--)
+    for (int k = 0; k < 4; k++)
+      if (inside(mesh.m_F[f].vi[k])) first_face[mesh.m_F[f].vi[k]] = f;
   const auto face_largest = [&](int f)
   {
     const ON_MeshFace& face = mesh.m_F[f];
@@ -165,13 +166,14 @@ double CMeshDistance::LargestDistanceOf(const ON_Mesh& mesh) const
     double largest = 0;
     for (int k = 0; k < corners; k++)
     {
-      const ON_3dPoint p = Widen(mesh.m_V[face.vi[k]]), q = Widen(mesh.m_V[face.vi[(k + 1) % corners]]);
+      const int a = face.vi[k], b = face.vi[(k + 1) % corners];
+      const ON_3dPoint p = Widen(mesh.m_V[a]), q = Widen(mesh.m_V[b]);
       centre = centre + (p - ON_3dPoint(0, 0, 0)) * (1.0 / corners);
-      largest = std::max({largest, Distance(p), Distance(p + (q - p) * 0.5)});
+      if (first_face[a] == f) largest = std::max(largest, Distance(p));
+      if (a < b) largest = std::max(largest, Distance(p + (q - p) * 0.5));
     }
     return std::max(largest, Distance(centre));
   };
-  const int faces = mesh.FaceCount();
   if (RhinoPoolThreads() == 1)
   {
     double largest = 0;

@@ -562,32 +562,38 @@ int Pack(const std::vector<CChart>& charts, const std::vector<int>& order, doubl
       CProfile& profile = profiles[turn];
       profile = MakeProfile(charts[c], scale, turn, half_gutter);
       if (profile.m_width > width - 2 * margin) continue;
+      const auto at = [&](int x)
+      {
+        CCandidate candidate;
+        candidate.m_turn = turn, candidate.m_x = x;
+        for (int col = 0; col < profile.m_width; col++)
+          if (profile.m_top[col] >= 0)
+            candidate.m_y = std::max(candidate.m_y, sky[x + col] - profile.m_bottom[col]);
+        for (int col = 0; col < profile.m_width; col++)
+          if (profile.m_top[col] >= 0)
+            candidate.m_waste += candidate.m_y + profile.m_bottom[col] - sky[x + col];
+        candidate.m_top = candidate.m_y + profile.m_height - 1;
+        candidate.m_height = std::max(height, candidate.m_top + 1 + margin);
+        return candidate;
+      };
+      // Every step-th column first, then the columns around the best of them.
+      const int first = margin, last = width - margin - profile.m_width;
+      const int step = std::clamp(profile.m_width / 4, 1, 8);
       const auto scan = [&](const tbb::blocked_range<int>& range, CCandidate found)
       {
-        for (int x = range.begin(); x < range.end(); x++)
-        {
-          CCandidate candidate;
-          candidate.m_turn = turn, candidate.m_x = x, candidate.m_waste = 0;
-          for (int col = 0; col < profile.m_width; col++)
-            if (profile.m_top[col] >= 0)
-              candidate.m_y = std::max(candidate.m_y, sky[x + col] - profile.m_bottom[col]);
-          for (int col = 0; col < profile.m_width; col++)
-            if (profile.m_top[col] >= 0)
-            {
-              candidate.m_waste += candidate.m_y + profile.m_bottom[col] - sky[x + col];
-              candidate.m_top = std::max(candidate.m_top, candidate.m_y + profile.m_top[col]);
-            }
-          candidate.m_height = std::max(height, candidate.m_top + 1 + margin);
-          found = std::min(found, candidate);
-        }
+        for (int i = range.begin(); i < range.end(); i++)
+          found = std::min(found, at(first + i * step));
         return found;
       };
-      const tbb::blocked_range<int> columns(margin, width - margin - profile.m_width + 1, 64);
-      best = std::min(best, profile.m_width * (width - profile.m_width) < 65536
-                                ? scan(columns, CCandidate{})
-                                : tbb::parallel_reduce(columns, CCandidate{}, scan,
-                                                       [](const CCandidate& a, const CCandidate& b)
-                                                       { return std::min(a, b); }));
+      const tbb::blocked_range<int> steps(0, (last - first) / step + 1, 16);
+      CCandidate coarse =
+          static_cast<long long>(profile.m_width) * steps.size() < 200000
+              ? scan(steps, CCandidate{})
+              : tbb::parallel_reduce(steps, CCandidate{}, scan,
+                                     [](const CCandidate& a, const CCandidate& b) { return std::min(a, b); });
+      for (int x = std::max(first, coarse.m_x - step + 1); x <= std::min(last, coarse.m_x + step - 1); x++)
+        coarse = std::min(coarse, at(x));
+      best = std::min(best, coarse);
     }
     if (best.m_height == std::numeric_limits<int>::max()) return -1;
     const CProfile& profile = profiles[best.m_turn];
