@@ -13,6 +13,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +54,10 @@ int Run(const CProgram& program, const CLowPolyArguments& args)
                                               TransferMapNames() + ", comma-separated");
     start = comma + 1;
   }
+  const std::string extension = std::filesystem::path(args.m_out).extension().string();
+  if (extension != ".glb" && extension != ".gltf")
+    return program.Fail(exit_bad_input,
+                        "cannot export to " + args.m_out + ": the file name must end in .glb or .gltf");
   std::vector<std::string> options = {"--image=" + args.m_out,
                                       "--size=" + args.m_size,
                                       "--option=Faces=" + std::to_string(args.m_faces),

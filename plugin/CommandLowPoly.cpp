@@ -261,6 +261,11 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
     if (mesh) copies.push_back(*mesh);
   const ON_Mesh high = RhinoJoinMeshes(std::move(copies));
 
+  if (m_options.m_unwrap == EUnwrap::never && !high.HasSurfaceParameters())
+  {
+    reason = shown + " has no texture coordinates to keep (unwrap never)";
+    return nullptr;
+  }
   // Simplify, keeping the texture coordinates where they may be kept.
   std::string why_not;
   const bool bKeep = m_options.m_unwrap == EUnwrap::never ||
@@ -278,11 +283,6 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
 
   // Texture space: the kept one when it is still worth keeping, else our own.
   std::string why_low;
-  if (m_options.m_unwrap == EUnwrap::never && !low.m_mesh.HasSurfaceParameters())
-  {
-    reason = shown + " has no texture coordinates to keep (unwrap never)";
-    return nullptr;
-  }
   if (m_options.m_unwrap == EUnwrap::never || (bKeep && HasUsableTextureSpace(low.m_mesh, why_low)))
     Say(shown + ": its own texture coordinates kept");
   else
