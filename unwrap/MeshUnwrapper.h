@@ -32,7 +32,7 @@ struct CUnwrapOptions
   int m_width = 1024; // texels of the image the charts are packed for
   int m_height = 1024;
   int m_padding = 4;                 // empty texels between charts at that size, 0 to 256
-  double m_max_angle_degrees = 60.0; // a chart's faces lie within this of its mean normal
+  double m_max_angle_degrees = 75.0; // a chart's faces lie within this of its mean normal
   double m_max_stretch = 2.0;        // a chart stretched more is split
 };
 
