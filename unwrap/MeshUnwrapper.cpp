@@ -734,7 +734,8 @@ bool UnwrapMesh(ON_Mesh& mesh, const CUnwrapOptions& options, CUnwrapResult& res
   {
     const int used = Pack(charts, order, scale, options.m_width, half_gutter, placements);
     if (used >= 0 && used <= options.m_height && scale > fits) fits = scale, best_placements = placements;
-    if (tries >= 5 && fits > 0) break;
+    // Done once a packing fits within 1 % of the height, or after a few tries.
+    if (fits > 0 && (tries >= 7 || (fits == scale && used * 100 >= options.m_height * 99))) break;
     // Area grows with the square of the scale; a little less, so that the next try fits.
     scale = used < 0 ? 0.8 * scale
                      : scale * std::sqrt(static_cast<double>(options.m_height) / used) *
