@@ -82,17 +82,6 @@ std::string ObjectLabel(const CRhinoObject& object)
 
 // The material draws something in its diffuse channel: an RDK texture, a switched-on bitmap
 // texture or a decal. Without one the bake is black and the diffuse colour says it all.
-bool HasDiffuseSource(const CRhinoObject& object)
-{
-  if (FindRdkChannelTexture(object, DiffuseChannel)) return true;
-  ON_SimpleArray<const ON_Texture*> textures;
-  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::bitmap_texture, textures);
-  if (textures.Count() > 0) return true;
-  std::unique_ptr<CRhRdkDecalIterator> decals(
-      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
-  return decals && decals->Next();
-}
-
 bool HasTransparencySource(const CRhinoObject& object)
 {
   if (FindRdkChannelTexture(object, TransparencyChannel)) return true;
@@ -451,6 +440,17 @@ CPreviewCamera PreviewCamera(const CRhinoDoc& doc, double metres_per_unit)
   return camera;
 }
 } // namespace
+
+bool HasDiffuseSource(const CRhinoObject& object)
+{
+  if (FindRdkChannelTexture(object, DiffuseChannel)) return true;
+  ON_SimpleArray<const ON_Texture*> textures;
+  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::bitmap_texture, textures);
+  if (textures.Count() > 0) return true;
+  std::unique_ptr<CRhRdkDecalIterator> decals(
+      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
+  return decals && decals->Next();
+}
 
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
 

@@ -44,6 +44,10 @@ struct CGltfExportOptions
   std::vector<std::pair<ON_UUID, ON_wString>> m_occlusion_images;
 };
 
+// Whether the object shows a diffuse source the bakers draw (a rendering-kit diffuse texture,
+// a bitmap texture or a decal); without one the export writes its diffuse colour.
+bool HasDiffuseSource(const CRhinoObject& object);
+
 class CGltfExport
 {
 public:

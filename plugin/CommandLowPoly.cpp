@@ -338,6 +338,12 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
   for (ETransferMap map : m_options.m_maps)
   {
     const CTransferMapRow& row = TransferMapRow(map);
+    if (map == ETransferMap::appearance && !HasDiffuseSource(original))
+    {
+      // Its appearance is its diffuse colour, which the copy's material has.
+      Say(shown + ": appearance: it shows no texture, its diffuse colour is kept");
+      continue;
+    }
     transfer.m_map = map;
     CRhinoDib image;
     const CTransferResult result =

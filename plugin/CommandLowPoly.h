@@ -12,7 +12,8 @@
 // Unwrap, Padding, LockBorders, Samples), then the save-image prompt for the glTF file
 // (.glb or .gltf) and the maps' size. Beside the glTF file it writes, for object label L,
 // L's low mesh as STEM-L-low.obj (so that a saved document can name it) and each map as
-// STEM-L-MAP.png. Reports per object the faces before and after, the error, the charts, the
+// STEM-L-MAP.png (no appearance map for an object that shows no texture: the copy keeps its
+// diffuse colour). Reports per object the faces before and after, the error, the charts, the
 // packing efficiency and stretch, and per map the pixels hit and those without a hit.
 
 #include "host/rhino/CRhinoCommand.h"

@@ -16,10 +16,12 @@ namespace
 {
 const std::string kVase = VELMORA_SOURCE_DIR "/examples/meshes/vase.obj";
 
-// A detailed sphere with a plain red material.
-constexpr const char* kSphereDocument = R"({
+// A detailed sphere with a UV grid through its surface parameters.
+const std::string kSphereDocument = R"({
   "format": "velmora", "version": 1,
-  "materials": [ { "id": "1d3c5e7a-0b2f-4c6d-8e9a-1b3c5d7e9f01", "name": "Red", "diffuse": [200, 40, 30] } ],
+  "materials": [ { "id": "1d3c5e7a-0b2f-4c6d-8e9a-1b3c5d7e9f01", "name": "Grid", "diffuse": [200, 40, 30],
+                   "textures": [ { "file": ")" VELMORA_SOURCE_DIR R"(/examples/images/uv-grid.png", "type": 1,
+                                   "on": true, "mapping_channel": -2 } ] } ],
   "objects": [ { "name": "Ball", "kind": "surface", "attributes": { "material_index": 0, "material_source": 1 },
                  "geometry": { "surface": "sphere", "origin": [0, 0, 0], "radius": 1, "segments": [64, 32] } } ]
 })";
@@ -87,11 +89,14 @@ TEST_F(LowPolyVerbTest, MakesALowCopyWithItsOwnTextureSpaceAndEveryMapInOneValid
   EXPECT_TRUE(Contains(info.m_out, "ball-Ball-low.obj")) << info.m_out;
 }
 
-TEST_F(LowPolyVerbTest, TakesAMeshFileInPlaceOfADocumentAndKeepsItsTextureCoordinates)
+TEST_F(LowPolyVerbTest, TakesAMeshFileInPlaceOfADocumentAndKeepsItsTextureCoordinatesAndColour)
 {
-  const CProgramRun run = Velmora({"lowpoly", kVase, "--ratio", "0.5", "--maps", "normal-tangent", "--size",
-                                   "64x64", "--out", Path("vase.gltf")});
+  const CProgramRun run = Velmora({"lowpoly", kVase, "--ratio", "0.5", "--maps", "normal-tangent,appearance",
+                                   "--size", "64x64", "--out", Path("vase.gltf")});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_TRUE(Contains(run.m_err, "vase: appearance: it shows no texture, its diffuse colour is kept"))
+      << run.m_err;
+  EXPECT_FALSE(std::filesystem::exists(Path("vase-vase-appearance.png")));
   EXPECT_TRUE(Contains(run.m_err, "vase: its own texture coordinates kept")) << run.m_err;
   EXPECT_TRUE(std::filesystem::exists(Path("vase.bin")));
   const CValidatorReport report = ValidateGltf(Path("vase.gltf"));
