@@ -1,7 +1,10 @@
 // `velmora lowpoly` run as a user runs it: a detailed sphere to a low copy with its own texture
 // space and three maps in one validator-clean glTF, a mesh file given in place of a document,
-// and the verb's one-line refusals.
+// the verb's one-line refusals, and the low sphere with its normal map drawn by `velmora render`
+// against the original.
 
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/export/GltfValidator.h"
 #include "tests/support/TestFolder.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -16,20 +20,27 @@ namespace
 {
 const std::string kVase = VELMORA_SOURCE_DIR "/examples/meshes/vase.obj";
 
-// A detailed sphere with a UV grid through its surface parameters.
-const std::string kSphereDocument = R"({
-  "format": "velmora", "version": 1,
-  "materials": [ { "id": "1d3c5e7a-0b2f-4c6d-8e9a-1b3c5d7e9f01", "name": "Grid", "diffuse": [200, 40, 30],
-                   "textures": [ { "file": ")" VELMORA_SOURCE_DIR R"(/examples/images/uv-grid.png", "type": 1,
-                                   "on": true, "mapping_channel": -2 } ] } ],
+// A detailed sphere in red, with a UV grid through its surface parameters when `bGrid`.
+std::string SphereDocument(bool bGrid)
+{
+  const std::string grid =
+      R"(, "textures": [ { "file": ")" VELMORA_SOURCE_DIR
+      R"(/examples/images/uv-grid.png", "type": 1, "on": true, "mapping_channel": -2 } ])";
+  return R"({ "format": "velmora", "version": 1,
+  "materials": [ { "id": "1d3c5e7a-0b2f-4c6d-8e9a-1b3c5d7e9f01", "name": "Red", "diffuse": [200, 40, 30])" +
+         (bGrid ? grid : "") + R"( } ],
   "objects": [ { "name": "Ball", "kind": "surface", "attributes": { "material_index": 0, "material_source": 1 },
-                 "geometry": { "surface": "sphere", "origin": [0, 0, 0], "radius": 1, "segments": [64, 32] } } ]
-})";
+                 "geometry": { "surface": "sphere", "origin": [0, 0, 0], "radius": 1, "segments": [64, 32] } } ] })";
+}
 
 class LowPolyVerbTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { std::ofstream(Path("sphere.velmora")) << kSphereDocument; }
+  void SetUp() override
+  {
+    std::ofstream(Path("sphere.velmora")) << SphereDocument(true);
+    std::ofstream(Path("red.velmora")) << SphereDocument(false); // its shading alone
+  }
 
   CProgramRun Velmora(const std::vector<std::string>& args) const
   {
@@ -156,4 +167,74 @@ TEST_F(LowPolyVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
     EXPECT_TRUE(Contains(run.m_err, row.m_error)) << run.m_err;
     EXPECT_EQ(std::count(run.m_err.begin(), run.m_err.end(), '\n'), 1) << run.m_err;
   }
+}
+
+namespace
+{
+// The mean absolute difference of two renders (of 255, over the channels of the pixels where
+// both show an object, not the background), and the share of such pixels among either's.
+struct CShadingDifference
+{
+  double m_mean = 0;
+  double m_overlap = 0;
+};
+
+CShadingDifference Compare(const std::string& a_path, const std::string& b_path)
+{
+  CRhinoDib a, b;
+  EXPECT_EQ(a.ReadFromFile(ON_wString(a_path.c_str())), 1) << a_path;
+  EXPECT_EQ(b.ReadFromFile(ON_wString(b_path.c_str())), 1) << b_path;
+  // The background is the colour of the corner pixel.
+  const unsigned char* background = a.Row(0);
+  const auto is_object = [background](const unsigned char* p)
+  { return p[0] != background[0] || p[1] != background[1] || p[2] != background[2]; };
+  long long both = 0, either = 0;
+  double sum = 0;
+  for (int y = 0; y < a.Height() && y < b.Height(); y++)
+    for (int x = 0; x < a.Width() && x < b.Width(); x++)
+    {
+      const unsigned char* p = a.Row(y) + 3 * x;
+      const unsigned char* q = b.Row(y) + 3 * x;
+      either += is_object(p) || is_object(q);
+      if (!is_object(p) || !is_object(q)) continue;
+      both++;
+      for (int k = 0; k < 3; k++)
+        sum += std::abs(int(p[k]) - int(q[k]));
+    }
+  return {both > 0 ? sum / (3.0 * both) : 255.0, either > 0 ? double(both) / either : 0.0};
+}
+} // namespace
+
+TEST_F(LowPolyVerbTest, TheLowSphereWithItsNormalMapShadesAsTheOriginal)
+{
+  // Two low copies of the same sphere, one with the normal map and one without.
+  for (const auto& [maps, out] :
+       {std::pair{"normal-tangent", "mapped"}, std::pair{"ambient-occlusion", "plain"}})
+  {
+    const CProgramRun run =
+        Velmora({"lowpoly", Path("red.velmora"), "--faces", "400", "--maps", maps, "--size", "512x512",
+                 "--unwrap", "always", "--samples", "1", "--out", Path(std::string(out) + ".glb"), "--save",
+                 Path(std::string(out) + ".velmora")});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  }
+  const struct
+  {
+    const char* m_document;
+    const char* m_object;
+    const char* m_image;
+  } renders[] = {{"mapped.velmora", "Ball", "high.png"},
+                 {"mapped.velmora", "Ball-low", "mapped.png"},
+                 {"plain.velmora", "Ball-low", "plain.png"}};
+  for (const auto& render : renders)
+  {
+    const CProgramRun run = Velmora({"render", Path(render.m_document), "--objects", render.m_object,
+                                     "--image", Path(render.m_image), "--size", "320x240"});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  }
+  const CShadingDifference mapped = Compare(Path("high.png"), Path("mapped.png"));
+  const CShadingDifference plain = Compare(Path("high.png"), Path("plain.png"));
+  // Measured: 0.97 of 255 with the map, 2.2 without, silhouettes shared by 98.4 %.
+  EXPECT_LT(mapped.m_mean, 1.5);
+  EXPECT_LT(mapped.m_mean, 0.6 * plain.m_mean);
+  EXPECT_GT(mapped.m_overlap, 0.97);
 }
