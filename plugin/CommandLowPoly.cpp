@@ -226,6 +226,24 @@ bool WriteObj(const ON_Mesh& mesh, const std::string& path, std::string& error)
   return RhinoWriteFile(path, text.data(), text.size(), error);
 }
 
+// Why `path` may not be written: it names the document or a mesh file one of its objects
+// reads (a second run over a saved document would otherwise overwrite the first copy's
+// file); empty when it may.
+std::string ReadFileProblem(const std::string& path, const CRhinoDoc& doc)
+{
+  const auto same = [&path](const std::string& other)
+  {
+    std::error_code ec;
+    return !other.empty() && std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec) ==
+                                 std::filesystem::weakly_canonical(std::filesystem::absolute(other), ec);
+  };
+  if (same(doc.Path())) return "cannot write " + path + ": it is the document";
+  for (int i = 0; i < doc.ObjectCount(); i++)
+    if (const CRhinoObject* object = doc.Object(i); object && same(object->GeometrySource().m_file))
+      return "cannot write " + path + ": it is a mesh file the document reads";
+  return {};
+}
+
 // One object's road: simplify, texture space, the copy in the document, its maps.
 class CLowPolyRoad
 {
@@ -244,7 +262,8 @@ private:
   CRhinoDoc& m_doc;
   const CLowPolyOptions& m_options;
   int m_width, m_height;
-  std::string m_stem; // the glTF path without its extension
+  std::string m_stem;                // the glTF path without its extension
+  std::vector<std::string> m_labels; // of the objects made so far
 };
 
 const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
@@ -253,7 +272,11 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
 {
   const std::string name = original.Attributes().m_name.ToUtf8();
   const std::string shown = name.empty() ? ON_UuidToString(original.Attributes().m_uuid) : name;
-  const std::string label = FileLabel(original, place);
+  std::string label = FileLabel(original, place);
+  // Two objects of one name write files of their own.
+  if (std::find(m_labels.begin(), m_labels.end(), label) != m_labels.end())
+    label += "-" + std::to_string(place + 1);
+  m_labels.push_back(label);
   ON_SimpleArray<const ON_Mesh*> meshes;
   original.GetMeshes(ON::render_mesh, meshes);
   std::vector<ON_Mesh> copies;
@@ -308,6 +331,7 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
 
   // The copy, in a mesh file of its own so that a saved document names it.
   const std::string obj = m_stem + "-" + label + "-low.obj";
+  if (reason = ReadFileProblem(obj, m_doc); !reason.empty()) return nullptr;
   if (!WriteObj(low.m_mesh, obj, reason)) return nullptr;
   CRhinoGeometrySource source;
   source.m_kind = CRhinoGeometrySource::kind::mesh_file;

@@ -11,9 +11,10 @@
 // Asks, in order: "Select objects to simplify", the options (Faces, Ratio, Error, Maps,
 // Unwrap, Padding, LockBorders, Samples), then the save-image prompt for the glTF file
 // (.glb or .gltf) and the maps' size. Beside the glTF file it writes, for object label L,
-// L's low mesh as STEM-L-low.obj (so that a saved document can name it) and each map as
-// STEM-L-MAP.png (no appearance map for an object that shows no texture: the copy keeps its
-// diffuse colour). Reports per object the faces before and after, the error, the charts, the
+// L's low mesh as STEM-L-low.obj (L: the object's name, its characters other than letters,
+// digits, '-' and '_' made '_', "-N" added for a second object of that name) (so that a saved document can
+// name it) and each map as STEM-L-MAP.png (no appearance map for an object that shows no texture: the copy
+// keeps its diffuse colour). Reports per object the faces before and after, the error, the charts, the
 // packing efficiency and stretch, and per map the pixels hit and those without a hit.
 
 #include "host/rhino/CRhinoCommand.h"
@@ -28,6 +29,7 @@ public:
   // "LowPoly".
   const wchar_t* EnglishCommandName() override;
   // 0 done, 1 cancelled or nothing picked, 3 failed (a bad option, an object without
-  // faces, a mesh that cannot be unwrapped, a map or file that cannot be written).
+  // faces, a mesh that cannot be unwrapped, a map or file that cannot be written, a copy's
+  // mesh file that would overwrite the document or a mesh file it reads).
   result RunCommand(const CRhinoCommandContext& context) override;
 };

@@ -98,6 +98,14 @@ TEST_F(LowPolyVerbTest, MakesALowCopyWithItsOwnTextureSpaceAndEveryMapInOneValid
   ASSERT_EQ(info.m_exit_code, 0) << info.m_err;
   EXPECT_TRUE(Contains(info.m_out, "Ball-low")) << info.m_out;
   EXPECT_TRUE(Contains(info.m_out, "ball-Ball-low.obj")) << info.m_out;
+
+  // Run again over the saved document, the original's copy would overwrite the mesh file
+  // that the first copy is read from.
+  const CProgramRun again = Velmora({"lowpoly", Path("low.velmora"), "--objects", "Ball", "--faces", "100",
+                                     "--size", "64x64", "--out", Path("ball.glb")});
+  EXPECT_EQ(again.m_exit_code, 3) << again.m_err;
+  EXPECT_TRUE(Contains(again.m_err, "ball-Ball-low.obj: it is a mesh file the document reads"))
+      << again.m_err;
 }
 
 TEST_F(LowPolyVerbTest, TakesAMeshFileInPlaceOfADocumentAndKeepsItsTextureCoordinatesAndColour)
