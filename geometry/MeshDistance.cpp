@@ -20,6 +20,11 @@ ON_3dPoint Widen(const ON_3fPoint& p)
   return {p.x, p.y, p.z};
 }
 
+bool Finite(const ON_3dPoint& p)
+{
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 double Dot(const ON_3dVector& a, const ON_3dVector& b)
 {
   return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -62,9 +67,10 @@ CMeshDistance::CMeshDistance(const ON_Mesh& mesh)
   {
     if (!inside(face.vi[0]) || !inside(face.vi[1]) || !inside(face.vi[2]) || !inside(face.vi[3])) continue;
     const ON_3dPoint a = Widen(mesh.m_V[face.vi[0]]), b = Widen(mesh.m_V[face.vi[1]]),
-                     c = Widen(mesh.m_V[face.vi[2]]);
+                     c = Widen(mesh.m_V[face.vi[2]]), d = Widen(mesh.m_V[face.vi[3]]);
+    if (!Finite(a) || !Finite(b) || !Finite(c) || !Finite(d)) continue;
     m_triangles.push_back({a, b, c});
-    if (face.IsQuad()) m_triangles.push_back({a, c, Widen(mesh.m_V[face.vi[3]])});
+    if (face.IsQuad()) m_triangles.push_back({a, c, d});
   }
   if (m_triangles.empty()) return;
   m_nodes.reserve(2 * m_triangles.size() / kLeaf + 2);
@@ -149,7 +155,7 @@ double CMeshDistance::Distance(const ON_3dPoint& point) const
 double CMeshDistance::LargestDistanceOf(const ON_Mesh& mesh) const
 {
   const int count = mesh.VertexCount();
-  const auto inside = [count](int i) { return i >= 0 && i < count; };
+  const auto inside = [&](int i) { return i >= 0 && i < count && Finite(Widen(mesh.m_V[i])); };
   const int faces = mesh.FaceCount();
   // Each vertex is asked once, by the first face that has it; an edge's midpoint by the face
   // that runs along it from the lower vertex number to the higher (its neighbour runs back).

@@ -12,14 +12,15 @@
 class CMeshDistance
 {
 public:
-  // Faces that index outside the vertices are left out.
+  // Faces that index outside the vertices or have a corner that is not finite are left out.
   explicit CMeshDistance(const ON_Mesh& mesh);
 
   // The distance from `point` to the nearest point of any triangle; infinity without triangles.
   double Distance(const ON_3dPoint& point) const;
   // The largest Distance of the vertices, edge midpoints and face centres of `mesh` (each
   // vertex and, in a mesh whose faces agree in orientation, each edge asked once), on the
-  // pool's threads; 0 for a mesh without faces.
+  // pool's threads; 0 for a mesh without faces. Faces left out by the constructor's rule are
+  // left out here too.
   double LargestDistanceOf(const ON_Mesh& mesh) const;
 
 private:

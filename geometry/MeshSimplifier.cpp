@@ -46,7 +46,13 @@ bool SimplifyMesh(const ON_Mesh& mesh, const CSimplifyOptions& options, CSimplif
     }
   }
   std::vector<unsigned int> indices;
-  const auto inside = [count](int i) { return i >= 0 && i < count; };
+  // A vertex that is not a finite point (or whose texture coordinate is not) makes no face.
+  const auto inside = [&](int i)
+  {
+    if (i < 0 || i >= count) return false;
+    const float* v = &stream[static_cast<std::size_t>(i) * stride];
+    return std::all_of(v, v + stride, [](float c) { return std::isfinite(c); });
+  };
   for (const ON_MeshFace& f : mesh.m_F)
   {
     if (!inside(f.vi[0]) || !inside(f.vi[1]) || !inside(f.vi[2]) || !inside(f.vi[3])) continue;

@@ -41,6 +41,7 @@ struct CSimplifiedMesh
 };
 
 // Simplifies `mesh`. False with a one-line reason when it has no triangles (faces indexing
-// outside the vertices are left out) or the options are out of range.
+// outside the vertices or with a corner that is not finite are left out) or the options are
+// out of range.
 bool SimplifyMesh(const ON_Mesh& mesh, const CSimplifyOptions& options, CSimplifiedMesh& result,
                   std::string& error);

@@ -75,7 +75,11 @@ CTriangles ReadTriangles(const ON_Mesh& mesh)
       same.push_back(welded[i]);
     }
   }
-  const auto inside = [count](int i) { return i >= 0 && i < count; };
+  const auto inside = [&](int i)
+  {
+    return i >= 0 && i < count && std::isfinite(mesh.m_V[i].x) && std::isfinite(mesh.m_V[i].y) &&
+           std::isfinite(mesh.m_V[i].z);
+  };
   for (const ON_MeshFace& f : mesh.m_F)
   {
     if (!inside(f.vi[0]) || !inside(f.vi[1]) || !inside(f.vi[2]) || !inside(f.vi[3])) continue;

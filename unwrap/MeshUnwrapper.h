@@ -13,12 +13,13 @@
 // - Stretch of a triangle: with the chart scaled so that its flat area equals its area in
 //   space, the larger of its map's largest singular value and the inverse of its smallest:
 //   how many times a length on it is lengthened or shortened at most (1 for an isometry).
-// - Packing: each chart turned to its smallest bounding rectangle, then placed, largest
-//   first, in one of four quarter turns, on a skyline at the place that wastes the fewest
-//   texels; the scale (texels per model unit, the same for every chart) is the largest found
-//   at which every chart fits. Texel (x, y) is the texture point (x/W, y/H), as the bakers
-//   sample; the texels any chart triangle touches lie at least m_padding texels (in both
-//   directions) from those of another chart, and ceil(m_padding / 2) from the image's edge.
+// - Packing: each chart turned to its smallest bounding rectangle (lying wide), then placed,
+//   tallest first, in one of four quarter turns, on a skyline across the image's width, where
+//   the packing stays lowest, then where it wastes the fewest texels under the chart; the
+//   scale (texels per model unit, the same for every chart) comes from the height a packing
+//   takes, and the largest of a few tried at which everything fits is kept. Texel (x, y) is the texture point
+//   (x/W, y/H), as the bakers sample; the texels any chart triangle touches lie at least m_padding texels (in
+//   both directions) from those of another chart, and ceil(m_padding / 2) from the image's edge.
 //
 // Positions are in the mesh's own (world) coordinates and model units.
 
@@ -46,7 +47,8 @@ struct CUnwrapResult
   double m_texels_per_unit = 0;   // the packing scale, texels (along x) per model unit
 };
 
-// Replaces `mesh` with a copy unwrapped: quads split, each vertex split along the seams
+// Replaces `mesh` with a copy unwrapped: quads split (faces that index outside the vertices
+// or have a corner that is not finite left out), each vertex split along the seams
 // between charts (keeping its position and normal), surface parameters over [0,1]^2 in the
 // packed region [0,1]^2 and the same texture coordinates. False with a one-line reason, and
 // `mesh` unchanged, when it has no triangle with an area, the options are out of range, or

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -150,4 +151,21 @@ TEST(MeshSimplifierTest, RefusesWhatCannotBeSimplified)
     EXPECT_FALSE(SimplifyMesh(row.m_bEmpty ? ON_Mesh() : sphere, options, low, error)) << row.m_what;
     EXPECT_EQ(error.rfind("cannot simplify", 0), 0u) << error;
   }
+}
+
+TEST(MeshSimplifierTest, LeavesOutFacesWithCornersThatAreNoPoints)
+{
+  ON_Mesh sphere = BumpySphere();
+  sphere.m_V[sphere.m_F[10].vi[0]].x = std::numeric_limits<float>::quiet_NaN();
+  sphere.m_V[sphere.m_F[500].vi[1]].y = std::numeric_limits<float>::infinity();
+  CSimplifyOptions options;
+  options.m_faces = 500;
+  CSimplifiedMesh low;
+  std::string error;
+  ASSERT_TRUE(SimplifyMesh(sphere, options, low, error)) << error;
+  EXPECT_LE(low.m_faces, 500);
+  EXPECT_TRUE(std::isfinite(low.m_error));
+  EXPECT_LT(low.m_error, 0.2);
+  for (const ON_3fPoint& p : low.m_mesh.m_V)
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
