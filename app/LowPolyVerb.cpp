@@ -1,8 +1,8 @@
 // velmora lowpoly DOC|MESHFILE [--objects NAME ...] (--faces N | --ratio R) [--error E] --maps LIST
 // --size WxH --out PATH.glb|PATH.gltf [--padding N] [--unwrap auto|always|never] [--lock-borders]
-// [--samples N] [--save [PATH]]: the plug-in's LowPoly command on the named objects (all by
-// default) through the run verb, its options from the command line. A mesh file is opened as
-// a document of one object named after the file.
+// [--samples N] [--preview PATH.html] [--save [PATH]]: the plug-in's LowPoly command on the named objects
+// (all by default) through the run verb, its options from the command line. A mesh file is opened as a
+// document of one object named after the file.
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
@@ -36,6 +36,7 @@ struct CLowPolyArguments
   std::string m_unwrap = "auto";
   bool m_bLockBorders = false;
   int m_samples = 16;
+  std::string m_preview;
   std::string m_save_path;
   const CLI::Option* m_faces_option = nullptr;
   const CLI::Option* m_ratio_option = nullptr;
@@ -68,15 +69,18 @@ int Run(const CProgram& program, const CLowPolyArguments& args)
                                       "--option=Padding=" + std::to_string(args.m_padding),
                                       std::string("--option=LockBorders=") +
                                           (args.m_bLockBorders ? "yes" : "no"),
-                                      "--option=Samples=" + std::to_string(args.m_samples)};
+                                      "--option=Samples=" + std::to_string(args.m_samples),
+                                      "--option=Preview=" + args.m_preview};
   if (args.m_objects.empty()) options.push_back("--select-all");
   for (const std::string& object : args.m_objects)
     options.push_back("--select=" + object);
   if (CHostSession::IsMeshFileName(args.m_document)) options.push_back("--mesh-file");
   if (args.m_save_option->count() > 0)
     options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  // The run verb says what was written and saved.
-  return RunCommandThroughRunVerb(program, options, args.m_document, "LowPoly");
+  // The run verb says what was written and saved; the preview page is the verb's own.
+  const int code = RunCommandThroughRunVerb(program, options, args.m_document, "LowPoly");
+  if (code == exit_success && !args.m_preview.empty()) program.Say("wrote " + args.m_preview);
+  return code;
 }
 
 // A share above 0 up to 1.
@@ -148,6 +152,8 @@ CVerbRunner DefineLowPolyVerb(CLI::App& verb)
   verb.add_option("--samples", args->m_samples, "Ambient-occlusion rays per pixel")
       ->check(CLI::Range(1, 4096))
       ->capture_default_str();
+  verb.add_option("--preview", args->m_preview, "Also write a page that shows the asset in a browser")
+      ->type_name("PATH.html");
   args->m_save_option = verb.add_option("--save", args->m_save_path,
                                         "Write the document with the low copies (to PATH, else over DOC)")
                             ->expected(0, 1)

@@ -100,6 +100,7 @@ struct COptionTexts
   std::string m_padding = "4";
   std::string m_lock_borders = "no";
   std::string m_samples = "16";
+  std::string m_preview; // a preview page to write beside the glTF; empty: none
 };
 
 struct CLowPolyOptions
@@ -437,7 +438,8 @@ CRhinoCommand::result CCommandLowPoly::RunCommand(const CRhinoCommandContext& co
                 {L"Unwrap", &texts.m_unwrap},
                 {L"Padding", &texts.m_padding},
                 {L"LockBorders", &texts.m_lock_borders},
-                {L"Samples", &texts.m_samples}};
+                {L"Samples", &texts.m_samples},
+                {L"Preview", &texts.m_preview}};
   for (const auto& field : fields)
     get_options.AddCommandOption(field.m_name, ON_wString(field.m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
@@ -459,6 +461,7 @@ CRhinoCommand::result CCommandLowPoly::RunCommand(const CRhinoCommandContext& co
   if (extension != ".glb" && extension != ".gltf")
     return Fail("cannot export to " + path + ": the file name must end in .glb or .gltf");
   const std::string stem = path.substr(0, path.size() - extension.size());
+  export_options.m_preview_path = ON_wString(texts.m_preview.c_str());
 
   CLowPolyRoad road(context.m_doc, options, export_options.m_width, export_options.m_height, stem);
   ON_SimpleArray<const CRhinoObject*> copies;

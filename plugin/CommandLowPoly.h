@@ -9,7 +9,8 @@
 // normalTexture and the ambient occlusion as occlusionTexture.
 //
 // Asks, in order: "Select objects to simplify", the options (Faces, Ratio, Error, Maps,
-// Unwrap, Padding, LockBorders, Samples), then the save-image prompt for the glTF file
+// Unwrap, Padding, LockBorders, Samples, Preview: a preview page of the glTF to write, empty for
+// none), then the save-image prompt for the glTF file
 // (.glb or .gltf) and the maps' size. Beside the glTF file it writes, for object label L,
 // L's low mesh as STEM-L-low.obj (L: the object's name, its characters other than letters,
 // digits, '-' and '_' made '_', "-N" added for a second object of that name) (so that a saved document can

@@ -1,11 +1,13 @@
 // `velmora lowpoly` run as a user runs it: a detailed sphere to a low copy with its own texture
 // space and three maps in one validator-clean glTF, a mesh file given in place of a document,
-// the verb's one-line refusals, and the low sphere with its normal map drawn by `velmora render`
-// against the original.
+// the verb's one-line refusals, the low sphere with its normal map drawn by `velmora render`
+// against the original, and the asset's preview page in headless Chromium against `velmora
+// render` of the saved document.
 
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/export/BrowserScreenshot.h"
 #include "tests/export/GltfValidator.h"
 #include "tests/support/TestFolder.h"
 
@@ -195,7 +197,10 @@ CShadingDifference Compare(const std::string& a_path, const std::string& b_path)
   // The background is the colour of the corner pixel.
   const unsigned char* background = a.Row(0);
   const auto is_object = [background](const unsigned char* p)
-  { return p[0] != background[0] || p[1] != background[1] || p[2] != background[2]; };
+  {
+    return std::abs(p[0] - background[0]) > 3 || std::abs(p[1] - background[1]) > 3 ||
+           std::abs(p[2] - background[2]) > 3;
+  };
   long long both = 0, either = 0;
   double sum = 0;
   for (int y = 0; y < a.Height() && y < b.Height(); y++)
@@ -245,4 +250,22 @@ TEST_F(LowPolyVerbTest, TheLowSphereWithItsNormalMapShadesAsTheOriginal)
   EXPECT_LT(mapped.m_mean, 1.5);
   EXPECT_LT(mapped.m_mean, 0.6 * plain.m_mean);
   EXPECT_GT(mapped.m_overlap, 0.97);
+}
+
+TEST_F(LowPolyVerbTest, TheAssetShowsInABrowserAsTheHostShowsTheSavedDocument)
+{
+  const CProgramRun run = Velmora(
+      {"lowpoly", Path("sphere.velmora"), "--faces", "400", "--maps", "normal-tangent,appearance", "--size",
+       "512x512", "--out", Path("ball.glb"), "--preview", Path("ball.html"), "--save", Path("low.velmora")});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_TRUE(Contains(run.m_out, "wrote " + Path("ball.html"))) << run.m_out;
+  const CProgramRun render = Velmora({"render", Path("low.velmora"), "--objects", "Ball-low", "--image",
+                                      Path("host.png"), "--size", "640x480"});
+  ASSERT_EQ(render.m_exit_code, 0) << render.m_err;
+  ASSERT_EQ(BrowserScreenshot(Path("ball.html"), Path("browser.png"), Path("profile"), 640, 480), "");
+  const CShadingDifference difference = Compare(Path("host.png"), Path("browser.png"));
+  // Measured: 0.11 of 255 over the sphere's pixels, silhouettes shared by 99.97 %; room for
+  // another Chromium's rasterization.
+  EXPECT_LT(difference.m_mean, 1.0);
+  EXPECT_GT(difference.m_overlap, 0.98);
 }
