@@ -7,6 +7,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/export/BrowserScreenshot.h"
 #include "tests/export/GltfValidator.h"
 #include "tests/support/TestFolder.h"
 
@@ -46,26 +47,6 @@ protected:
   CTestFolder m_folder;
 };
 
-// A screenshot of `page` by headless Chromium, or the reason there is none.
-std::string Screenshot(const std::filesystem::path& page, const std::filesystem::path& image,
-                       const std::filesystem::path& profile)
-{
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0)
-    return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
-  std::filesystem::create_directories(profile);
-  std::string command =
-      "timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-      "--disable-component-update --disable-sync --user-data-dir='" +
-      profile.string() + "'";
-  if (geteuid() == 0) command += " --no-sandbox"; // Chromium refuses to run as root in its sandbox
-  command += " --window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight) +
-             " --virtual-time-budget=20000 --screenshot='" + image.string() + "' 'file://" + page.string() +
-             "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(image))
-    return "chromium failed: " + command;
-  return "";
-}
-
 // The picture's pixel is the background grey of the display, within a level or two.
 bool IsBackground(const CRhinoDib& dib, int x, int y)
 {
@@ -95,7 +76,7 @@ CPictureDifference Compare(const std::filesystem::path& shot, const std::string&
   for (int y = 0; y < kHeight; y++)
     for (int x = 0; x < kWidth; x++)
     {
-      float c[2][4];
+      float c[2][4] = {};
       browser.GetPixel(x, y, c[0][0], c[0][1], c[0][2], c[0][3]);
       drawn.GetPixel(x, y, c[1][0], c[1][1], c[1][2], c[1][3]);
       for (int k = 0; k < 3; k++)
@@ -123,7 +104,7 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
   EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
 
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ASSERT_EQ(BrowserScreenshot(page, shot, Path("profile"), kWidth, kHeight), "");
   const CPictureDifference difference = Compare(shot, host);
   RecordProperty("mean_difference", std::to_string(difference.m_mean));
   RecordProperty("silhouette_overlap", std::to_string(difference.m_overlap));
@@ -212,7 +193,7 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
   EXPECT_EQ(down, 0);
 
   const std::filesystem::path shot = Path("browser.png");
-  ASSERT_EQ(Screenshot(page, shot, Path("profile")), "");
+  ASSERT_EQ(BrowserScreenshot(page, shot, Path("profile"), kWidth, kHeight), "");
   const CPictureDifference difference = Compare(shot, host);
   std::printf(
       "normal-mapped, browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n",
