@@ -5,6 +5,8 @@
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoPlugInManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -15,9 +17,9 @@ namespace
 // The names of the mesh files that documents name in an object's geometry.
 const char* const kMeshFileExtensions[] = {".obj", ".ply", ".gltf",  ".glb", ".fbx", ".dae", ".3ds", ".stl",
                                            ".off", ".3mf", ".blend", ".x",   ".ase", ".lwo", ".ac",  ".ms3d"};
+} // namespace
 
-// Whether `path` names an existing file by a mesh file's extension (any case).
-bool IsMeshFileName(const std::string& path)
+bool CHostSession::IsMeshFileName(const std::string& path)
 {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
@@ -27,7 +29,6 @@ bool IsMeshFileName(const std::string& path)
   return std::find(std::begin(kMeshFileExtensions), std::end(kMeshFileExtensions), extension) !=
          std::end(kMeshFileExtensions);
 }
-} // namespace
 
 CHostSession::CHostSession(IRhinoUserInterface* ui)
 {
@@ -53,6 +54,22 @@ bool CHostSession::OpenDocument(const std::string& path, std::string& error)
   if (!doc && IsMeshFileName(path))
     error = path + " is a mesh file, not a Velmora document; name it in a document's object (see "
                    "docs/document-format.md)";
+  if (!doc) return false;
+  RhinoApp().SetActiveDoc(doc.get());
+  m_doc = std::move(doc);
+  return true;
+}
+
+bool CHostSession::OpenMeshFile(const std::string& path, std::string& error)
+{
+  const std::filesystem::path file = std::filesystem::absolute(path);
+  const nlohmann::json text = {
+      {"format", "velmora"},
+      {"version", 1},
+      {"objects",
+       {{{"name", file.stem().string()}, {"kind", "mesh"}, {"geometry", {{"file", file.string()}}}}}}};
+  std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::ReadText(
+      text.dump(), std::filesystem::path(file).replace_extension(".velmora").string(), error);
   if (!doc) return false;
   RhinoApp().SetActiveDoc(doc.get());
   m_doc = std::move(doc);

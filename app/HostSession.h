@@ -28,6 +28,13 @@ public:
   // file that does not read as a document is refused as a mesh file, with the page that says
   // how a document names one.
   bool OpenDocument(const std::string& path, std::string& error);
+  // Opens the mesh file at `path` as a document held in memory: one mesh object named after
+  // the file's stem, read as a document that names the file would read it; the document's
+  // path is the file's with the extension .velmora (nothing is written there unless saved).
+  // False with the reason, as OpenDocument.
+  bool OpenMeshFile(const std::string& path, std::string& error);
+  // Whether `path` names an existing file by a mesh file's extension (any case).
+  static bool IsMeshFileName(const std::string& path);
   // The open document; only after OpenDocument succeeded.
   CRhinoDoc& Document() const { return *m_doc; }
   // Writes the open document to `path` atomically; false with a one-line reason.

@@ -28,6 +28,7 @@ struct CRunArguments
   std::string m_command;
   std::vector<std::string> m_select;
   bool m_bSelectAll = false;
+  bool m_bMeshFile = false;           // DOC is a mesh file, opened as a one-object document
   std::vector<std::string> m_answers; // PROMPT=VALUE
   std::vector<std::string> m_picks;   // "A,B": one pick's objects
   std::vector<std::string> m_options; // "Name=value"
@@ -117,7 +118,8 @@ int Run(const CProgram& program, const CRunArguments& args)
                            program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
   CHostSession session(&ui);
 
-  if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
+  if (!session.LoadPlugIn(error) || !(args.m_bMeshFile ? session.OpenMeshFile(args.m_document, error)
+                                                       : session.OpenDocument(args.m_document, error)))
     return program.Fail(exit_bad_input, error);
   CRhinoDoc& doc = session.Document();
   for (int i = 0; args.m_bSelectAll && i < doc.ObjectCount(); i++)
@@ -177,6 +179,8 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
       ->type_name("NAME|ID")
       ->allow_extra_args(false);
   verb.add_flag("--select-all", args->m_bSelectAll, "Pre-select every object of the document");
+  verb.add_flag("--mesh-file", args->m_bMeshFile, "DOC is a mesh file: open it as a document of one object")
+      ->group(""); // for the verbs that take mesh files, until documents may be mesh files
   verb.add_option("--answer", args->m_answers, "Answer the text prompt PROMPT with VALUE (repeatable)")
       ->type_name("PROMPT=VALUE")
       ->allow_extra_args(false);

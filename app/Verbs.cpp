@@ -10,6 +10,8 @@ const CVerb verbs[] = {
     {"transfer", "Transfer what source objects show onto a target's texture space by ray casting (TransferTextures)",
      DefineTransferVerb},
     {"render", "Draw a document through the display pipeline, with the plug-in's display baking", DefineRenderVerb},
+    {"lowpoly", "Simplify objects, unwrap them, transfer their maps and export one glTF asset (LowPoly)",
+     DefineLowPolyVerb},
     {"export", "Write objects with their baked materials to a glTF 2.0 file (ExportBakedGltf)", DefineExportVerb},
     {"properties", "Show the document properties dialog with the plug-in's options page", DefinePropertiesVerb},
     {"demo", "The main job on the bundled example: bake, normal map, before and after", DefineDemoVerb},

@@ -34,4 +34,5 @@ CVerbRunner DefineNormalMapVerb(CLI::App& verb);
 CVerbRunner DefineTransferVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
 CVerbRunner DefineExportVerb(CLI::App& verb);
+CVerbRunner DefineLowPolyVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);

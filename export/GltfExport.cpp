@@ -83,17 +83,6 @@ std::string ObjectLabel(const CRhinoObject& object)
 
 // The material draws something in its diffuse channel: an RDK texture, a switched-on bitmap
 // texture or a decal. Without one the bake is black and the diffuse colour says it all.
-bool HasDiffuseSource(const CRhinoObject& object)
-{
-  if (FindRdkChannelTexture(object, DiffuseChannel)) return true;
-  ON_SimpleArray<const ON_Texture*> textures;
-  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::bitmap_texture, textures);
-  if (textures.Count() > 0) return true;
-  std::unique_ptr<CRhRdkDecalIterator> decals(
-      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
-  return decals && decals->Next();
-}
-
 bool HasTransparencySource(const CRhinoObject& object)
 {
   if (FindRdkChannelTexture(object, TransparencyChannel)) return true;
@@ -275,8 +264,9 @@ struct CExportObject
   bool m_bTextured = false;
   bool m_bTransparencyImage = false;
   double m_opacity = 1.0;
-  std::vector<unsigned char> m_png;        // base colour image; empty without texture
-  std::vector<unsigned char> m_normal_png; // tangent-space normal map, green up; empty without
+  std::vector<unsigned char> m_png;           // base colour image; empty without texture
+  std::vector<unsigned char> m_normal_png;    // tangent-space normal map, green up; empty without
+  std::vector<unsigned char> m_occlusion_png; // ambient occlusion in red; empty without
 };
 
 // The material's first switched-on bump texture marked as a tangent-space normal map, or null.
@@ -293,14 +283,22 @@ void AppendBytes(void* context, void* data, int size)
   bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
 }
 
+bool RgbPng(const ON_wString& path, bool bGreenDown, std::vector<unsigned char>& png);
+
 // The normal map as an RGB PNG, top row first, in glTF's convention (green up the image): a
 // DirectX map's green is turned over. False when the image cannot be read.
 bool NormalMapPng(const ON_Texture& texture, std::vector<unsigned char>& png)
 {
+  return RgbPng(texture.m_filename, texture.m_normal_map == ON_Texture::tangent_space_normal_map_y_down, png);
+}
+
+// The image file as an RGB PNG, top row first, its green turned over when asked. False when
+// the image cannot be read.
+bool RgbPng(const ON_wString& path, bool bGreenDown, std::vector<unsigned char>& png)
+{
   CRhinoDib image;
-  if (image.ReadFromFile(texture.m_filename) != 1) return false;
+  if (image.ReadFromFile(path) != 1) return false;
   const int width = image.Width(), height = image.Height();
-  const bool bGreenDown = texture.m_normal_map == ON_Texture::tangent_space_normal_map_y_down;
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
   for (int row = 0; row < height; row++)
   {
@@ -424,6 +422,9 @@ int AddMaterial(tinygltf::Model& model, const CExportObject& item)
     material.pbrMetallicRoughness.baseColorTexture.index = AddPngTexture(model, item.m_png, material.name);
   if (!item.m_normal_png.empty())
     material.normalTexture.index = AddPngTexture(model, item.m_normal_png, material.name + " normal map");
+  if (!item.m_occlusion_png.empty())
+    material.occlusionTexture.index =
+        AddPngTexture(model, item.m_occlusion_png, material.name + " ambient occlusion");
   model.materials.push_back(material);
   return static_cast<int>(model.materials.size() - 1);
 }
@@ -534,6 +535,17 @@ std::string GltfExportPathProblem(const std::string& path)
   return "cannot export to " + path + ": the file name must end in .glb or .gltf";
 }
 
+bool HasDiffuseSource(const CRhinoObject& object)
+{
+  if (FindRdkChannelTexture(object, DiffuseChannel)) return true;
+  ON_SimpleArray<const ON_Texture*> textures;
+  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::bitmap_texture, textures);
+  if (textures.Count() > 0) return true;
+  std::unique_ptr<CRhRdkDecalIterator> decals(
+      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
+  return decals && decals->Next();
+}
+
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
 
 bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects)
@@ -569,6 +581,10 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     const bool bDiffuseSource = HasDiffuseSource(*object),
                bTransparencySource = HasTransparencySource(*object);
     const bool bLooksUp = bDiffuseSource || bTransparencySource || !item.m_normal_png.empty();
+    for (const auto& [id, image] : m_options.m_occlusion_images)
+      if (id == object->Attributes().m_uuid && !RgbPng(image, false, item.m_occlusion_png))
+        m_warnings.push_back(ObjectLabel(*object) + "'s ambient-occlusion image " + image.ToUtf8() +
+                             " cannot be read: exported without it");
     bool bTex = true;
     int non_finite_faces = 0;
     for (const ON_Mesh* mesh : meshes)
@@ -594,6 +610,7 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     if (!bTex)
     {
       item.m_normal_png.clear();
+      item.m_occlusion_png.clear();
       for (CExportMesh& mesh : item.m_meshes)
       {
         mesh.m_tex.clear();
@@ -605,7 +622,8 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     item.m_opacity = std::clamp(1.0 - material.m_transparency, 0.0, 1.0);
     item.m_bTextured = bTex && bDiffuseSource;
     item.m_bTransparencyImage = bTex && bTransparencySource;
-    if (!item.m_bTextured && !item.m_bTransparencyImage && item.m_normal_png.empty())
+    if (!item.m_bTextured && !item.m_bTransparencyImage && item.m_normal_png.empty() &&
+        item.m_occlusion_png.empty())
       for (CExportMesh& mesh : item.m_meshes)
         mesh.m_tex.clear(); // no image to look up
     if (!m_options.m_bBakeMissing)

@@ -22,9 +22,11 @@
 // Files are written atomically; the target folders are tried before anything is baked.
 
 #include "host/opennurbs/ON_SimpleArray.h"
+#include "host/opennurbs/ON_Uuid.h"
 #include "host/opennurbs/ON_wString.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class CRhinoDoc;
@@ -38,6 +40,10 @@ struct CGltfExportOptions
   bool m_bBakeMissing = false;    // bake images the cache lacks; otherwise their absence fails the export
   ON_wString m_preview_path;      // a preview page (export/GltfPreviewPage.h) to write too; empty: none
   double m_metres_per_unit = 1.0; // the document's unit scale; documents carry none, so one unit is one metre
+  // Ambient-occlusion images (any format the host reads, grey: red is the occlusion) that
+  // become the occlusionTexture of the objects with these ids; an unreadable one is left
+  // out with a warning. None by default.
+  std::vector<std::pair<ON_UUID, ON_wString>> m_occlusion_images;
 };
 
 // The side file that an export to `path` (UTF-8) writes beside it: for a .gltf, the same
@@ -47,6 +53,10 @@ std::string GltfBufferFile(const std::string& path);
 // Why `path` (UTF-8) cannot name an export ("cannot export to a.obj: the file name must end
 // in .glb or .gltf"), or empty.
 std::string GltfExportPathProblem(const std::string& path);
+
+// Whether the object shows a diffuse source the bakers draw (a rendering-kit diffuse texture,
+// a bitmap texture or a decal); without one the export writes its diffuse colour.
+bool HasDiffuseSource(const CRhinoObject& object);
 
 class CGltfExport
 {

@@ -5,6 +5,7 @@
 #include "plugin/CommandBakeTextures.h"
 #include "plugin/CommandExportBakedGltf.h"
 #include "plugin/CommandGenerateNormalMap.h"
+#include "plugin/CommandLowPoly.h"
 #include "plugin/CommandTransferTextures.h"
 #include "plugin/VelmoraApp.h"
 #include "plugin/VelmoraPlugIn.h"
@@ -16,5 +17,6 @@ CCommandGenerateNormalMap theGenerateNormalMapCommand;
 CCommandVelmora theBakeTexturesCommand;
 CCommandTransferTextures theTransferTexturesCommand;
 CCommandExportBakedGltf theExportBakedGltfCommand;
+CCommandLowPoly theLowPolyCommand;
 CVelmoraApp theApp;
 } // namespace

@@ -8,6 +8,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/export/BrowserPage.h"
 #include "tests/export/GltfValidator.h"
 #include "tests/support/TestFolder.h"
 
@@ -50,61 +51,6 @@ protected:
   CTestFolder m_folder;
 };
 
-// Why the browser tests cannot run here (Chromium is not installed), or empty.
-std::string NoChromium()
-{
-  if (std::system("command -v chromium >/dev/null 2>&1") == 0) return "";
-  return "chromium is not on PATH; install it with ./scripts/test, or by hand: apt-get install chromium";
-}
-
-// What the page did in headless Chromium (tests/export/LoadPage.js): its title once it said
-// it was ready or had failed ("ready" once the model is drawn, "failed: ..." after any error
-// the page met), the errors it met (console errors, uncaught exceptions, the browser's error
-// entries) and its console messages; m_error says why there is none of that.
-struct CPageLoad
-{
-  std::string m_error;
-  std::string m_title;
-  std::vector<std::string> m_errors;
-  std::string m_messages; // one a line
-};
-
-// Loads `page` with a new empty profile in `profile` and writes a screenshot to `image`.
-CPageLoad LoadPage(const std::filesystem::path& page, const std::filesystem::path& image,
-                   const std::filesystem::path& profile)
-{
-  std::filesystem::remove_all(profile);
-  std::filesystem::create_directories(profile);
-  std::string command = "node '" VELMORA_SOURCE_DIR "/tests/export/LoadPage.js' '" + page.string() + "' '" +
-                        image.string() + "' '" + profile.string() + "' " + std::to_string(kWidth) + " " +
-                        std::to_string(kHeight);
-  if (geteuid() == 0) command += " --no-sandbox"; // Chromium refuses to run as root in its sandbox
-  CPageLoad load;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {"cannot run " + command, "", {}, ""};
-  std::string output;
-  char chunk[4096];
-  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-    output.append(chunk, n);
-  const int status = pclose(pipe);
-  const nlohmann::json json = nlohmann::json::parse(output, nullptr, false);
-  if (status != 0 || !json.is_object() || !std::filesystem::exists(image))
-    return {"the browser did not run (" + output + "): " + command, "", {}, ""};
-  load.m_title = json.value("title", "");
-  load.m_errors = json.value("errors", std::vector<std::string>{});
-  for (const std::string& message : json.value("messages", std::vector<std::string>{}))
-    load.m_messages += message + "\n";
-  return load;
-}
-
-// The page loaded without an error and drew the model.
-void ExpectLoaded(const CPageLoad& load)
-{
-  ASSERT_EQ(load.m_error, "");
-  EXPECT_EQ(load.m_title, "ready") << load.m_messages;
-  EXPECT_EQ(load.m_errors, std::vector<std::string>{}) << load.m_messages;
-}
-
 // The picture's pixel is the background grey of the display, within a level or two.
 bool IsBackground(const CRhinoDib& dib, int x, int y)
 {
@@ -134,7 +80,7 @@ CPictureDifference Compare(const std::filesystem::path& shot, const std::string&
   for (int y = 0; y < kHeight; y++)
     for (int x = 0; x < kWidth; x++)
     {
-      float c[2][4];
+      float c[2][4] = {};
       browser.GetPixel(x, y, c[0][0], c[0][1], c[0][2], c[0][3]);
       drawn.GetPixel(x, y, c[1][0], c[1][1], c[1][2], c[1][3]);
       for (int k = 0; k < 3; k++)
@@ -163,7 +109,7 @@ TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTh
 
   if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
   const std::filesystem::path shot = Path("browser.png");
-  ExpectLoaded(LoadPage(page, shot, Path("profile")));
+  ExpectLoaded(LoadPage(page, shot, Path("profile"), kWidth, kHeight));
   const CPictureDifference difference = Compare(shot, host);
   RecordProperty("mean_difference", std::to_string(difference.m_mean));
   RecordProperty("silhouette_overlap", std::to_string(difference.m_overlap));
@@ -253,7 +199,7 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
 
   if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
   const std::filesystem::path shot = Path("browser.png");
-  ExpectLoaded(LoadPage(page, shot, Path("profile")));
+  ExpectLoaded(LoadPage(page, shot, Path("profile"), kWidth, kHeight));
   const CPictureDifference difference = Compare(shot, host);
   std::printf(
       "normal-mapped, browser vs host: mean absolute difference %.3f of 255, silhouette overlap %.4f\n",

@@ -119,8 +119,8 @@ TEST_F(PlugInModuleTest, MakesThePlugInThenTheCommandsInOrder)
   EXPECT_STREQ(plugin->PlugInName(), L"Velmora");
   EXPECT_EQ(ON_UuidToString(plugin->PlugInID()), "34ef4274-e82b-4dc1-b6ce-11642fe700a8");
   EXPECT_EQ(CommandNames(), (std::vector<std::string>{"GenerateNormalMap", "BakeTextures", "TransferTextures",
-                                                      "ExportBakedGltf"}));
-  ASSERT_EQ(Info().m_commands.size(), 4u);
+                                                      "ExportBakedGltf", "LowPoly"}));
+  ASSERT_EQ(Info().m_commands.size(), 5u);
   for (const CRhinoCommand* command : Info().m_commands)
   {
     EXPECT_EQ(command->PlugIn(), plugin);

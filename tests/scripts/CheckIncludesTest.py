@@ -35,7 +35,10 @@ CASES = [
      'host/rhino/CRhinoDoc.cpp:1: "host/rdk/CRhRdkColor.h": host/rhino may include only host/opennurbs, host/win'),
     ("the settings exception covers no other plug-in header", "baking/Other.cpp", '#include "plugin/PlugIn.h"\n',
      'baking/Other.cpp:1: "plugin/PlugIn.h": baking may include only host/opennurbs, host/win, host/rhino, '
-     "host/rdk, geometry, sources, plugin/BakingSettings.h"),
+     "host/rdk, geometry, unwrap, sources, plugin/BakingSettings.h"),
+    ("the unwrapper and the geometry lie side by side", "unwrap/Charts.cpp", '#include "geometry/Face.h"\n',
+     'unwrap/Charts.cpp:1: "geometry/Face.h": unwrap may include only host/opennurbs, host/win, host/rhino, '
+     "host/rdk"),
     ("the control library builds on the window layer alone", "ui/controls/Spin.h",
      '#include "host/rhino/CRhinoDoc.h"\n',
      'ui/controls/Spin.h:1: "host/rhino/CRhinoDoc.h": ui/controls may include only host/opennurbs, host/win'),

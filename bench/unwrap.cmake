@@ -1,0 +1,1 @@
+velmora_bench(unwrap_bench UnwrapBench.cpp LIBS velmora_system)
