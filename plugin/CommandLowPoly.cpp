@@ -396,7 +396,7 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
     else if (map == ETransferMap::ambient_occlusion)
       occlusion.emplace_back(copy->Attributes().m_uuid, path);
   }
-  GiveObjectMaterial(m_doc, CRhinoObjRef(copy), material, true);
+  GiveObjectNewMaterial(m_doc, CRhinoObjRef(copy), material, true);
   return copy;
 }
 } // namespace

@@ -89,6 +89,20 @@ bool UsedByAnother(const CRhinoDoc& doc, const CRhinoObject* object, int index)
       return true;
   return false;
 }
+
+// Points the object's attributes at the material of table index `index` (material from the
+// object), its current render application's mapping channels emptied when asked.
+void PointObjectAt(CRhinoDoc& doc, const CRhinoObjRef& ref, int index, bool bEmptyMappingChannels)
+{
+  CRhinoObjectAttributes attributes(ref.Object()->Attributes());
+  if (ON_MappingRef* mapping_ref =
+          attributes.m_rendering_attributes.MappingRef(RhinoApp().GetDefaultRenderApp());
+      mapping_ref && bEmptyMappingChannels)
+    mapping_ref->m_mapping_channels.Destroy();
+  attributes.m_material_index = index;
+  attributes.SetMaterialSource(ON::material_from_object);
+  doc.ModifyObjectAttributes(ref, attributes, false);
+}
 } // namespace
 
 ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& path, ON_Texture::TYPE type,
@@ -120,12 +134,11 @@ void GiveObjectImageMaterial(CRhinoDoc& doc, const CRhinoObjRef& ref, const ON_w
     else
       index = doc.m_material_table.AddMaterial(material, false);
   }
-  CRhinoObjectAttributes attributes(object->Attributes());
-  if (ON_MappingRef* mapping_ref =
-          attributes.m_rendering_attributes.MappingRef(RhinoApp().GetDefaultRenderApp());
-      mapping_ref && bEmptyMappingChannels)
-    mapping_ref->m_mapping_channels.Destroy();
-  attributes.m_material_index = index;
-  attributes.SetMaterialSource(ON::material_from_object);
-  doc.ModifyObjectAttributes(ref, attributes, false);
+  PointObjectAt(doc, ref, index, bEmptyMappingChannels);
+}
+
+void GiveObjectNewMaterial(CRhinoDoc& doc, const CRhinoObjRef& ref, const ON_Material& material,
+                           bool bEmptyMappingChannels)
+{
+  PointObjectAt(doc, ref, doc.m_material_table.AddMaterial(material, false), bEmptyMappingChannels);
 }

@@ -31,3 +31,9 @@ ON_Material MaterialWithImage(const ON_Material& material, const ON_wString& pat
 void GiveObjectImageMaterial(CRhinoDoc& doc, const CRhinoObjRef& ref, const ON_wString& path,
                              ON_Texture::TYPE type, ON_Texture::NORMAL_MAP normal_map,
                              bool bEmptyMappingChannels);
+
+// Adds `material` to the document's material table and points the object's attributes at it,
+// as GiveObjectImageMaterial does: for a new object whose material is made whole by its
+// command.
+void GiveObjectNewMaterial(CRhinoDoc& doc, const CRhinoObjRef& ref, const ON_Material& material,
+                           bool bEmptyMappingChannels);

@@ -239,7 +239,7 @@ TEST_F(ExportVerbTest, AFlatColourIsWrittenLinearAndShownAsTheHostShowsIt)
 
   if (const std::string reason = NoChromium(); !reason.empty()) GTEST_SKIP() << reason;
   const std::filesystem::path shot = Path("browser.png");
-  ExpectLoaded(LoadPage(page, shot, Path("profile")));
+  ExpectLoaded(LoadPage(page, shot, Path("profile"), kWidth, kHeight));
   CRhinoDib browser, drawn;
   ASSERT_EQ(browser.ReadFromFile(ON_wString(shot.c_str())), 1);
   ASSERT_EQ(drawn.ReadFromFile(ON_wString(host.c_str())), 1);
