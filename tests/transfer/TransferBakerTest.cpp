@@ -301,7 +301,7 @@ TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
   {
     SCOPED_TRACE(testing::Message() << "padding " << padding);
     CTransferOptions options = Map(ETransferMap::height, 0.1, 0.1);
-    options.m_padding = padding;
+    options.m_image.m_padding = padding;
     CRhinoDib image;
     const CTransferResult result = Transfer(image, 8, 8, target, {half}, options);
     EXPECT_EQ(result.m_hit, 32); // the counts are the rays', padding aside
