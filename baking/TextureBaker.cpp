@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -259,15 +260,31 @@ void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
   {
     if (!mesh || !mesh->HasTextureCoordinates()) continue;
     const ON_MeshTopology& top = mesh->Topology();
+    const auto key = [](int a, int b)
+    { return static_cast<ON__UINT64>(std::min(a, b)) << 32 | static_cast<ON__UINT32>(std::max(a, b)); };
+    // The boundary edges by their topology vertices, to the vertex each line starts from.
+    std::unordered_map<ON__UINT64, int> boundary;
     for (const ON_MeshTopologyEdge& edge : top.m_tope)
+      if (edge.m_topf_count < 2) boundary.emplace(key(edge.m_topvi[0], edge.m_topvi[1]), edge.m_topvi[0]);
+    if (boundary.empty()) continue;
+    // Each boundary edge joins its own two corners as the face that owns it has them: welded
+    // vertices (poles, UV seams) may carry other texture coordinates.
+    const int n = mesh->VertexCount();
+    for (const ON_MeshFace& face : mesh->m_F)
     {
-      if (edge.m_topf_count >= 2) continue;
-      const ON_MeshTopologyVertex& from = top.m_topv[edge.m_topvi[0]];
-      const ON_MeshTopologyVertex& to = top.m_topv[edge.m_topvi[1]];
-      if (from.m_v_count < 1 || to.m_v_count < 1) continue;
-      const ON_2fPoint& a = mesh->m_T[from.m_vi[0]];
-      const ON_2fPoint& b = mesh->m_T[to.m_vi[0]];
-      DrawLine(bitmap, ON_2dPoint(a.x, a.y), ON_2dPoint(b.x, b.y), CRhRdkColor::white);
+      const int corners = face.IsTriangle() ? 3 : 4;
+      if (std::any_of(face.vi, face.vi + corners, [n](int v) { return v < 0 || v >= n; })) continue;
+      for (int k = 0; k < corners; k++)
+      {
+        int from = face.vi[k], to = face.vi[(k + 1) % corners];
+        const int a = top.m_topv_map[from], b = top.m_topv_map[to];
+        const auto edge = a == b ? boundary.end() : boundary.find(key(a, b));
+        if (edge == boundary.end()) continue;
+        if (edge->second != a) std::swap(from, to);
+        const ON_2fPoint& ta = mesh->m_T[from];
+        const ON_2fPoint& tb = mesh->m_T[to];
+        DrawLine(bitmap, ON_2dPoint(ta.x, ta.y), ON_2dPoint(tb.x, tb.y), CRhRdkColor::white);
+      }
     }
   }
 }

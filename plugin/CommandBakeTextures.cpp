@@ -49,6 +49,8 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
   CRhinoImageOptions options;
+  options.m_asked = kEveryImageOption & ~image_dither;
+  options.m_why_not_asked = "a colour bake is rounded, not dithered (--dither is for normal maps)";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
@@ -60,7 +62,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   CRhinoProgressJob progress({{L"baking", 2}, {L"writing", 3}});
   const std::string file = path.ToUtf8();
   const bool bPng = CRhinoDib::IsPngOutput(file);
-  CDiffuseTextureBaker baker(width, height, true, object);
+  CDiffuseTextureBaker baker(width, height, options.m_bSeams, object);
   baker.SetImageOptions(options);
   if (CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits))
   {
