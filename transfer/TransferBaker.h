@@ -34,7 +34,7 @@ class CRhinoObject;
 // How far a ray may run, in diagonals of the box of the target and the sources.
 constexpr double kMaxDistanceInSizes = 1000.0;
 // Ambient-occlusion rays per sample: the default and the most.
-constexpr int kDefaultOcclusionRays = 16;
+constexpr int kDefaultOcclusionRays = 64;
 constexpr int kMaxOcclusionRays = 4096;
 
 struct CTransferOptions
