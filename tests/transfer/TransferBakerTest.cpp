@@ -361,14 +361,14 @@ TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
 {
   CTransferDoc doc;
   const CRhinoObject* target = doc.Add(Plane());
-  const CRhinoObject* half = doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5)); // covers x < 0.49
+  const CRhinoObject* left_half = doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5)); // covers x < 0.49
   for (const int padding : {0, 2, kInfinitePadding})
   {
     SCOPED_TRACE(testing::Message() << "padding " << padding);
     CTransferOptions options = Map(ETransferMap::height, 0.1, 0.1);
     options.m_image.m_padding = padding;
     CRhinoDib image;
-    const CTransferResult result = Transfer(image, 8, 8, target, {half}, options);
+    const CTransferResult result = Transfer(image, 8, 8, target, {left_half}, options);
     EXPECT_EQ(result.m_hit, 32); // the counts are the rays', padding aside
     const int hit = image.Row(3)[3 * 3];
     EXPECT_NEAR(hit, 191, 1);
