@@ -8,7 +8,7 @@ velmora_packages=(
   libfreetype-dev fonts-dejavu-core libsdl2-dev xvfb xauth libxtst6 nettle-dev
   libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
-  libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev
+  libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev hyperfine
 )
 
 velmora_install_packages() {
