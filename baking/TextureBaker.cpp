@@ -1,6 +1,7 @@
 #include "baking/TextureBaker.h"
 
 #include "baking/BakeDrawing.h"
+#include "baking/ChannelAppearance.h"
 #include "baking/ChannelLookup.h"
 #include "geometry/EdgePadding.h"
 #include "geometry/FiniteFaces.h"
@@ -14,10 +15,6 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
-#include "sources/DecalColorFetcher.h"
-#include "sources/SingleDecalTextureProvider.h"
-#include "sources/SingleONTextureProvider.h"
-#include "sources/SingleRdkTextureProvider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,57 +196,9 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
   return MakeDrawing(finite.List());
 }
 
-std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareSources() const
-{
-  return MakeDrawing({});
-}
-
 std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const
 {
-  auto drawing = std::make_unique<CBakeDrawing>(meshes, m_channel.m_bDecals ? m_object : nullptr);
-
-  // The RDK texture, or else the material's textures each through its own mapping
-  // channel; then the decals, placed in world coordinates. Each source starts from the
-  // surface-parameter mapping and the identity: a channel without a mapping reference
-  // keeps them, never the pair of the texture before it. Each texture's evaluator or
-  // image is shared by the sources of all threads.
-  const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
-  ON_TextureMapping mapping;
-  mapping.SetSurfaceParameterMapping();
-  ON_Xform xform = ON_Xform::IdentityTransformation();
-  int channel = 1, projection = 0;
-  if (CRhRdkTextureEvaluatorPtr evaluator = FindRdkTexture(m_channel.m_type, channel, projection))
-  {
-    if (projection == CRhRdkTexture::mapping_channel_projection)
-      ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
-    drawing->AddSource(mapping, xform,
-                       [shared = CSingleRdkTextureProvider::CEvaluator(std::move(evaluator)),
-                        projection](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
-                       { return std::make_unique<CSingleRdkTextureProvider>(shared, projection, m, x); });
-  }
-  else
-  {
-    ON_SimpleArray<const ON_Texture*> textures;
-    GetMaterialChannelTextures(*m_material, m_channel.m_type, textures);
-    for (const ON_Texture* texture : textures)
-    {
-      mapping.SetSurfaceParameterMapping();
-      xform = ON_Xform::IdentityTransformation();
-      ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
-      drawing->AddSource(mapping, xform,
-                         [texture, image = std::make_shared<CONTextureImage>()](
-                             const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
-                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x, image); });
-    }
-  }
-  if (m_channel.m_bDecals)
-  {
-    mapping.SetSurfaceParameterMapping();
-    drawing->AddSource(mapping, ON_Xform::IdentityTransformation(),
-                       [](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher* fetcher)
-                       { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
-  }
-  return drawing;
+  return NewChannelAppearance(m_channel, *m_object, meshes);
 }
 
 void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const

@@ -1,7 +1,8 @@
 #include "transfer/TransferBaker.h"
 
+#include "baking/BakeChannel.h"
 #include "baking/BakeDrawing.h"
-#include "baking/TextureBaker.h"
+#include "baking/ChannelAppearance.h"
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
@@ -755,8 +756,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
     for (CRowState& state : states)
       for (const CRhinoObject* source : m_sources)
       {
-        state.m_appearances.push_back(source ? CDiffuseTextureBaker(1, 1, false, source).PrepareSources()
-                                             : nullptr);
+        state.m_appearances.push_back(source ? NewChannelAppearance(DiffuseChannel, *source, {}) : nullptr);
         if (state.m_appearances.back()) state.m_appearances.back()->ColourPixels(nullptr, nullptr, 0);
       }
 
