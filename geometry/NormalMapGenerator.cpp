@@ -119,11 +119,13 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
     if (bPad) PadImage(image, coverage, m_options.m_padding, values);
   }
-  if (bMade && bFine) return unquantised.WriteToFile(path, m_error);
-  if (m_options.m_bDither && !unquantised.IsEmpty()) unquantised.DitherInto(image);
-  if (bMade && image.WriteToFile(filename) != 0) return true;
-  m_error = image.LastError();
-  return false;
+  if (!bMade)
+  {
+    m_error = image.LastError();
+    return false;
+  }
+  return CRhinoFloatImage::WriteBake(path, m_options.m_bits, m_options.m_bDither, image, &unquantised,
+                                     m_error);
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,

@@ -168,15 +168,9 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options)
                                        .Bake(image, bFine || options.m_image.m_bDither ? &values : nullptr);
   if (!transfer.m_bDone) return CommandFailure(transfer.m_error);
-  if (bFine)
-  {
-    if (std::string error; !values.WriteToFile(file, error)) return CommandFailure(error);
-  }
-  else
-  {
-    if (options.m_image.m_bDither) values.DitherInto(image);
-    if (image.WriteToFile(path) == 0) return CommandFailure(image.LastError());
-  }
+  if (std::string error; !CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither,
+                                                      image, &values, error))
+    return CommandFailure(error);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
   RhinoApp().Print(ON_wString(

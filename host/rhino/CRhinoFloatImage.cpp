@@ -1,5 +1,6 @@
 #include "host/rhino/CRhinoFloatImage.h"
 
+#include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/RhinoFileWriter.h"
 
@@ -212,4 +213,16 @@ void CRhinoFloatImage::DitherInto(CRhinoUiDib& image) const
         pixel[c] = CRhinoUiDib::ToByte(Pixel(x, y)[c] + offset / 255.0f);
     }
   }
+}
+
+bool CRhinoFloatImage::WriteBake(const std::string& path, int bits, bool bDither, CRhinoDib& image,
+                                 const CRhinoFloatImage* values, std::string& error)
+{
+  static const CRhinoFloatImage kNone;
+  if (!values) values = &kNone;
+  if (KeepsMoreThan8Bits(path, bits)) return values->WriteToFile(path, error);
+  if (bDither && !values->IsEmpty()) values->DitherInto(image);
+  if (image.WriteToFile(ON_wString(path.c_str())) != 0) return true;
+  error = image.LastError();
+  return false;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CRhinoDib;
 class CRhinoUiDib;
 
 class CRhinoFloatImage
@@ -47,6 +48,13 @@ public:
   // for 8 bits and another extension than .exr, else .png or .exr (any case); false with
   // the reason in `error` ("cannot write PATH: 16-bit output is written as .png or .exr").
   static bool CheckOutputFormat(const std::string& path, int bits, std::string& error);
+
+  // The one way a finished bake reaches its file at `path`: with more than 8 bits kept
+  // (KeepsMoreThan8Bits) `values` are written, else `image`, rounded from `values` with the
+  // ordered dither first when `bDither` (not when `values` is null or empty, which cannot be
+  // written finer either). False with the reason in `error`, as the writes say.
+  static bool WriteBake(const std::string& path, int bits, bool bDither, CRhinoDib& image,
+                        const CRhinoFloatImage* values, std::string& error);
 
   // True when a file at `path` written with `bits` per channel keeps more than 8 bits:
   // 16 bits, or an OpenEXR file (".exr", any case).
