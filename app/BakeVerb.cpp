@@ -1,4 +1,4 @@
-// velmora bake DOC OBJECT --image PATH --size WxH [--save [PATH]] [--force]: the plug-in's
+// velmora bake DOC OBJECT --image PATH --size WxH [image options] [--save [PATH]] [--force]: the plug-in's
 // BakeTextures command on one object: its diffuse appearance baked into the image file, and
 // the object given a material that shows it (kept with --save). It is `velmora run DOC
 // BakeTextures --select OBJECT --image PATH --size WxH [--save [PATH]] [--force]`.
@@ -26,11 +26,10 @@ struct CBakeArguments
 
 int Run(const CProgram& program, const CBakeArguments& args)
 {
-  std::vector<std::string> save;
-  if (args.m_save_option->count() > 0)
-    save.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  if (args.m_bForce) save.push_back("--force");
-  return RunObjectImageCommand(program, args.m_target, save, "BakeTextures");
+  CRunRequest request = ObjectImageRequest(args.m_target, "BakeTextures");
+  if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
+  request.m_bForce = args.m_bForce;
+  return RunCommandRequest(program, request);
 }
 } // namespace
 

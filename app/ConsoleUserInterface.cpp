@@ -1,5 +1,6 @@
 #include "app/ConsoleUserInterface.h"
 
+#include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoDoc.h"
@@ -113,6 +114,13 @@ CRhinoGet::result CConsoleUserInterface::PickObjects(CRhinoDoc& doc, const wchar
 bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int& height,
                                                CRhinoImageOptions& options)
 {
+  if (const unsigned refused = m_answers.m_given_image_options & ~options.m_asked; refused != 0)
+  {
+    const unsigned first = refused & (~refused + 1);
+    m_refused_image_option = std::string("takes no ") + ImageOptionFlag(first) +
+                             (options.m_why_not_asked ? std::string(": ") + options.m_why_not_asked : "");
+    return false;
+  }
   std::optional<std::string> file = m_answers.m_image_path;
   if (!file && m_in) file = Ask("Image file: ");
   if (!file || file->empty()) return false;
@@ -139,7 +147,14 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
   path = ON_wString(file->c_str());
   width = w;
   height = h;
-  options = m_answers.m_image_options;
+  // The answers for what the prompt asks; the rest keep the command's proposals.
+  const CRhinoImageOptions& given = m_answers.m_image_options;
+  if (options.m_asked & image_padding) options.m_padding = given.m_padding;
+  if (options.m_asked & image_samples) options.m_samples = given.m_samples;
+  if (options.m_asked & image_sample_at) options.m_bSampleAtCentre = given.m_bSampleAtCentre;
+  if (options.m_asked & image_bits) options.m_bits = given.m_bits;
+  if (options.m_asked & image_dither) options.m_bDither = given.m_bDither;
+  if (options.m_asked & image_seams) options.m_bSeams = given.m_bSeams;
   return true;
 }
 

@@ -33,6 +33,7 @@ public:
     // Command options by name, each set wherever a command asks for it.
     std::vector<std::pair<std::string, std::string>> m_options = {};
     CRhinoImageOptions m_image_options = {}; // sampling and padding, given with the file
+    unsigned m_given_image_options = 0;      // which of them were given (bits of EImageOption)
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
@@ -44,6 +45,8 @@ public:
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
                                 ON_SimpleArray<const CRhinoObject*>& picked) override;
+  // Answers from the answers given, else asks; refused (false, RefusedImageOption() set)
+  // when an image option was given that the prompt does not ask (`options.m_asked`).
   bool PromptForSaveImage(ON_wString& path, int& width, int& height, CRhinoImageOptions& options) override;
   // Sets the options the answers name; false, nothing set, when an answer names an option
   // the command does not have (said on `prompts`).
@@ -58,6 +61,10 @@ public:
   void ProgressPos(int pos) override;
   void ProgressEnd() override;
   void ProgressLabel(const wchar_t* label) override;
+
+  // Why the save-image prompt refused an image option given, for the command's name to lead
+  // ("takes no --seams: it draws no seam lines"); empty when none was refused.
+  const std::string& RefusedImageOption() const { return m_refused_image_option; }
 
   // The image path the save-image prompt was answered with (UTF-8, as typed); empty
   // while it has not been answered.
@@ -76,4 +83,5 @@ private:
   std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
   std::string m_answered_image;
+  std::string m_refused_image_option;
 };

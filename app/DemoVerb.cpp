@@ -63,12 +63,12 @@ int Run(const CProgram& program, const std::string& out_text)
 
   program.Note("baking " + std::string(kObject) + " of " + example);
   CObjectImageArguments target{example, kObject, baked, kTextureSize, {}};
-  std::vector<std::string> bake = ObjectImageRunOptions(target);
-  bake.push_back("--save=" + document);
-  int code = RunCommandThroughRunVerb(program, bake, example, "BakeTextures");
+  CRunRequest bake = ObjectImageRequest(target, "BakeTextures");
+  bake.m_save = document;
+  int code = RunCommandRequest(program, bake);
   if (code != exit_success) return code;
   target.m_image = normals;
-  code = RunCommandThroughRunVerb(program, ObjectImageRunOptions(target), example, "GenerateNormalMap");
+  code = RunCommandRequest(program, ObjectImageRequest(target, "GenerateNormalMap"));
   if (code != exit_success) return code;
 
   CRenderRequest request;
@@ -92,11 +92,16 @@ int Run(const CProgram& program, const std::string& out_text)
         std::tuple{transferred, "appearance", torus_colours}})
   {
     program.Note("transferring " + std::string(map) + " onto Low of " + transfer_example);
-    code = RunCommandThroughRunVerb(program,
-                                    {"--select=Low", "--pick=Detailed", "--image=" + image,
-                                     "--size=" + std::string(kTransferSize),
-                                     "--option=Map=" + std::string(map), "--save=" + transferred},
-                                    source_document, "TransferTextures");
+    CRunRequest transfer;
+    transfer.m_document = source_document;
+    transfer.m_command = "TransferTextures";
+    transfer.m_select = {"Low"};
+    transfer.m_picks = {{"Detailed"}};
+    transfer.m_image = image;
+    transfer.m_size = kTransferSize;
+    transfer.m_options = {{"Map", map}};
+    transfer.m_save = transferred;
+    code = RunCommandRequest(program, transfer);
     if (code != exit_success) return code;
   }
   const std::string torus_pictures = (out / "torus-transferred.png").string();

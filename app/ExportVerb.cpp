@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
 #include "app/Program.h"
+#include "app/RunRequest.h"
 #include "app/Verbs.h"
 
 #include <CLI/CLI.hpp>
@@ -25,19 +26,23 @@ struct CExportArguments
   std::string m_size = "256x256";
   bool m_bBakeMissing = false;
   std::string m_preview;
+  CImageOptionFlags m_image_flags; // refused by the command, which asks none of them
 };
 
 int Run(const CProgram& program, const CExportArguments& args)
 {
-  std::vector<std::string> options = {"--image=" + args.m_out, "--size=" + args.m_size,
-                                      std::string("--answer=Bake missing textures=") +
-                                          (args.m_bBakeMissing ? "Yes" : "No"),
-                                      "--answer=Preview page=" + args.m_preview};
-  if (!args.m_preview.empty()) options.push_back("--also-writes=" + args.m_preview);
-  if (args.m_objects.empty()) options.push_back("--select-all");
-  for (const std::string& object : args.m_objects)
-    options.push_back("--select=" + object);
-  const int code = RunCommandThroughRunVerb(program, options, args.m_document, "ExportBakedGltf");
+  CRunRequest request;
+  request.m_document = args.m_document;
+  request.m_command = "ExportBakedGltf";
+  request.m_image = args.m_out;
+  request.m_size = args.m_size;
+  request.m_image_flags = args.m_image_flags;
+  request.m_answers = {{"Bake missing textures", args.m_bBakeMissing ? "Yes" : "No"},
+                       {"Preview page", args.m_preview}};
+  if (!args.m_preview.empty()) request.m_also_writes.push_back(args.m_preview);
+  request.m_bSelectAll = args.m_objects.empty();
+  request.m_select = args.m_objects;
+  const int code = RunCommandRequest(program, request);
   if (code != exit_success) return code;
   // The run verb has said that it wrote the file; the preview page is the verb's own.
   if (!args.m_preview.empty()) program.Say("wrote " + args.m_preview);
@@ -61,5 +66,6 @@ CVerbRunner DefineExportVerb(CLI::App& verb)
                 "Bake the textures that the cache lacks (else their absence fails the export)");
   verb.add_option("--preview", args->m_preview, "Also write a page that shows the model in a browser")
       ->type_name("PATH.html");
+  AddImageOptionFlags(verb, args->m_image_flags);
   return [args](const CProgram& program) { return Run(program, *args); };
 }

@@ -17,8 +17,33 @@ bool ReadWhole(const std::string& text, int min, int max, int& value)
   return true;
 }
 
+// "on" or "off"; false for anything else.
+bool ReadOnOff(const std::string& text, bool& value)
+{
+  if (text != "on" && text != "off") return false;
+  value = text == "on";
+  return true;
+}
+
 // The largest finite padding: wider than any image side.
 constexpr int kMaxPadding = 65536;
+
+// The options by bit: the flag, the command-option name and where the text is kept.
+struct CImageOptionRow
+{
+  EImageOption m_option;
+  const char* m_flag;
+  const char* m_name;
+  std::string CImageOptionFlags::*m_text;
+};
+constexpr CImageOptionRow kRows[] = {
+    {image_padding, "--padding", "Padding", &CImageOptionFlags::m_padding},
+    {image_samples, "--samples", "Samples", &CImageOptionFlags::m_samples},
+    {image_sample_at, "--sample-at", "SampleAt", &CImageOptionFlags::m_sample_at},
+    {image_bits, "--bits", "Bits", &CImageOptionFlags::m_bits},
+    {image_dither, "--dither", "Dither", &CImageOptionFlags::m_dither},
+    {image_seams, "--seams", "Seams", &CImageOptionFlags::m_seams},
+};
 } // namespace
 
 void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
@@ -45,23 +70,33 @@ void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
                   "linear light (colours sRGB-decoded, normal maps as encoded). The texture cache keeps 8 "
                   "bits. Default 8")
       ->type_name("8|16");
-  verb.add_flag("--dither", flags.m_bDither,
-                "An 8-bit normal map rounded with a fixed ordered dither, so that smooth surfaces do not "
-                "band when lit");
+  verb.add_flag_callback(
+      "--dither", [&flags] { flags.m_dither = "on"; },
+      "An 8-bit normal map rounded with a fixed ordered dither, so that smooth surfaces do not "
+      "band when lit");
+  verb.add_option("--seams", flags.m_seams,
+                  "White lines along the meshes' boundary edges in texture space (the colour bake only). "
+                  "Default on")
+      ->type_name("on|off");
 }
 
-std::vector<std::string> ImageOptionRunArguments(const CImageOptionFlags& flags)
+bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
+                          std::string& error)
 {
-  std::vector<std::string> arguments;
-  if (!flags.m_padding.empty()) arguments.push_back("--padding=" + flags.m_padding);
-  if (!flags.m_samples.empty()) arguments.push_back("--samples=" + flags.m_samples);
-  if (!flags.m_sample_at.empty()) arguments.push_back("--sample-at=" + flags.m_sample_at);
-  if (!flags.m_bits.empty()) arguments.push_back("--bits=" + flags.m_bits);
-  if (flags.m_bDither) arguments.push_back("--dither");
-  return arguments;
+  for (const CImageOptionRow& row : kRows)
+  {
+    if (name != row.m_name) continue;
+    std::string& text = flags.*row.m_text;
+    if (!text.empty() && text != value)
+      error = std::string("option ") + name + "=" + value + " and " + row.m_flag + " " + text + " disagree";
+    text = value;
+    return true;
+  }
+  return false;
 }
 
-bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& options, std::string& error)
+bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& options, unsigned& given,
+                          std::string& error)
 {
   CRhinoImageOptions read;
   if (flags.m_padding == "infinite")
@@ -93,7 +128,26 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
     error = "bad --bits " + flags.m_bits + ": expected 8 or 16";
     return false;
   }
-  read.m_bDither = flags.m_bDither;
+  if (!flags.m_dither.empty() && !ReadOnOff(flags.m_dither, read.m_bDither))
+  {
+    error = "bad --dither " + flags.m_dither + ": expected on or off";
+    return false;
+  }
+  if (!flags.m_seams.empty() && !ReadOnOff(flags.m_seams, read.m_bSeams))
+  {
+    error = "bad --seams " + flags.m_seams + ": expected on or off";
+    return false;
+  }
+  given = 0;
+  for (const CImageOptionRow& row : kRows)
+    if (!(flags.*row.m_text).empty()) given |= row.m_option;
   options = read;
   return true;
+}
+
+const char* ImageOptionFlag(unsigned option)
+{
+  for (const CImageOptionRow& row : kRows)
+    if (row.m_option == option) return row.m_flag;
+  return "an image option";
 }

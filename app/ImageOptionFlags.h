@@ -1,8 +1,10 @@
 #pragma once
-// The flags that answer the save-image prompt's sampling, padding and bit-depth options,
-// shared by `velmora run`, `bake` and `normalmap`: --padding N|infinite, --samples N,
-// --sample-at corner|centre, --bits 8|16 and --dither. The bake and normalmap verbs hand them on to the run
-// verb as they were given; the run verb reads them into the prompt's answers.
+// The one door for the image options beside the file and its size: --padding N|infinite,
+// --samples N, --sample-at corner|centre, --bits 8|16, --dither and --seams on|off, on every
+// verb that writes an image (`run`, `bake`, `normalmap`, `transfer`, `export`) and as run's
+// command options of the same names (Padding=8, SampleAt=centre, Dither=on ...). Read once,
+// here, into typed options; the command's save-image prompt takes them, and refuses with a
+// reason one it does not ask.
 
 #include "host/rhino/RhinoImageOptions.h"
 
@@ -20,16 +22,24 @@ struct CImageOptionFlags
   std::string m_samples;   // "N"; empty: not given
   std::string m_sample_at; // "corner" or "centre"; empty: not given
   std::string m_bits;      // "8" or "16"; empty: not given
-  bool m_bDither = false;
+  std::string m_dither;    // "on" or "off" (--dither is "on"); empty: not given
+  std::string m_seams;     // "on" or "off"; empty: not given
 };
 
-// Adds the three flags with their help to `verb`, bound to `flags` (which must outlive the
-// parse).
+// Adds the flags with their help to `verb`, bound to `flags` (which must outlive the parse).
 void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags);
 
-// The flags that were given, as run-verb arguments ("--samples=4", ...).
-std::vector<std::string> ImageOptionRunArguments(const CImageOptionFlags& flags);
+// When `name` is an image option's command-option name (Padding, Samples, SampleAt, Bits,
+// Dither, Seams), sets its flag to `value` and returns true; false for another name. A flag
+// already given with another value is an error (`error` says so, true returned).
+bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
+                          std::string& error);
 
-// The options the flags give (defaults for those not given). False with a one-line
-// reason ("bad --samples 0: expected a whole number from 1 to 16") when one is out of range.
-bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& options, std::string& error);
+// The options the flags give (defaults for those not given) and the options given (bits of
+// EImageOption). False with a one-line reason ("bad --samples 0: expected a whole number from
+// 1 to 16") when one is out of range.
+bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& options, unsigned& given,
+                          std::string& error);
+
+// "--padding" for image_padding, ...: the flag of one option bit.
+const char* ImageOptionFlag(unsigned option);

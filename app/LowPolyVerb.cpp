@@ -1,6 +1,6 @@
 // velmora lowpoly DOC|MESHFILE [--objects NAME ...] (--faces N | --ratio R) [--error E] --maps LIST
 // --size WxH --out PATH.glb|PATH.gltf [--padding N] [--unwrap auto|always|never] [--lock-borders]
-// [--samples N] [--preview PATH.html] [--save [PATH]]: the plug-in's LowPoly command on the named objects
+// [--rays N] [--preview PATH.html] [--save [PATH]]: the plug-in's LowPoly command on the named objects
 // (all by default) through the run verb, its options from the command line. A mesh file is opened as a
 // document of one object named after the file.
 
@@ -35,7 +35,7 @@ struct CLowPolyArguments
   int m_padding = 4;
   std::string m_unwrap = "auto";
   bool m_bLockBorders = false;
-  int m_samples = 16;
+  int m_rays = 16;
   std::string m_preview;
   std::string m_save_path;
   const CLI::Option* m_faces_option = nullptr;
@@ -59,26 +59,27 @@ int Run(const CProgram& program, const CLowPolyArguments& args)
   if (extension != ".glb" && extension != ".gltf")
     return program.Fail(exit_bad_input,
                         "cannot export to " + args.m_out + ": the file name must end in .glb or .gltf");
-  std::vector<std::string> options = {"--image=" + args.m_out,
-                                      "--size=" + args.m_size,
-                                      "--option=Faces=" + std::to_string(args.m_faces),
-                                      "--option=Ratio=" + args.m_ratio,
-                                      "--option=Error=" + args.m_error,
-                                      "--option=Maps=" + args.m_maps,
-                                      "--option=Unwrap=" + args.m_unwrap,
-                                      "--option=Padding=" + std::to_string(args.m_padding),
-                                      std::string("--option=LockBorders=") +
-                                          (args.m_bLockBorders ? "yes" : "no"),
-                                      "--option=Samples=" + std::to_string(args.m_samples),
-                                      "--option=Preview=" + args.m_preview};
-  if (args.m_objects.empty()) options.push_back("--select-all");
-  for (const std::string& object : args.m_objects)
-    options.push_back("--select=" + object);
-  if (CHostSession::IsMeshFileName(args.m_document)) options.push_back("--mesh-file");
-  if (args.m_save_option->count() > 0)
-    options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  // The run verb says what was written and saved; the preview page is the verb's own.
-  const int code = RunCommandThroughRunVerb(program, options, args.m_document, "LowPoly");
+  CRunRequest request;
+  request.m_document = args.m_document;
+  request.m_command = "LowPoly";
+  request.m_image = args.m_out;
+  request.m_size = args.m_size;
+  request.m_options = {{"Faces", std::to_string(args.m_faces)},
+                       {"Ratio", args.m_ratio},
+                       {"Error", args.m_error},
+                       {"Maps", args.m_maps},
+                       {"Unwrap", args.m_unwrap},
+                       {"Gutter", std::to_string(args.m_padding)},
+                       {"LockBorders", args.m_bLockBorders ? "yes" : "no"},
+                       {"Rays", std::to_string(args.m_rays)},
+                       {"Preview", args.m_preview}};
+  request.m_bSelectAll = args.m_objects.empty();
+  request.m_select = args.m_objects;
+  request.m_bMeshFile = CHostSession::IsMeshFileName(args.m_document);
+  if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
+  if (!args.m_preview.empty()) request.m_also_writes.push_back(args.m_preview);
+  // The run says what was written and saved; the preview page is the verb's own.
+  const int code = RunCommandRequest(program, request);
   if (code == exit_success && !args.m_preview.empty()) program.Say("wrote " + args.m_preview);
   return code;
 }
@@ -149,7 +150,8 @@ CVerbRunner DefineLowPolyVerb(CLI::App& verb)
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->capture_default_str();
   verb.add_flag("--lock-borders", args->m_bLockBorders, "Keep the vertices of open borders where they are");
-  verb.add_option("--samples", args->m_samples, "Ambient-occlusion rays per pixel")
+  verb.add_option("--rays", args->m_rays,
+                  "Ambient-occlusion rays per pixel (16 here: the transfer's default is higher)")
       ->check(CLI::Range(1, 4096))
       ->capture_default_str();
   verb.add_option("--preview", args->m_preview, "Also write a page that shows the asset in a browser")

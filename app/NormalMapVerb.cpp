@@ -13,5 +13,5 @@ CVerbRunner DefineNormalMapVerb(CLI::App& verb)
   auto args = std::make_shared<CObjectImageArguments>();
   AddObjectImageArguments(verb, *args);
   return [args](const CProgram& program)
-  { return RunObjectImageCommand(program, *args, {}, "GenerateNormalMap"); };
+  { return RunCommandRequest(program, ObjectImageRequest(*args, "GenerateNormalMap")); };
 }

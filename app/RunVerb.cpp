@@ -9,10 +9,12 @@
 #include "app/ImageSize.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
+#include "app/RunRequest.h"
 #include "app/Verbs.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFloatImage.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,7 +30,6 @@ struct CRunArguments
   std::string m_command;
   std::vector<std::string> m_select;
   bool m_bSelectAll = false;
-  bool m_bMeshFile = false;           // DOC is a mesh file, opened as a one-object document
   std::vector<std::string> m_answers; // PROMPT=VALUE
   std::vector<std::string> m_picks;   // "A,B": one pick's objects
   std::vector<std::string> m_options; // "Name=value"
@@ -74,30 +75,28 @@ std::string KnownCommands()
   return names.empty() ? "none" : names;
 }
 
-int Run(const CProgram& program, const CRunArguments& args)
+// The run verb's texts as a request: --answer PROMPT=VALUE, --pick A,B and --option NAME=VALUE.
+bool ReadRunArguments(const CRunArguments& args, CRunRequest& request, std::string& error)
 {
-  CConsoleUserInterface::CAnswers answers;
-  std::string error;
-  if (args.m_image_option->count() > 0) answers.m_image_path = args.m_image;
-  if (args.m_size_option->count() > 0)
-  {
-    int width = 0, height = 0;
-    if (!ParseImageSize(args.m_size, width, height))
-      return program.Fail(exit_bad_input, "bad --size " + args.m_size +
-                                              ": expected WxH, whole numbers of pixels from 1 to 65536");
-    answers.m_width = width;
-    answers.m_height = height;
-  }
+  request.m_document = args.m_document;
+  request.m_command = args.m_command;
+  request.m_select = args.m_select;
+  request.m_bSelectAll = args.m_bSelectAll;
+  if (args.m_image_option->count() > 0) request.m_image = args.m_image;
+  if (args.m_size_option->count() > 0) request.m_size = args.m_size;
   for (const std::string& answer : args.m_answers)
   {
     const std::size_t equals = answer.find('=');
     if (equals == std::string::npos)
-      return program.Fail(exit_bad_input, "bad --answer " + answer + ": expected PROMPT=VALUE");
-    answers.m_strings[answer.substr(0, equals)] = answer.substr(equals + 1);
+    {
+      error = "bad --answer " + answer + ": expected PROMPT=VALUE";
+      return false;
+    }
+    request.m_answers[answer.substr(0, equals)] = answer.substr(equals + 1);
   }
   for (const std::string& pick : args.m_picks)
   {
-    std::vector<std::string>& objects = answers.m_picks.emplace_back();
+    std::vector<std::string>& objects = request.m_picks.emplace_back();
     for (std::size_t start = 0; start <= pick.size();)
     {
       const std::size_t comma = std::min(pick.find(',', start), pick.size());
@@ -109,10 +108,45 @@ int Run(const CProgram& program, const CRunArguments& args)
   {
     const std::size_t equals = option.find('=');
     if (equals == std::string::npos || equals == 0)
-      return program.Fail(exit_bad_input, "bad --option " + option + ": expected NAME=VALUE");
-    answers.m_options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
+    {
+      error = "bad --option " + option + ": expected NAME=VALUE";
+      return false;
+    }
+    request.m_options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
   }
-  if (!ReadImageOptionFlags(args.m_image_flags, answers.m_image_options, error))
+  request.m_image_flags = args.m_image_flags;
+  if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
+  request.m_bForce = args.m_bForce;
+  request.m_also_writes = args.m_also_writes;
+  return true;
+}
+} // namespace
+
+int RunCommandRequest(const CProgram& program, const CRunRequest& args)
+{
+  CConsoleUserInterface::CAnswers answers;
+  std::string error;
+  answers.m_image_path = args.m_image;
+  if (args.m_size)
+  {
+    int width = 0, height = 0;
+    if (!ParseImageSize(*args.m_size, width, height))
+      return program.Fail(exit_bad_input, "bad --size " + *args.m_size +
+                                              ": expected WxH, whole numbers of pixels from 1 to 65536");
+    answers.m_width = width;
+    answers.m_height = height;
+  }
+  answers.m_strings = args.m_answers;
+  answers.m_picks = args.m_picks;
+  // Image options given as command options go through the same door as the flags.
+  CImageOptionFlags image_flags = args.m_image_flags;
+  for (const auto& [name, value] : args.m_options)
+    if (!TakeImageOptionNamed(name, value, image_flags, error)) answers.m_options.emplace_back(name, value);
+  if (!error.empty()) return program.Fail(exit_bad_input, error);
+  if (!ReadImageOptionFlags(image_flags, answers.m_image_options, answers.m_given_image_options, error))
+    return program.Fail(exit_bad_input, error);
+  if (args.m_bCheckImageFormat && args.m_image &&
+      !CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
@@ -132,12 +166,12 @@ int Run(const CProgram& program, const CRunArguments& args)
   }
   // Nothing the run reads or writes twice is overwritten, and every output can be written,
   // before any work; --save may write over the document itself.
-  const std::string save_path = args.m_save_path.empty() ? args.m_document : args.m_save_path;
+  const std::string save_path = !args.m_save || args.m_save->empty() ? args.m_document : *args.m_save;
   std::vector<CRunOutput> outputs;
   if (answers.m_image_path) outputs.push_back({*answers.m_image_path});
   for (const std::string& path : args.m_also_writes)
     outputs.push_back({path});
-  if (args.m_save_option->count() > 0) outputs.push_back({save_path, true});
+  if (args.m_save) outputs.push_back({save_path, true});
   int refused_code = exit_success;
   if (std::string refused = CheckRunOutputs(outputs, doc, args.m_bForce, refused_code); !refused.empty())
     return program.Fail(refused_code, refused);
@@ -149,6 +183,8 @@ int Run(const CProgram& program, const CRunArguments& args)
   program.Note("running " + args.m_command + " on " + doc.Path());
   RhinoApp().SetLastError({});
   const CResultRow& row = ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  if (!ui.RefusedImageOption().empty())
+    return program.Fail(exit_bad_input, args.m_command + " " + ui.RefusedImageOption());
   // A failure with a reason is one line, with the exit code of what it was about.
   if (row.m_result == CRhinoCommand::failure && !RhinoApp().LastError().empty())
     return program.Fail(RhinoApp().LastErrorKind() == CRhinoApp::error_kind::input ? exit_bad_input
@@ -161,12 +197,22 @@ int Run(const CProgram& program, const CRunArguments& args)
   if (row.m_outcome) return program.Fail(row.m_exit_code, args.m_command + " " + row.m_outcome);
   if (!ui.AnsweredImagePath().empty()) program.Say("wrote " + ui.AnsweredImagePath());
 
-  if (args.m_save_option->count() > 0)
+  if (args.m_save)
   {
     if (!session.SaveDocument(save_path, error)) return program.Fail(exit_failed, error);
     program.Say("saved " + save_path);
   }
   return exit_success;
+}
+
+namespace
+{
+int Run(const CProgram& program, const CRunArguments& args)
+{
+  CRunRequest request;
+  std::string error;
+  if (!ReadRunArguments(args, request, error)) return program.Fail(exit_bad_input, error);
+  return RunCommandRequest(program, request);
 }
 } // namespace
 
@@ -179,8 +225,6 @@ CVerbRunner DefineRunVerb(CLI::App& verb)
       ->type_name("NAME|ID")
       ->allow_extra_args(false);
   verb.add_flag("--select-all", args->m_bSelectAll, "Pre-select every object of the document");
-  verb.add_flag("--mesh-file", args->m_bMeshFile, "DOC is a mesh file: open it as a document of one object")
-      ->group(""); // for the verbs that take mesh files, until documents may be mesh files
   verb.add_option("--answer", args->m_answers, "Answer the text prompt PROMPT with VALUE (repeatable)")
       ->type_name("PROMPT=VALUE")
       ->allow_extra_args(false);

@@ -1,12 +1,14 @@
 // velmora transfer DOC --to LOW --from HIGH [--from ...] --map MAP --image PATH --size WxH
-// [--front D --rear D] [--normal-y up|down] [--samples N] [--cage OBJ] [--padding N] [--save [PATH]]
-// [--force]: the plug-in's TransferTextures command, run through the run verb (the target pre-selected, the
-// sources answering the second pick, the rest the command's options) so that both behave alike. The values
-// are checked here first, so that a bad one is a bad argument.
+// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
+// [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
+// target pre-selected, the sources answering the second pick, the rest the command's options and the
+// save-image prompt's answers) so that both behave alike. The values are checked here first, so that a
+// bad one is a bad argument.
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
 #include "app/Program.h"
+#include "app/RunRequest.h"
 #include "app/Verbs.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
@@ -31,9 +33,10 @@ struct CTransferArguments
   std::string m_front = "auto";
   std::string m_rear = "auto";
   std::string m_normal_y = "up";
-  int m_samples = 16;
+  int m_rays = kDefaultOcclusionRays;
+  std::string m_ao_distance = "auto";
   std::string m_cage = "none";
-  std::string m_padding = "0";
+  CImageOptionFlags m_image_flags;
   std::string m_save_path;
   bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
@@ -44,30 +47,26 @@ int Run(const CProgram& program, const CTransferArguments& args)
   if (!FindTransferMap(args.m_map))
     return program.Fail(exit_bad_input,
                         "bad --map " + args.m_map + ": expected one of " + TransferMapNames());
-  std::string sources;
-  for (const std::string& source : args.m_sources)
-  {
-    if (source.find(',') != std::string::npos)
-      return program.Fail(exit_bad_input,
-                          "bad --from " + source + ": an object name with a comma cannot be picked");
-    sources += (sources.empty() ? "" : ",") + source;
-  }
-  std::vector<std::string> options = {"--select=" + args.m_target,
-                                      "--pick=" + sources,
-                                      "--image=" + args.m_image,
-                                      "--size=" + args.m_size,
-                                      "--option=Map=" + args.m_map,
-                                      "--option=Front=" + args.m_front,
-                                      "--option=Rear=" + args.m_rear,
-                                      "--option=NormalY=" + args.m_normal_y,
-                                      "--option=Samples=" + std::to_string(args.m_samples),
-                                      "--option=Cage=" + args.m_cage,
-                                      "--option=Padding=" + args.m_padding};
-  if (args.m_save_option->count() > 0)
-    options.push_back(args.m_save_path.empty() ? "--save" : "--save=" + args.m_save_path);
-  if (args.m_bForce) options.push_back("--force");
-  // The run verb says what was written and saved.
-  return RunCommandThroughRunVerb(program, options, args.m_document, "TransferTextures");
+  CRunRequest request;
+  request.m_document = args.m_document;
+  request.m_command = "TransferTextures";
+  request.m_select = {args.m_target};
+  request.m_picks = {args.m_sources};
+  request.m_image = args.m_image;
+  request.m_size = args.m_size;
+  request.m_image_flags = args.m_image_flags;
+  request.m_bCheckImageFormat = true;
+  request.m_options = {{"Map", args.m_map},
+                       {"Front", args.m_front},
+                       {"Rear", args.m_rear},
+                       {"NormalY", args.m_normal_y},
+                       {"Rays", std::to_string(args.m_rays)},
+                       {"AoDistance", args.m_ao_distance},
+                       {"Cage", args.m_cage}};
+  if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
+  request.m_bForce = args.m_bForce;
+  // The run says what was written and saved.
+  return RunCommandRequest(program, request);
 }
 
 // A distance option: a number of 0 or more, or "auto".
@@ -102,7 +101,9 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
       ->required()
       ->allow_extra_args(false);
   verb.add_option("--map", args->m_map, "The map: " + TransferMapNames())->type_name("MAP")->required();
-  verb.add_option("--image", args->m_image, "The image file to write (.png, .jpg, .bmp, .tga)")
+  verb.add_option("--image", args->m_image,
+                  "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
+                  "unquantised)")
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();
@@ -117,15 +118,18 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
   verb.add_option("--normal-y", args->m_normal_y,
                   "Green of tangent-space normals: up (OpenGL) or down (DirectX)")
       ->check(CLI::IsMember({"up", "down"}));
-  verb.add_option("--samples", args->m_samples, "Ambient-occlusion rays per pixel")
-      ->check(CLI::Range(1, 4096));
+  verb.add_option("--rays", args->m_rays, "Ambient-occlusion rays per sample")
+      ->check(CLI::Range(1, kMaxOcclusionRays))
+      ->capture_default_str();
+  verb.add_option(
+          "--ao-distance", args->m_ao_distance,
+          "How far an ambient-occlusion ray looks (default the diagonal of the target's bounding box; "
+          "the same limit)")
+      ->check(kDistance);
   verb.add_option("--cage", args->m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");
-  verb.add_option("--padding", args->m_padding,
-                  "Pixels without a hit within N pixels of a hit take its colour (0 none, or infinite)")
-      ->type_name("N|infinite")
-      ->check(CLI::IsMember({"infinite"}) | CLI::Range(0, 65536));
+  AddImageOptionFlags(verb, args->m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

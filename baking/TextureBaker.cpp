@@ -1,6 +1,7 @@
 #include "baking/TextureBaker.h"
 
 #include "baking/BakeDrawing.h"
+#include "baking/ChannelAppearance.h"
 #include "baking/ChannelLookup.h"
 #include "geometry/EdgePadding.h"
 #include "geometry/FiniteFaces.h"
@@ -14,14 +15,11 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
-#include "sources/DecalColorFetcher.h"
-#include "sources/SingleDecalTextureProvider.h"
-#include "sources/SingleONTextureProvider.h"
-#include "sources/SingleRdkTextureProvider.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -198,57 +196,9 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
   return MakeDrawing(finite.List());
 }
 
-std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareSources() const
-{
-  return MakeDrawing({});
-}
-
 std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const
 {
-  auto drawing = std::make_unique<CBakeDrawing>(meshes, m_channel.m_bDecals ? m_object : nullptr);
-
-  // The RDK texture, or else the material's textures each through its own mapping
-  // channel; then the decals, placed in world coordinates. Each source starts from the
-  // surface-parameter mapping and the identity: a channel without a mapping reference
-  // keeps them, never the pair of the texture before it. Each texture's evaluator or
-  // image is shared by the sources of all threads.
-  const ON_MappingRef* ref = CurrentMappingRef(m_attributes);
-  ON_TextureMapping mapping;
-  mapping.SetSurfaceParameterMapping();
-  ON_Xform xform = ON_Xform::IdentityTransformation();
-  int channel = 1, projection = 0;
-  if (CRhRdkTextureEvaluatorPtr evaluator = FindRdkTexture(m_channel.m_type, channel, projection))
-  {
-    if (projection == CRhRdkTexture::mapping_channel_projection)
-      ResolveMappingChannel(channel, ref, m_doc, mapping, xform);
-    drawing->AddSource(mapping, xform,
-                       [shared = CSingleRdkTextureProvider::CEvaluator(std::move(evaluator)),
-                        projection](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
-                       { return std::make_unique<CSingleRdkTextureProvider>(shared, projection, m, x); });
-  }
-  else
-  {
-    ON_SimpleArray<const ON_Texture*> textures;
-    GetMaterialChannelTextures(*m_material, m_channel.m_type, textures);
-    for (const ON_Texture* texture : textures)
-    {
-      mapping.SetSurfaceParameterMapping();
-      xform = ON_Xform::IdentityTransformation();
-      ResolveMappingChannel(TextureMappingChannel(*texture), ref, m_doc, mapping, xform);
-      drawing->AddSource(mapping, xform,
-                         [texture, image = std::make_shared<CONTextureImage>()](
-                             const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
-                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x, image); });
-    }
-  }
-  if (m_channel.m_bDecals)
-  {
-    mapping.SetSurfaceParameterMapping();
-    drawing->AddSource(mapping, ON_Xform::IdentityTransformation(),
-                       [](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher* fetcher)
-                       { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
-  }
-  return drawing;
+  return NewChannelAppearance(m_channel, *m_object, meshes);
 }
 
 void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
@@ -259,15 +209,31 @@ void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
   {
     if (!mesh || !mesh->HasTextureCoordinates()) continue;
     const ON_MeshTopology& top = mesh->Topology();
+    const auto key = [](int a, int b)
+    { return static_cast<ON__UINT64>(std::min(a, b)) << 32 | static_cast<ON__UINT32>(std::max(a, b)); };
+    // The boundary edges by their topology vertices, to the vertex each line starts from.
+    std::unordered_map<ON__UINT64, int> boundary;
     for (const ON_MeshTopologyEdge& edge : top.m_tope)
+      if (edge.m_topf_count < 2) boundary.emplace(key(edge.m_topvi[0], edge.m_topvi[1]), edge.m_topvi[0]);
+    if (boundary.empty()) continue;
+    // Each boundary edge joins its own two corners as the face that owns it has them: welded
+    // vertices (poles, UV seams) may carry other texture coordinates.
+    const int n = mesh->VertexCount();
+    for (const ON_MeshFace& face : mesh->m_F)
     {
-      if (edge.m_topf_count >= 2) continue;
-      const ON_MeshTopologyVertex& from = top.m_topv[edge.m_topvi[0]];
-      const ON_MeshTopologyVertex& to = top.m_topv[edge.m_topvi[1]];
-      if (from.m_v_count < 1 || to.m_v_count < 1) continue;
-      const ON_2fPoint& a = mesh->m_T[from.m_vi[0]];
-      const ON_2fPoint& b = mesh->m_T[to.m_vi[0]];
-      DrawLine(bitmap, ON_2dPoint(a.x, a.y), ON_2dPoint(b.x, b.y), CRhRdkColor::white);
+      const int corners = face.IsTriangle() ? 3 : 4;
+      if (std::any_of(face.vi, face.vi + corners, [n](int v) { return v < 0 || v >= n; })) continue;
+      for (int k = 0; k < corners; k++)
+      {
+        int from = face.vi[k], to = face.vi[(k + 1) % corners];
+        const int a = top.m_topv_map[from], b = top.m_topv_map[to];
+        const auto edge = a == b ? boundary.end() : boundary.find(key(a, b));
+        if (edge == boundary.end()) continue;
+        if (edge->second != a) std::swap(from, to);
+        const ON_2fPoint& ta = mesh->m_T[from];
+        const ON_2fPoint& tb = mesh->m_T[to];
+        DrawLine(bitmap, ON_2dPoint(ta.x, ta.y), ON_2dPoint(tb.x, tb.y), CRhRdkColor::white);
+      }
     }
   }
 }

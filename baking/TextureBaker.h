@@ -129,9 +129,6 @@ public:
   // The grids and sources of Draw, made ready for its pixel loop; null for an object
   // without default meshes.
   std::unique_ptr<CBakeDrawing> PrepareDrawing() const;
-  // The sources of PrepareDrawing without grids, for pixel queries that come from
-  // elsewhere (CBakeDrawing::ColourPixels); never null.
-  std::unique_ptr<CBakeDrawing> PrepareSources() const;
 
   // The pixels of the image that a face covers (with the image options' samples, a pixel
   // with a covered sample): as the last Draw (or a bake that drew) found them, or, for a bake
@@ -151,7 +148,7 @@ public:
 
 private:
   void DrawSeams(CRhinoDib& bitmap) const;
-  // A drawing with a grid per mesh of `meshes` and the channel's sources.
+  // A drawing with a grid per mesh of `meshes` and the channel's sources (baking/ChannelAppearance.h).
   std::unique_ptr<CBakeDrawing> MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const;
 
   const CBakeChannel& m_channel;

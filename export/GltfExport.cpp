@@ -67,14 +67,6 @@ bool TryFolderOf(const std::string& path, std::string& error)
   return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !bytes.empty();
-}
-
 std::string ObjectLabel(const CRhinoObject& object)
 {
   const ON_3dmObjectAttributes& attributes = object.Attributes();
@@ -316,13 +308,9 @@ int AddPngTexture(tinygltf::Model& model, const std::vector<unsigned char>& png,
 
 // The diffuse bake with the transparency bake's mean as alpha (the display's coverage), as
 // an RGBA PNG, top row first.
-bool CombinedPng(const std::string& diffuse_file, const std::string& transparency_file,
-                 std::vector<unsigned char>& png)
+bool CombinedPng(const CRhinoDib& diffuse, const CRhinoDib& coverage, std::vector<unsigned char>& png)
 {
-  CRhinoDib diffuse, coverage;
-  if (diffuse.ReadFromFile(ON_wString(diffuse_file.c_str())) != 1 ||
-      coverage.ReadFromFile(ON_wString(transparency_file.c_str())) != 1 ||
-      diffuse.Width() != coverage.Width() || diffuse.Height() != coverage.Height())
+  if (diffuse.IsEmpty() || diffuse.Width() != coverage.Width() || diffuse.Height() != coverage.Height())
     return false;
   const int width = diffuse.Width(), height = diffuse.Height();
   std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
@@ -660,19 +648,26 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
   for (CExportObject& item : items)
   {
     if (!item.m_bTextured && !item.m_bTransparencyImage) continue;
-    const std::string diffuse =
-        CDiffuseTextureBaker(m_options.m_width, m_options.m_height, false, item.m_object).Bake().ToUtf8();
-    const bool bRead = item.m_bTransparencyImage
-                           ? CombinedPng(diffuse,
-                                         CTransparencyTextureBaker(m_options.m_width, m_options.m_height,
-                                                                   false, item.m_object)
-                                             .Bake()
-                                             .ToUtf8(),
-                                         item.m_png)
-                           : ReadFileBytes(diffuse, item.m_png);
-    if (!bRead)
+    // The bakes as values, as the cache holds them (or drawn where it cannot): the PNG without
+    // the cache's own chunk, or the pixels to combine with the coverage.
+    CDiffuseTextureBaker diffuse_baker(m_options.m_width, m_options.m_height, false, item.m_object);
+    CBakeResult diffuse = diffuse_baker.BakeImage(item.m_bTransparencyImage);
+    bool bBaked = diffuse.Succeeded();
+    if (bBaked && item.m_bTransparencyImage)
     {
-      m_error = "cannot bake the textures of " + ObjectLabel(*item.m_object);
+      CTransparencyTextureBaker coverage_baker(m_options.m_width, m_options.m_height, false, item.m_object);
+      const CBakeResult coverage = coverage_baker.BakeImage();
+      bBaked = coverage.Succeeded() && CombinedPng(diffuse.m_image, coverage.m_image, item.m_png);
+    }
+    else if (bBaked)
+    {
+      item.m_png = std::move(diffuse.m_png);
+      if (item.m_png.empty()) bBaked = diffuse.m_image.Encode("bake.png", item.m_png);
+    }
+    if (!bBaked)
+    {
+      m_error = "cannot bake the textures of " + ObjectLabel(*item.m_object) +
+                (diffuse.m_error.empty() ? "" : ": " + diffuse.m_error);
       return false;
     }
   }

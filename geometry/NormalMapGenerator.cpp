@@ -41,24 +41,6 @@ void EncodeInto(const ON_3dVector* normal, float* rgb)
   rgb[2] = normal ? Encode(normal->z) : 0.5f;
 }
 
-// `values` rounded into `image` (the same size) with a fixed 4 x 4 ordered dither: each
-// value is offset by its pixel's Bayer threshold, between -1/2 and +1/2 of an 8-bit step,
-// before it is rounded, so that smooth gradients average to their exact value.
-void DitherInto(const CRhinoFloatImage& values, CRhinoDib& image)
-{
-  constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  for (int y = 0; y < image.Height(); y++)
-  {
-    unsigned char* pixel = image.Row(y);
-    for (int x = 0; x < image.Width(); x++, pixel += CRhinoUiDib::BytesPerPixel)
-    {
-      const float offset = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
-      for (int c = 0; c < 3; c++)
-        pixel[c] = CRhinoUiDib::ToByte(values.Pixel(x, y)[c] + offset / 255.0f);
-    }
-  }
-}
-
 // The colour of a face's normal; mid grey for none.
 CPixelBytes FaceColour(const CFace* face)
 {
@@ -137,11 +119,13 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
     if (bPad) PadImage(image, coverage, m_options.m_padding, values);
   }
-  if (bMade && bFine) return unquantised.WriteToFile(path, m_error);
-  if (m_options.m_bDither && !unquantised.IsEmpty()) DitherInto(unquantised, image);
-  if (bMade && image.WriteToFile(filename) != 0) return true;
-  m_error = image.LastError();
-  return false;
+  if (!bMade)
+  {
+    m_error = image.LastError();
+    return false;
+  }
+  return CRhinoFloatImage::WriteBake(path, m_options.m_bits, m_options.m_bDither, image, &unquantised,
+                                     m_error);
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,

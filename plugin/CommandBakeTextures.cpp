@@ -78,6 +78,8 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
   CRhinoImageOptions options;
+  options.m_asked = kEveryImageOption & ~image_dither;
+  options.m_why_not_asked = "a colour bake is rounded, not dithered (--dither is for normal maps)";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
@@ -90,7 +92,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
   const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
   CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
-  CDiffuseTextureBaker baker(width, height, true, object);
+  CDiffuseTextureBaker baker(width, height, options.m_bSeams, object);
   baker.SetImageOptions(options);
   if (bFine)
   {

@@ -49,7 +49,10 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   options.m_width = settings.TextureWidth();
   options.m_height = settings.TextureHeight();
   int unused = 0;
-  CRhinoImageOptions sampling; // the export bakes as the display does: plain, whatever the answer
+  // The export bakes as the display does: plain 8-bit images, as the texture cache keeps them.
+  CRhinoImageOptions sampling;
+  sampling.m_asked = 0;
+  sampling.m_why_not_asked = "its images are the display's bakes, as the texture cache keeps them";
   if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, sampling))
     return cancel;
   if (const std::string problem = GltfExportPathProblem(options.m_path.ToUtf8()); !problem.empty())

@@ -99,7 +99,7 @@ struct COptionTexts
   std::string m_unwrap = "auto";
   std::string m_padding = "4";
   std::string m_lock_borders = "no";
-  std::string m_samples = "16";
+  std::string m_rays = "16";
   std::string m_preview; // a preview page to write beside the glTF; empty: none
 };
 
@@ -109,7 +109,7 @@ struct CLowPolyOptions
   std::vector<ETransferMap> m_maps;
   EUnwrap m_unwrap = EUnwrap::automatic;
   int m_padding = 4;
-  int m_samples = 16;
+  int m_rays = 16; // ambient-occlusion rays per sample
 };
 
 bool WholeNumber(const std::string& text, double least, double most, int& value)
@@ -172,7 +172,7 @@ bool ReadOptions(const COptionTexts& texts, CLowPolyOptions& options, std::strin
   options.m_unwrap = unwrap->m_unwrap;
   if (!WholeNumber(texts.m_padding, 0, 256, options.m_padding))
   {
-    reason = "bad Padding " + texts.m_padding + ": expected a whole number of texels from 0 to 256";
+    reason = "bad Gutter " + texts.m_padding + ": expected a whole number of texels from 0 to 256";
     return false;
   }
   if (texts.m_lock_borders != "yes" && texts.m_lock_borders != "no")
@@ -181,9 +181,10 @@ bool ReadOptions(const COptionTexts& texts, CLowPolyOptions& options, std::strin
     return false;
   }
   simplify.m_bLockBorders = texts.m_lock_borders == "yes";
-  if (!WholeNumber(texts.m_samples, 1, 4096, options.m_samples))
+  if (!WholeNumber(texts.m_rays, 1, kMaxOcclusionRays, options.m_rays))
   {
-    reason = "bad Samples " + texts.m_samples + ": expected a whole number from 1 to 4096";
+    reason = "bad Rays " + texts.m_rays + ": expected a whole number from 1 to " +
+             std::to_string(kMaxOcclusionRays);
     return false;
   }
   return true;
@@ -353,8 +354,8 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
   const double diagonal = (hi - lo).Length();
   CTransferOptions transfer;
   transfer.m_front = transfer.m_rear = std::max(kCageShare * low.m_error, kLeastCage * diagonal);
-  transfer.m_samples = m_options.m_samples;
-  transfer.m_padding = m_options.m_padding;
+  transfer.m_rays = m_options.m_rays;
+  transfer.m_image.m_padding = m_options.m_padding;
   ON_Material material(original.ObjectMaterial());
   for (ON_Texture::TYPE type : {ON_Texture::bitmap_texture, ON_Texture::bump_texture,
                                 ON_Texture::transparency_texture, ON_Texture::emap_texture})
@@ -436,9 +437,9 @@ CRhinoCommand::result CCommandLowPoly::RunCommand(const CRhinoCommandContext& co
                 {L"Error", &texts.m_error},
                 {L"Maps", &texts.m_maps},
                 {L"Unwrap", &texts.m_unwrap},
-                {L"Padding", &texts.m_padding},
+                {L"Gutter", &texts.m_padding},
                 {L"LockBorders", &texts.m_lock_borders},
-                {L"Samples", &texts.m_samples},
+                {L"Rays", &texts.m_rays},
                 {L"Preview", &texts.m_preview}};
   for (const auto& field : fields)
     get_options.AddCommandOption(field.m_name, ON_wString(field.m_text->c_str()));

@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/CRhinoObject.h"
@@ -46,9 +47,9 @@ struct COptionTexts
   std::string m_front = "auto";
   std::string m_rear = "auto";
   std::string m_normal_y = "up";
-  std::string m_samples = "16";
+  std::string m_rays = std::to_string(kDefaultOcclusionRays);
+  std::string m_ao_distance = "auto";
   std::string m_cage = "none";
-  std::string m_padding = "0";
 };
 
 // Reads the option texts into `options` and `cage`; the reason for the first bad value.
@@ -63,7 +64,8 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
   }
   options.m_map = map->m_map;
   for (auto [text, value, name] : {std::tuple{&texts.m_front, &options.m_front, "Front"},
-                                   std::tuple{&texts.m_rear, &options.m_rear, "Rear"}})
+                                   std::tuple{&texts.m_rear, &options.m_rear, "Rear"},
+                                   std::tuple{&texts.m_ao_distance, &options.m_ao_distance, "AoDistance"}})
   {
     if (*text == "auto")
       *value = -1.0;
@@ -79,26 +81,14 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
     return false;
   }
   options.m_bGreenDown = texts.m_normal_y == "down";
-  double samples = 0;
-  if (!ReadNumber(texts.m_samples, samples) || samples != std::floor(samples) || samples < 1 ||
-      samples > 4096)
+  double rays = 0;
+  if (!ReadNumber(texts.m_rays, rays) || rays != std::floor(rays) || rays < 1 || rays > kMaxOcclusionRays)
   {
-    reason = "bad Samples " + texts.m_samples + ": expected a whole number from 1 to 4096";
+    reason = "bad Rays " + texts.m_rays + ": expected a whole number from 1 to " +
+             std::to_string(kMaxOcclusionRays);
     return false;
   }
-  options.m_samples = static_cast<int>(samples);
-  double padding = 0;
-  if (texts.m_padding == "infinite")
-    options.m_padding = kInfinitePadding;
-  else if (ReadNumber(texts.m_padding, padding) && padding == std::floor(padding) && padding >= 0 &&
-           padding <= 65536)
-    options.m_padding = static_cast<int>(padding);
-  else
-  {
-    reason =
-        "bad Padding " + texts.m_padding + ": expected a whole number of pixels from 0 to 65536, or infinite";
-    return false;
-  }
+  options.m_rays = static_cast<int>(rays);
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -145,9 +135,10 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   {
     const wchar_t* m_name;
     std::string* m_text;
-  } fields[] = {{L"Map", &texts.m_map},          {L"Front", &texts.m_front},     {L"Rear", &texts.m_rear},
-                {L"NormalY", &texts.m_normal_y}, {L"Samples", &texts.m_samples}, {L"Cage", &texts.m_cage},
-                {L"Padding", &texts.m_padding}};
+  } fields[] = {{L"Map", &texts.m_map},   {L"Front", &texts.m_front},
+                {L"Rear", &texts.m_rear}, {L"NormalY", &texts.m_normal_y},
+                {L"Rays", &texts.m_rays}, {L"AoDistance", &texts.m_ao_distance},
+                {L"Cage", &texts.m_cage}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
@@ -161,19 +152,27 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
-  CRhinoImageOptions sampling; // the transfer casts one ray per pixel whatever the answer
+  options.m_image.m_asked = image_padding | image_samples | image_sample_at | image_bits | image_dither;
+  options.m_image.m_why_not_asked = "it draws no seam lines";
   // Without a confirmed answer there is no path or size to bake with.
-  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, sampling)) return cancel;
-  if (FailsImageOutputCheck(path, sampling)) return failure;
+  if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options.m_image)) return cancel;
+  if (FailsImageOutputCheck(path, options.m_image)) return failure;
+  const std::string file = path.ToUtf8();
 
   // Shares measured at 2048 x 2048 on the README's torus (release build): the scene and the
   // rays of a normal map 0.063 s, the PNG's encode and write 0.012 s.
   CRhinoProgressJob progress({{kBakingPhase, 85}, {kWritingPhase, 15}});
+  // Finer than 8 bits, or dithered to 8, the map is finished from its unquantised values.
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_image.m_bits);
   CRhinoDib image;
-  const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options).Bake(image);
+  CRhinoFloatImage values;
+  const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options)
+                                       .Bake(image, bFine || options.m_image.m_bDither ? &values : nullptr);
   if (!transfer.m_bDone) return CommandFailure(transfer.m_error);
   progress.BeginPhase(1);
-  if (image.WriteToFile(path) == 0) return CommandFailure(image.LastError());
+  if (std::string error; !CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither,
+                                                      image, &values, error))
+    return CommandFailure(error);
   progress.Done();
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);

@@ -7,9 +7,9 @@
 // base registers it with the host's command table.
 //
 // Asks, in order: "Select target object" (pre-selection taken), "Select source objects"
-// (one or more), the options (Map, Front, Rear, NormalY, Samples, Cage, Padding), then the save-image
-// prompt. Reports "H of N pixels hit, S s" on the command line; every failure prints its
-// one-line reason.
+// (one or more), the options (Map, Front, Rear, NormalY, Rays, AoDistance, Cage), then the save-image
+// prompt (which asks padding, samples, sample-at, bits and dither, not seams). Reports "H of N pixels hit, S
+// s" on the command line; every failure prints its one-line reason.
 
 #include "host/rhino/CRhinoCommand.h"
 

@@ -1,14 +1,18 @@
 #include "transfer/TransferBaker.h"
 
+#include "baking/BakeChannel.h"
 #include "baking/BakeDrawing.h"
-#include "baking/TextureBaker.h"
+#include "baking/ChannelAppearance.h"
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
+#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
 #include "transfer/TransferScene.h"
 
@@ -153,21 +157,37 @@ float Encode(double component)
   return static_cast<float>(0.5 * (std::fabs(component) < 1e-5 ? 0.0 : component) + 0.5);
 }
 
-void Store(unsigned char* pixel, float red, float green, float blue)
+// How a map's samples are averaged into its pixel.
+enum class EMean
 {
-  pixel[0] = CRhinoUiDib::ToByte(red);
-  pixel[1] = CRhinoUiDib::ToByte(green);
-  pixel[2] = CRhinoUiDib::ToByte(blue);
+  plain,  // the mean of the values (occlusion, height)
+  normal, // the mean vector, renormalised (the values are unit vectors, not yet encoded)
+  colour, // the mean in linear light (sRGB-encoded colours)
+};
+
+EMean MeanOf(ETransferMap map)
+{
+  switch (map)
+  {
+  case ETransferMap::normal_object:
+  case ETransferMap::normal_tangent:
+    return EMean::normal;
+  case ETransferMap::appearance:
+    return EMean::colour;
+  default:
+    return EMean::plain;
+  }
 }
 
 // Rays cast at once: the covered pixels of a row go to the scene in packets of this many.
 // The packets do not depend on how the rows are shared between threads.
 constexpr int kPacket = CTransferRays::kSize;
 
-// One covered pixel on its way through the loop: where it lies on the target.
+// One covered sample on its way through the loop: its pixel and where it lies on the target.
 struct CSample
 {
   int m_x;
+  int m_k; // the sample's number within its pixel
   const CFace* m_grid_face;
   const CTargetMesh* m_mesh;
   int m_face;           // m_grid_face's number in m_mesh
@@ -201,6 +221,11 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
   std::array<CPixelQuery, kPacket> m_queries;
   std::array<CRhRdkColor, kPacket> m_colours;
   std::array<int, kPacket> m_members; // the rays of one source object's hits
+  // Per pixel of the row: the first hit sample's value and the sum of all (3 each; colours
+  // summed in linear light, encoded normals decoded), and how many samples hit.
+  std::vector<float> m_firsts;
+  std::vector<float> m_sums;
+  std::vector<int> m_counts;
 };
 
 // The pixel loop of one bake: what every row reads (the target meshes, the scene, the
@@ -211,16 +236,23 @@ class CTransferRows
 public:
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
                 const CTransferOptions& options, double front, double rear, double ao_distance,
-                double epsilon, CRhinoDib& bitmap, std::vector<unsigned char>& hit_pixels)
+                double epsilon, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
+                std::vector<unsigned char>& hit_pixels)
       : m_targets(targets), m_scene(scene), m_options(options), m_front(front), m_rear(rear),
-        m_ao_distance(ao_distance), m_epsilon(epsilon), m_samples(std::clamp(options.m_samples, 1, 4096)),
-        m_width(bitmap.Width()), m_bitmap(bitmap), m_hit_pixels(hit_pixels)
+        m_ao_distance(ao_distance), m_epsilon(epsilon),
+        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()),
+        m_pixel_samples(options.m_image, bitmap.Width(), bitmap.Height()),
+        m_bPlain(options.m_image.m_samples == 1 && !options.m_image.m_bSampleAtCentre),
+        m_mean(MeanOf(options.m_map)), m_bitmap(bitmap), m_unquantised(unquantised), m_hit_pixels(hit_pixels)
   {
+    for (const CTargetMesh& target : m_targets)
+      m_grids.Append(target.m_grid.get());
     for (const CTargetMesh& target : m_targets)
       m_firsts.push_back(target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr);
   }
 
-  // Fills row y with the uncovered colour, then draws its covered pixels.
+  // Draws row y: its covered samples cast, each pixel the mean of its samples that hit, the
+  // others the uncovered colour.
   void Row(CRowState& state, int y) const;
 
 private:
@@ -229,16 +261,19 @@ private:
   const CTargetMesh* MeshOf(const CFace* face, const CTargetMesh* last, int& number) const;
   // Finds the target points and normals of the packet's `count` samples, and their rays.
   void Aim(CRowState& state, int count) const;
-  // Casts the packet's `count` rays and colours the pixels of row y they hit.
-  void Shade(CRowState& state, unsigned char* row, int y, int count) const;
+  // Casts the packet's `count` rays (of row y) and adds the values of those that hit to the row's sums.
+  void Shade(CRowState& state, int y, int count) const;
+  // Adds a hit sample's value to its pixel's sums.
+  void Add(CRowState& state, int x, double a, double b, double c) const;
+  // Writes row y from its sums: bytes, the unquantised values and the hit flags.
+  void Finish(CRowState& state, int y) const;
   // The target's tangent (not unit) and bitangent sign (not +-1) interpolated at the
   // sample's point, as CTangentFrame takes them.
   void TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const;
-  void StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface, const ON_3dVector& direction,
-                      int x, int y) const;
+  double Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y, int k) const;
   // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
   // the same sources as its bake.
-  void StoreAppearances(CRowState& state, unsigned char* row, int hits) const;
+  void StoreAppearances(CRowState& state, int hits) const;
 
   const std::vector<CTargetMesh>& m_targets;
   std::vector<const CFace*> m_firsts; // [mesh]: its grid's first face, null for none
@@ -248,9 +283,14 @@ private:
   double m_rear;
   double m_ao_distance;
   double m_epsilon; // occlusion rays start this far off the surface
-  int m_samples;    // occlusion rays per pixel
+  int m_rays;       // occlusion rays per sample
   int m_width;
+  ON_SimpleArray<CMesh*> m_grids; // the targets' grids, for the face search of samples
+  CPixelSamples m_pixel_samples;
+  bool m_bPlain; // one sample at the corner: the raster face search
+  EMean m_mean;
   CRhinoDib& m_bitmap;
+  CRhinoFloatImage* m_unquantised; // may be null
   std::vector<unsigned char>& m_hit_pixels;
 };
 
@@ -273,35 +313,104 @@ const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* l
 
 void CTransferRows::Row(CRowState& state, int y) const
 {
-  unsigned char* row = m_bitmap.Row(y);
-  std::fill_n(row, CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(m_width),
-              TransferMapRow(m_options.m_map).m_bNormalMap ? CRhinoUiDib::ToByte(0.5f) : 0);
+  state.m_firsts.resize(3 * static_cast<std::size_t>(m_width));
+  state.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
+  state.m_counts.assign(static_cast<std::size_t>(m_width), 0);
   state.m_search.StartRow(y);
   const CTargetMesh* last = nullptr;
+  const CFace* last_face = nullptr;
+  const int per_pixel = m_pixel_samples.Count();
   int count = 0;
   for (int x = 0; x < m_width; x++)
   {
-    ON_2fVector st;
-    const CFace* face = state.m_search.Find(x, st);
-    if (!face) continue;
-    state.m_covered++;
-    CSample& sample = state.m_samples[count];
-    sample.m_x = x;
-    sample.m_grid_face = face;
-    sample.m_mesh = last = MeshOf(face, last, sample.m_face);
-    sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
-    sample.m_w[1] = st.x;
-    sample.m_w[2] = st.y;
-    if (++count == kPacket)
+    bool bCovered = false;
+    for (int k = 0; k < per_pixel; k++)
     {
-      Aim(state, count);
-      Shade(state, row, y, count);
-      count = 0;
+      ON_2fVector st;
+      const CFace* face = nullptr;
+      if (m_bPlain)
+        face = state.m_search.Find(x, st);
+      else if ((face = FindTextureSpaceFace(m_grids, last_face,
+                                            {m_pixel_samples.U(x, k), m_pixel_samples.V(y, k)}, st)))
+        last_face = face;
+      if (!face) continue;
+      bCovered = true;
+      CSample& sample = state.m_samples[count];
+      sample.m_x = x;
+      sample.m_k = k;
+      sample.m_grid_face = face;
+      sample.m_mesh = last = MeshOf(face, last, sample.m_face);
+      sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
+      sample.m_w[1] = st.x;
+      sample.m_w[2] = st.y;
+      if (++count == kPacket)
+      {
+        Aim(state, count);
+        Shade(state, y, count);
+        count = 0;
+      }
     }
+    if (bCovered) state.m_covered++;
   }
-  if (count == 0) return;
-  Aim(state, count);
-  Shade(state, row, y, count);
+  if (count > 0)
+  {
+    Aim(state, count);
+    Shade(state, y, count);
+  }
+  Finish(state, y);
+}
+
+void CTransferRows::Add(CRowState& state, int x, double a, double b, double c) const
+{
+  const std::size_t at = 3 * static_cast<std::size_t>(x);
+  const float value[3] = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
+  if (state.m_counts[x]++ == 0) std::copy_n(value, 3, state.m_firsts.data() + at);
+  for (int i = 0; i < 3; i++)
+    state.m_sums[at + i] += m_mean == EMean::colour   ? SrgbToLinearFast(value[i])
+                            : m_mean == EMean::normal ? 2.0f * value[i] - 1.0f
+                                                      : value[i];
+}
+
+void CTransferRows::Finish(CRowState& state, int y) const
+{
+  const bool bTangent = m_options.m_map == ETransferMap::normal_tangent;
+  // The flat normal of the map's space where nothing was hit; black for data and colours.
+  const float uncovered[3] = {m_mean == EMean::normal ? 0.5f : 0.0f, m_mean == EMean::normal ? 0.5f : 0.0f,
+                              bTangent                  ? 1.0f
+                              : m_mean == EMean::normal ? 0.5f
+                                                        : 0.0f};
+  unsigned char* row = m_bitmap.Row(y);
+  unsigned char* hit_flags =
+      m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+  for (int x = 0; x < m_width; x++)
+  {
+    const int n = state.m_counts[x];
+    // One sample is its own mean, exactly.
+    const float* sum =
+        (n == 1 ? state.m_firsts.data() : state.m_sums.data()) + 3 * static_cast<std::size_t>(x);
+    float value[3] = {uncovered[0], uncovered[1], uncovered[2]};
+    if (n > 0)
+    {
+      hit_flags[x] = 1;
+      state.m_hit++;
+      if (n > 1 && m_mean == EMean::normal)
+      {
+        // The mean vector renormalised, then encoded.
+        ON_3dVector mean(sum[0], sum[1], sum[2]);
+        if (!mean.Unitize()) mean = ON_3dVector(0, 0, 1);
+        value[0] = Encode(mean.x), value[1] = Encode(mean.y), value[2] = Encode(mean.z);
+      }
+      else
+        for (int c = 0; c < 3; c++)
+          value[c] = n == 1                    ? sum[c]
+                     : m_mean == EMean::colour ? LinearToSrgb(sum[c] / static_cast<float>(n))
+                                               : sum[c] / static_cast<float>(n);
+    }
+    unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x);
+    for (int c = 0; c < 3; c++)
+      pixel[c] = CRhinoUiDib::ToByte(value[c]);
+    if (m_unquantised) std::copy_n(value, 3, m_unquantised->Pixel(x, y));
+  }
 }
 
 void CTransferRows::Aim(CRowState& state, int count) const
@@ -360,22 +469,14 @@ void CTransferRows::Aim(CRowState& state, int count) const
   }
 }
 
-void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count) const
+void CTransferRows::Shade(CRowState& state, int y, int count) const
 {
   assert(state.m_rays.m_count == count);
   m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data());
-  unsigned char* hit_flags =
-      m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
   int hits = 0;
   for (int i = 0; i < count; i++)
-    if (state.m_hits[i].m_bHit)
-    {
-      hit_flags[state.m_samples[i].m_x] = 1;
-      state.m_hit_rays[hits++] = i;
-    }
-  state.m_hit += hits;
-  const auto pixel = [&](int i)
-  { return row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(state.m_samples[i].m_x); };
+    if (state.m_hits[i].m_bHit) state.m_hit_rays[hits++] = i;
+  const auto pixel = [&](int i) { return state.m_samples[i].m_x; };
   switch (m_options.m_map)
   {
   case ETransferMap::normal_object:
@@ -383,7 +484,7 @@ void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count
     for (int j = 0; j < hits; j++)
     {
       const ON_3dVector& n = state.m_normals[j];
-      Store(pixel(state.m_hit_rays[j]), Encode(n.x), Encode(n.y), Encode(n.z));
+      Add(state, pixel(state.m_hit_rays[j]), Encode(n.x), Encode(n.y), Encode(n.z));
     }
     break;
   case ETransferMap::normal_tangent:
@@ -401,8 +502,8 @@ void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count
     {
       ON_3dVector& n = state.m_normals[j];
       if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
-      Store(pixel(state.m_hit_rays[j]), Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y),
-            Encode(n.z));
+      Add(state, pixel(state.m_hit_rays[j]), Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y),
+          Encode(n.z));
     }
     break;
   case ETransferMap::height:
@@ -412,22 +513,23 @@ void CTransferRows::Shade(CRowState& state, unsigned char* row, int y, int count
       const double range = sample.m_to_surface + m_rear;
       const double value =
           range > 0.0 ? (sample.m_to_surface - state.m_hits[state.m_hit_rays[j]].m_t + m_rear) / range : 0.5;
-      Store(pixel(state.m_hit_rays[j]), static_cast<float>(value), static_cast<float>(value),
-            static_cast<float>(value));
+      Add(state, pixel(state.m_hit_rays[j]), static_cast<float>(value), static_cast<float>(value),
+          static_cast<float>(value));
     }
     break;
   case ETransferMap::ambient_occlusion:
     for (int j = 0; j < hits; j++)
     {
       const int i = state.m_hit_rays[j];
-      StoreOcclusion(pixel(i), m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
-                     state.m_samples[i].m_x, y);
+      const double value = Occlusion(m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+                                     state.m_samples[i].m_x, y, state.m_samples[i].m_k);
+      Add(state, pixel(i), value, value, value);
     }
     break;
   case ETransferMap::appearance:
     for (int j = 0; j < hits; j++)
       state.m_surfaces[j] = m_scene.SurfaceAt(state.m_hits[state.m_hit_rays[j]]);
-    StoreAppearances(state, row, hits);
+    StoreAppearances(state, hits);
     break;
   }
 }
@@ -444,29 +546,30 @@ void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent,
   }
 }
 
-void CTransferRows::StoreOcclusion(unsigned char* pixel, const CTransferSurface& surface,
-                                   const ON_3dVector& direction, int x, int y) const
+double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y,
+                                int k) const
 {
   // The hemisphere on the side the ray came from.
   ON_3dVector n = surface.m_face_normal;
   if (n * direction > 0.0) n = -n;
   const ON_3dVector a = Perpendicular(n), b = ON_CrossProduct(n, a);
   const ON_3dPoint from = surface.m_point + n * m_epsilon;
-  const double turn_u = PixelHash(x, y, 0x9E3779B9u), turn_v = PixelHash(x, y, 0x7F4A7C15u);
+  // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
+  const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
+  const double turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt), turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
   int escaped = 0;
-  for (int k = 0; k < m_samples; k++)
+  for (int ray = 0; ray < m_rays; ray++)
   {
-    const double u = std::fmod((k + 0.5) / m_samples + turn_u, 1.0);
-    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(k)) + turn_v, 1.0);
+    const double u = std::fmod((ray + 0.5) / m_rays + turn_u, 1.0);
+    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v, 1.0);
     const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
     const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
     if (!m_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
   }
-  const float value = static_cast<float>(escaped) / static_cast<float>(m_samples);
-  Store(pixel, value, value, value);
+  return static_cast<float>(escaped) / static_cast<float>(m_rays);
 }
 
-void CTransferRows::StoreAppearances(CRowState& state, unsigned char* row, int hits) const
+void CTransferRows::StoreAppearances(CRowState& state, int hits) const
 {
   for (std::size_t s = 0; s < state.m_appearances.size(); s++)
   {
@@ -484,9 +587,8 @@ void CTransferRows::StoreAppearances(CRowState& state, unsigned char* row, int h
     state.m_appearances[s]->ColourPixels(state.m_queries.data(), state.m_colours.data(),
                                          static_cast<std::size_t>(n));
     for (int k = 0; k < n; k++)
-      Store(row + CRhinoUiDib::BytesPerPixel *
-                      static_cast<std::size_t>(state.m_samples[state.m_members[k]].m_x),
-            state.m_colours[k].FRed(), state.m_colours[k].FGreen(), state.m_colours[k].FBlue());
+      Add(state, state.m_samples[state.m_members[k]].m_x, state.m_colours[k].FRed(),
+          state.m_colours[k].FGreen(), state.m_colours[k].FBlue());
   }
 }
 } // namespace
@@ -499,7 +601,7 @@ CTransferBaker::CTransferBaker(int width, int height, const CRhinoObject* target
 {
 }
 
-CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
+CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
 {
   const auto start = std::chrono::steady_clock::now();
   CTransferResult result;
@@ -509,6 +611,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     return result;
   };
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
+  if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
 
   // The target: texture-space copies without the faces whose points (on the target or
   // the cage) are not usable.
@@ -624,13 +727,21 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
   result.m_scene_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
-  if (!bitmap.CreateDib(m_width, m_height, 24, false))
+  if (!bitmap.CreateDib(m_width, m_height, 24, false) ||
+      (unquantised && !unquantised->Create(m_width, m_height)))
     return fail("cannot make a " + std::to_string(m_width) + " x " + std::to_string(m_height) + " image");
+  if (unquantised)
+  {
+    // Data kept exact: colours alone are sRGB-encoded, and heights need more than half floats.
+    unquantised->m_bSrgb = m_options.m_map == ETransferMap::appearance;
+    unquantised->m_bFullFloats = true;
+  }
 
   const double epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
-  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, bitmap, hit_pixels);
+  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, bitmap, unquantised,
+                           hit_pixels);
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.
@@ -645,8 +756,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     for (CRowState& state : states)
       for (const CRhinoObject* source : m_sources)
       {
-        state.m_appearances.push_back(source ? CDiffuseTextureBaker(1, 1, false, source).PrepareSources()
-                                             : nullptr);
+        state.m_appearances.push_back(source ? NewChannelAppearance(DiffuseChannel, *source, {}) : nullptr);
         if (state.m_appearances.back()) state.m_appearances.back()->ColourPixels(nullptr, nullptr, 0);
       }
 
@@ -660,7 +770,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap) const
     result.m_covered += state.m_covered;
     result.m_hit += state.m_hit;
   }
-  if (m_options.m_padding != 0) PadImage(bitmap, hit_pixels, m_options.m_padding);
+  if (m_options.m_image.m_padding != 0)
+    PadImage(bitmap, hit_pixels, m_options.m_image.m_padding, unquantised);
 
   result.m_bDone = true;
   result.m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

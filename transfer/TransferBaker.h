@@ -1,11 +1,14 @@
 #pragma once
 // CTransferBaker: bakes what source objects show onto the texture space of a target object
-// by casting rays. Pixel (x, y) of the W x H image is the target's texture point (x/W, y/H),
-// as the other bakers sample; where a target triangle covers it, a ray starts at the
-// target point moved `front` along the interpolated normal (or at the cage object's point)
-// and runs back through the surface up to `front + rear`; the closest source hit gives the
-// pixel. Pixels without a target triangle or a hit are uncovered: mid grey for normal
-// maps, black otherwise. Target geometry is its default meshes (the texture space the
+// by casting rays. Pixel (x, y) of the W x H image samples the target's texture space as
+// the other bakers do (geometry/PixelSamples.h: the corner (x/W, y/H) by default, or N x N
+// samples around the corner or the centre); where a target triangle covers a sample, a ray
+// starts at the target point moved `front` along the interpolated normal (or at the cage
+// object's point) and runs back through the surface up to `front + rear`; the closest source
+// hit gives the sample's value, and the pixel is the mean of its samples that hit (colours in
+// linear light, normals renormalised). Pixels without a hit are uncovered: the flat normal
+// (0.5, 0.5, 1) for tangent-space normal maps, mid grey for object-space ones, black
+// otherwise. Target geometry is its default meshes (the texture space the
 // bakers use), source geometry their render meshes, all in world coordinates.
 //
 // Points that are not finite, or beyond kTransferMaxCoordinate (transfer/TransferScene.h),
@@ -17,6 +20,7 @@
 // Made on the stack for one Bake; single-threaded (Embree builds its scene with its own
 // threads unless the device configuration says otherwise).
 
+#include "host/rhino/RhinoImageOptions.h"
 #include "transfer/TransferMaps.h"
 
 #include <memory>
@@ -24,10 +28,14 @@
 #include <vector>
 
 class CRhinoDib;
+class CRhinoFloatImage;
 class CRhinoObject;
 
 // How far a ray may run, in diagonals of the box of the target and the sources.
 constexpr double kMaxDistanceInSizes = 1000.0;
+// Ambient-occlusion rays per sample: the default and the most.
+constexpr int kDefaultOcclusionRays = 64;
+constexpr int kMaxOcclusionRays = 4096;
 
 struct CTransferOptions
 {
@@ -35,13 +43,13 @@ struct CTransferOptions
   // The cage in model units; a negative value is 2 % of the target's bounding-box diagonal.
   double m_front = -1.0;
   double m_rear = -1.0;
-  bool m_bGreenDown = false; // normal-tangent: DirectX convention (-Y), green flipped
-  int m_samples = 16;        // ambient-occlusion rays per pixel, 1 to 4096
+  bool m_bGreenDown = false;          // normal-tangent: DirectX convention (-Y), green flipped
+  int m_rays = kDefaultOcclusionRays; // ambient-occlusion rays per sample, 1 to kMaxOcclusionRays
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
-  // Edge padding in pixels (geometry/EdgePadding.h): pixels without a hit within this many
-  // pixels of one with a hit take its colour; 0 none, kInfinitePadding every pixel.
-  int m_padding = 0;
+  // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
+  // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
+  CRhinoImageOptions m_image;
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
 
@@ -64,12 +72,13 @@ public:
                  const CRhinoObject* cage, CTransferOptions options);
 
   // Makes `bitmap` W x H and draws the map into it, with the host's progress meter (one
-  // step per row). Not done, with the reason, when the size is below 1, the target has no
-  // default mesh or a mesh without texture coordinates (surface parameters), no source
-  // has a render mesh, the cage's topology differs, a distance is NaN or beyond the bound
-  // above (the cage's too), or the scene cannot be built; the bitmap is then left as it
-  // came, and nothing was cast.
-  CTransferResult Bake(CRhinoDib& bitmap) const;
+  // step per row). `unquantised` (may be null) is made W x H too and given each pixel's value
+  // before rounding (sRGB-encoded colours, encoded normals, occlusion and height as they are;
+  // written as 32-bit floats to EXR), padded alike. Not done, with the reason, when the size is below 1, the
+  // target has no default mesh or a mesh without texture coordinates (surface parameters), no source has a
+  // render mesh, the cage's topology differs, a distance is NaN or beyond the bound above (the cage's too),
+  // or the scene cannot be built; the bitmap is then left as it came, and nothing was cast.
+  CTransferResult Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
 
   // The cage distances Bake uses: the options', or 2 % of `diagonal` each.
   static double CageDistance(double option, double diagonal)

@@ -1,5 +1,6 @@
 #include "host/rhino/CRhinoFloatImage.h"
 
+#include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/RhinoFileWriter.h"
 
@@ -59,19 +60,34 @@ private:
   std::size_t m_at = 0;
 };
 
-bool EncodeExr(const CRhinoFloatImage& image, std::vector<char>& bytes, std::string& reason)
+// The EXR channels of `image`, top row first, as `T` (half or float).
+template <typename T> std::vector<T> ExrValues(const CRhinoFloatImage& image)
 {
   const int w = image.Width(), h = image.Height();
-  std::vector<Imath::half> values(static_cast<std::size_t>(w) * h * 3);
-  // Top row first.
+  std::vector<T> values(static_cast<std::size_t>(w) * h * 3);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++)
     {
       const float* p = image.Pixel(x, h - 1 - y);
       for (int c = 0; c < 3; c++)
-        values[(static_cast<std::size_t>(y) * w + x) * 3 + c] =
-            Imath::half(image.m_bSrgb ? SrgbDecoded(p[c]) : p[c]);
+        values[(static_cast<std::size_t>(y) * w + x) * 3 + c] = T(image.m_bSrgb ? SrgbDecoded(p[c]) : p[c]);
     }
+  return values;
+}
+
+bool EncodeExr(const CRhinoFloatImage& image, std::vector<char>& bytes, std::string& reason)
+{
+  const int w = image.Width(), h = image.Height();
+  std::vector<Imath::half> halves;
+  std::vector<float> floats;
+  if (image.m_bFullFloats)
+    floats = ExrValues<float>(image);
+  else
+    halves = ExrValues<Imath::half>(image);
+  char* base =
+      image.m_bFullFloats ? reinterpret_cast<char*>(floats.data()) : reinterpret_cast<char*>(halves.data());
+  const Imf::PixelType type = image.m_bFullFloats ? Imf::FLOAT : Imf::HALF;
+  const std::size_t size = image.m_bFullFloats ? sizeof(float) : sizeof(Imath::half);
   try
   {
     Imf::Header header(w, h);
@@ -79,9 +95,8 @@ bool EncodeExr(const CRhinoFloatImage& image, std::vector<char>& bytes, std::str
     Imf::FrameBuffer frame;
     for (int c = 0; c < 3; c++)
     {
-      header.channels().insert(names[c], Imf::Channel(Imf::HALF));
-      frame.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(values.data() + c),
-                                        3 * sizeof(Imath::half), 3 * sizeof(Imath::half) * w));
+      header.channels().insert(names[c], Imf::Channel(type));
+      frame.insert(names[c], Imf::Slice(type, base + c * size, 3 * size, 3 * size * w));
     }
     CMemoryStream stream;
     {
@@ -183,4 +198,31 @@ bool CRhinoFloatImage::WriteToFile(const std::string& path, std::string& error) 
     return false;
   }
   return RhinoWriteFile(path, bytes.data(), bytes.size(), error);
+}
+
+void CRhinoFloatImage::DitherInto(CRhinoUiDib& image) const
+{
+  constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  for (int y = 0; y < image.Height(); y++)
+  {
+    unsigned char* pixel = image.Row(y);
+    for (int x = 0; x < image.Width(); x++, pixel += CRhinoUiDib::BytesPerPixel)
+    {
+      const float offset = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
+      for (int c = 0; c < 3; c++)
+        pixel[c] = CRhinoUiDib::ToByte(Pixel(x, y)[c] + offset / 255.0f);
+    }
+  }
+}
+
+bool CRhinoFloatImage::WriteBake(const std::string& path, int bits, bool bDither, CRhinoDib& image,
+                                 const CRhinoFloatImage* values, std::string& error)
+{
+  static const CRhinoFloatImage kNone;
+  if (!values) values = &kNone;
+  if (KeepsMoreThan8Bits(path, bits)) return values->WriteToFile(path, error);
+  if (bDither && !values->IsEmpty()) values->DitherInto(image);
+  if (image.WriteToFile(ON_wString(path.c_str())) != 0) return true;
+  error = image.LastError();
+  return false;
 }

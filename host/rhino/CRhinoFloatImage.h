@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+class CRhinoDib;
+class CRhinoUiDib;
+
 class CRhinoFloatImage
 {
 public:
@@ -24,19 +27,34 @@ public:
     return m_values.data() + 3 * (static_cast<std::size_t>(y) * m_width + x);
   }
 
+  // The values rounded into `image` (the same size) with a fixed 4 x 4 ordered dither: each
+  // value is offset by its pixel's Bayer threshold, between -1/2 and +1/2 of an 8-bit step,
+  // before it is rounded, so that smooth gradients average to their exact value.
+  void DitherInto(CRhinoUiDib& image) const;
+
   // True when the values are sRGB-encoded colours: EXR files, which hold linear light,
   // get them decoded. False for data such as normals, written as they are.
   bool m_bSrgb = true;
+  // True: an EXR file holds 32-bit floats (data that half floats would round, such as
+  // heights); false: half floats.
+  bool m_bFullFloats = false;
 
   // Writes `path` by its extension: ".png" 16 bits per channel (values clamped to 0..1 and
-  // rounded to the nearest of 65535 steps), ".exr" half floats (RGB, linear), through
-  // RhinoWriteFile. False with "cannot write PATH: REASON" in `error`; another extension is
-  // refused as CheckOutputFormat says.
+  // rounded to the nearest of 65535 steps), ".exr" half floats, or floats with m_bFullFloats (RGB, linear),
+  // through RhinoWriteFile. False with "cannot write PATH: REASON" in `error`; another extension is refused
+  // as CheckOutputFormat says.
   bool WriteToFile(const std::string& path, std::string& error) const;
   // True when an image of `bits` per channel can be written at `path`: CRhinoDib's formats
   // for 8 bits and another extension than .exr, else .png or .exr (any case); false with
   // the reason in `error` ("cannot write PATH: 16-bit output is written as .png or .exr").
   static bool CheckOutputFormat(const std::string& path, int bits, std::string& error);
+
+  // The one way a finished bake reaches its file at `path`: with more than 8 bits kept
+  // (KeepsMoreThan8Bits) `values` are written, else `image`, rounded from `values` with the
+  // ordered dither first when `bDither` (not when `values` is null or empty, which cannot be
+  // written finer either). False with the reason in `error`, as the writes say.
+  static bool WriteBake(const std::string& path, int bits, bool bDither, CRhinoDib& image,
+                        const CRhinoFloatImage* values, std::string& error);
 
   // True when a file at `path` written with `bits` per channel keeps more than 8 bits:
   // 16 bits, or an OpenEXR file (".exr", any case).

@@ -6,6 +6,19 @@
 // The padding radius that fills every uncovered pixel.
 constexpr int kInfinitePadding = -1;
 
+// The options beside the file and its size, one bit each, for saying which of them a
+// command's prompt asks.
+enum EImageOption : unsigned
+{
+  image_padding = 1u << 0,
+  image_samples = 1u << 1,
+  image_sample_at = 1u << 2,
+  image_bits = 1u << 3,
+  image_dither = 1u << 4,
+  image_seams = 1u << 5,
+};
+constexpr unsigned kEveryImageOption = (1u << 6) - 1;
+
 struct CRhinoImageOptions
 {
   static constexpr int MaxSamples = 16;
@@ -24,6 +37,14 @@ struct CRhinoImageOptions
   int m_bits = 8;
   // An 8-bit normal map rounded with a fixed ordered dither instead of to the nearest step.
   bool m_bDither = false;
+  // White lines along the meshes' boundary edges, where the command draws them.
+  bool m_bSeams = true;
+
+  // What the command's prompt asks (bits of EImageOption), set with the proposals before
+  // the prompt: an answer given for an option outside it is refused, never ignored, with
+  // `m_why_not_asked` (a static text, may be null) as the reason.
+  unsigned m_asked = kEveryImageOption;
+  const char* m_why_not_asked = nullptr;
 
   // True when the values lie in their ranges.
   bool IsValid() const

@@ -9,7 +9,7 @@ velmora_packages=(
   libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
   libmeshoptimizer-dev libeigen3-dev
-  libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev
+  libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev hyperfine
 )
 
 velmora_install_packages() {

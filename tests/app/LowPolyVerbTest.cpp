@@ -64,7 +64,7 @@ TEST_F(LowPolyVerbTest, MakesALowCopyWithItsOwnTextureSpaceAndEveryMapInOneValid
 {
   const CProgramRun run = Velmora({"lowpoly", Path("sphere.velmora"), "--faces", "300", "--maps",
                                    "normal-tangent,appearance,ambient-occlusion", "--size", "128x128",
-                                   "--padding", "2", "--unwrap", "always", "--samples", "4", "--out",
+                                   "--padding", "2", "--unwrap", "always", "--rays", "4", "--out",
                                    Path("ball.glb"), "--save", Path("low.velmora")});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   EXPECT_TRUE(Contains(run.m_err, "Ball: 3,968 -> 300 faces, error ")) << run.m_err;
@@ -226,7 +226,7 @@ TEST_F(LowPolyVerbTest, TheLowSphereWithItsNormalMapShadesAsTheOriginal)
   {
     const CProgramRun run =
         Velmora({"lowpoly", Path("red.velmora"), "--faces", "400", "--maps", maps, "--size", "512x512",
-                 "--unwrap", "always", "--samples", "1", "--out", Path(std::string(out) + ".glb"), "--save",
+                 "--unwrap", "always", "--rays", "1", "--out", Path(std::string(out) + ".glb"), "--save",
                  Path(std::string(out) + ".velmora")});
     ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   }

@@ -5,6 +5,7 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,20 @@ TEST_F(TransferVerbTest, QuietLeavesOutTheReportButNotTheWarnings)
   ASSERT_EQ(missed.m_exit_code, 0) << missed.m_err;
   EXPECT_EQ(Lines(missed.m_err).size(), 1u) << missed.m_err;
   EXPECT_EQ(missed.m_err.rfind("warning: no ray hit a source: ", 0), 0u) << missed.m_err;
+}
+
+TEST_F(TransferVerbTest, TakesTheImageOptionsOfTheOtherBakesAndWritesSixteenBitsAndExr)
+{
+  const std::string png = m_folder / "n16.png", exr = m_folder / "h.exr";
+  const CProgramRun fine = Transfer({"--map", "normal-tangent", "--image", png, "--samples", "4",
+                                     "--sample-at", "centre", "--bits", "16", "--padding", "4"});
+  ASSERT_EQ(fine.m_exit_code, 0) << fine.m_err;
+  const std::string bytes = ReadFileBytes(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[24]), 16) << "the PNG's bit depth";
+  const CProgramRun floats = Transfer({"--map", "height", "--image", exr, "--rays", "8"});
+  ASSERT_EQ(floats.m_exit_code, 0) << floats.m_err;
+  EXPECT_EQ(ReadFileBytes(exr).compare(0, 4, "\x76\x2f\x31\x01"), 0) << "an OpenEXR file";
 }
 
 TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)

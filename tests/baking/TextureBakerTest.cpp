@@ -2,11 +2,13 @@
 
 #include "host/rdk/CRhRdkTexture.h"
 #include "tests/baking/BakeScene.h"
+#include "tests/support/BuiltInSurfaceMeshes.h"
 #include "tests/support/CollectedWarnings.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -246,6 +248,109 @@ TEST_F(TextureBakerTest, TheSeamPassDrawsBoundaryEdgesInWhite)
   CSceneRecipe uncovered; // a mesh without texture coordinates of its own is left out
   uncovered.m_meshes = {QuarterQuad()};
   ExpectPixels(BakeDiffuse(uncovered, true), [](int, int) { return kBlack; });
+}
+
+// The white pixels of a 64 x 64 seam bake of `mesh` (its texture coordinates its surface
+// parameters over [0, 1]^2), each against `near_edge(x, y)`: whether pixel (x, y) (its
+// square) lies within one pixel of a boundary edge as the face that owns it maps it. At least one
+// white pixel is expected.
+void ExpectSeamsOnTheirEdges(const ON_Mesh& mesh, const std::function<bool(double x, double y)>& near_edge,
+                             const std::filesystem::path& cache)
+{
+  constexpr int kSeamSide = 64;
+  CSceneRecipe recipe;
+  recipe.m_meshes = {mesh};
+  CBakeScene scene(recipe, cache);
+  CDiffuseTextureBaker baker(kSeamSide, kSeamSide, true, scene.m_object);
+  const CRhinoDib image = ReadImage(baker.Bake());
+  ASSERT_EQ(image.Width(), kSeamSide);
+  int white = 0;
+  for (int y = 0; y < kSeamSide; y++)
+    for (int x = 0; x < kSeamSide; x++)
+      if (PixelOf(image, x, y) == kWhite)
+      {
+        white++;
+        EXPECT_TRUE(near_edge(x, y)) << "white pixel " << x << ", " << y << " is on no boundary edge";
+      }
+  EXPECT_GT(white, 0);
+}
+
+// Pixels from point (x, y) of the image to the segment a-b (texture points, scaled to 64 pixels).
+double PixelsFromSegment(double x, double y, ON_2dPoint a, ON_2dPoint b)
+{
+  a = ON_2dPoint(64 * a.x, 64 * a.y), b = ON_2dPoint(64 * b.x, 64 * b.y);
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+TEST_F(TextureBakerTest, SeamLinesJoinEachBoundaryEdgesOwnCornersWhereVerticesWithOtherCoordinatesAreWelded)
+{
+  // The README's UV sphere: away from the origin its poles and its u seam weld (their points
+  // round alike), where vertices with other texture coordinates meet. Every white pixel lies on
+  // a side of a face as that face maps it (not across unrelated coordinates).
+  CRhinoGeometrySource source;
+  source.m_kind = CRhinoGeometrySource::kind::sphere;
+  source.m_origin = ON_3dPoint(-1.6, 0, 1);
+  source.m_radius = 1;
+  source.m_u_segments = 48;
+  source.m_v_segments = 24;
+  std::vector<ON_Mesh> meshes;
+  std::string error;
+  ASSERT_TRUE(RhinoMeshBuiltInSurface(source, meshes, error)) << error;
+  ON_Mesh sphere = meshes.front();
+  sphere.m_T.Empty();
+  for (int i = 0; i < sphere.VertexCount(); i++)
+    sphere.m_T.Append(
+        ON_2fPoint(static_cast<float>(sphere.m_srf_domain[0].NormalizedParameterAt(sphere.m_S[i].x)),
+                   static_cast<float>(sphere.m_srf_domain[1].NormalizedParameterAt(sphere.m_S[i].y))));
+  sphere.m_S.Empty();
+  for (int i = 0; i < sphere.VertexCount(); i++)
+    sphere.m_S.Append(ON_2dPoint(sphere.m_T[i].x, sphere.m_T[i].y));
+  sphere.m_srf_domain[0] = sphere.m_srf_domain[1] = ON_Interval(0, 1);
+  std::vector<std::pair<ON_2dPoint, ON_2dPoint>> sides;
+  for (const ON_MeshFace& face : sphere.m_F)
+    for (int k = 0; k < (face.IsTriangle() ? 3 : 4); k++)
+    {
+      const ON_2fPoint& a = sphere.m_T[face.vi[k]];
+      const ON_2fPoint& b = sphere.m_T[face.vi[(k + 1) % (face.IsTriangle() ? 3 : 4)]];
+      sides.emplace_back(ON_2dPoint(a.x, a.y), ON_2dPoint(b.x, b.y));
+    }
+  const auto near_any = [](const std::vector<std::pair<ON_2dPoint, ON_2dPoint>>& segments)
+  {
+    return [&segments](double x, double y)
+    {
+      return std::any_of(segments.begin(), segments.end(),
+                         [&](const auto& segment) {
+                           return PixelsFromSegment(x + 0.5, y + 0.5, segment.first, segment.second) <= 1.5;
+                         });
+    };
+  };
+  ExpectSeamsOnTheirEdges(sphere, near_any(sides), m_folder / "sphere");
+
+  // An open box, each of its five faces an island of its own in a 3 x 2 layout: its rim (the
+  // top edges of the four sides) is its boundary; the corners welded there belong to two islands.
+  ON_Mesh box;
+  std::vector<std::pair<ON_2dPoint, ON_2dPoint>> rims;
+  const ON_3fPoint corners[5][4] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, // bottom
+                                    {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, // sides: top edge 2-3
+                                    {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+                                    {{1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
+                                    {{0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}}};
+  for (int f = 0; f < 5; f++)
+  {
+    const double u0 = (f % 3) / 3.0 + 0.05, v0 = (f / 3) / 2.0 + 0.05, u1 = u0 + 0.2, v1 = v0 + 0.35;
+    const ON_2dPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int k = 0; k < 4; k++)
+    {
+      box.AddVertex(corners[f][k]);
+      box.m_S.Append(uv[k]);
+      box.m_T.Append(ON_2fPoint(static_cast<float>(uv[k].x), static_cast<float>(uv[k].y)));
+    }
+    box.AddQuad(4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3);
+    if (f > 0) rims.emplace_back(uv[2], uv[3]);
+  }
+  ExpectSeamsOnTheirEdges(box, near_any(rims), m_folder / "box");
 }
 
 TEST(TextureBakerDrawLine, SamplesTwicePerPixelAndLeavesTheEndOut)

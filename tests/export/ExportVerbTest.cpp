@@ -92,6 +92,17 @@ CPictureDifference Compare(const std::filesystem::path& shot, const std::string&
   return {difference / (3.0 * kWidth * kHeight), either ? double(shared) / double(either) : 0.0};
 }
 
+TEST_F(ExportVerbTest, AnUnusableCacheCostsTheExportOneWarningAsItDoesTheBake)
+{
+  // The cache folder's place is taken by a file: nothing can be cached or read there.
+  std::ofstream(Path("not-a-folder")) << "x";
+  const CProgramRun run = RunVelmora({"export", kExample, "--out", Path("a.glb"), "--bake-missing"},
+                                     {{"VELMORA_CACHE_DIR", Path("not-a-folder")}});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_TRUE(std::filesystem::exists(Path("a.glb")));
+  EXPECT_NE(run.m_err.find("baking goes on without the texture cache"), std::string::npos) << run.m_err;
+}
+
 TEST_F(ExportVerbTest, TheExampleAfterTheDisplayIsServedFromTheCacheAndShownAsTheHostShowsIt)
 {
   const std::string host = Path("host.png"), glb = Path("bake.glb"), page = Path("bake.html");

@@ -31,12 +31,6 @@ namespace
 const std::string kExample = VELMORA_SOURCE_DIR "/examples/bake.velmora";
 const std::string kKinds = VELMORA_TEST_DATA "/export.velmora";
 
-std::vector<unsigned char> FileBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The values of a float accessor, `width` per element.
 std::vector<float> Floats(const tinygltf::Model& model, int accessor_index, int width)
 {
@@ -156,12 +150,16 @@ TEST_F(GltfExportTest, TheBakedExampleReadsBackAsTheBake)
     }
   }
 
-  // The base colour image is the display's bake, byte for byte.
+  // The base colour image is the display's bake as a value, byte for byte: the cache's PNG
+  // without the cache's own key chunk.
   const tinygltf::Material& material = model.materials.at(mesh.primitives[0].material);
   const int texture = material.pbrMetallicRoughness.baseColorTexture.index;
   ASSERT_GE(texture, 0);
-  const std::string baked = CDiffuseTextureBaker(128, 128, false, &ball).Bake().ToUtf8();
-  EXPECT_EQ(ImageBytes(model, model.textures.at(texture).source), FileBytes(baked));
+  const CBakeResult baked = CDiffuseTextureBaker(128, 128, false, &ball).BakeImage(false);
+  ASSERT_TRUE(baked.m_bFromCache);
+  const auto image = ImageBytes(model, model.textures.at(texture).source);
+  EXPECT_EQ(std::vector<unsigned char>(image.begin(), image.end()), baked.m_png);
+  EXPECT_EQ(std::string(image.begin(), image.end()).find("velmora-key"), std::string::npos);
   EXPECT_EQ(model.images[0].mimeType, "image/png");
   EXPECT_EQ(material.alphaMode, "OPAQUE");
 }

@@ -72,3 +72,25 @@ inline CFineImage ReadExr(const std::string& path)
     image.m_values.push_back(static_cast<float>(h));
   return image;
 }
+
+// The R, G and B 32-bit float channels of an OpenEXR file.
+inline CFineImage ReadExrFloats(const std::string& path)
+{
+  CFineImage image;
+  Imf::InputFile file(path.c_str());
+  const Imath::Box2i window = file.header().dataWindow();
+  image.m_width = window.max.x - window.min.x + 1;
+  image.m_height = window.max.y - window.min.y + 1;
+  image.m_values.resize(std::size_t(image.m_width) * image.m_height * 3);
+  Imf::FrameBuffer frame;
+  const char* names[] = {"R", "G", "B"};
+  for (int c = 0; c < 3; c++)
+  {
+    EXPECT_EQ(file.header().channels().findChannel(names[c])->type, Imf::FLOAT);
+    frame.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(image.m_values.data() + c),
+                                      3 * sizeof(float), 3 * sizeof(float) * image.m_width));
+  }
+  file.setFrameBuffer(frame);
+  file.readPixels(window.min.y, window.max.y);
+  return image;
+}

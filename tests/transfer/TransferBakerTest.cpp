@@ -1,9 +1,11 @@
 #include "transfer/TransferBaker.h"
 
-#include "geometry/EdgePadding.h"
 #include "baking/TextureBaker.h"
+#include "geometry/EdgePadding.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/FineImageReader.h"
 #include "tests/support/TestFolder.h"
 #include "tests/transfer/TransferScenes.h"
 
@@ -93,6 +95,7 @@ protected:
   }
 
   static constexpr int kSide = 32;
+  CTestFolder m_folder;
   CTransferDoc m_doc;
   const CRhinoObject* m_target = m_doc.Add(Plane());
   const CRhinoObject* m_source = m_doc.Add(HeightField(512, 2, Height, Normal));
@@ -111,6 +114,45 @@ TEST_F(TransferRidge, TheTangentSpaceMapIsTheRidgesAnalyticNormalWithinOneLevel)
       EXPECT_NEAR(bytes[1], Byte(n.y), 1);
       EXPECT_NEAR(bytes[2], Byte(n.z), 1);
     }
+}
+
+TEST_F(TransferRidge, AHeightMapReadBackFromExrIsTheRidgesAnalyticHeight)
+{
+  CRhinoDib image;
+  CRhinoFloatImage values;
+  const CTransferResult result =
+      CTransferBaker(kSide, kSide, m_target, {m_source}, nullptr, Map(ETransferMap::height, 0.1, 0.1))
+          .Bake(image, &values);
+  ASSERT_TRUE(result.m_bDone) << result.m_error;
+  const std::string path = m_folder / "height.exr";
+  std::string error;
+  ASSERT_TRUE(values.WriteToFile(path, error)) << error;
+  const CFineImage read = ReadExrFloats(path);
+  ASSERT_EQ(read.m_width, kSide);
+  for (int row = 0; row < kSide; row++)
+    for (int x = 0; x < kSide; x++)
+      // The height over the cage's range, 0 at the rear end (0.1 below), 1 at the front.
+      EXPECT_NEAR(read.At(x, row, 0), (Height(double(x) / kSide) + 0.1) / 0.2, 1e-5) << x << ", " << row;
+}
+
+TEST_F(TransferRidge, SamplesAroundTheCentreAverageTheRenormalisedNormals)
+{
+  CTransferOptions options = Map(ETransferMap::normal_tangent, 0.1, 0.1);
+  options.m_image.m_samples = 4;
+  options.m_image.m_bSampleAtCentre = true;
+  CRhinoDib image;
+  ASSERT_TRUE(Transfer(image, kSide, kSide, m_target, {m_source}, options).m_bDone);
+  for (int x = 0; x < kSide; x++)
+  {
+    // The mean of the analytic normals over the pixel's four sample columns, renormalised.
+    ON_3dVector mean(0, 0, 0);
+    for (int k = 0; k < 4; k++)
+      mean = mean + Normal((x + 0.5 + (k + 0.5) / 4 - 0.5) / kSide);
+    mean.Unitize();
+    const CRgb bytes = NormalMapTexel(image, x, 5);
+    EXPECT_NEAR(bytes[0], Byte(mean.x), 1) << x;
+    EXPECT_NEAR(bytes[2], Byte(mean.z), 1) << x;
+  }
 }
 
 TEST_F(TransferRidge, OpenGlAndDirectXMapsDifferInGreenOnly)
@@ -142,6 +184,29 @@ TEST_F(TransferRidge, OpenGlAndDirectXMapsDifferInGreenOnly)
       differing += a[1] != b[1];
     }
   EXPECT_GT(differing, kSide * kSide / 2);
+}
+
+TEST(TransferBaker, UncoveredTexelsAreTheFlatNormalOfTheMapsSpace)
+{
+  // A target triangle over the lower-left half of texture space, under a plane source.
+  CTransferDoc doc;
+  ON_Mesh triangle;
+  for (const ON_3fPoint& p : {ON_3fPoint(0, 0, 0), ON_3fPoint(1, 0, 0), ON_3fPoint(0, 1, 0)})
+  {
+    triangle.AddVertex(p);
+    triangle.m_S.Append(ON_2dPoint(p.x, p.y));
+  }
+  triangle.AddTriangle(0, 1, 2);
+  const CRhinoObject* target = doc.Add(std::move(triangle));
+  const CRhinoObject* source = doc.Add(Plane(0.05, 2, 2, 2, -0.5, -0.5));
+  for (const auto& [map, uncovered] : {std::pair{ETransferMap::normal_tangent, CRgb{128, 128, 255}},
+                                       std::pair{ETransferMap::normal_object, CRgb{128, 128, 128}}})
+  {
+    CRhinoDib image;
+    ASSERT_TRUE(Transfer(image, 8, 8, target, {source}, Map(map, 0.1, 0.1)).m_bDone);
+    EXPECT_EQ(NormalMapTexel(image, 1, 1), kNormalUp);
+    EXPECT_EQ(NormalMapTexel(image, 7, 7), uncovered);
+  }
 }
 
 TEST(TransferBaker, TheCageHitsWhatLiesWithinItAndMissesWhatLiesBeyond)
@@ -296,14 +361,14 @@ TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
 {
   CTransferDoc doc;
   const CRhinoObject* target = doc.Add(Plane());
-  const CRhinoObject* half = doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5)); // covers x < 0.49
+  const CRhinoObject* left_half = doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5)); // covers x < 0.49
   for (const int padding : {0, 2, kInfinitePadding})
   {
     SCOPED_TRACE(testing::Message() << "padding " << padding);
     CTransferOptions options = Map(ETransferMap::height, 0.1, 0.1);
-    options.m_padding = padding;
+    options.m_image.m_padding = padding;
     CRhinoDib image;
-    const CTransferResult result = Transfer(image, 8, 8, target, {half}, options);
+    const CTransferResult result = Transfer(image, 8, 8, target, {left_half}, options);
     EXPECT_EQ(result.m_hit, 32); // the counts are the rays', padding aside
     const int hit = image.Row(3)[3 * 3];
     EXPECT_NEAR(hit, 191, 1);

@@ -70,7 +70,7 @@ TEST(TransferThreads, EveryMapGivesTheBytesOfOneThread)
                                     << " padding " << row.m_padding);
     CTransferOptions options;
     options.m_map = row.m_map;
-    options.m_padding = row.m_padding;
+    options.m_image.m_padding = row.m_padding;
     const CTransferBaker baker(W, H, low, {detailed, low}, row.m_cage, options);
     const CThreadRun one = TransferOn(1, baker), many = TransferOn(kManyThreads, baker);
     ASSERT_TRUE(one.m_result.m_bDone) << one.m_result.m_error;

@@ -1,0 +1,37 @@
+#pragma once
+// What `velmora run` is asked to do, as typed values: the verbs that are a plug-in command
+// under a plainer name (bake, normalmap, transfer, export, demo) fill one and run it, so that
+// they behave exactly as `velmora run` does (the same prompts, messages and codes) and no
+// value goes back through a command line as text.
+
+#include "app/ImageOptionFlags.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CProgram;
+
+struct CRunRequest
+{
+  std::string m_document;
+  bool m_bMeshFile = false;                                   // m_document is a mesh file: one object
+  std::string m_command;                                      // the command's English name
+  std::vector<std::string> m_select;                          // objects pre-selected, by name or id
+  bool m_bSelectAll = false;                                  // pre-select every object
+  std::map<std::string, std::string> m_answers;               // text prompts' answers by prompt
+  std::vector<std::vector<std::string>> m_picks;              // the object prompts' answers in turn
+  std::vector<std::pair<std::string, std::string>> m_options; // command options by name
+  std::optional<std::string> m_image;                         // the save-image prompt's file
+  std::optional<std::string> m_size;                          // and size, "WxH"
+  CImageOptionFlags m_image_flags;                            // and image options, read once by the run
+  bool m_bCheckImageFormat = false;       // refuse an image path of no format written, first
+  std::optional<std::string> m_save;      // write the document: to this path, or over DOC if empty
+  bool m_bForce = false;                  // with m_save, replace a read-only document file
+  std::vector<std::string> m_also_writes; // further files the command writes (checked first)
+};
+
+// Runs the request; the exit code (EExitCode), with the one-line reason said on failure.
+int RunCommandRequest(const CProgram& program, const CRunRequest& request);

@@ -1,0 +1,63 @@
+#include "baking/ChannelAppearance.h"
+
+#include "baking/BakeChannel.h"
+#include "baking/BakeDrawing.h"
+#include "baking/ChannelLookup.h"
+#include "host/rdk/CRhRdkTexture.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoMaterialTable.h"
+#include "host/rhino/CRhinoObject.h"
+#include "sources/SingleDecalTextureProvider.h"
+#include "sources/SingleONTextureProvider.h"
+#include "sources/SingleRdkTextureProvider.h"
+
+std::unique_ptr<CBakeDrawing> NewChannelAppearance(const CBakeChannel& channel, const CRhinoObject& object,
+                                                   const ON_SimpleArray<const ON_Mesh*>& meshes)
+{
+  auto drawing = std::make_unique<CBakeDrawing>(meshes, channel.m_bDecals ? &object : nullptr);
+  const CRhinoDoc* doc = RhinoApp().ActiveDoc();
+
+  // The RDK texture, or else the material's textures each through its own mapping
+  // channel; then the decals, placed in world coordinates. Each source starts from the
+  // surface-parameter mapping and the identity: a channel without a mapping reference
+  // keeps them, never the pair of the texture before it. Each texture's evaluator or
+  // image is shared by the sources of all threads.
+  const ON_MappingRef* ref = CurrentMappingRef(object.Attributes());
+  ON_TextureMapping mapping;
+  mapping.SetSurfaceParameterMapping();
+  ON_Xform xform = ON_Xform::IdentityTransformation();
+  if (const CRhRdkTexture* rdk_texture = FindRdkChannelTexture(object, channel))
+  {
+    const int projection = rdk_texture->ProjectionMode();
+    if (projection == CRhRdkTexture::mapping_channel_projection)
+      ResolveMappingChannel(rdk_texture->MappingChannel(), ref, doc, mapping, xform);
+    drawing->AddSource(mapping, xform,
+                       [shared = CSingleRdkTextureProvider::CEvaluator(
+                            CRhRdkTextureEvaluatorPtr(rdk_texture->NewTextureEvaluator())),
+                        projection](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
+                       { return std::make_unique<CSingleRdkTextureProvider>(shared, projection, m, x); });
+  }
+  else
+  {
+    ON_SimpleArray<const ON_Texture*> textures;
+    GetMaterialChannelTextures(object.ObjectMaterial(), channel.m_type, textures);
+    for (const ON_Texture* texture : textures)
+    {
+      mapping.SetSurfaceParameterMapping();
+      xform = ON_Xform::IdentityTransformation();
+      ResolveMappingChannel(TextureMappingChannel(*texture), ref, doc, mapping, xform);
+      drawing->AddSource(mapping, xform,
+                         [texture, image = std::make_shared<CONTextureImage>()](
+                             const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher*)
+                         { return std::make_unique<CSingleONTextureProvider>(texture, m, x, image); });
+    }
+  }
+  if (channel.m_bDecals)
+  {
+    mapping.SetSurfaceParameterMapping();
+    drawing->AddSource(mapping, ON_Xform::IdentityTransformation(),
+                       [](const ON_TextureMapping* m, const ON_Xform* x, CRhRdkDecalColorFetcher* fetcher)
+                       { return std::make_unique<CSingleDecalTextureProvider>(fetcher, m, x); });
+  }
+  return drawing;
+}

@@ -1,0 +1,200 @@
+// Every image option through every door that takes it: the plain verbs (bake, normalmap,
+// transfer, export), `velmora run` with the flags that answer the save-image prompt, and
+// `velmora run --option Name=value`. An option a command takes changes its output; one it does
+// not take is refused in one line with exit code 2, before any work. A dropped option fails.
+
+#include "tests/app/ProgramRunner.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kChecker = VELMORA_SOURCE_DIR "/examples/images/checker.png";
+
+// A bent strip of four quads at uneven steps, its texture coordinates the lower-left quarter of
+// texture space (so that padding has room), as an OBJ file.
+std::string StripObj()
+{
+  const double xs[] = {0, 0.26, 0.58, 0.81, 1};
+  std::string text;
+  for (int i = 0; i < 5; i++)
+    for (int j = 0; j < 2; j++)
+    {
+      text += "v " + std::to_string(xs[i]) + " " + std::to_string(j) + " " + (i % 2 ? "0.3" : "0") + "\n";
+      text += "vt " + std::to_string(0.5 * xs[i]) + " " + std::to_string(0.5 * j) + "\n";
+    }
+  for (int i = 0; i < 4; i++)
+  {
+    const int a = 2 * i + 1;
+    text += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(a + 2) + "/" +
+            std::to_string(a + 2) + " " + std::to_string(a + 3) + "/" + std::to_string(a + 3) + " " +
+            std::to_string(a + 1) + "/" + std::to_string(a + 1) + "\n";
+  }
+  return text;
+}
+
+struct COptionRow
+{
+  const char* m_flag;  // as the verbs take it
+  const char* m_value; // empty for a flag without a value
+  const char* m_named; // as run's --option takes it
+  bool m_bSixteenBits; // the effect is a 16-bit PNG, not other bytes
+};
+const COptionRow kOptions[] = {
+    {"--padding", "4", "Padding=4", false},
+    {"--samples", "2", "Samples=2", false},
+    {"--sample-at", "centre", "SampleAt=centre", false},
+    {"--bits", "16", "Bits=16", true},
+    {"--dither", "", "Dither=on", false},
+    {"--seams", "off", "Seams=off", false},
+};
+
+struct CCommandRow
+{
+  const char* m_command;
+  std::vector<std::string> m_verb;    // the plain verb's arguments before --image
+  std::vector<std::string> m_run;     // run's arguments after DOC COMMAND, before --image
+  std::vector<std::string> m_refused; // the flags the command refuses
+  const char* m_extension;
+};
+
+class ImageOptionDoorTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::ofstream(m_folder / "strip.obj") << StripObj();
+    std::ofstream(m_document) << R"({ "format": "velmora", "version": 1,
+      "materials": [ { "id": "3b7f2a10-5c4e-4d8a-9e61-7f0a2c9d4b16", "name": "Checker",
+        "textures": [ { "file": ")"
+                              << kChecker << R"(", "type": 1, "on": true } ] } ],
+      "objects": [ { "id": "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f11", "name": "Strip", "kind": "mesh",
+        "geometry": { "file": "strip.obj" }, "attributes": { "material_index": 0, "material_source": 1 } } ] })";
+  }
+  CProgramRun Velmora(std::vector<std::string> args)
+  {
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder / "cache"}});
+  }
+
+  CTestFolder m_folder;
+  const std::string m_document = m_folder / "strip.velmora";
+};
+
+// Whether the file is a PNG of 16 bits per channel (the IHDR's bit depth).
+bool IsSixteenBitPng(const std::string& bytes)
+{
+  return bytes.size() > 24 && bytes.compare(1, 3, "PNG") == 0 && static_cast<unsigned char>(bytes[24]) == 16;
+}
+
+TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesItAndIsRefusedByTheOthers)
+{
+  const std::vector<std::string> size = {"--size", "60x60"};
+  const CCommandRow commands[] = {
+      {"BakeTextures", {"bake", m_document, "Strip"}, {"--select", "Strip"}, {"--dither"}, ".png"},
+      {"GenerateNormalMap", {"normalmap", m_document, "Strip"}, {"--select", "Strip"}, {"--seams"}, ".png"},
+      {"TransferTextures",
+       {"transfer", m_document, "--to", "Strip", "--from", "Strip", "--map", "normal-object"},
+       {"--select", "Strip", "--pick", "Strip", "--option", "Map=normal-object"},
+       {"--seams"},
+       ".png"},
+      {"ExportBakedGltf",
+       {"export", m_document, "--bake-missing", "--out"},
+       {"--select-all", "--answer", "Bake missing textures=Yes", "--answer", "Preview page="},
+       {"--padding", "--samples", "--sample-at", "--bits", "--dither", "--seams"},
+       ".glb"},
+  };
+  int file = 0;
+  for (const CCommandRow& command : commands)
+  {
+    // The three doors, each with the image path and the option appended.
+    const auto verb = [&](const std::string& image, const std::vector<std::string>& option)
+    {
+      std::vector<std::string> args = command.m_verb;
+      if (std::string(command.m_command) != "ExportBakedGltf") args.push_back("--image");
+      args.push_back(image);
+      if (std::string(command.m_command) != "ExportBakedGltf")
+        args.insert(args.end(), size.begin(), size.end());
+      args.insert(args.end(), option.begin(), option.end());
+      return args;
+    };
+    const auto run = [&](const std::string& image, const std::vector<std::string>& option)
+    {
+      std::vector<std::string> args = {"run", m_document, command.m_command};
+      args.insert(args.end(), command.m_run.begin(), command.m_run.end());
+      for (const std::string& arg : {std::string("--image"), image})
+        args.push_back(arg);
+      if (std::string(command.m_command) != "ExportBakedGltf")
+        args.insert(args.end(), size.begin(), size.end());
+      args.insert(args.end(), option.begin(), option.end());
+      return args;
+    };
+    const std::string plain_path =
+        m_folder / (std::string(command.m_command) + "-plain" + command.m_extension);
+    const CProgramRun plain = Velmora(verb(plain_path, {}));
+    ASSERT_EQ(plain.m_exit_code, 0) << command.m_command << ": " << plain.m_err;
+    const std::string plain_bytes = ReadFileBytes(plain_path);
+
+    for (const COptionRow& option : kOptions)
+    {
+      std::vector<std::string> flag = {option.m_flag};
+      if (*option.m_value) flag.push_back(option.m_value);
+      const char* door_names[] = {"the verb", "run's flags", "run --option"};
+      const bool bRefused = std::find(command.m_refused.begin(), command.m_refused.end(), option.m_flag) !=
+                            command.m_refused.end();
+      for (int d = 0; d < 3; d++)
+      {
+        const std::string image = m_folder / ("out-" + std::to_string(file++) + command.m_extension);
+        std::vector<std::string> args = d == 0   ? verb(image, flag)
+                                        : d == 1 ? run(image, flag)
+                                                 : run(image, {"--option", option.m_named});
+        const CProgramRun result = Velmora(args);
+        const std::string where =
+            std::string(command.m_command) + " " + option.m_flag + " through " + door_names[d];
+        if (bRefused)
+        {
+          EXPECT_EQ(result.m_exit_code, 2) << where;
+          EXPECT_EQ(
+              result.m_err.find("velmora: " + std::string(command.m_command) + " takes no " + option.m_flag),
+              0u)
+              << where << ": " << result.m_err;
+          EXPECT_EQ(std::count(result.m_err.begin(), result.m_err.end(), '\n'), 1)
+              << where << ": " << result.m_err;
+          continue;
+        }
+        ASSERT_EQ(result.m_exit_code, 0) << where << ": " << result.m_err;
+        const std::string bytes = ReadFileBytes(image);
+        if (option.m_bSixteenBits)
+          EXPECT_TRUE(IsSixteenBitPng(bytes)) << where;
+        else
+          EXPECT_TRUE(bytes != plain_bytes) << where << " changed nothing";
+      }
+    }
+  }
+}
+
+TEST_F(ImageOptionDoorTest, ABadValueIsOneLineInOneStyleWhateverTheDoor)
+{
+  for (const std::vector<std::string>& door :
+       {std::vector<std::string>{"bake", m_document, "Strip", "--image", m_folder / "a.png", "--size", "8x8",
+                                 "--padding", "4.5"},
+        std::vector<std::string>{"transfer", m_document, "--to", "Strip", "--from", "Strip", "--map",
+                                 "height", "--image", m_folder / "a.png", "--size", "8x8", "--padding",
+                                 "4.5"},
+        std::vector<std::string>{"run", m_document, "TransferTextures", "--select", "Strip", "--pick",
+                                 "Strip", "--image", m_folder / "a.png", "--size", "8x8", "--option",
+                                 "Padding=4.5"}})
+  {
+    const CProgramRun run = Velmora(door);
+    EXPECT_EQ(run.m_exit_code, 2);
+    EXPECT_EQ(run.m_err, "velmora: bad --padding 4.5: expected a whole number of pixels from 0 to 65536 or "
+                         "infinite\n");
+  }
+}
+} // namespace
