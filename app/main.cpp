@@ -61,6 +61,12 @@ int Main(int argc, char** argv, CProgram& program)
                  "Threads for the pixel loops and image writing (default: every core; "
                  "1: one thread; more than the cores counts as every core)")
       ->check(CLI::PositiveNumber);
+  std::string up = "y";
+  app.add_option("--up", up,
+                 "The up axis of OBJ, PLY and other mesh files without one of their own when opened as "
+                 "documents (glTF, Collada and FBX say their own)")
+      ->check(CLI::IsMember({"y", "z"}))
+      ->default_str("y");
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
   std::string verbs;
@@ -101,6 +107,8 @@ int Main(int argc, char** argv, CProgram& program)
   if (threads > 0)
     pool.emplace(tbb::global_control::max_allowed_parallelism,
                  static_cast<std::size_t>(std::min(threads, tbb::info::default_concurrency())));
+
+  CHostSession::s_bMeshFileYUp = up == "y";
 
   for (const auto& [sub, run] : runners)
     if (sub->parsed()) return program.Finish(run(program));

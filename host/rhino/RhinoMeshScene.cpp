@@ -1,0 +1,243 @@
+#include "host/rhino/RhinoMeshScene.h"
+
+#include "host/rhino/RhinoDocumentPaths.h"
+#include "host/rhino/RhinoGltfReader.h"
+#include "host/rhino/RhinoInputFile.h"
+#include "host/rhino/RhinoMeshHandback.h"
+#include "host/rhino/RhinoMeshImport.h"
+#include "host/rhino/RhinoMeshReaderProcess.h"
+#include "host/rhino/RhinoPrintableBytes.h"
+#include "host/rhino/RhinoSrgb.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace
+{
+constexpr char kEmbeddedImageMark[] = "#image=";
+
+std::string LowerExtension(const std::string& path)
+{
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+bool IsGltfName(const std::string& path)
+{
+  const std::string extension = LowerExtension(path);
+  return extension == ".gltf" || extension == ".glb";
+}
+
+// An 8-bit sRGB channel of a linear-light factor, rounded.
+int SrgbByte(double linear)
+{
+  return static_cast<int>(std::lround(LinearToSrgb(static_cast<float>(linear)) * 255.0f));
+}
+
+// An 8-bit channel of a factor 0 to 1 taken as it is.
+int Byte(double value)
+{
+  return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
+
+// Makes each part's name unique, in order, by the smallest free suffix ".2", ".3", ...
+void MakeNamesUnique(std::vector<CRhinoMeshScenePart>& parts)
+{
+  std::map<std::string, int> used;
+  for (const CRhinoMeshScenePart& part : parts)
+    used[part.m_name] = 0;
+  std::map<std::string, int> seen;
+  for (CRhinoMeshScenePart& part : parts)
+  {
+    if (seen[part.m_name]++ == 0) continue;
+    int k = seen[part.m_name];
+    std::string name;
+    do
+      name = part.m_name + "." + std::to_string(k++);
+    while (used.count(name));
+    used[name] = 0;
+    part.m_name = name;
+  }
+}
+
+ON_Texture ImageTexture(const std::string& file, ON_Texture::TYPE type)
+{
+  ON_Texture texture;
+  texture.m_filename = ON_wString(file.c_str());
+  texture.m_type = type;
+  return texture;
+}
+
+// A glTF texture use as an ON_Texture: the image's side file, or the image inside the glTF
+// file; the sampler's magnification filter (bilinear unless nearest). False when the use
+// names no image.
+bool GltfTexture(const std::string& path, const CRhinoGltfFile& file, const CRhinoGltfTextureUse& use,
+                 ON_Texture::TYPE type, const char* what, CRhinoMeshScene& scene, ON_Texture& out)
+{
+  if (use.m_texture < 0 || use.m_texture >= int(file.m_textures.size())) return false;
+  const CRhinoGltfTexture& texture = file.m_textures[std::size_t(use.m_texture)];
+  if (texture.m_image < 0 || texture.m_image >= int(file.m_images.size())) return false;
+  const CRhinoGltfImage& image = file.m_images[std::size_t(texture.m_image)];
+  out =
+      ImageTexture(image.m_file.empty() ? RhinoEmbeddedImagePath(path, texture.m_image) : image.m_file, type);
+  int filter = -1;
+  if (texture.m_sampler >= 0 && texture.m_sampler < int(file.m_samplers.size()))
+  {
+    const CRhinoGltfSampler& sampler = file.m_samplers[std::size_t(texture.m_sampler)];
+    filter = sampler.m_mag_filter;
+    if (sampler.m_wrap_s != 10497 || sampler.m_wrap_t != 10497)
+      scene.m_warnings.push_back(
+          std::string("textures[") + std::to_string(use.m_texture) + "] (" + what +
+          "): only repeating images are sampled; its clamped or mirrored wrap is not kept");
+  }
+  out.m_filter = filter == 9728 ? ON_Texture::nearest_filter : ON_Texture::linear_filter;
+  if (use.m_texcoord != 0)
+    scene.m_warnings.push_back(std::string("textures[") + std::to_string(use.m_texture) + "] (" + what +
+                               "): reads TEXCOORD_" + std::to_string(use.m_texcoord) +
+                               "; only TEXCOORD_0 is read, which it is mapped by");
+  return true;
+}
+
+ON_Material GltfMaterial(const std::string& path, const CRhinoGltfFile& file, const CRhinoGltfMaterial& m,
+                         CRhinoMeshScene& scene)
+{
+  ON_Material out;
+  out.m_material_name = ON_wString(m.m_name.c_str());
+  out.m_diffuse =
+      ON_Color(SrgbByte(m.m_base_color[0]), SrgbByte(m.m_base_color[1]), SrgbByte(m.m_base_color[2]));
+  out.m_emission = ON_Color(SrgbByte(m.m_emissive[0]), SrgbByte(m.m_emissive[1]), SrgbByte(m.m_emissive[2]));
+  if (m.m_alpha != CRhinoGltfMaterial::EAlpha::Opaque)
+    out.m_transparency = 1.0 - std::clamp(m.m_base_color[3], 0.0, 1.0);
+  ON_Texture texture;
+  if (GltfTexture(path, file, m.m_base_color_texture, ON_Texture::bitmap_texture, "baseColorTexture", scene,
+                  texture))
+    out.m_textures.Append(texture);
+  if (GltfTexture(path, file, m.m_normal_texture, ON_Texture::bump_texture, "normalTexture", scene, texture))
+  {
+    texture.m_normal_map = ON_Texture::tangent_space_normal_map; // glTF's green runs along +Y
+    out.m_textures.Append(texture);
+  }
+  return out;
+}
+
+bool ReadGltfScene(const std::string& path, CRhinoMeshScene& scene, std::string& reason)
+{
+  CRhinoGltfFile file;
+  if (!RhinoReadGltfFile(path, file, reason)) return false;
+  for (const CRhinoGltfMaterial& m : file.m_materials)
+    scene.m_materials.push_back(GltfMaterial(path, file, m, scene));
+  for (CRhinoGltfPart& part : file.m_parts)
+  {
+    const CRhinoGltfNode& node = file.m_nodes[std::size_t(part.m_node)];
+    std::string name = node.m_name;
+    if (name.empty() && part.m_mesh_index >= 0) name = file.m_meshes[std::size_t(part.m_mesh_index)].m_name;
+    if (name.empty()) name = "node " + std::to_string(part.m_node);
+    std::string node_path;
+    for (int n : file.NodePath(part.m_node))
+      node_path += (node_path.empty() ? "" : "/") + std::to_string(n);
+    scene.m_parts.push_back(
+        {std::move(part.m_mesh), name, node_path + "#" + std::to_string(part.m_primitive), part.m_material});
+  }
+  scene.m_up = CRhinoMeshScene::EUp::Y;
+  scene.m_bMetres = true;
+  return true;
+}
+
+// The meshes the import library's reader handed back, with their names and materials.
+bool ReadChildScene(const std::string& path, CRhinoMeshScene& scene, std::string& reason)
+{
+  CRhinoImportedMeshes found;
+  if (!RhinoReadMeshesInChild(path, found, reason)) return false;
+  const std::string folder = RhinoFolderOf(RhinoAbsolutePath(path));
+  for (const CRhinoImportedMaterial& m : found.m_materials)
+  {
+    ON_Material out;
+    if (m.m_bHasDiffuse)
+      out.m_diffuse = ON_Color(Byte(m.m_diffuse[0]), Byte(m.m_diffuse[1]), Byte(m.m_diffuse[2]));
+    // Textures embedded in the file ("*0") are not handed back.
+    if (!m.m_texture.empty() && m.m_texture[0] != '*')
+      out.m_textures.Append(
+          ImageTexture(RhinoResolveInFolder(folder, m.m_texture), ON_Texture::bitmap_texture));
+    else if (!m.m_texture.empty())
+      scene.m_warnings.push_back("a texture embedded in the file (" + m.m_texture + ") is not read");
+    scene.m_materials.push_back(out);
+  }
+  for (std::size_t i = 0; i < found.m_meshes.size(); i++)
+  {
+    const std::string& name = found.m_names[i];
+    const std::uint32_t material = found.m_material_index[i];
+    scene.m_parts.push_back({std::move(found.m_meshes[i]), name.empty() ? "mesh " + std::to_string(i) : name,
+                             std::to_string(i),
+                             material < found.m_materials.size() ? static_cast<int>(material) : -1});
+  }
+  const std::string extension = LowerExtension(path);
+  if (extension == ".dae" || extension == ".fbx") scene.m_up = CRhinoMeshScene::EUp::Y;
+  return true;
+}
+} // namespace
+
+bool RhinoReadMeshScene(const std::string& path, CRhinoMeshScene& scene, std::string& error)
+{
+  CRhinoMeshScene read;
+  std::string reason;
+  std::vector<unsigned char> head;
+  const auto fail = [&](const std::string& why)
+  {
+    error = "cannot read mesh file " + RhinoPrintableBytes(path) + ": " + RhinoPrintableBytes(why);
+    return false;
+  };
+  if (!RhinoCheckInputFile(path, reason, &head)) return fail(reason);
+  if (IsGltfName(path))
+  {
+    if (!ReadGltfScene(path, read, reason)) return fail(reason);
+  }
+  else if (LowerExtension(path) == ".obj" || RhinoIsPlyFile(path, head))
+  {
+    std::vector<ON_Mesh> meshes;
+    if (!RhinoImportMeshFile(path, meshes, error)) return false;
+    const std::string stem = std::filesystem::path(path).stem().string();
+    for (std::size_t i = 0; i < meshes.size(); i++)
+      read.m_parts.push_back({std::move(meshes[i]), stem, std::to_string(i), -1});
+  }
+  else if (!ReadChildScene(path, read, reason))
+    return fail(reason);
+  if (read.m_parts.empty()) return fail("the file holds no mesh with faces");
+  MakeNamesUnique(read.m_parts);
+  scene = std::move(read);
+  return true;
+}
+
+void RhinoTurnYUpToZUp(ON_Mesh& mesh)
+{
+  for (ON_3fPoint& p : mesh.m_V)
+    p = ON_3fPoint(p.x, -p.z, p.y);
+  for (ON_3fVector& n : mesh.m_N)
+    n = ON_3fVector(n.x, -n.z, n.y);
+  mesh.m_FN.Empty();
+  mesh.InvalidateCaches();
+}
+
+std::string RhinoEmbeddedImagePath(const std::string& file, int image)
+{
+  return file + kEmbeddedImageMark + std::to_string(image);
+}
+
+bool RhinoSplitEmbeddedImagePath(const std::string& path, std::string& file, int& image)
+{
+  const std::size_t mark = path.rfind(kEmbeddedImageMark);
+  if (mark == std::string::npos) return false;
+  const std::string digits = path.substr(mark + sizeof(kEmbeddedImageMark) - 1);
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return false;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) || !IsGltfName(path.substr(0, mark))) return false;
+  file = path.substr(0, mark);
+  image = std::stoi(digits);
+  return true;
+}
