@@ -35,3 +35,4 @@ CVerbRunner DefineTransferVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
 CVerbRunner DefineExportVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);
+CVerbRunner DefineImportVerb(CLI::App& verb);

@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/RhinoDocumentFormat.h"
 #include "plugin/BakingSettings.h"
 
 namespace
@@ -53,6 +54,7 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   const CBakingSettings settings;
   options.m_width = settings.TextureWidth();
   options.m_height = settings.TextureHeight();
+  options.m_metres_per_unit = RhinoMetresPerUnit(context.m_doc.m_units);
   int unused = 0;
   CRhinoImageOptions sampling; // the export bakes as the display does: plain, whatever the answer
   if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, sampling))
