@@ -1,19 +1,24 @@
 #include "host/rhino/RhinoMeshScene.h"
 
+#include "host/rhino/ObjMeshReader.h"
 #include "host/rhino/RhinoDocumentPaths.h"
 #include "host/rhino/RhinoGltfReader.h"
 #include "host/rhino/RhinoInputFile.h"
+#include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshHandback.h"
 #include "host/rhino/RhinoMeshImport.h"
 #include "host/rhino/RhinoMeshReaderProcess.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 #include "host/rhino/RhinoSrgb.h"
 
+#include <tiny_obj_loader.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace
 {
@@ -125,6 +130,92 @@ ON_Material GltfMaterial(const std::string& path, const CRhinoGltfFile& file, co
   return out;
 }
 
+// Whether `name` is a relative path without "." or ".." segments: a side file inside the
+// folder of the file naming it.
+bool IsInsideFolder(const std::string& name)
+{
+  if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
+  for (const std::filesystem::path& segment : std::filesystem::path(name))
+    if (segment == "." || segment == ".." || segment.empty()) return false;
+  return true;
+}
+
+// An MTL material as the document holds it: Kd, d (else 1 - Tr), Ke; map_Kd, map_d, and
+// map_bump, bump or norm as a tangent-space normal map. Texture names are relative to `folder`.
+ON_Material MtlMaterial(const tinyobj::material_t& m, const std::string& folder)
+{
+  ON_Material out;
+  out.m_material_name = ON_wString(m.name.c_str());
+  out.m_diffuse = ON_Color(Byte(m.diffuse[0]), Byte(m.diffuse[1]), Byte(m.diffuse[2]));
+  out.m_emission = ON_Color(Byte(m.emission[0]), Byte(m.emission[1]), Byte(m.emission[2]));
+  out.m_transparency = 1.0 - std::clamp(double(m.dissolve), 0.0, 1.0);
+  const auto add = [&](const std::string& name, ON_Texture::TYPE type, bool bNormalMap)
+  {
+    if (name.empty()) return;
+    ON_Texture texture = ImageTexture(RhinoResolveInFolder(folder, name), type);
+    if (bNormalMap) texture.m_normal_map = ON_Texture::tangent_space_normal_map;
+    out.m_textures.Append(texture);
+  };
+  add(m.diffuse_texname, ON_Texture::bitmap_texture, false);
+  add(m.alpha_texname, ON_Texture::transparency_texture, false);
+  add(m.normal_texname.empty() ? m.bump_texname : m.normal_texname, ON_Texture::bump_texture, true);
+  return out;
+}
+
+// An OBJ file's meshes split by `usemtl`, with the materials of its `mtllib` files (side files
+// inside its folder; one that cannot be read is warned about and its materials are the default).
+bool ReadObjScene(const std::string& path, CRhinoMeshScene& scene, std::string& error)
+{
+  std::vector<ON_Mesh> meshes;
+  CRhinoObjMaterialNames names;
+  std::string reason;
+  if (!RhinoReadObjMeshes(path, meshes, reason, &names))
+  {
+    error = "cannot read mesh file " + RhinoPrintableBytes(path) + ": " + RhinoPrintableBytes(reason);
+    return false;
+  }
+  const std::string folder = RhinoFolderOf(RhinoAbsolutePath(path));
+  std::map<std::string, int> material_map;
+  std::vector<tinyobj::material_t> materials;
+  for (const std::string& library : names.m_libraries)
+  {
+    std::vector<unsigned char> bytes;
+    CRhinoFileIdentity identity;
+    if (!IsInsideFolder(library))
+    {
+      scene.m_warnings.push_back("material file \"" + library +
+                                 "\" is not a relative path inside the file's folder");
+      continue;
+    }
+    if (!RhinoReadInputFile(RhinoResolveInFolder(folder, library), bytes, identity, reason,
+                            RhinoLimits::MaxInputFileBytes))
+    {
+      scene.m_warnings.push_back("material file " + library + ": " + reason);
+      continue;
+    }
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    std::string warning, failure;
+    tinyobj::LoadMtl(&material_map, &materials, &text, &warning, &failure);
+  }
+  for (const tinyobj::material_t& m : materials)
+    scene.m_materials.push_back(MtlMaterial(m, folder));
+  const std::string stem = std::filesystem::path(path).stem().string();
+  for (std::size_t i = 0; i < meshes.size(); i++)
+  {
+    const std::string& material = names.m_mesh_materials[i];
+    const auto found = material_map.find(material);
+    if (!material.empty() && found == material_map.end())
+      scene.m_warnings.push_back("material \"" + material + "\" is in no material file; the default is used");
+    const std::string& name = names.m_mesh_names[i];
+    scene.m_parts.push_back({std::move(meshes[i]),
+                             !name.empty()      ? name
+                             : material.empty() ? stem
+                                                : material,
+                             std::to_string(i), found == material_map.end() ? -1 : found->second});
+  }
+  return true;
+}
+
 bool ReadGltfScene(const std::string& path, CRhinoMeshScene& scene, std::string& reason)
 {
   CRhinoGltfFile file;
@@ -196,7 +287,11 @@ bool RhinoReadMeshScene(const std::string& path, CRhinoMeshScene& scene, std::st
   {
     if (!ReadGltfScene(path, read, reason)) return fail(reason);
   }
-  else if (LowerExtension(path) == ".obj" || RhinoIsPlyFile(path, head))
+  else if (LowerExtension(path) == ".obj")
+  {
+    if (!ReadObjScene(path, read, error)) return false;
+  }
+  else if (RhinoIsPlyFile(path, head))
   {
     std::vector<ON_Mesh> meshes;
     if (!RhinoImportMeshFile(path, meshes, error)) return false;
