@@ -70,6 +70,14 @@ void MakeNamesUnique(std::vector<CRhinoMeshScenePart>& parts)
   }
 }
 
+// A texture path as a file names it, in `folder`: backslashes (as Windows tools write them) read
+// as slashes.
+std::string TexturePath(const std::string& folder, std::string name)
+{
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return RhinoResolveInFolder(folder, name);
+}
+
 ON_Texture ImageTexture(const std::string& file, ON_Texture::TYPE type)
 {
   ON_Texture texture;
@@ -152,7 +160,7 @@ ON_Material MtlMaterial(const tinyobj::material_t& m, const std::string& folder)
   const auto add = [&](const std::string& name, ON_Texture::TYPE type, bool bNormalMap)
   {
     if (name.empty()) return;
-    ON_Texture texture = ImageTexture(RhinoResolveInFolder(folder, name), type);
+    ON_Texture texture = ImageTexture(TexturePath(folder, name), type);
     if (bNormalMap) texture.m_normal_map = ON_Texture::tangent_space_normal_map;
     out.m_textures.Append(texture);
   };
@@ -253,7 +261,7 @@ bool ReadChildScene(const std::string& path, CRhinoMeshScene& scene, std::string
     // Textures embedded in the file ("*0") are not handed back.
     if (!m.m_texture.empty() && m.m_texture[0] != '*')
       out.m_textures.Append(
-          ImageTexture(RhinoResolveInFolder(folder, m.m_texture), ON_Texture::bitmap_texture));
+          ImageTexture(TexturePath(folder, m.m_texture), ON_Texture::bitmap_texture));
     else if (!m.m_texture.empty())
       scene.m_warnings.push_back("a texture embedded in the file (" + m.m_texture + ") is not read");
     scene.m_materials.push_back(out);
