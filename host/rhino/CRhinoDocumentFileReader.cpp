@@ -388,7 +388,7 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   if (value.contains("file"))
   {
     std::string file;
-    if (value.size() != 1 + value.contains("part"))
+    if (value.size() != (value.contains("part") ? 2u : 1u))
       return m_r.Fail(path, "expected only \"file\" and \"part\" for a mesh file");
     if (!m_r.String(value, path, "file", file, true) || !m_r.Integer(value, path, "part", source.m_part))
       return false;

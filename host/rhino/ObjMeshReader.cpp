@@ -143,6 +143,7 @@ enum : std::uint8_t
 // corner counts when it ended the mesh before it.
 struct CObjBreak
 {
+  CObjBreak(std::size_t face, std::size_t corner) : m_face(face), m_corner(corner) {}
   std::size_t m_face;
   std::size_t m_corner;
   bool m_bSetsMaterial = false; // a `usemtl` line: the meshes after it use m_material
@@ -715,7 +716,7 @@ std::vector<std::vector<CObjSegment>> MeshSegments(const std::deque<CObjChunk>& 
         }
         current.push_back({k, from.m_face, to.m_face, from.m_corner, to.m_corner});
       }
-      from = {to.m_face, to.m_corner};
+      from = CObjBreak(to.m_face, to.m_corner);
     };
     for (const CObjBreak& at : chunk.m_breaks)
     {
@@ -724,7 +725,7 @@ std::vector<std::vector<CObjSegment>> MeshSegments(const std::deque<CObjChunk>& 
       if (at.m_bSetsMaterial) material = at.m_material;
       if (at.m_bSetsName) name = at.m_name;
     }
-    add({chunk.m_faceCorners.Count(), chunk.m_corners.Count()});
+    add(CObjBreak(chunk.m_faceCorners.Count(), chunk.m_corners.Count()));
   }
   end_mesh();
   return meshes;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace
@@ -53,19 +54,18 @@ int Byte(double value)
 // Makes each part's name unique, in order, by the smallest free suffix ".2", ".3", ...
 void MakeNamesUnique(std::vector<CRhinoMeshScenePart>& parts)
 {
-  std::map<std::string, int> used;
+  std::set<std::string> used;
   for (const CRhinoMeshScenePart& part : parts)
-    used[part.m_name] = 0;
-  std::map<std::string, int> seen;
+    used.insert(part.m_name);
+  std::map<std::string, int> seen; // how often each name was met so far
   for (CRhinoMeshScenePart& part : parts)
   {
-    if (seen[part.m_name]++ == 0) continue;
-    int k = seen[part.m_name];
+    int& count = seen[part.m_name];
+    if (count++ == 0) continue;
     std::string name;
-    do
-      name = part.m_name + "." + std::to_string(k++);
-    while (used.count(name));
-    used[name] = 0;
+    for (int k = count; used.count(name = part.m_name + "." + std::to_string(k)); k++)
+      ;
+    used.insert(name);
     part.m_name = name;
   }
 }
@@ -260,8 +260,7 @@ bool ReadChildScene(const std::string& path, CRhinoMeshScene& scene, std::string
       out.m_diffuse = ON_Color(Byte(m.m_diffuse[0]), Byte(m.m_diffuse[1]), Byte(m.m_diffuse[2]));
     // Textures embedded in the file ("*0") are not handed back.
     if (!m.m_texture.empty() && m.m_texture[0] != '*')
-      out.m_textures.Append(
-          ImageTexture(TexturePath(folder, m.m_texture), ON_Texture::bitmap_texture));
+      out.m_textures.Append(ImageTexture(TexturePath(folder, m.m_texture), ON_Texture::bitmap_texture));
     else if (!m.m_texture.empty())
       scene.m_warnings.push_back("a texture embedded in the file (" + m.m_texture + ") is not read");
     scene.m_materials.push_back(out);
