@@ -121,6 +121,29 @@ TEST_F(MeshFileVerbsTest, AnExportOpenedAgainHasTheSamePositionsTextureCoordinat
   EXPECT_EQ(lid.m_diffuse, ON_Color(188, 137, 89));
 }
 
+TEST_F(MeshFileVerbsTest, TheExportScalesToMetresByTheDocumentsUnits)
+{
+  for (const auto& [units, metres] :
+       {std::pair<const char*, double>{"mm", 0.001}, {"ft", 0.3048}, {nullptr, 1.0}})
+  {
+    SCOPED_TRACE(units ? units : "none");
+    std::ofstream(Path("plane.velmora"))
+        << R"({"format": "velmora", "version": 1, )"
+        << (units ? std::string(R"("units": ")") + units + "\", " : "")
+        << R"("objects": [{"name": "P", "kind": "surface", "geometry": {"surface": "plane", "width": 1000, "height": 500}}]})";
+    const CProgramRun out = RunVelmora(
+        {"export", Path("plane.velmora"), "--out", Path("plane.glb"), "--bake-missing", "--size", "8x8"});
+    ASSERT_EQ(out.m_exit_code, 0) << out.m_err;
+    std::string error;
+    std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::ReadMeshFile(Path("plane.glb"), true, error);
+    ASSERT_TRUE(doc) << error;
+    float max_x = 0;
+    for (const ON_3fPoint& p : MeshOf(*doc, L"P").m_V)
+      max_x = std::max(max_x, p.x);
+    EXPECT_NEAR(max_x, 1000 * metres, 1e-6 * 1000 * metres);
+  }
+}
+
 TEST_F(MeshFileVerbsTest, ImportWritesTheDocumentTheMeshFileOpensAsAndSaveKeepsTheMeshFile)
 {
   const CProgramRun import = RunVelmora({"import", Path("crate.glb"), "--out", Path("crate.velmora")});
