@@ -18,8 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace
@@ -76,8 +76,8 @@ std::string GeometryText(const CRhinoGeometrySource& source)
 }
 
 // What the texture coordinates of `meshes` cover: "none", or the faces of zero area, the
-// bounds and the UDIM tiles (1001 + u tile + 10 v tile, for u from 0 to 10 and v from 0) that
-// the faces' centres lie in.
+// bounds and the UDIM tiles (1001 + u tile + 10 v tile, for u from 0 to 10 and v from 0; tile
+// k spans (k, k + 1], the first [0, 1]) that the faces' centres lie in.
 std::string TextureCoordinatesText(const ON_SimpleArray<const ON_Mesh*>& meshes)
 {
   int zero = 0, outside = 0;
@@ -98,7 +98,8 @@ std::string TextureCoordinatesText(const ON_SimpleArray<const ON_Mesh*>& meshes)
     for (const ON_MeshFace& f : mesh->m_F)
     {
       const int corners = f.IsQuad() ? 4 : 3;
-      if (!std::all_of(f.vi, f.vi + corners, [&](int v) { return v >= 0 && v < mesh->VertexCount(); })) continue;
+      if (!std::all_of(f.vi, f.vi + corners, [&](int v) { return v >= 0 && v < mesh->VertexCount(); }))
+        continue;
       double area = 0, cu = 0, cv = 0;
       for (int k = 0; k < corners; k++)
       {
@@ -109,8 +110,11 @@ std::string TextureCoordinatesText(const ON_SimpleArray<const ON_Mesh*>& meshes)
         cv += a.y / corners;
       }
       zero += std::fabs(area) <= 1e-12;
-      if (cu >= 0 && cu < 10 && cv >= 0 && cv < 1e6)
-        tiles.insert(1001 + int(std::floor(cu)) + 10 * int(std::floor(cv)));
+      // A centre on a tile's upper or right edge (v = 1) lies in that tile, as UDIM tools take it.
+      const auto tile = [](double c) { return c > 0 ? std::ceil(c) - 1 : std::floor(c); };
+      const double tu = tile(cu), tv = tile(cv);
+      if (tu >= 0 && tu < 10 && tv >= 0 && tv < 1e6)
+        tiles.insert(1001 + int(tu) + 10 * int(tv));
       else
         outside++;
     }
