@@ -4,6 +4,8 @@
 // writes over the mesh file.
 
 #include "examples/tools/ExampleGlb.h"
+#include "host/opennurbs/ON_wString.h"
+#include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
@@ -77,9 +79,15 @@ TEST_F(MeshFileVerbsTest, InfoListsTheObjectsAndTheirTextureCoordinates)
 
 TEST_F(MeshFileVerbsTest, AnExportOpenedAgainHasTheSamePositionsTextureCoordinatesAndColours)
 {
+  // The crate's bake shows its own material: the planks of the image inside the file (brown:
+  // far more red than blue).
   const CProgramRun bake =
       RunVelmora({"bake", Path("crate.glb"), "Crate", "--image", Path("crate.png"), "--size", "64x64"});
   ASSERT_EQ(bake.m_exit_code, 0) << bake.m_err;
+  CRhinoDib crate;
+  ASSERT_EQ(crate.ReadFromFile(ON_wString(Path("crate.png").c_str())), 1);
+  const unsigned char* wood = crate.Row(32) + 37 * 3;
+  EXPECT_GT(wood[0], wood[2] + 40) << int(wood[0]) << " " << int(wood[2]);
   const CProgramRun out = RunVelmora(
       {"export", Path("crate.glb"), "--out", Path("again.glb"), "--bake-missing", "--size", "32x32"});
   ASSERT_EQ(out.m_exit_code, 0) << out.m_err;
