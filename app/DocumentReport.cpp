@@ -8,13 +8,18 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoPlugIn.h"
 #include "host/rhino/CRhinoPlugInManager.h"
+#include "host/rhino/RhinoMeshScene.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 #include "plugin/BakingSettings.h"
 #include "plugin/PlugInId.h"
 #include "plugin/SettingsChunk.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace
@@ -65,14 +70,78 @@ std::string Quoted(const ON_wString& text)
 std::string GeometryText(const CRhinoGeometrySource& source)
 {
   const std::string kind = NameOf(geometry_names, source.m_kind);
-  return source.m_kind == CRhinoGeometrySource::kind::mesh_file
-             ? kind + " " + std::filesystem::path(source.m_file).filename().string()
-             : kind;
+  if (source.m_kind != CRhinoGeometrySource::kind::mesh_file) return kind;
+  return kind + " " + std::filesystem::path(source.m_file).filename().string() +
+         (source.m_part >= 0 ? " part " + std::to_string(source.m_part) : "");
+}
+
+// What the texture coordinates of `meshes` cover: "none", or the faces of zero area, the
+// bounds and the UDIM tiles (1001 + u tile + 10 v tile, for u from 0 to 10 and v from 0; tile
+// k spans (k, k + 1], the first [0, 1]) that the faces' centres lie in.
+std::string TextureCoordinatesText(const ON_SimpleArray<const ON_Mesh*>& meshes)
+{
+  int zero = 0, outside = 0;
+  double min_u = 0, min_v = 0, max_u = 0, max_v = 0;
+  bool bAny = false;
+  std::set<int> tiles;
+  for (const ON_Mesh* mesh : meshes)
+  {
+    if (!mesh->HasTextureCoordinates()) return "none";
+    for (const ON_2fPoint& t : mesh->m_T)
+    {
+      min_u = bAny ? std::min(min_u, double(t.x)) : t.x;
+      max_u = bAny ? std::max(max_u, double(t.x)) : t.x;
+      min_v = bAny ? std::min(min_v, double(t.y)) : t.y;
+      max_v = bAny ? std::max(max_v, double(t.y)) : t.y;
+      bAny = true;
+    }
+    for (const ON_MeshFace& f : mesh->m_F)
+    {
+      const int corners = f.IsQuad() ? 4 : 3;
+      if (!std::all_of(f.vi, f.vi + corners, [&](int v) { return v >= 0 && v < mesh->VertexCount(); }))
+        continue;
+      double area = 0, cu = 0, cv = 0;
+      for (int k = 0; k < corners; k++)
+      {
+        const ON_2fPoint& a = mesh->m_T[f.vi[k]];
+        const ON_2fPoint& b = mesh->m_T[f.vi[(k + 1) % corners]];
+        area += double(a.x) * b.y - double(b.x) * a.y;
+        cu += a.x / corners;
+        cv += a.y / corners;
+      }
+      zero += std::fabs(area) <= 1e-12;
+      // A centre on a tile's upper or right edge (v = 1) lies in that tile, as UDIM tools take it.
+      const auto tile = [](double c) { return c > 0 ? std::ceil(c) - 1 : std::floor(c); };
+      const double tu = tile(cu), tv = tile(cv);
+      if (tu >= 0 && tu < 10 && tv >= 0 && tv < 1e6)
+        tiles.insert(1001 + int(tu) + 10 * int(tv));
+      else
+        outside++;
+    }
+  }
+  if (!bAny) return "none";
+  char bounds[128];
+  std::snprintf(bounds, sizeof bounds, "u %g to %g, v %g to %g", min_u, max_u, min_v, max_v);
+  std::string text = std::to_string(zero) + " faces of zero area, " + bounds + ", UDIM tiles";
+  for (int tile : tiles)
+    text += " " + std::to_string(tile);
+  if (tiles.empty()) text += " none";
+  if (outside > 0) text += " (" + Counted(outside, "face", "faces") + " outside them)";
+  return text;
 }
 
 std::string ColorText(const ON_Color& c)
 {
   return std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue());
+}
+
+// A texture's image file; an image inside a glTF file as "FILE image N".
+std::string TextureFileText(const ON_Texture& texture)
+{
+  std::string file = texture.m_filename.ToUtf8();
+  int image = -1;
+  if (!RhinoSplitEmbeddedImagePath(file, file, image)) return file;
+  return file + " image " + std::to_string(image);
 }
 
 void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
@@ -96,6 +165,7 @@ void WriteObjects(const CRhinoDoc& doc, std::ostream& out)
       out << "default\n";
     else
       out << material.MaterialIndex() << " " << Quoted(material.m_material_name) << "\n";
+    out << "    texture coordinates: " << TextureCoordinatesText(meshes) << "\n";
     const CRhRdkObjectData* rdk = RhRdkFindObjectData(object);
     if (rdk && !ON_UuidIsNil(rdk->m_material_id))
       out << "    rendering-kit material " << ON_UuidToString(rdk->m_material_id) << "\n";
@@ -125,7 +195,7 @@ void WriteMaterials(const CRhinoDoc& doc, std::ostream& out)
         << material.m_textures.Count() << "\n";
     for (const ON_Texture& texture : material.m_textures)
       out << "    " << NameOf(texture_type_names, texture.m_type) << (texture.m_bOn ? " on" : " off")
-          << ", channel " << texture.m_mapping_channel_id << ", " << texture.m_filename.ToUtf8() << "\n";
+          << ", channel " << texture.m_mapping_channel_id << ", " << TextureFileText(texture) << "\n";
   }
 }
 

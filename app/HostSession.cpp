@@ -4,12 +4,12 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoPlugInManager.h"
-
-#include <nlohmann/json.hpp>
+#include "host/rhino/RhinoDocumentPaths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 namespace
@@ -17,18 +17,27 @@ namespace
 // The names of the mesh files that documents name in an object's geometry.
 const char* const kMeshFileExtensions[] = {".obj", ".ply", ".gltf",  ".glb", ".fbx", ".dae", ".3ds", ".stl",
                                            ".off", ".3mf", ".blend", ".x",   ".ase", ".lwo", ".ac",  ".ms3d"};
-} // namespace
 
-bool CHostSession::IsMeshFileName(const std::string& path)
+// Whether `path` names an existing file by a mesh file's extension (any case) that is not a
+// Velmora document under such a name (JSON text in any but a .gltf).
+bool IsMeshFile(const std::string& path)
 {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::find(std::begin(kMeshFileExtensions), std::end(kMeshFileExtensions), extension) !=
-         std::end(kMeshFileExtensions);
+  if (std::find(std::begin(kMeshFileExtensions), std::end(kMeshFileExtensions), extension) ==
+      std::end(kMeshFileExtensions))
+    return false;
+  if (extension == ".gltf") return true;
+  std::ifstream in(path, std::ios::binary);
+  char c = 0;
+  while (in.get(c) && std::isspace(static_cast<unsigned char>(c)))
+    ;
+  return !in || c != '{';
 }
+} // namespace
 
 CHostSession::CHostSession(IRhinoUserInterface* ui)
 {
@@ -48,29 +57,15 @@ bool CHostSession::LoadPlugIn(std::string& error)
   return RhinoApp().PlugIns().LoadPlugIn(CRhinoPlugInManager::FindPlugInModule(), error);
 }
 
+bool CHostSession::s_bMeshFileYUp = true;
+
 bool CHostSession::OpenDocument(const std::string& path, std::string& error)
 {
-  std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::Read(path, error);
-  if (!doc && IsMeshFileName(path))
-    error = path + " is a mesh file, not a Velmora document; name it in a document's object (see "
-                   "docs/document-format.md)";
+  const bool bMeshFile = IsMeshFile(path);
+  std::unique_ptr<CRhinoDoc> doc = bMeshFile ? CRhinoDocumentFile::ReadMeshFile(path, s_bMeshFileYUp, error)
+                                             : CRhinoDocumentFile::Read(path, error);
   if (!doc) return false;
-  RhinoApp().SetActiveDoc(doc.get());
-  m_doc = std::move(doc);
-  return true;
-}
-
-bool CHostSession::OpenMeshFile(const std::string& path, std::string& error)
-{
-  const std::filesystem::path file = std::filesystem::absolute(path);
-  const nlohmann::json text = {
-      {"format", "velmora"},
-      {"version", 1},
-      {"objects",
-       {{{"name", file.stem().string()}, {"kind", "mesh"}, {"geometry", {{"file", file.string()}}}}}}};
-  std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::ReadText(
-      text.dump(), std::filesystem::path(file).replace_extension(".velmora").string(), error);
-  if (!doc) return false;
+  m_mesh_file = bMeshFile ? doc->Path() : std::string();
   RhinoApp().SetActiveDoc(doc.get());
   m_doc = std::move(doc);
   return true;
@@ -78,5 +73,10 @@ bool CHostSession::OpenMeshFile(const std::string& path, std::string& error)
 
 bool CHostSession::SaveDocument(const std::string& path, std::string& error)
 {
+  if (!m_mesh_file.empty() && RhinoAbsolutePath(path) == m_mesh_file)
+  {
+    error = "cannot save over the mesh file " + path + ": name a document to write (--save=DOC.velmora)";
+    return false;
+  }
   return CRhinoDocumentFile::Write(*m_doc, path, error);
 }

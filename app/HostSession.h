@@ -24,22 +24,20 @@ public:
   // False with a one-line reason when it is missing or refused.
   bool LoadPlugIn(std::string& error);
   // Opens the document at `path` and makes it the active one, replacing one opened before.
-  // False with a one-line reason (file, place, what was expected); nothing is kept then. A mesh
-  // file that does not read as a document is refused as a mesh file, with the page that says
-  // how a document names one.
+  // False with a one-line reason (file, place, what was expected); nothing is kept then. A
+  // file named as a mesh file (.obj, .glb, .fbx, ...) is opened as the document it makes
+  // (CRhinoDocumentFile::ReadMeshFile), y-up unless told otherwise (s_bMeshFileYUp).
   bool OpenDocument(const std::string& path, std::string& error);
-  // Opens the mesh file at `path` as a document held in memory: one mesh object named after
-  // the file's stem, read as a document that names the file would read it; the document's
-  // path is the file's with the extension .velmora (nothing is written there unless saved).
-  // False with the reason, as OpenDocument.
-  bool OpenMeshFile(const std::string& path, std::string& error);
-  // Whether `path` names an existing file by a mesh file's extension (any case).
-  static bool IsMeshFileName(const std::string& path);
+  // Whether mesh files without an up axis of their own (OBJ, PLY, ...) opened as documents are
+  // y-up (true) or z-up; the program's --up sets it for the run.
+  static bool s_bMeshFileYUp;
   // The open document; only after OpenDocument succeeded.
   CRhinoDoc& Document() const { return *m_doc; }
-  // Writes the open document to `path` atomically; false with a one-line reason.
+  // Writes the open document to `path` atomically; false with a one-line reason (also when
+  // `path` is the mesh file the document was opened from).
   bool SaveDocument(const std::string& path, std::string& error);
 
 private:
   std::unique_ptr<CRhinoDoc> m_doc;
+  std::string m_mesh_file; // the absolute path of the mesh file the document was opened from; empty: none
 };

@@ -75,7 +75,6 @@ int Run(const CProgram& program, const CLowPolyArguments& args)
                        {"Preview", args.m_preview}};
   request.m_bSelectAll = args.m_objects.empty();
   request.m_select = args.m_objects;
-  request.m_bMeshFile = CHostSession::IsMeshFileName(args.m_document);
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   if (!args.m_preview.empty()) request.m_also_writes.push_back(args.m_preview);
   // The run says what was written and saved; the preview page is the verb's own.

@@ -17,7 +17,6 @@ class CProgram;
 struct CRunRequest
 {
   std::string m_document;
-  bool m_bMeshFile = false;                                   // m_document is a mesh file: one object
   std::string m_command;                                      // the command's English name
   std::vector<std::string> m_select;                          // objects pre-selected, by name or id
   bool m_bSelectAll = false;                                  // pre-select every object

@@ -152,8 +152,7 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
                            program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
   CHostSession session(&ui);
 
-  if (!session.LoadPlugIn(error) || !(args.m_bMeshFile ? session.OpenMeshFile(args.m_document, error)
-                                                       : session.OpenDocument(args.m_document, error)))
+  if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
     return program.Fail(exit_bad_input, error);
   CRhinoDoc& doc = session.Document();
   for (int i = 0; args.m_bSelectAll && i < doc.ObjectCount(); i++)

@@ -36,3 +36,4 @@ CVerbRunner DefineRenderVerb(CLI::App& verb);
 CVerbRunner DefineExportVerb(CLI::App& verb);
 CVerbRunner DefineLowPolyVerb(CLI::App& verb);
 CVerbRunner DefinePropertiesVerb(CLI::App& verb);
+CVerbRunner DefineImportVerb(CLI::App& verb);

@@ -120,6 +120,12 @@ int Main(int argc, char** argv, CProgram& program)
                  "VELMORA_CACHE_KEY_FILE names");
   app.add_option("--shared-cache-max", shared_cache_max,
                  "The shared cache's size limit (500M, 10G); the least recently used entries go first");
+  std::string up = "y";
+  app.add_option("--up", up,
+                 "The up axis of OBJ, PLY and other mesh files without one of their own when opened as "
+                 "documents (glTF, Collada and FBX say their own)")
+      ->check(CLI::IsMember({"y", "z"}))
+      ->default_str("y");
 
   std::vector<std::pair<CLI::App*, CVerbRunner>> runners;
   std::string verbs;
@@ -163,6 +169,8 @@ int Main(int argc, char** argv, CProgram& program)
   if (threads > 0)
     pool.emplace(tbb::global_control::max_allowed_parallelism,
                  static_cast<std::size_t>(std::min(threads, tbb::info::default_concurrency())));
+
+  CHostSession::s_bMeshFileYUp = up == "y";
 
   for (const auto& [sub, run] : runners)
     if (sub->parsed())

@@ -37,9 +37,10 @@ struct CGltfExportOptions
   ON_wString m_path; // ends in .glb or .gltf (any case)
   int m_width = 256; // size of the baked images, pixels
   int m_height = 256;
-  bool m_bBakeMissing = false;    // bake images the cache lacks; otherwise their absence fails the export
-  ON_wString m_preview_path;      // a preview page (export/GltfPreviewPage.h) to write too; empty: none
-  double m_metres_per_unit = 1.0; // the document's unit scale; documents carry none, so one unit is one metre
+  bool m_bBakeMissing = false; // bake images the cache lacks; otherwise their absence fails the export
+  ON_wString m_preview_path;   // a preview page (export/GltfPreviewPage.h) to write too; empty: none
+  double m_metres_per_unit =
+      1.0; // the document's unit scale (its "units"; without them one unit is one metre)
   // Ambient-occlusion images (any format the host reads, grey: red is the occlusion) that
   // become the occlusionTexture of the objects with these ids; an unreadable one is left
   // out with a warning. None by default.

@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoGetObject.h"
+#include "host/rhino/RhinoDocumentFormat.h"
 #include "plugin/BakingSettings.h"
 #include "plugin/CommandChecks.h"
 
@@ -48,6 +49,7 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   const CBakingSettings settings;
   options.m_width = settings.TextureWidth();
   options.m_height = settings.TextureHeight();
+  options.m_metres_per_unit = RhinoMetresPerUnit(context.m_doc.m_units);
   int unused = 0;
   // The export bakes as the display does: plain 8-bit images, as the texture cache keeps them.
   CRhinoImageOptions sampling;

@@ -1,6 +1,10 @@
 #include "host/opennurbs/ON_Uuid.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -10,6 +14,75 @@ const ON_UUID ON_nil_uuid{};
 
 namespace
 {
+// SHA-1 (FIPS 180-4) of `message`, for name-based ids.
+std::array<unsigned char, 20> Sha1(std::string message)
+{
+  const std::uint64_t bits = std::uint64_t(message.size()) * 8;
+  message += '\x80';
+  message.append((120 - message.size() % 64) % 64, '\0'); // to 8 bytes short of a block
+  for (int shift = 56; shift >= 0; shift -= 8)
+    message += static_cast<char>(bits >> shift);
+
+  std::uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+  for (std::size_t block = 0; block < message.size(); block += 64)
+  {
+    std::uint32_t w[80];
+    for (int t = 0; t < 16; t++)
+      w[t] = std::uint32_t(bytes[block + 4 * t]) << 24 | std::uint32_t(bytes[block + 4 * t + 1]) << 16 |
+             std::uint32_t(bytes[block + 4 * t + 2]) << 8 | bytes[block + 4 * t + 3];
+    for (int t = 16; t < 80; t++)
+      w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+    for (int t = 0; t < 80; t++)
+    {
+      const std::uint32_t f = t < 20              ? (b & c) | (~b & d)
+                              : t < 40 || t >= 60 ? b ^ c ^ d
+                                                  : (b & c) | (b & d) | (c & d);
+      const std::uint32_t k = t < 20   ? 0x5A827999u
+                              : t < 40 ? 0x6ED9EBA1u
+                              : t < 60 ? 0x8F1BBCDCu
+                                       : 0xCA62C1D6u;
+      const std::uint32_t next = std::rotl(a, 5) + f + e + k + w[t];
+      e = d;
+      d = c;
+      c = std::rotl(b, 30);
+      b = a;
+      a = next;
+    }
+    const std::uint32_t add[5] = {a, b, c, d, e};
+    for (int i = 0; i < 5; i++)
+      h[i] += add[i];
+  }
+  std::array<unsigned char, 20> digest;
+  for (int i = 0; i < 20; i++)
+    digest[i] = static_cast<unsigned char>(h[i / 4] >> (24 - 8 * (i % 4)));
+  return digest;
+}
+
+// A UUID as its 16 bytes in the order of its text form, and back.
+std::array<unsigned char, 16> UuidBytes(const ON_UUID& id)
+{
+  std::array<unsigned char, 16> b;
+  for (int i = 0; i < 4; i++)
+    b[i] = static_cast<unsigned char>(id.Data1 >> (24 - 8 * i));
+  b[4] = static_cast<unsigned char>(id.Data2 >> 8);
+  b[5] = static_cast<unsigned char>(id.Data2);
+  b[6] = static_cast<unsigned char>(id.Data3 >> 8);
+  b[7] = static_cast<unsigned char>(id.Data3);
+  std::copy(std::begin(id.Data4), std::end(id.Data4), b.begin() + 8);
+  return b;
+}
+ON_UUID UuidFromBytes(const unsigned char* b)
+{
+  ON_UUID id;
+  id.Data1 = ON__UINT32(b[0]) << 24 | ON__UINT32(b[1]) << 16 | ON__UINT32(b[2]) << 8 | b[3];
+  id.Data2 = static_cast<unsigned short>(b[4] << 8 | b[5]);
+  id.Data3 = static_cast<unsigned short>(b[6] << 8 | b[7]);
+  std::copy(b + 8, b + 16, std::begin(id.Data4));
+  return id;
+}
+
 // Positions of the hyphens in the 36-character text form.
 bool IsHyphenAt(int i)
 {
@@ -112,4 +185,15 @@ ON_UUID ON_CreateUuid()
 bool ON_UuidIsNil(const ON_UUID& id)
 {
   return id == ON_nil_uuid;
+}
+
+ON_UUID ON_UuidFromName(const ON_UUID& space, const std::string& name)
+{
+  // RFC 4122 version 5: SHA-1 of the name space's bytes and the name, with the version and
+  // variant bits set.
+  const std::array<unsigned char, 16> bytes = UuidBytes(space);
+  std::array<unsigned char, 20> digest = Sha1(std::string(bytes.begin(), bytes.end()) + name);
+  digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
+  digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
+  return UuidFromBytes(digest.data());
 }

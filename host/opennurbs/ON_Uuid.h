@@ -28,3 +28,5 @@ std::string ON_UuidToString(const ON_UUID& id);
 // A new random (version 4) UUID.
 ON_UUID ON_CreateUuid();
 bool ON_UuidIsNil(const ON_UUID& id);
+// The name-based (version 5) UUID of `name` in the name space `space`: the same every time.
+ON_UUID ON_UuidFromName(const ON_UUID& space, const std::string& name);

@@ -1,6 +1,7 @@
 #include "host/rdk/RdkFileStamp.h"
 
 #include "host/opennurbs/ON_CRC32.h"
+#include "host/rhino/RhinoMeshScene.h"
 
 #include <sys/stat.h>
 
@@ -11,8 +12,12 @@ ON__UINT32 RhRdkFileStampCRC(ON__UINT32 current_remainder, const ON_wString& pat
   ON__UINT64 size = ~ON__UINT64(0);
   ON__UINT64 time = ~ON__UINT64(0);
   ON__UINT64 inode = ~ON__UINT64(0);
+  // An image inside a glTF file is stamped by that file.
+  std::string file = name;
+  int image = 0;
+  RhinoSplitEmbeddedImagePath(name, file, image);
   struct stat st;
-  if (!name.empty() && ::stat(name.c_str(), &st) == 0)
+  if (!file.empty() && ::stat(file.c_str(), &st) == 0)
   {
     size = static_cast<ON__UINT64>(st.st_size);
     time = static_cast<ON__UINT64>(st.st_mtim.tv_sec) * 1000000000u +

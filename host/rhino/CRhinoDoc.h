@@ -43,6 +43,11 @@ public:
   CRhinoMaterialTable m_material_table;
   CRhinoTextureMappingTable m_texture_mapping_table;
   std::vector<CRhinoNamedView> m_named_views;
+  // The up axis of the document's mesh files: true turns each y-up (a quarter turn about x)
+  // into the document's z-up as it is read; false keeps them as stored.
+  bool m_bMeshFilesYUp = false;
+  // The model unit ("mm", "cm", "m", "in", "ft"); empty: none stated, one unit is one metre.
+  std::string m_units;
   // The rendering kit's data (its contents), of the kit's own class; null until the kit
   // makes it. Owned.
   std::unique_ptr<CRhinoDocKitData> m_rdk_data;

@@ -23,6 +23,16 @@ public:
   static std::unique_ptr<CRhinoDoc> ReadText(const std::string& text, const std::string& path,
                                              std::string& error);
 
+  // Opens the mesh file at `path` as a document: one mesh object per part of its scene
+  // (RhinoMeshScene.h), named by it, its geometry `{"file": path, "part": i}`, its id derived
+  // from the file's name and the part's path in it (the same at every opening); one material
+  // per material of the file, each part's its own (material source: object). The file's up
+  // axis (y for glTF, Collada and FBX; `bYUp` for formats without one) becomes the document's
+  // "up"; a glTF's unit, the metre, its "units". The scene's warnings go to RhinoApp().Warning.
+  // The document's path is `path` made absolute. Null with one line in `error` when the file
+  // cannot be read or its meshes exceed the document's limits.
+  static std::unique_ptr<CRhinoDoc> ReadMeshFile(const std::string& path, bool bYUp, std::string& error);
+
   // Writes `doc` to `path` atomically, after calling the write hook of each live plug-in
   // whose CallWriteDocument agrees and keeping the bytes as its record (a hook that fails
   // leaves the earlier record). Paths inside the folder of `path` are written relative to

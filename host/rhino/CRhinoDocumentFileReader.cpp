@@ -13,6 +13,7 @@
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshImport.h"
+#include "host/rhino/RhinoMeshScene.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 
 #include <malloc.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -79,6 +81,14 @@ private:
   // object that read it (`bCopied`; for a mesh object, its one mesh, joined already).
   bool ReadMeshFile(const std::string& file, const Path& path, unsigned int type, const CRhinoDoc& doc,
                     std::vector<ON_Mesh>& meshes, bool& bCopied);
+  // The mesh of part `part` of the mesh file's scene: taken from the scene read for an
+  // earlier object, or copied from the object that took it (`bCopied`).
+  bool ReadMeshPart(const std::string& file, int part, const Path& path, unsigned int type,
+                    const CRhinoDoc& doc, std::vector<ON_Mesh>& meshes, bool& bCopied);
+  // Counts the copy of `object`'s meshes for an object of `type` against the limit of
+  // repeated meshes and appends them to `meshes`.
+  bool CopyMeshes(const CRhinoObject& object, unsigned int type, const Path& path,
+                  std::vector<ON_Mesh>& meshes);
   bool ReadSurfaceSource(const json& value, const Path& path, CRhinoGeometrySource& source);
   bool ReadAttributes(const json& value, const Path& path, const CRhinoDoc& doc, ON_3dmObjectAttributes& a);
   bool ReadMappingRef(const json& value, const Path& path, ON_3dmObjectAttributes& a);
@@ -102,11 +112,22 @@ private:
     int m_object;
   };
   std::vector<CMeshFileRead> m_mesh_files;
+
+  // A mesh file read as a scene for objects naming its parts; m_taken[i]: the index of the
+  // object that took part i's mesh, -1 while it is in the scene.
+  struct CSceneRead
+  {
+    CRhinoFileIdentity m_identity;
+    CRhinoMeshScene m_scene;
+    std::vector<int> m_taken;
+  };
+  std::vector<std::unique_ptr<CSceneRead>> m_scenes;
 };
 
 CDocumentReader::CDocumentReader(std::string folder)
-    : m_folder(std::move(folder)), m_document_keys{"format",  "version", "materials",  "texture_mappings",
-                                                   "objects", "views",   "plugin_data"},
+    : m_folder(std::move(folder)), m_document_keys{"format",     "version", "materials", "texture_mappings",
+                                                   "objects",    "views",   "up",        "units",
+                                                   "plugin_data"},
       m_object_keys{"id", "name", "kind", "geometry", "attributes"}
 {
   for (const CRhinoDocumentSection& section : RhinoDocumentSections())
@@ -138,6 +159,18 @@ bool CDocumentReader::ReadDocument(const json& root, CRhinoDoc& doc)
   if (version < 1 || version > kRhinoDocumentFormatVersion)
     return m_r.Fail("version",
                     "expected 1 (version " + std::to_string(version) + " is not known to this program)");
+
+  std::string up, units;
+  if (!m_r.String(root, "", "up", up) || !m_r.String(root, "", "units", units)) return false;
+  if (root.contains("up") && up != "y" && up != "z") return m_r.Fail("up", "expected \"y\" or \"z\"");
+  doc.m_bMeshFilesYUp = up == "y";
+  if (root.contains("units"))
+  {
+    if (std::none_of(std::begin(kRhinoUnitNames), std::end(kRhinoUnitNames),
+                     [&](const CRhinoUnitName& u) { return units == u.m_name; }))
+      return m_r.Fail("units", "expected \"mm\", \"cm\", \"m\", \"in\" or \"ft\"");
+    doc.m_units = units;
+  }
 
   auto with_doc = [&](bool (CDocumentReader::*read)(const json&, const Path&, CRhinoDoc&))
   { return [this, read, &doc](const json& v, const Path& p) { return (this->*read)(v, p, doc); }; };
@@ -181,20 +214,22 @@ bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Materi
 {
   ON_Texture t;
   std::string file, normal_map, filter;
-  int type = t.m_type, mode = t.m_mode;
+  int type = t.m_type, mode = t.m_mode, image = -1;
   double blend[4] = {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]};
   const bool ok =
       m_r.Object(value, path,
-                 {"id", "file", "type", "on", "mode", "mapping_channel", "blend_constant", "blend_rgb",
-                  "normal_map", "filter"}) &&
+                 {"id", "file", "image", "type", "on", "mode", "mapping_channel", "blend_constant",
+                  "blend_rgb", "normal_map", "filter"}) &&
       m_r.Uuid(value, path, "id", t.m_texture_id) && m_r.String(value, path, "file", file) &&
       m_r.Enumerated(value, path, "type", kTextureTypes, type) && m_r.Bool(value, path, "on", t.m_bOn) &&
       m_r.Enumerated(value, path, "mode", kTextureModes, mode) &&
       m_r.Integer(value, path, "mapping_channel", t.m_mapping_channel_id) &&
       m_r.Color(value, path, "blend_constant", t.m_blend_constant) &&
       m_r.Numbers(value, path, "blend_rgb", blend) && m_r.String(value, path, "normal_map", normal_map) &&
-      m_r.String(value, path, "filter", filter);
+      m_r.String(value, path, "filter", filter) && m_r.Integer(value, path, "image", image);
   if (!ok) return false;
+  if (value.contains("image") && image < 0)
+    return m_r.Fail(Member(path, "image"), "expected an image index from 0");
   if (value.contains("normal_map"))
   {
     const auto kind = std::find_if(std::begin(kRhinoNormalMapNames), std::end(kRhinoNormalMapNames),
@@ -209,7 +244,8 @@ bool CDocumentReader::ReadTexture(const json& value, const Path& path, ON_Materi
     return m_r.Fail(Member(path, "filter"), "expected \"nearest\" or \"bilinear\"");
   if (!filter.empty())
     t.m_filter = static_cast<ON_Texture::FILTER>(named - std::begin(ON_Texture::FilterNames));
-  t.m_filename = ON_wString(RhinoResolveInFolder(m_folder, file).c_str());
+  const std::string resolved = RhinoResolveInFolder(m_folder, file);
+  t.m_filename = ON_wString((image >= 0 ? RhinoEmbeddedImagePath(resolved, image) : resolved).c_str());
   t.m_type = static_cast<ON_Texture::TYPE>(type);
   t.m_mode = static_cast<ON_Texture::MODE>(mode);
   std::copy(std::begin(blend), std::end(blend), t.m_blend_RGB);
@@ -341,9 +377,9 @@ bool CDocumentReader::ReadObject(const json& value, const Path& path, CRhinoDoc&
 bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned int type,
                                    const CRhinoDoc& doc, std::unique_ptr<CRhinoObject>& object)
 {
-  if (!m_r.Object(
-          value, path,
-          {"file", "surface", "origin", "segments", "radius", "minor_radius", "width", "height", "depth"}))
+  if (!m_r.Object(value, path,
+                  {"file", "part", "surface", "origin", "segments", "radius", "minor_radius", "width",
+                   "height", "depth"}))
     return false;
   CRhinoGeometrySource source;
   std::vector<ON_Mesh> meshes;
@@ -352,11 +388,20 @@ bool CDocumentReader::ReadGeometry(const json& value, const Path& path, unsigned
   if (value.contains("file"))
   {
     std::string file;
-    if (value.size() != 1) return m_r.Fail(path, "expected only \"file\" for a mesh file");
-    if (!m_r.String(value, path, "file", file, true)) return false;
+    if (value.size() != (value.contains("part") ? 2u : 1u))
+      return m_r.Fail(path, "expected only \"file\" and \"part\" for a mesh file");
+    if (!m_r.String(value, path, "file", file, true) || !m_r.Integer(value, path, "part", source.m_part))
+      return false;
+    if (value.contains("part") && source.m_part < 0)
+      return m_r.Fail(Member(path, "part"), "expected a part index from 0");
     source.m_kind = CRhinoGeometrySource::kind::mesh_file;
     source.m_file = RhinoResolveInFolder(m_folder, file);
-    if (!ReadMeshFile(source.m_file, path, type, doc, meshes, bCopied)) return false;
+    if (source.m_part >= 0 ? !ReadMeshPart(source.m_file, source.m_part, path, type, doc, meshes, bCopied)
+                           : !ReadMeshFile(source.m_file, path, type, doc, meshes, bCopied))
+      return false;
+    if (!bCopied && doc.m_bMeshFilesYUp)
+      for (ON_Mesh& mesh : meshes)
+        RhinoTurnYUpToZUp(mesh);
   }
   else
   {
@@ -398,11 +443,53 @@ bool CDocumentReader::ReadMeshFile(const std::string& file, const Path& path, un
     return true;
   }
 
-  // Copied, after the copies' cost is counted: a surface object holds its meshes twice.
   const CRhinoObject* from = doc.Object(earlier->m_object);
   assert(from && (type != ON::mesh_object || from->ObjectType() == ON::mesh_object));
+  bCopied = true;
+  return CopyMeshes(*from, type, path, meshes);
+}
+
+bool CDocumentReader::ReadMeshPart(const std::string& file, int part, const Path& path, unsigned int type,
+                                   const CRhinoDoc& doc, std::vector<ON_Mesh>& meshes, bool& bCopied)
+{
+  std::string error;
+  CRhinoFileIdentity identity;
+  if (!RhinoInputFileIdentity(file, identity, error))
+    return m_r.Fail(Member(path, "file"),
+                    "cannot read mesh file " + RhinoPrintableBytes(file) + ": " + error);
+  auto read = std::find_if(m_scenes.begin(), m_scenes.end(),
+                           [&](const std::unique_ptr<CSceneRead>& r) { return r->m_identity == identity; });
+  if (read == m_scenes.end())
+  {
+    auto scene = std::make_unique<CSceneRead>();
+    scene->m_identity = identity;
+    if (!RhinoReadMeshScene(file, scene->m_scene, error)) return m_r.Fail(Member(path, "file"), error);
+    for (const std::string& warning : scene->m_scene.m_warnings)
+      RhinoApp().Warning("mesh file " + RhinoPrintableBytes(file) + ": " + RhinoPrintableBytes(warning));
+    scene->m_taken.assign(scene->m_scene.m_parts.size(), -1);
+    m_scenes.push_back(std::move(scene));
+    read = m_scenes.end() - 1;
+  }
+  CSceneRead& r = **read;
+  if (std::size_t(part) >= r.m_scene.m_parts.size())
+    return m_r.Fail(Member(path, "part"),
+                    "the file has " + std::to_string(r.m_scene.m_parts.size()) + " parts (counted from 0)");
+  if (r.m_taken[std::size_t(part)] < 0)
+  {
+    r.m_taken[std::size_t(part)] = doc.ObjectCount();
+    meshes.push_back(std::move(r.m_scene.m_parts[std::size_t(part)].m_mesh));
+    return true;
+  }
+  bCopied = true;
+  return CopyMeshes(*doc.Object(r.m_taken[std::size_t(part)]), type, path, meshes);
+}
+
+bool CDocumentReader::CopyMeshes(const CRhinoObject& from, unsigned int type, const Path& path,
+                                 std::vector<ON_Mesh>& meshes)
+{
+  // Copied, after the copies' cost is counted: a surface object holds its meshes twice.
   ON_SimpleArray<const ON_Mesh*> found;
-  from->GetMeshes(ON::default_mesh, found);
+  from.GetMeshes(ON::default_mesh, found);
   std::int64_t size = 0;
   for (const ON_Mesh* mesh : found)
     size += std::int64_t(mesh->FaceCount()) + mesh->VertexCount();
@@ -414,7 +501,6 @@ bool CDocumentReader::ReadMeshFile(const std::string& file, const Path& path, un
                         " faces and vertices in all (counted once per further object naming them)");
   for (const ON_Mesh* mesh : found)
     meshes.push_back(*mesh);
-  bCopied = true;
   return true;
 }
 
@@ -547,6 +633,63 @@ std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadText(const std::string& text,
     error = "cannot read " + path + ": " + RhinoPrintableBytes(reader.Error());
     return nullptr;
   }
+  doc->SetPath(absolute);
+  RhinoApp().PlugIns().CallReadDocumentHooks(*doc, absolute);
+  return doc;
+}
+
+std::unique_ptr<CRhinoDoc> CRhinoDocumentFile::ReadMeshFile(const std::string& path, bool bYUp,
+                                                            std::string& error)
+{
+  const std::string absolute = RhinoAbsolutePath(path);
+  CRhinoMeshScene scene;
+  if (!RhinoReadMeshScene(absolute, scene, error)) return nullptr;
+  for (const std::string& warning : scene.m_warnings)
+    RhinoApp().Warning("mesh file " + RhinoPrintableBytes(path) + ": " + RhinoPrintableBytes(warning));
+  std::int64_t faces = 0;
+  for (const CRhinoMeshScenePart& part : scene.m_parts)
+    faces += part.m_mesh.FaceCount();
+  if (faces > RhinoLimits::MaxDocumentFaces)
+  {
+    error = "cannot read " + RhinoPrintableBytes(path) + ": its meshes have more than " +
+            std::to_string(RhinoLimits::MaxDocumentFaces) + " faces in all";
+    return nullptr;
+  }
+
+  // Ids by name in a space of their own: the file's name and the place in it.
+  static const ON_UUID space = ON_UuidFromLiteral("3c0f5d1e-8a7b-4e21-9f46-2b8d7c6e1a90");
+  const std::string name = std::filesystem::path(absolute).filename().string();
+  auto doc = std::make_unique<CRhinoDoc>();
+  doc->m_bMeshFilesYUp =
+      scene.m_up == CRhinoMeshScene::EUp::Y || (scene.m_up == CRhinoMeshScene::EUp::None && bYUp);
+  if (scene.m_bMetres) doc->m_units = "m";
+  for (std::size_t i = 0; i < scene.m_materials.size(); i++)
+  {
+    ON_Material material = scene.m_materials[i];
+    material.m_material_id = ON_UuidFromName(space, name + "/material/" + std::to_string(i));
+    doc->m_material_table.AddMaterial(material);
+  }
+  for (std::size_t i = 0; i < scene.m_parts.size(); i++)
+  {
+    CRhinoMeshScenePart& part = scene.m_parts[i];
+    if (doc->m_bMeshFilesYUp) RhinoTurnYUpToZUp(part.m_mesh);
+    CRhinoGeometrySource source;
+    source.m_kind = CRhinoGeometrySource::kind::mesh_file;
+    source.m_file = absolute;
+    source.m_part = static_cast<int>(i);
+    std::vector<ON_Mesh> meshes;
+    meshes.push_back(std::move(part.m_mesh));
+    std::unique_ptr<CRhinoObject> object =
+        CRhinoObject::CreateMeshObject(RhinoJoinMeshes(std::move(meshes)), source);
+    CRhinoObjectAttributes attributes;
+    attributes.m_uuid = ON_UuidFromName(space, name + "/" + part.m_path);
+    attributes.m_name = ON_wString(part.m_name.c_str());
+    attributes.m_material_index = part.m_material;
+    attributes.SetMaterialSource(ON::material_from_object);
+    object->SetAttributes(attributes);
+    doc->AddObject(std::move(object));
+  }
+  malloc_trim(0);
   doc->SetPath(absolute);
   RhinoApp().PlugIns().CallReadDocumentHooks(*doc, absolute);
   return doc;

@@ -11,6 +11,7 @@
 #include "host/rhino/RhinoDocumentFormat.h"
 #include "host/rhino/RhinoDocumentPaths.h"
 #include "host/rhino/RhinoFileWriter.h"
+#include "host/rhino/RhinoMeshScene.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,13 +21,17 @@ using json = nlohmann::json;
 
 json TextureJson(const ON_Texture& t, const std::string& folder)
 {
-  json j = {{"file", RhinoRelativeToFolder(folder, t.m_filename.ToUtf8())},
+  std::string file = t.m_filename.ToUtf8();
+  int image = -1;
+  RhinoSplitEmbeddedImagePath(file, file, image);
+  json j = {{"file", RhinoRelativeToFolder(folder, file)},
             {"type", int(t.m_type)},
             {"on", t.m_bOn},
             {"mode", int(t.m_mode)},
             {"mapping_channel", t.m_mapping_channel_id},
             {"blend_constant", RhinoJsonColor(t.m_blend_constant)},
             {"blend_rgb", {t.m_blend_RGB[0], t.m_blend_RGB[1], t.m_blend_RGB[2], t.m_blend_RGB[3]}}};
+  if (image >= 0) j["image"] = image;
   if (!ON_UuidIsNil(t.m_texture_id)) j["id"] = ON_UuidToString(t.m_texture_id);
   for (const CRhinoNormalMapName& name : kRhinoNormalMapNames)
     if (t.m_normal_map == name.m_kind) j["normal_map"] = name.m_name;
@@ -98,6 +103,7 @@ bool GeometryJson(const CRhinoGeometrySource& source, const std::string& folder,
   if (source.m_kind == CRhinoGeometrySource::kind::mesh_file)
   {
     out = {{"file", RhinoRelativeToFolder(folder, source.m_file)}};
+    if (source.m_part >= 0) out["part"] = source.m_part;
     return true;
   }
   const CRhinoBuiltInSurfaceKind* row = RhinoFindBuiltInSurfaceKind(source.m_kind);
@@ -142,6 +148,9 @@ bool CRhinoDocumentFile::WriteText(CRhinoDoc& doc, const std::string& path, std:
                {"materials", json::array()},         {"texture_mappings", json::array()},
                {"objects", json::array()},           {"views", json::array()},
                {"plugin_data", json::array()}};
+  // Written only when stated, so that documents without them read as before.
+  if (doc.m_bMeshFilesYUp) root["up"] = "y";
+  if (!doc.m_units.empty()) root["units"] = doc.m_units;
   for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
     root["materials"].push_back(MaterialJson(doc.m_material_table[i], folder));
   for (int i = 0; i < doc.m_texture_mapping_table.MappingCount(); i++)

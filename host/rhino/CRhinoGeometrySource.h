@@ -23,6 +23,7 @@ public:
 
   kind m_kind = kind::none;
   std::string m_file; // mesh_file: absolute path (UTF-8); written relative to the document
+  int m_part = -1;    // mesh_file: the one part of the file's scene (RhinoMeshScene.h); -1: all meshes
   ON_3dPoint m_origin;
   double m_radius = 1.0;
   double m_minor_radius = 0.25;

@@ -18,10 +18,12 @@
 #include <deque>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -137,11 +139,17 @@ enum : std::uint8_t
   kNoVn = 16,
 };
 
-// A `g` or `o` line: the chunk's face and corner counts when it ended the mesh before it.
+// A `g` or `o` line (or a `usemtl` line, when materials are read): the chunk's face and
+// corner counts when it ended the mesh before it.
 struct CObjBreak
 {
+  CObjBreak(std::size_t face, std::size_t corner) : m_face(face), m_corner(corner) {}
   std::size_t m_face;
   std::size_t m_corner;
+  bool m_bSetsMaterial = false; // a `usemtl` line: the meshes after it use m_material
+  std::string m_material;
+  bool m_bSetsName = false; // a `g` or `o` line, when names are kept: the meshes after it are m_name
+  std::string m_name;
 };
 
 // One chunk of whole lines of the text, as parsed. Faces of fewer than three corners are
@@ -155,9 +163,10 @@ struct CObjChunk
   CObjList<std::uint8_t> m_flags;        // per corner
   CObjList<std::uint32_t> m_faceCorners; // corner count per face
   std::vector<CObjBreak> m_breaks;
-  std::vector<std::uint8_t> m_present; // scratch: which indices a face line names
-  std::size_t m_lineEnds = 0;          // in the text parsed into it
-  std::size_t m_zeroIndexLine = 0;     // its first line with a face index 0, from 1; 0 for none
+  std::vector<std::string> m_libraries; // the material files its `mtllib` lines name, when read
+  std::vector<std::uint8_t> m_present;  // scratch: which indices a face line names
+  std::size_t m_lineEnds = 0;           // in the text parsed into it
+  std::size_t m_zeroIndexLine = 0;      // its first line with a face index 0, from 1; 0 for none
   bool m_bOutOfRange = false;
 };
 
@@ -169,6 +178,7 @@ struct CObjPieceParse
   const CObjTextBuffer& m_buffer;
   const char* m_zeroIndexLine = nullptr; // the start of the piece's first line with a face index 0
   bool m_bMayNameZero = true;            // MayNameIndexZero of the whole piece
+  bool m_bMaterials = false;             // `usemtl` lines break meshes; `mtllib` names are kept
 };
 
 CObjPieceParse& ParseOf(void* data)
@@ -210,14 +220,52 @@ void OnBreak(CObjChunk& chunk)
   if (chunk.m_breaks.empty() || chunk.m_breaks.back().m_face != here.m_face) chunk.m_breaks.push_back(here);
 }
 
-void OnGroup(void* data, const char**, int)
+void OnMaterial(void* data, const char* name, int)
 {
-  OnBreak(ChunkOf(data));
+  if (!ParseOf(data).m_bMaterials) return;
+  CObjChunk& chunk = ChunkOf(data);
+  OnBreak(chunk);
+  chunk.m_breaks.back().m_bSetsMaterial = true;
+  chunk.m_breaks.back().m_material = name ? name : "";
 }
 
-void OnObject(void* data, const char*)
+// The parser's material reader: keeps each material file's name for the caller, reads none.
+class CObjLibraryNames : public tinyobj::MaterialReader
 {
-  OnBreak(ChunkOf(data));
+public:
+  explicit CObjLibraryNames(CObjChunk& chunk) : m_chunk(chunk) {}
+  bool operator()(const std::string& name, std::vector<tinyobj::material_t>*, std::map<std::string, int>*,
+                  std::string*, std::string*) override
+  {
+    m_chunk.m_libraries.push_back(name);
+    return false; // nothing read: the parser then goes on without materials
+  }
+
+private:
+  CObjChunk& m_chunk;
+};
+
+// A `g` line's names joined by spaces, or an `o` line's name, kept when materials are.
+void OnNamedBreak(void* data, const std::string& name)
+{
+  CObjChunk& chunk = ChunkOf(data);
+  OnBreak(chunk);
+  if (!ParseOf(data).m_bMaterials) return;
+  chunk.m_breaks.back().m_bSetsName = true;
+  chunk.m_breaks.back().m_name = name;
+}
+
+void OnGroup(void* data, const char** names, int count)
+{
+  std::string name;
+  for (int i = 0; i < count; i++)
+    if (names && names[i]) name += (name.empty() ? "" : " ") + std::string(names[i]);
+  OnNamedBreak(data, name);
+}
+
+void OnObject(void* data, const char* name)
+{
+  OnNamedBreak(data, name ? name : "");
 }
 
 // The line the parser has just read: the read position is past its end (LF, CR LF, CR, or
@@ -459,8 +507,9 @@ class CObjPieceReader
 public:
   // `read` gives the text's `size` bytes in order; pieces are read `piece_bytes` (at least
   // 1) at a time.
-  CObjPieceReader(std::size_t size, const CObjRead& read, std::size_t piece_bytes)
-      : m_remaining(size), m_read(read), m_pieceBytes(std::max<std::size_t>(1, piece_bytes))
+  CObjPieceReader(std::size_t size, const CObjRead& read, std::size_t piece_bytes, bool bMaterials)
+      : m_remaining(size), m_read(read), m_pieceBytes(std::max<std::size_t>(1, piece_bytes)),
+        m_bMaterials(bMaterials)
   {
   }
 
@@ -535,6 +584,7 @@ private:
     std::istream stream(&text);
     CObjPieceParse parse{chunk, begin, text};
     parse.m_bMayNameZero = MayNameIndexZero({begin, piece.m_size});
+    parse.m_bMaterials = m_bMaterials;
     tinyobj::callback_t callbacks;
     callbacks.vertex_cb = OnVertex;
     callbacks.normal_cb = OnNormal;
@@ -542,8 +592,10 @@ private:
     callbacks.index_cb = OnFace;
     callbacks.group_cb = OnGroup;
     callbacks.object_cb = OnObject;
-    // Without a material reader (material files are not read) the parse cannot fail.
-    tinyobj::LoadObjWithCallback(stream, callbacks, &parse);
+    callbacks.usemtl_cb = OnMaterial;
+    // The material reader reads no file (it keeps their names), so the parse cannot fail.
+    CObjLibraryNames libraries(chunk);
+    tinyobj::LoadObjWithCallback(stream, callbacks, &parse, m_bMaterials ? &libraries : nullptr);
     if (parse.m_zeroIndexLine)
     {
       chunk.m_zeroIndexLine = chunk.m_lineEnds + LineNumber(begin, parse.m_zeroIndexLine);
@@ -577,6 +629,7 @@ private:
   std::size_t m_remaining;
   const CObjRead& m_read;
   const std::size_t m_pieceBytes;
+  const bool m_bMaterials;
   std::vector<unsigned char> m_carry; // the bytes read after the last piece's end
   std::vector<std::unique_ptr<CObjPieceBuffer>> m_buffers;
   bool m_bReadFailed = false;
@@ -635,11 +688,14 @@ struct CObjSegment
 };
 
 // The meshes: the runs of faces between breaks, across chunks; runs without faces are
-// none.
-std::vector<std::vector<CObjSegment>> MeshSegments(const std::deque<CObjChunk>& chunks)
+// none. `names`, when given, gets each mesh's material and group name (the last `usemtl` and
+// `g` or `o` line before it).
+std::vector<std::vector<CObjSegment>> MeshSegments(const std::deque<CObjChunk>& chunks,
+                                                   CRhinoObjMaterialNames* names)
 {
   std::vector<std::vector<CObjSegment>> meshes;
   std::vector<CObjSegment> current;
+  std::string material, name;
   const auto end_mesh = [&]
   {
     if (!current.empty()) meshes.push_back(std::move(current));
@@ -651,15 +707,25 @@ std::vector<std::vector<CObjSegment>> MeshSegments(const std::deque<CObjChunk>& 
     CObjBreak from{0, 0};
     const auto add = [&](const CObjBreak& to)
     {
-      if (to.m_face > from.m_face) current.push_back({k, from.m_face, to.m_face, from.m_corner, to.m_corner});
-      from = to;
+      if (to.m_face > from.m_face)
+      {
+        if (current.empty() && names)
+        {
+          names->m_mesh_materials.push_back(material);
+          names->m_mesh_names.push_back(name);
+        }
+        current.push_back({k, from.m_face, to.m_face, from.m_corner, to.m_corner});
+      }
+      from = CObjBreak(to.m_face, to.m_corner);
     };
     for (const CObjBreak& at : chunk.m_breaks)
     {
       add(at);
       end_mesh();
+      if (at.m_bSetsMaterial) material = at.m_material;
+      if (at.m_bSetsName) name = at.m_name;
     }
-    add({chunk.m_faceCorners.Count(), chunk.m_corners.Count()});
+    add(CObjBreak(chunk.m_faceCorners.Count(), chunk.m_corners.Count()));
   }
   end_mesh();
   return meshes;
@@ -791,10 +857,11 @@ CObjLists JoinLists(std::deque<CObjChunk>& chunks, const std::vector<CObjOffsets
 // Parses the text that `read` gives (`size` bytes) in pieces of `piece_bytes` and appends
 // its meshes to `meshes`; false, `meshes` unchanged, with the reason.
 bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes,
-                 std::vector<ON_Mesh>& meshes, std::string& reason)
+                 std::vector<ON_Mesh>& meshes, std::string& reason, CRhinoObjMaterialNames* names)
 {
   std::deque<CObjChunk> chunks;
-  if (!CObjPieceReader(size, read, piece_bytes).Run(RhinoPoolThreads(), chunks, reason)) return false;
+  if (!CObjPieceReader(size, read, piece_bytes, names != nullptr).Run(RhinoPoolThreads(), chunks, reason))
+    return false;
   std::size_t lines_before = 0;
   for (const CObjChunk& chunk : chunks)
   {
@@ -824,7 +891,8 @@ bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes
     reason = "OBJ: vertex index out of range";
     return false;
   }
-  const std::vector<std::vector<CObjSegment>> segments = MeshSegments(chunks);
+  CRhinoObjMaterialNames found;
+  const std::vector<std::vector<CObjSegment>> segments = MeshSegments(chunks, names ? &found : nullptr);
   if (segments.empty())
   {
     reason = "the file holds no mesh with faces";
@@ -836,12 +904,18 @@ bool ReadObjText(std::size_t size, const CObjRead& read, std::size_t piece_bytes
   meshes.resize(start + segments.size());
   tbb::parallel_for(std::size_t(0), segments.size(),
                     [&](std::size_t m) { BuildMesh(chunks, segments[m], lists, meshes[start + m]); });
+  if (names)
+  {
+    for (const CObjChunk& chunk : chunks)
+      found.m_libraries.insert(found.m_libraries.end(), chunk.m_libraries.begin(), chunk.m_libraries.end());
+    *names = std::move(found);
+  }
   return true;
 }
 } // namespace
 
 bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t piece_bytes, std::vector<ON_Mesh>& meshes,
-                       std::string& reason)
+                       std::string& reason, CRhinoObjMaterialNames* names)
 {
   std::size_t done = 0;
   const CObjRead read = [&](unsigned char* to, std::size_t count, std::string&)
@@ -852,10 +926,11 @@ bool RhinoParseObjText(std::vector<unsigned char> text, std::size_t piece_bytes,
     return true;
   };
   const std::size_t size = text.size();
-  return ReadObjText(size, read, piece_bytes == 0 ? size : piece_bytes, meshes, reason);
+  return ReadObjText(size, read, piece_bytes == 0 ? size : piece_bytes, meshes, reason, names);
 }
 
-bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason)
+bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& reason,
+                        CRhinoObjMaterialNames* names)
 {
   CRhinoInputFile file;
   if (!file.Open(path, RhinoLimits::MaxInputFileBytes, reason)) return false;
@@ -864,5 +939,5 @@ bool RhinoReadObjMeshes(const std::string& path, std::vector<ON_Mesh>& meshes, s
       threads == 1 ? kMaxPieceBytes : std::clamp(size / threads, kMinPieceBytes, kMaxPieceBytes);
   const CObjRead read = [&file](unsigned char* to, std::size_t count, std::string& why)
   { return file.Read(to, count, why); };
-  return ReadObjText(size, read, piece_bytes, meshes, reason);
+  return ReadObjText(size, read, piece_bytes, meshes, reason, names);
 }

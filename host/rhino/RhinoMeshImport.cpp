@@ -6,18 +6,15 @@
 #include "host/rhino/RhinoInputFile.h"
 #include "host/rhino/RhinoLimits.h"
 #include "host/rhino/RhinoMeshReaderProcess.h"
-#include "host/rhino/RhinoPrintableBytes.h"
 #include "host/rhino/RhinoPlyMeshReader.h"
+#include "host/rhino/RhinoPrintableBytes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 
-namespace
-{
-// A PLY file by its first line or its name: the import library's PLY reader hangs on some files.
-bool IsPly(const std::string& path, const std::vector<unsigned char>& head)
+bool RhinoIsPlyFile(const std::string& path, const std::vector<unsigned char>& head)
 {
   static constexpr char kSignature[] = "ply";
   if (head.size() >= 4 && std::memcmp(head.data(), kSignature, 3) == 0 &&
@@ -28,7 +25,6 @@ bool IsPly(const std::string& path, const std::vector<unsigned char>& head)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".ply";
 }
-} // namespace
 
 bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& error)
 {
@@ -52,7 +48,7 @@ bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, 
     RhinoTakeGltfMeshes(file, meshes);
     return true;
   }
-  if (IsPly(path, head))
+  if (RhinoIsPlyFile(path, head))
   {
     std::vector<unsigned char> bytes;
     CRhinoFileIdentity identity;

@@ -21,6 +21,10 @@
 // or holds no mesh; `meshes` is then unchanged.
 bool RhinoImportMeshFile(const std::string& path, std::vector<ON_Mesh>& meshes, std::string& error);
 
+// Whether the file at `path` is read as PLY: by its first bytes `head` ("ply" and a line
+// end) or its name. The import library's PLY reader hangs on some files, so ours reads them.
+bool RhinoIsPlyFile(const std::string& path, const std::vector<unsigned char>& head);
+
 // One mesh holding all of `meshes` (vertices renumbered). When every part has surface
 // parameters, each vertex's parameter becomes its point in its part's packed region, over
 // the domain [0,1]^2 and packed region [0,1]^2, so the surface-parameter texture

@@ -306,15 +306,13 @@ TEST_F(VelmoraProgramTest, MessagesShowTheFilesControlAndNonUtf8BytesQuotedAndMe
   ExpectOneErrorLine(name, 2, "a\\x1B[2Jb: unknown field");
   ExpectOneErrorLine(RunVelmora({"info", Write("nl.velmora", R"({"format": "velmora", "a\nb": 1})")}), 2,
                      "a\\nb");
-  // A mesh file named where a document belongs, whatever its content; a document under a
-  // mesh file's name still opens.
+  // A mesh file named where a document belongs is read as one, whatever its content; a
+  // document under a mesh file's name (but .gltf, which is JSON too) still opens.
   for (const char* mesh : {"m.obj", "t.GLTF", "b.ply"})
   {
     SCOPED_TRACE(mesh);
     const CProgramRun run = RunVelmora({"info", Write(mesh, "v 0 0 0\n")});
-    ExpectOneErrorLine(run, 2,
-                       Path(mesh) + " is a mesh file, not a Velmora document; name it in a document's "
-                                    "object (see docs/document-format.md)");
+    ExpectOneErrorLine(run, 2, "cannot read mesh file " + Path(mesh));
   }
   EXPECT_EQ(RunVelmora({"info", Write("doc.obj", Document(""))}).m_exit_code, 0);
   ExpectOneErrorLine(RunVelmora({"info", Path("absent.obj")}), 2, "cannot read");
