@@ -44,15 +44,26 @@ CHostSession::~CHostSession()
 
 bool CHostSession::LoadPlugIn(std::string& error)
 {
-  return RhinoApp().PlugIns().LoadPlugIn(CRhinoPlugInManager::FindPlugInModule(), error);
+  return LoadPlugIn(CRhinoPlugInManager::FindPlugInModule(), error);
 }
 
-bool CHostSession::OpenDocument(const std::string& path, std::string& error)
+bool CHostSession::LoadPlugIn(const std::string& path, std::string& error)
+{
+  return RhinoApp().PlugIns().LoadPlugIn(path, error);
+}
+
+std::unique_ptr<CRhinoDoc> CHostSession::ReadDocument(const std::string& path, std::string& error)
 {
   std::unique_ptr<CRhinoDoc> doc = CRhinoDocumentFile::Read(path, error);
   if (!doc && IsMeshFileName(path))
     error = path + " is a mesh file, not a Velmora document; name it in a document's object (see "
                    "docs/document-format.md)";
+  return doc;
+}
+
+bool CHostSession::OpenDocument(const std::string& path, std::string& error)
+{
+  std::unique_ptr<CRhinoDoc> doc = ReadDocument(path, error);
   if (!doc) return false;
   RhinoApp().SetActiveDoc(doc.get());
   m_doc = std::move(doc);

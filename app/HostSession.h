@@ -23,11 +23,16 @@ public:
   // Loads the plug-in module ($VELMORA_PLUGIN, else Velmora.rhp beside the program).
   // False with a one-line reason when it is missing or refused.
   bool LoadPlugIn(std::string& error);
+  // Loads the plug-in module at `path`; the same failures.
+  bool LoadPlugIn(const std::string& path, std::string& error);
   // Opens the document at `path` and makes it the active one, replacing one opened before.
   // False with a one-line reason (file, place, what was expected); nothing is kept then. A mesh
   // file that does not read as a document is refused as a mesh file, with the page that says
   // how a document names one.
   bool OpenDocument(const std::string& path, std::string& error);
+  // Reads the document at `path` as OpenDocument does, without making it the active one;
+  // null with the same reasons.
+  static std::unique_ptr<CRhinoDoc> ReadDocument(const std::string& path, std::string& error);
   // The open document; only after OpenDocument succeeded.
   CRhinoDoc& Document() const { return *m_doc; }
   // Writes the open document to `path` atomically; false with a one-line reason.

@@ -9,6 +9,7 @@ velmora_packages=(
   libtbb-dev libdeflate-dev libpng-dev libtinyobjloader-dev
   libembree-dev libtinygltf-dev chromium
   libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev
+  pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-pil
 )
 
 velmora_install_packages() {

@@ -1,0 +1,652 @@
+// The `velmora` Python module: documents opened as the program opens them, their commands
+// run as the program's verbs run them, and transfers baked from numpy arrays. Images come
+// back as numpy arrays (H, W, 3), top row first, as the files hold them: the program's own
+// file is decoded, so an array equals the PNG that `velmora` writes for the same arguments.
+// Bakes run with the GIL released; Ctrl-C is checked at each progress step.
+
+#include "app/ExitCode.h"
+#include "app/HostSession.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentFile.h"
+#include "host/rhino/CRhinoObject.h"
+#include "host/rhino/ImageDecoding.h"
+#include "python/ArrayMeshes.h"
+#include "python/PythonOptions.h"
+#include "python/PythonRun.h"
+#include "transfer/TransferBaker.h"
+#include "transfer/TransferMaps.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <spng.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace py = pybind11;
+
+namespace
+{
+PyObject* g_error = nullptr;          // velmora.Error
+PyObject* g_argument_error = nullptr; // velmora.ArgumentError(Error, ValueError)
+PyObject* g_file_error = nullptr;     // velmora.FileError(Error, OSError)
+PyObject* g_warning = nullptr;        // velmora.Warning(UserWarning)
+
+[[noreturn]] void Raise(PyObject* type, const std::string& message)
+{
+  PyErr_SetString(type, message.c_str());
+  throw py::error_already_set();
+}
+
+// The folder this module lies in: the plug-in module is beside it.
+std::filesystem::path ModuleFolder()
+{
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) && info.dli_fname)
+    return std::filesystem::path(info.dli_fname).parent_path();
+  return std::filesystem::current_path();
+}
+
+void LoadPlugIn()
+{
+  const char* env = std::getenv("VELMORA_PLUGIN");
+  const std::string path = env && *env ? env : (ModuleFolder() / "Velmora.rhp").string();
+  std::string error;
+  if (!PythonLoadPlugIn(path, error)) Raise(g_file_error, error);
+}
+
+// Ctrl-C while a bake runs: the hook takes the GIL at each progress step and keeps the
+// KeyboardInterrupt that the signal handler raised, to raise it when the bake returns.
+class CInterruptCheck
+{
+public:
+  CPythonProgressHook Hook()
+  {
+    return [this]
+    {
+      if (m_type) return false;
+      py::gil_scoped_acquire gil;
+      if (PyErr_CheckSignals() == 0) return true;
+      PyErr_Fetch(&m_type, &m_value, &m_traceback);
+      return false;
+    };
+  }
+  // With the GIL: raises what was kept.
+  void RaiseIfInterrupted()
+  {
+    if (!m_type) return;
+    PyErr_Restore(m_type, m_value, m_traceback);
+    m_type = m_value = m_traceback = nullptr;
+    throw py::error_already_set();
+  }
+
+private:
+  PyObject* m_type = nullptr;
+  PyObject* m_value = nullptr;
+  PyObject* m_traceback = nullptr;
+};
+
+// With the GIL: the warnings through Python's warnings module, then the failure as an
+// exception of the kind its exit code says.
+void Report(const CPythonRunResult& result, CInterruptCheck& interrupt)
+{
+  for (const std::string& warning : result.m_warnings)
+    if (PyErr_WarnEx(g_warning, warning.c_str(), 1) != 0) throw py::error_already_set();
+  interrupt.RaiseIfInterrupted();
+  if (result.m_exit_code == exit_success) return;
+  Raise(result.m_exit_code == exit_bad_input ? g_argument_error : g_error, result.m_error);
+}
+
+// The keyword options as the program's texts.
+std::vector<CPythonOptionValue> OptionValues(const py::kwargs& kwargs)
+{
+  std::vector<CPythonOptionValue> values;
+  for (const auto& [key, value] : kwargs)
+  {
+    CPythonOptionValue option{py::str(key), {}, false};
+    if (py::isinstance<py::bool_>(value))
+    {
+      option.m_bFlag = true;
+      option.m_text = value.cast<bool>() ? "1" : "";
+    }
+    else if (py::isinstance<py::int_>(value) || py::isinstance<py::str>(value))
+      option.m_text = py::str(value);
+    else if (py::isinstance<py::float_>(value))
+      option.m_text = py::str(py::repr(value));
+    else
+      Raise(g_argument_error, "bad " + option.m_name + ": expected a number, a text or True/False");
+    values.push_back(std::move(option));
+  }
+  return values;
+}
+
+CPythonOptions ReadOptions(const py::kwargs& kwargs, EPythonOptionUse use)
+{
+  CPythonOptions options;
+  std::string error;
+  if (!ReadPythonOptions(OptionValues(kwargs), use, options, error)) Raise(g_argument_error, error);
+  return options;
+}
+
+// (w, h) with sides from 1 to 65536, as the program's --size.
+std::pair<int, int> ReadSize(const py::object& size)
+{
+  std::pair<int, int> wh;
+  try
+  {
+    wh = size.cast<std::pair<int, int>>();
+  }
+  catch (const py::cast_error&)
+  {
+    Raise(g_argument_error, "bad size: expected (width, height), whole numbers of pixels from 1 to 65536");
+  }
+  if (wh.first < 1 || wh.second < 1 || wh.first > 65536 || wh.second > 65536)
+    Raise(g_argument_error, "bad size (" + std::to_string(wh.first) + ", " + std::to_string(wh.second) +
+                                "): expected whole numbers of pixels from 1 to 65536");
+  return wh;
+}
+
+// A private folder for the images of calls that were given no file, removed with it.
+class CScratchFolder
+{
+public:
+  CScratchFolder()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-python-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Raise(g_file_error, "cannot make a temporary folder");
+    m_path = pattern;
+  }
+  ~CScratchFolder()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  CScratchFolder(const CScratchFolder&) = delete;
+  CScratchFolder& operator=(const CScratchFolder&) = delete;
+  std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+  std::filesystem::path m_path;
+};
+
+// A 16-bit RGB PNG's samples, top row first; nullopt for any other PNG.
+std::optional<py::array> DecodePng16(const std::vector<unsigned char>& bytes)
+{
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+  spng_ihdr ihdr{};
+  if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) || spng_get_ihdr(ctx.get(), &ihdr) ||
+      ihdr.bit_depth != 16 || ihdr.color_type != SPNG_COLOR_TYPE_TRUECOLOR)
+    return std::nullopt;
+  py::array_t<std::uint16_t> out(
+      {static_cast<py::ssize_t>(ihdr.height), static_cast<py::ssize_t>(ihdr.width), py::ssize_t(3)});
+  std::size_t size = 0;
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size) ||
+      size != static_cast<std::size_t>(out.nbytes()) ||
+      spng_decode_image(ctx.get(), out.mutable_data(), size, SPNG_FMT_PNG, 0))
+    return std::nullopt;
+  // PNG stores big-endian samples.
+  std::uint16_t* sample = out.mutable_data();
+  for (py::ssize_t i = 0; i < out.size(); i++)
+    sample[i] = static_cast<std::uint16_t>((sample[i] >> 8) | (sample[i] << 8));
+  return out;
+}
+
+// The image file a command wrote, as an array: uint16 for a 16-bit PNG, else uint8.
+py::array ReadImageFile(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
+  if (!file.good() && !file.eof()) Raise(g_file_error, "cannot read " + path);
+  if (std::optional<py::array> wide = DecodePng16(bytes)) return *wide;
+  CRhinoDecodedImage image;
+  std::string reason;
+  if (!RhinoDecodeImage(bytes.data(), bytes.size(), image, reason)) Raise(g_error, path + ": " + reason);
+  py::array_t<std::uint8_t> out(
+      {static_cast<py::ssize_t>(image.m_height), static_cast<py::ssize_t>(image.m_width), py::ssize_t(3)});
+  std::copy(image.m_rgb.begin(), image.m_rgb.end(), out.mutable_data());
+  return out;
+}
+
+// An 8-bit bitmap as an array, top row first.
+py::array DibArray(const CRhinoDib& dib)
+{
+  py::array_t<std::uint8_t> out(
+      {static_cast<py::ssize_t>(dib.Height()), static_cast<py::ssize_t>(dib.Width()), py::ssize_t(3)});
+  std::uint8_t* to = out.mutable_data();
+  for (int y = dib.Height() - 1; y >= 0; y--)
+  {
+    const unsigned char* row = dib.Row(y);
+    to = std::copy(row, row + 3 * static_cast<std::size_t>(dib.Width()), to);
+  }
+  return out;
+}
+
+// A mesh of transfer_arrays, its arrays borrowed from the arguments (kept alive by them).
+struct CArgumentMesh
+{
+  std::vector<py::array> m_keep; // the arrays read, converted where they had to be
+  CMeshArrays m_arrays;
+};
+
+// `value` as a C-contiguous array of T with `columns` columns: the array itself when it is
+// one, else converted once. ArgumentError naming `argument` for anything else.
+template <class T>
+py::array_t<T, py::array::c_style> Rows(const py::handle& value, int columns, const std::string& argument)
+{
+  auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
+  if (!array)
+  {
+    PyErr_Clear();
+    Raise(g_argument_error, argument + ": expected an array of numbers");
+  }
+  if (array.ndim() != 2 || array.shape(1) != columns)
+    Raise(g_argument_error, argument + ": expected shape (N, " + std::to_string(columns) + ")");
+  return array;
+}
+
+CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::string& argument)
+{
+  py::tuple tuple;
+  try
+  {
+    tuple = py::reinterpret_borrow<py::object>(value).cast<py::tuple>();
+  }
+  catch (const py::cast_error&)
+  {
+    Raise(g_argument_error, argument + ": expected a tuple of arrays");
+  }
+  const std::size_t min = bLow ? 3 : 2, max = bLow ? 4 : 3;
+  if (tuple.size() < min || tuple.size() > max)
+    Raise(g_argument_error, argument + (bLow ? ": expected (positions, indices, uvs[, normals])"
+                                             : ": expected (positions, indices[, normals])"));
+  CArgumentMesh mesh;
+  auto positions = Rows<float>(tuple[0], 3, argument + " positions");
+  auto indices = Rows<std::uint32_t>(tuple[1], 3, argument + " indices");
+  mesh.m_arrays.m_positions = positions.data();
+  mesh.m_arrays.m_vertex_count = static_cast<std::size_t>(positions.shape(0));
+  mesh.m_arrays.m_indices = indices.data();
+  mesh.m_arrays.m_face_count = static_cast<std::size_t>(indices.shape(0));
+  mesh.m_keep = {positions, indices};
+  const std::size_t normals_at = bLow ? 3 : 2;
+  if (bLow)
+  {
+    auto uvs = Rows<float>(tuple[2], 2, argument + " uvs");
+    if (static_cast<std::size_t>(uvs.shape(0)) != mesh.m_arrays.m_vertex_count)
+      Raise(g_argument_error, argument + " uvs: expected one row per position");
+    mesh.m_arrays.m_uvs = uvs.data();
+    mesh.m_keep.push_back(uvs);
+  }
+  if (tuple.size() > normals_at && !tuple[normals_at].is_none())
+  {
+    auto normals = Rows<float>(tuple[normals_at], 3, argument + " normals");
+    if (static_cast<std::size_t>(normals.shape(0)) != mesh.m_arrays.m_vertex_count)
+      Raise(g_argument_error, argument + " normals: expected one row per position");
+    mesh.m_arrays.m_normals = normals.data();
+    mesh.m_keep.push_back(normals);
+  }
+  return mesh;
+}
+
+// The transfer's command options read as TransferTextures reads them (the same names and
+// checks), for bakes without a command.
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map)
+{
+  CTransferOptions out;
+  out.m_map = map;
+  const auto number = [&](const std::string& name, const std::string& text) -> double
+  {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !std::isfinite(value) || value < 0)
+      Raise(g_argument_error, "bad " + name + " " + text + ": expected a number of 0 or more");
+    return value;
+  };
+  for (const auto& [name, text] : options.m_transfer)
+  {
+    if (name == "Front" || name == "Rear")
+      (name == "Front" ? out.m_front : out.m_rear) = text == "auto" ? -1.0 : number(name, text);
+    else if (name == "NormalY")
+    {
+      if (text != "up" && text != "down")
+        Raise(g_argument_error, "bad NormalY " + text + ": expected up (OpenGL) or down (DirectX)");
+      out.m_bGreenDown = text == "down";
+    }
+    else if (name == "Samples")
+    {
+      const double samples = number(name, text);
+      if (samples != std::floor(samples) || samples < 1 || samples > 4096)
+        Raise(g_argument_error, "bad Samples " + text + ": expected a whole number from 1 to 4096");
+      out.m_samples = static_cast<int>(samples);
+    }
+    else if (name == "Padding")
+    {
+      if (text == "infinite")
+        out.m_padding = kInfinitePadding;
+      else
+      {
+        const double padding = number(name, text);
+        if (padding != std::floor(padding) || padding > 65536)
+          Raise(g_argument_error,
+                "bad Padding " + text + ": expected a whole number of pixels from 0 to 65536, or infinite");
+        out.m_padding = static_cast<int>(padding);
+      }
+    }
+    else
+      Raise(g_argument_error, "transfer_arrays takes no " + name + " option");
+  }
+  return out;
+}
+
+const CTransferMapRow& MapRow(const std::string& name)
+{
+  const CTransferMapRow* row = FindTransferMap(name);
+  if (!row) Raise(g_argument_error, "bad map " + name + ": expected one of " + TransferMapNames());
+  return *row;
+}
+
+// A document, as `velmora` opens it; its commands change it as the program's do.
+class CPythonDocument
+{
+public:
+  explicit CPythonDocument(const std::string& path)
+  {
+    LoadPlugIn();
+    std::string error;
+    {
+      py::gil_scoped_release release;
+      m_doc = CHostSession::ReadDocument(path, error);
+    }
+    if (!m_doc) Raise(g_file_error, error);
+  }
+
+  std::string Path() const { return m_doc->Path(); }
+
+  py::list Objects() const
+  {
+    py::list objects;
+    for (int i = 0; i < m_doc->ObjectCount(); i++)
+    {
+      const CRhinoObject& object = *m_doc->Object(i);
+      ON_SimpleArray<const ON_Mesh*> meshes;
+      object.GetMeshes(ON::default_mesh, meshes);
+      int faces = 0;
+      ON_2fPoint low(1e30f, 1e30f), high(-1e30f, -1e30f);
+      bool bUvs = false;
+      for (const ON_Mesh* mesh : meshes)
+      {
+        faces += mesh->FaceCount();
+        for (const ON_2fPoint& t : mesh->m_T)
+        {
+          bUvs = true;
+          low = ON_2fPoint(std::min(low.x, t.x), std::min(low.y, t.y));
+          high = ON_2fPoint(std::max(high.x, t.x), std::max(high.y, t.y));
+        }
+      }
+      const CRhinoMaterial& material = object.ObjectMaterial();
+      py::dict row;
+      row["name"] = object.Attributes().m_name.ToUtf8();
+      row["id"] = ON_UuidToString(object.Attributes().m_uuid);
+      row["kind"] = object.ObjectType() == ON::mesh_object ? "mesh" : "surface";
+      row["meshes"] = meshes.Count();
+      row["faces"] = faces;
+      row["material"] =
+          material.MaterialIndex() < 0 ? py::object(py::none()) : py::str(material.m_material_name.ToUtf8());
+      row["uv_bounds"] =
+          bUvs ? py::object(py::make_tuple(py::make_tuple(low.x, low.y), py::make_tuple(high.x, high.y)))
+               : py::object(py::none());
+      objects.append(row);
+    }
+    return objects;
+  }
+
+  // BakeTextures or GenerateNormalMap on `object`.
+  py::array ObjectImage(const std::string& command, const std::string& object, const py::object& size,
+                        const std::optional<std::string>& image, int threads, const py::kwargs& kwargs)
+  {
+    CPythonCommandRun run;
+    run.m_command = command;
+    run.m_select = {object};
+    run.m_threads = threads;
+    const auto [width, height] = ReadSize(size);
+    run.m_answers.m_width = width;
+    run.m_answers.m_height = height;
+    const CPythonOptions options = ReadOptions(kwargs, python_option_image);
+    std::string error;
+    if (!ReadImageOptionFlags(options.m_image, run.m_answers.m_image_options, error))
+      Raise(g_argument_error, error);
+    CScratchFolder scratch;
+    const std::string path = image ? *image : scratch.File("image.png");
+    run.m_answers.m_image_path = path;
+    run.m_outputs.push_back({path});
+    Run(run);
+    return ReadImageFile(path);
+  }
+
+  py::dict Transfer(const std::string& to, const std::vector<std::string>& sources,
+                    const std::vector<std::string>& maps, const py::object& size, const py::dict& images,
+                    int threads, const py::kwargs& kwargs)
+  {
+    if (sources.empty()) Raise(g_argument_error, "bad sources: expected one or more objects");
+    if (maps.empty()) Raise(g_argument_error, "bad maps: expected one or more of " + TransferMapNames());
+    std::string picked;
+    for (const std::string& source : sources)
+    {
+      if (source.find(',') != std::string::npos)
+        Raise(g_argument_error, "bad source " + source + ": an object name with a comma cannot be picked");
+      picked += (picked.empty() ? "" : ",") + source;
+    }
+    const auto [width, height] = ReadSize(size);
+    const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
+    for (const auto& [key, value] : images)
+      MapRow(py::str(key));
+    CScratchFolder scratch;
+    py::dict arrays;
+    for (const std::string& map : maps)
+    {
+      MapRow(map);
+      CPythonCommandRun run;
+      run.m_command = "TransferTextures";
+      run.m_select = {to};
+      run.m_threads = threads;
+      run.m_answers.m_picks = {sources};
+      run.m_answers.m_width = width;
+      run.m_answers.m_height = height;
+      const std::string path =
+          images.contains(map) ? std::string(py::str(images[py::str(map)])) : scratch.File(map + ".png");
+      run.m_answers.m_image_path = path;
+      run.m_outputs.push_back({path});
+      run.m_answers.m_options = {{"Map", map}};
+      for (const auto& option : options.m_transfer)
+        run.m_answers.m_options.push_back(option);
+      Run(run);
+      arrays[py::str(map)] = ReadImageFile(path);
+    }
+    return arrays;
+  }
+
+  void Save(const std::string& path)
+  {
+    int refused_code = 0;
+    if (std::string refused = CheckRunOutputs({{path, true}}, *m_doc, false, refused_code); !refused.empty())
+      Raise(g_file_error, refused);
+    std::string error;
+    if (!CRhinoDocumentFile::Write(*m_doc, path, error)) Raise(g_file_error, error);
+  }
+
+  void ExportGltf(const std::string& path, const std::vector<std::string>& objects, const py::object& size,
+                  bool bake_missing, const std::string& preview, int threads)
+  {
+    CPythonCommandRun run;
+    run.m_command = "ExportBakedGltf";
+    run.m_select = objects;
+    run.m_bSelectAll = objects.empty();
+    run.m_threads = threads;
+    const auto [width, height] = ReadSize(size);
+    run.m_answers.m_image_path = path;
+    run.m_answers.m_width = width;
+    run.m_answers.m_height = height;
+    run.m_answers.m_strings["Bake missing textures"] = bake_missing ? "Yes" : "No";
+    run.m_answers.m_strings["Preview page"] = preview;
+    run.m_outputs.push_back({path});
+    if (!preview.empty()) run.m_outputs.push_back({preview});
+    Run(run);
+  }
+
+private:
+  void Run(const CPythonCommandRun& run)
+  {
+    CInterruptCheck interrupt;
+    CPythonRunResult result;
+    {
+      py::gil_scoped_release release;
+      result = RunPythonCommand(*m_doc, run, interrupt.Hook());
+    }
+    Report(result, interrupt);
+  }
+
+  std::unique_ptr<CRhinoDoc> m_doc;
+};
+
+py::dict TransferArrays(const py::object& low, const py::list& high, const std::vector<std::string>& maps,
+                        const py::object& size, int threads, const py::kwargs& kwargs)
+{
+  const auto [width, height] = ReadSize(size);
+  if (maps.empty()) Raise(g_argument_error, "bad maps: expected one or more of " + TransferMapNames());
+  if (high.empty()) Raise(g_argument_error, "high: expected one or more meshes");
+  const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
+  std::vector<const CTransferMapRow*> rows;
+  for (const std::string& map : maps)
+    rows.push_back(&MapRow(map));
+  for (const CTransferMapRow* row : rows)
+    TransferOptionsOf(options, row->m_map); // every option checked before any work
+  std::vector<CArgumentMesh> meshes;
+  meshes.push_back(ReadMeshTuple(low, true, "low"));
+  for (std::size_t i = 0; i < high.size(); i++)
+    meshes.push_back(ReadMeshTuple(high[i], false, "high[" + std::to_string(i) + "]"));
+
+  LoadPlugIn();
+  CInterruptCheck interrupt;
+  CPythonRunResult result;
+  std::vector<CRhinoDib> images(rows.size());
+  std::string error;
+  {
+    py::gil_scoped_release release;
+    CRhinoDoc doc;
+    std::vector<const CRhinoObject*> objects;
+    for (std::size_t i = 0; i < meshes.size() && error.empty(); i++)
+    {
+      ON_Mesh mesh;
+      if (BuildArrayMesh(meshes[i].m_arrays, i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]", mesh,
+                         error))
+        objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
+    }
+    if (error.empty())
+      RunPythonWork(threads, interrupt.Hook(), result,
+                    [&]
+                    {
+                      const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
+                      for (std::size_t k = 0; k < rows.size(); k++)
+                      {
+                        const CTransferResult transfer =
+                            CTransferBaker(width, height, objects[0], sources, nullptr,
+                                           TransferOptionsOf(options, rows[k]->m_map))
+                                .Bake(images[k]);
+                        if (!transfer.m_bDone)
+                        {
+                          error = transfer.m_error;
+                          return false;
+                        }
+                      }
+                      return true;
+                    });
+  }
+  if (error.starts_with("low") || error.starts_with("high")) Raise(g_argument_error, error);
+  if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};
+  Report(result, interrupt);
+  py::dict arrays;
+  for (std::size_t k = 0; k < rows.size(); k++)
+    arrays[py::str(rows[k]->m_name)] = DibArray(images[k]);
+  return arrays;
+}
+} // namespace
+
+PYBIND11_MODULE(velmora, m)
+{
+  m.doc() = "Velmora's texture baker from Python: documents, bakes, normal maps, transfers and glTF export, "
+            "with images as numpy arrays (H, W, 3), top row first.";
+  g_error = PyErr_NewException("velmora.Error", PyExc_Exception, nullptr);
+  g_argument_error =
+      PyErr_NewException("velmora.ArgumentError",
+                         py::make_tuple(py::handle(g_error), py::handle(PyExc_ValueError)).ptr(), nullptr);
+  g_file_error = PyErr_NewException(
+      "velmora.FileError", py::make_tuple(py::handle(g_error), py::handle(PyExc_OSError)).ptr(), nullptr);
+  g_warning = PyErr_NewException("velmora.Warning", PyExc_UserWarning, nullptr);
+  m.attr("Error") = py::handle(g_error);
+  m.attr("ArgumentError") = py::handle(g_argument_error);
+  m.attr("FileError") = py::handle(g_file_error);
+  m.attr("Warning") = py::handle(g_warning);
+  m.attr("IMAGE_OPTIONS") = PythonOptionNames(python_option_image);
+  m.attr("TRANSFER_OPTIONS") = PythonOptionNames(python_option_transfer);
+  py::list map_names;
+  for (const CTransferMapRow& row : TransferMaps())
+    map_names.append(row.m_name);
+  m.attr("TRANSFER_MAPS") = py::tuple(map_names);
+
+  py::class_<CPythonDocument>(m, "Document", "A Velmora document, opened as `velmora` opens it.")
+      .def_property_readonly("path", &CPythonDocument::Path, "The file the document was read from.")
+      .def_property_readonly("objects", &CPythonDocument::Objects,
+                             "The objects: dicts of name, id, kind ('mesh' or 'surface'), meshes, faces, "
+                             "material (name, or None for the default) and uv_bounds ((umin, vmin), (umax, "
+                             "vmax)) of the default meshes' texture coordinates, or None.")
+      .def(
+          "bake",
+          [](CPythonDocument& doc, const std::string& object, const py::object& size,
+             const std::optional<std::string>& image, int threads, const py::kwargs& kwargs)
+          { return doc.ObjectImage("BakeTextures", object, size, image, threads, kwargs); },
+          py::arg("object"), py::kw_only(), py::arg("size"), py::arg("image") = py::none(),
+          py::arg("threads") = 0,
+          "Bakes the object's diffuse appearance (BakeTextures, as `velmora bake`) and gives it a material "
+          "that shows the image. Writes `image` when given, the format by its extension. Options: padding, "
+          "samples, sample_at, bits, dither, as the program's flags. Returns the image written, (H, W, 3) "
+          "uint8 (uint16 for bits=16).")
+      .def(
+          "normal_map",
+          [](CPythonDocument& doc, const std::string& object, const py::object& size,
+             const std::optional<std::string>& image, int threads, const py::kwargs& kwargs)
+          { return doc.ObjectImage("GenerateNormalMap", object, size, image, threads, kwargs); },
+          py::arg("object"), py::kw_only(), py::arg("size"), py::arg("image") = py::none(),
+          py::arg("threads") = 0, "The object's normal map (GenerateNormalMap, as `velmora normalmap`).")
+      .def("transfer", &CPythonDocument::Transfer, py::kw_only(), py::arg("to"), py::arg("sources"),
+           py::arg("maps"), py::arg("size"), py::arg("images") = py::dict(), py::arg("threads") = 0,
+           "Bakes each map of the sources onto the target's texture space (TransferTextures, as `velmora "
+           "transfer`), one run per map in order; each run gives the target its material as the command "
+           "does. `images` maps a map name to the file to write. Options: front, rear, normal_y, samples, "
+           "cage, padding. Returns {map: (H, W, 3) uint8}.")
+      .def("save", &CPythonDocument::Save, py::arg("path"), "Writes the document to `path` atomically.")
+      .def(
+          "export_gltf", &CPythonDocument::ExportGltf, py::arg("path"), py::kw_only(),
+          py::arg("objects") = std::vector<std::string>(), py::arg("size") = py::make_tuple(256, 256),
+          py::arg("bake_missing") = false, py::arg("preview") = "", py::arg("threads") = 0,
+          "Writes the objects (all by default) as glTF (.glb, or .gltf with its .bin), as `velmora export`.");
+
+  m.def(
+      "open", [](const std::string& path) { return std::make_unique<CPythonDocument>(path); },
+      py::arg("path"),
+      "Opens a Velmora document as the program does (the plug-in loaded). FileError with the program's "
+      "message when it cannot be read.");
+  m.def("transfer_arrays", &TransferArrays, py::kw_only(), py::arg("low"), py::arg("high"), py::arg("maps"),
+        py::arg("size"), py::arg("threads") = 0,
+        "Transfers from meshes held in arrays, without a document: low=(positions (N,3) float32, indices "
+        "(F,3) uint32, uvs (N,2) float32[, normals (N,3)]), high=[(positions, indices[, normals]), ...]. "
+        "C-contiguous float32/uint32 arrays are read in place (others converted once). Options: front, "
+        "rear, normal_y, samples, padding. Returns {map: (H, W, 3) uint8}.");
+}
