@@ -103,7 +103,13 @@ void Report(const CPythonRunResult& result, CInterruptCheck& interrupt)
     if (PyErr_WarnEx(g_warning, warning.c_str(), 1) != 0) throw py::error_already_set();
   interrupt.RaiseIfInterrupted();
   if (result.m_exit_code == exit_success) return;
-  Raise(result.m_exit_code == exit_bad_input ? g_argument_error : g_error, result.m_error);
+  // A file that cannot be written or read is an OSError whatever the exit code says.
+  const bool bFile =
+      result.m_error.starts_with("cannot write ") || result.m_error.starts_with("cannot read ");
+  Raise(bFile                                  ? g_file_error
+        : result.m_exit_code == exit_bad_input ? g_argument_error
+                                               : g_error,
+        result.m_error);
 }
 
 // The keyword options as the program's texts.
@@ -191,12 +197,8 @@ std::optional<py::array> DecodePng16(const std::vector<unsigned char>& bytes)
   std::size_t size = 0;
   if (spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size) ||
       size != static_cast<std::size_t>(out.nbytes()) ||
-      spng_decode_image(ctx.get(), out.mutable_data(), size, SPNG_FMT_PNG, 0))
+      spng_decode_image(ctx.get(), out.mutable_data(), size, SPNG_FMT_PNG, 0)) // host-endian samples
     return std::nullopt;
-  // PNG stores big-endian samples.
-  std::uint16_t* sample = out.mutable_data();
-  for (py::ssize_t i = 0; i < out.size(); i++)
-    sample[i] = static_cast<std::uint16_t>((sample[i] >> 8) | (sample[i] << 8));
   return out;
 }
 
