@@ -1,12 +1,16 @@
 #!/usr/bin/python3
-"""Figures of velmora.transfer_arrays: the time of a call on a 2k-triangle target at 256 x 256, against
-the same bake at 1 x 1 (what the call costs besides the pixels: arguments, the mesh copies, the ray
-scene), and the peak memory of passing 10M floats.
+"""Figures of velmora.transfer_arrays: the time of a call on a 2k-triangle target at 256 x 256 (compare
+with bench/ArraysTransferBench.cpp, the same bake called from C++), and the peak memory of passing 10M
+floats of positions as float32 (read in place) against float64 (converted once): each in a process of
+its own, so that the difference of the peaks is what the conversion adds.
 
     PYTHONPATH=build/release/bin /usr/bin/python3 bench/python_transfer.py
 """
 
 import resource
+import statistics
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -23,27 +27,39 @@ def grid(n, z, wave):
     return positions, quads, uvs
 
 
-def best(call, runs=20):
+def timed(call, runs=300):
     times = []
     for _ in range(runs):
         start = time.perf_counter()
         call()
         times.append(time.perf_counter() - start)
-    return min(times)
+    return statistics.median(times), statistics.mean(times)
 
+
+def peak_growth(dtype):
+    """Peak RSS growth, MB, of a call given 10M floats of positions as `dtype`."""
+    rss = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+    n = 10_000_000 // 3 + 1
+    positions = np.random.default_rng(1).random((n, 3)).astype(dtype)
+    uvs = positions[:, :2].astype(np.float32)
+    indices = np.arange(3 * (n // 3), dtype=np.uint32).reshape(-1, 3)
+    high = np.zeros((3, 3), np.float32), np.zeros((1, 3), np.uint32)
+    before = rss()
+    velmora.transfer_arrays(low=(positions, indices, uvs), high=[high], maps=["height"], size=(1, 1))
+    return rss() - before
+
+
+if len(sys.argv) > 1:
+    print(peak_growth(np.dtype(sys.argv[1])))
+    sys.exit(0)
 
 low = grid(32, 0.0, 0.0)  # 2048 triangles
 high = grid(128, 0.02, 0.05)[:2]
-for size in [(256, 256), (1, 1)]:
-    seconds = best(lambda: velmora.transfer_arrays(low=low, high=[high], maps=["height"], size=size, front=0.2,
-                                                   rear=0.2))
-    print("transfer_arrays 2048 triangles at %dx%d: %.3f ms" % (size + (seconds * 1e3,)))
-
-rss = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
-n = 10_000_000 // 3 + 1  # 10M floats of positions
-positions = np.random.default_rng(1).random((n, 3), dtype=np.float32)
-uvs = positions[:, :2].copy()
-indices = np.arange(3 * (n // 3), dtype=np.uint32).reshape(-1, 3)
-before = rss()
-velmora.transfer_arrays(low=(positions, indices, uvs), high=[(positions, indices)], maps=["height"], size=(1, 1))
-print("10M floats of positions (%.0f MB): peak RSS grew by %.0f MB" % (positions.nbytes / 1e6, rss() - before))
+median, mean = timed(lambda: velmora.transfer_arrays(low=low, high=[high], maps=["height"], size=(256, 256),
+                                                    front=0.2, rear=0.2))
+print("transfer_arrays 2048 triangles at 256x256: median %.3f ms, mean %.3f ms" % (median * 1e3, mean * 1e3))
+growth = {}
+for dtype in ["float32", "float64"]:
+    out = subprocess.run([sys.executable, __file__, dtype], capture_output=True, text=True, check=True)
+    growth[dtype] = float(out.stdout)
+    print("10M floats of positions as %s: peak RSS grew by %.0f MB" % (dtype, growth[dtype]))
