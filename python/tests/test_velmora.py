@@ -1,5 +1,8 @@
 """The velmora module: documents, the program's images as arrays, transfers from arrays, errors."""
 
+import _thread
+import threading
+import time
 import warnings
 
 import numpy as np
@@ -163,3 +166,17 @@ def test_save_and_export_write_as_the_program(examples, tmp_path):
     assert {row["name"] for row in saved.objects} == {"Low", "Detailed"}
     doc.export_gltf(str(tmp_path / "model.glb"), objects=["Low"], size=(16, 16), bake_missing=True)
     assert (tmp_path / "model.glb").read_bytes()[:4] == b"glTF"
+
+
+def test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call(examples):
+    doc = velmora.open(str(examples / "transfer.velmora"))
+    timer = threading.Timer(0.05, _thread.interrupt_main)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt) as interrupted:
+            doc.transfer(to="Low", sources=["Detailed"], maps=["ambient-occlusion"], size=(512, 512), samples=64)
+            time.sleep(30)  # reached only when the bake missed the signal
+    finally:
+        timer.cancel()
+    assert interrupted.traceback[-1].name == "test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call"
+    assert "doc.transfer" in str(interrupted.traceback[-1].statement)
