@@ -21,10 +21,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <ImfRgbaFile.h>
 #include <spng.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -202,9 +205,43 @@ std::optional<py::array> DecodePng16(const std::vector<unsigned char>& bytes)
   return out;
 }
 
-// The image file a command wrote, as an array: uint16 for a 16-bit PNG, else uint8.
+// An OpenEXR file that a command wrote, as float32 linear values, top row first.
+py::array ReadExr(const std::string& path)
+{
+  try
+  {
+    Imf::RgbaInputFile file(path.c_str());
+    const Imath::Box2i window = file.dataWindow();
+    const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+    std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    file.setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y) * width, 1,
+                        static_cast<std::size_t>(width));
+    file.readPixels(window.min.y, window.max.y);
+    py::array_t<float> out(
+        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t(3)});
+    float* to = out.mutable_data();
+    for (const Imf::Rgba& pixel : pixels)
+    {
+      *to++ = pixel.r;
+      *to++ = pixel.g;
+      *to++ = pixel.b;
+    }
+    return out;
+  }
+  catch (const std::exception& e)
+  {
+    Raise(g_error, "cannot read " + path + ": " + e.what());
+  }
+}
+
+// The image file a command wrote, as an array: float32 for OpenEXR, uint16 for a 16-bit PNG,
+// else uint8.
 py::array ReadImageFile(const std::string& path)
 {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".exr") return ReadExr(path);
   std::ifstream file(path, std::ios::binary);
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
   if (!file.good() && !file.eof()) Raise(g_file_error, "cannot read " + path);
@@ -298,52 +335,45 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
   return mesh;
 }
 
-// The transfer's command options read as TransferTextures reads them (the same names and
-// checks), for bakes without a command.
-CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map)
+// The transfer's command options read as TransferTextures reads them (the same names,
+// checks and messages), for bakes without a command and to refuse a bad value as a bad
+// argument before a command runs. The cage names an object: only a command takes it.
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage)
 {
   CTransferOptions out;
   out.m_map = map;
-  const auto number = [&](const std::string& name, const std::string& text) -> double
+  // The whole text as a finite number of at least `min` (and whole when asked), else the
+  // command's message.
+  const auto number =
+      [](const std::string& text, double min, double max, bool bWhole, const std::string& message)
   {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end || !std::isfinite(value) || value < 0)
-      Raise(g_argument_error, "bad " + name + " " + text + ": expected a number of 0 or more");
+    if (text.empty() || *end || !std::isfinite(value) || value < min || value > max ||
+        (bWhole && value != std::floor(value)))
+      Raise(g_argument_error, message);
     return value;
   };
   for (const auto& [name, text] : options.m_transfer)
   {
+    const std::string bad = "bad " + name + " " + text + ": expected ";
     if (name == "Front" || name == "Rear")
-      (name == "Front" ? out.m_front : out.m_rear) = text == "auto" ? -1.0 : number(name, text);
+      (name == "Front" ? out.m_front : out.m_rear) =
+          text == "auto" ? -1.0 : number(text, 0, HUGE_VAL, false, bad + "a distance of 0 or more, or auto");
     else if (name == "NormalY")
     {
-      if (text != "up" && text != "down")
-        Raise(g_argument_error, "bad NormalY " + text + ": expected up (OpenGL) or down (DirectX)");
+      if (text != "up" && text != "down") Raise(g_argument_error, bad + "up (OpenGL) or down (DirectX)");
       out.m_bGreenDown = text == "down";
     }
     else if (name == "Samples")
-    {
-      const double samples = number(name, text);
-      if (samples != std::floor(samples) || samples < 1 || samples > 4096)
-        Raise(g_argument_error, "bad Samples " + text + ": expected a whole number from 1 to 4096");
-      out.m_samples = static_cast<int>(samples);
-    }
+      out.m_samples = static_cast<int>(number(text, 1, 4096, true, bad + "a whole number from 1 to 4096"));
     else if (name == "Padding")
-    {
-      if (text == "infinite")
-        out.m_padding = kInfinitePadding;
-      else
-      {
-        const double padding = number(name, text);
-        if (padding != std::floor(padding) || padding > 65536)
-          Raise(g_argument_error,
-                "bad Padding " + text + ": expected a whole number of pixels from 0 to 65536, or infinite");
-        out.m_padding = static_cast<int>(padding);
-      }
-    }
-    else
-      Raise(g_argument_error, "transfer_arrays takes no " + name + " option");
+      out.m_padding = text == "infinite" ? kInfinitePadding
+                                         : static_cast<int>(number(text, 0, 65536, true,
+                                                                   bad + "a whole number of pixels from 0 to "
+                                                                         "65536, or infinite"));
+    else if (name != "Cage" || !bCage)
+      Raise(g_argument_error, "transfer_arrays takes no cage: it names an object of a document");
   }
   return out;
 }
@@ -448,6 +478,7 @@ public:
     }
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
+    TransferOptionsOf(options, ETransferMap::height, true);
     for (const auto& [key, value] : images)
       MapRow(py::str(key));
     CScratchFolder scratch;
@@ -529,7 +560,7 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   for (const std::string& map : maps)
     rows.push_back(&MapRow(map));
   for (const CTransferMapRow* row : rows)
-    TransferOptionsOf(options, row->m_map); // every option checked before any work
+    TransferOptionsOf(options, row->m_map, false); // every option checked before any work
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)
@@ -560,7 +591,7 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
                       {
                         const CTransferResult transfer =
                             CTransferBaker(width, height, objects[0], sources, nullptr,
-                                           TransferOptionsOf(options, rows[k]->m_map))
+                                           TransferOptionsOf(options, rows[k]->m_map, false))
                                 .Bake(images[k]);
                         if (!transfer.m_bDone)
                         {
@@ -619,7 +650,7 @@ PYBIND11_MODULE(velmora, m)
           "Bakes the object's diffuse appearance (BakeTextures, as `velmora bake`) and gives it a material "
           "that shows the image. Writes `image` when given, the format by its extension. Options: padding, "
           "samples, sample_at, bits, dither, as the program's flags. Returns the image written, (H, W, 3) "
-          "uint8 (uint16 for bits=16).")
+          "uint8 (uint16 for bits=16, float32 for an .exr image).")
       .def(
           "normal_map",
           [](CPythonDocument& doc, const std::string& object, const py::object& size,

@@ -52,7 +52,7 @@ class Document:
         sample_at: Literal["corner", "centre"] = "corner",
         bits: Literal[8, 16] = 8,
         dither: bool = False,
-    ) -> npt.NDArray[Union[np.uint8, np.uint16]]: ...
+    ) -> npt.NDArray[Union[np.uint8, np.uint16, np.float32]]: ...
     def normal_map(
         self,
         object: str,
@@ -65,7 +65,7 @@ class Document:
         sample_at: Literal["corner", "centre"] = "corner",
         bits: Literal[8, 16] = 8,
         dither: bool = False,
-    ) -> npt.NDArray[Union[np.uint8, np.uint16]]: ...
+    ) -> npt.NDArray[Union[np.uint8, np.uint16, np.float32]]: ...
     def transfer(
         self,
         *,

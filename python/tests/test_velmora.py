@@ -49,6 +49,19 @@ def test_document_bakes_equal_the_program_png(examples, tmp_path, program, metho
         "Ball", size=SIZE, **options), expected)
 
 
+def test_an_exr_image_comes_back_as_linear_floats(examples, tmp_path, program):
+    exr = tmp_path / "program.exr"
+    program("bake", examples / "bake.velmora", "Ball", "--image", exr, "--size", "%dx%d" % SIZE)
+    written = tmp_path / "module.exr"
+    array = velmora.open(str(examples / "bake.velmora")).bake("Ball", size=SIZE, image=str(written))
+    assert written.read_bytes() == exr.read_bytes()
+    assert array.dtype == np.float32 and array.shape == (SIZE[1], SIZE[0], 3)
+    # Linear light: the sRGB encoding of the floats gives the 8-bit bake within a step.
+    encoded = np.where(array <= 0.0031308, 12.92 * array, 1.055 * np.power(np.clip(array, 0, 1), 1 / 2.4) - 0.055)
+    eight = velmora.open(str(examples / "bake.velmora")).bake("Ball", size=SIZE)
+    assert np.abs(np.round(encoded * 255) - eight).max() <= 1
+
+
 @pytest.mark.parametrize("map_name", velmora.TRANSFER_MAPS)
 def test_document_transfers_equal_the_program_png(examples, tmp_path, program, map_name):
     png = tmp_path / "program.png"
@@ -142,6 +155,8 @@ def test_errors_carry_the_program_message(examples, tmp_path):
         doc.transfer(to="Ball", sources=["Ball"], maps=["shiny"], size=SIZE)
     with pytest.raises(velmora.FileError, match="cannot write"):
         doc.bake("Ball", size=SIZE, image=str(tmp_path / "no" / "such" / "folder.png"))
+    with pytest.raises(ValueError, match="bad Samples 0: expected a whole number from 1 to 4096"):
+        doc.transfer(to="Ball", sources=["Ball"], maps=["height"], size=SIZE, samples=0)
     with pytest.raises(velmora.Error):
         doc.transfer(to="Ball", sources=["Ball"], maps=["height"], size=SIZE, front=1e12)
 
