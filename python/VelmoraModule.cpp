@@ -10,8 +10,9 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
-#include "host/rhino/ImageDecoding.h"
 #include "python/ArrayMeshes.h"
+#include "python/ImageArrays.h"
+#include "python/PythonErrors.h"
 #include "python/PythonOptions.h"
 #include "python/PythonRun.h"
 #include "transfer/TransferBaker.h"
@@ -21,34 +22,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <ImfRgbaFile.h>
-#include <spng.h>
-
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace py = pybind11;
 
 namespace
 {
-PyObject* g_error = nullptr;          // velmora.Error
-PyObject* g_argument_error = nullptr; // velmora.ArgumentError(Error, ValueError)
-PyObject* g_file_error = nullptr;     // velmora.FileError(Error, OSError)
-PyObject* g_warning = nullptr;        // velmora.Warning(UserWarning)
-
-[[noreturn]] void Raise(PyObject* type, const std::string& message)
-{
-  PyErr_SetString(type, message.c_str());
-  throw py::error_already_set();
-}
 
 // The folder this module lies in: the plug-in module is beside it.
 std::filesystem::path ModuleFolder()
@@ -64,55 +48,7 @@ void LoadPlugIn()
   const char* env = std::getenv("VELMORA_PLUGIN");
   const std::string path = env && *env ? env : (ModuleFolder() / "Velmora.rhp").string();
   std::string error;
-  if (!PythonLoadPlugIn(path, error)) Raise(g_file_error, error);
-}
-
-// Ctrl-C while a bake runs: the hook takes the GIL at each progress step and keeps the
-// KeyboardInterrupt that the signal handler raised, to raise it when the bake returns.
-class CInterruptCheck
-{
-public:
-  CPythonProgressHook Hook()
-  {
-    return [this]
-    {
-      if (m_type) return false;
-      py::gil_scoped_acquire gil;
-      if (PyErr_CheckSignals() == 0) return true;
-      PyErr_Fetch(&m_type, &m_value, &m_traceback);
-      return false;
-    };
-  }
-  // With the GIL: raises what was kept.
-  void RaiseIfInterrupted()
-  {
-    if (!m_type) return;
-    PyErr_Restore(m_type, m_value, m_traceback);
-    m_type = m_value = m_traceback = nullptr;
-    throw py::error_already_set();
-  }
-
-private:
-  PyObject* m_type = nullptr;
-  PyObject* m_value = nullptr;
-  PyObject* m_traceback = nullptr;
-};
-
-// With the GIL: the warnings through Python's warnings module, then the failure as an
-// exception of the kind its exit code says.
-void Report(const CPythonRunResult& result, CInterruptCheck& interrupt)
-{
-  for (const std::string& warning : result.m_warnings)
-    if (PyErr_WarnEx(g_warning, warning.c_str(), 1) != 0) throw py::error_already_set();
-  interrupt.RaiseIfInterrupted();
-  if (result.m_exit_code == exit_success) return;
-  // A file that cannot be written or read is an OSError whatever the exit code says.
-  const bool bFile =
-      result.m_error.starts_with("cannot write ") || result.m_error.starts_with("cannot read ");
-  Raise(bFile                                  ? g_file_error
-        : result.m_exit_code == exit_bad_input ? g_argument_error
-                                               : g_error,
-        result.m_error);
+  if (!PythonLoadPlugIn(path, error)) RaisePythonError(EPythonError::file, error);
 }
 
 // The keyword options as the program's texts.
@@ -132,7 +68,8 @@ std::vector<CPythonOptionValue> OptionValues(const py::kwargs& kwargs)
     else if (py::isinstance<py::float_>(value))
       option.m_text = py::str(py::repr(value));
     else
-      Raise(g_argument_error, "bad " + option.m_name + ": expected a number, a text or True/False");
+      RaisePythonError(EPythonError::argument,
+                       "bad " + option.m_name + ": expected a number, a text or True/False");
     values.push_back(std::move(option));
   }
   return values;
@@ -142,7 +79,8 @@ CPythonOptions ReadOptions(const py::kwargs& kwargs, EPythonOptionUse use)
 {
   CPythonOptions options;
   std::string error;
-  if (!ReadPythonOptions(OptionValues(kwargs), use, options, error)) Raise(g_argument_error, error);
+  if (!ReadPythonOptions(OptionValues(kwargs), use, options, error))
+    RaisePythonError(EPythonError::argument, error);
   return options;
 }
 
@@ -156,11 +94,13 @@ std::pair<int, int> ReadSize(const py::object& size)
   }
   catch (const py::cast_error&)
   {
-    Raise(g_argument_error, "bad size: expected (width, height), whole numbers of pixels from 1 to 65536");
+    RaisePythonError(EPythonError::argument,
+                     "bad size: expected (width, height), whole numbers of pixels from 1 to 65536");
   }
   if (wh.first < 1 || wh.second < 1 || wh.first > 65536 || wh.second > 65536)
-    Raise(g_argument_error, "bad size (" + std::to_string(wh.first) + ", " + std::to_string(wh.second) +
-                                "): expected whole numbers of pixels from 1 to 65536");
+    RaisePythonError(EPythonError::argument, "bad size (" + std::to_string(wh.first) + ", " +
+                                                 std::to_string(wh.second) +
+                                                 "): expected whole numbers of pixels from 1 to 65536");
   return wh;
 }
 
@@ -171,7 +111,7 @@ public:
   CScratchFolder()
   {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-python-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Raise(g_file_error, "cannot make a temporary folder");
+    if (!mkdtemp(pattern.data())) RaisePythonError(EPythonError::file, "cannot make a temporary folder");
     m_path = pattern;
   }
   ~CScratchFolder()
@@ -186,88 +126,6 @@ public:
 private:
   std::filesystem::path m_path;
 };
-
-// A 16-bit RGB PNG's samples, top row first; nullopt for any other PNG.
-std::optional<py::array> DecodePng16(const std::vector<unsigned char>& bytes)
-{
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
-  spng_ihdr ihdr{};
-  if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) || spng_get_ihdr(ctx.get(), &ihdr) ||
-      ihdr.bit_depth != 16 || ihdr.color_type != SPNG_COLOR_TYPE_TRUECOLOR)
-    return std::nullopt;
-  py::array_t<std::uint16_t> out(
-      {static_cast<py::ssize_t>(ihdr.height), static_cast<py::ssize_t>(ihdr.width), py::ssize_t(3)});
-  std::size_t size = 0;
-  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size) ||
-      size != static_cast<std::size_t>(out.nbytes()) ||
-      spng_decode_image(ctx.get(), out.mutable_data(), size, SPNG_FMT_PNG, 0)) // host-endian samples
-    return std::nullopt;
-  return out;
-}
-
-// An OpenEXR file that a command wrote, as float32 linear values, top row first.
-py::array ReadExr(const std::string& path)
-{
-  try
-  {
-    Imf::RgbaInputFile file(path.c_str());
-    const Imath::Box2i window = file.dataWindow();
-    const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
-    std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    file.setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y) * width, 1,
-                        static_cast<std::size_t>(width));
-    file.readPixels(window.min.y, window.max.y);
-    py::array_t<float> out(
-        {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t(3)});
-    float* to = out.mutable_data();
-    for (const Imf::Rgba& pixel : pixels)
-    {
-      *to++ = pixel.r;
-      *to++ = pixel.g;
-      *to++ = pixel.b;
-    }
-    return out;
-  }
-  catch (const std::exception& e)
-  {
-    Raise(g_error, "cannot read " + path + ": " + e.what());
-  }
-}
-
-// The image file a command wrote, as an array: float32 for OpenEXR, uint16 for a 16-bit PNG,
-// else uint8.
-py::array ReadImageFile(const std::string& path)
-{
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".exr") return ReadExr(path);
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
-  if (!file.good() && !file.eof()) Raise(g_file_error, "cannot read " + path);
-  if (std::optional<py::array> wide = DecodePng16(bytes)) return *wide;
-  CRhinoDecodedImage image;
-  std::string reason;
-  if (!RhinoDecodeImage(bytes.data(), bytes.size(), image, reason)) Raise(g_error, path + ": " + reason);
-  py::array_t<std::uint8_t> out(
-      {static_cast<py::ssize_t>(image.m_height), static_cast<py::ssize_t>(image.m_width), py::ssize_t(3)});
-  std::copy(image.m_rgb.begin(), image.m_rgb.end(), out.mutable_data());
-  return out;
-}
-
-// An 8-bit bitmap as an array, top row first.
-py::array DibArray(const CRhinoDib& dib)
-{
-  py::array_t<std::uint8_t> out(
-      {static_cast<py::ssize_t>(dib.Height()), static_cast<py::ssize_t>(dib.Width()), py::ssize_t(3)});
-  std::uint8_t* to = out.mutable_data();
-  for (int y = dib.Height() - 1; y >= 0; y--)
-  {
-    const unsigned char* row = dib.Row(y);
-    to = std::copy(row, row + 3 * static_cast<std::size_t>(dib.Width()), to);
-  }
-  return out;
-}
 
 // A mesh of transfer_arrays, its arrays borrowed from the arguments (kept alive by them).
 struct CArgumentMesh
@@ -285,10 +143,11 @@ py::array_t<T, py::array::c_style> Rows(const py::handle& value, int columns, co
   if (!array)
   {
     PyErr_Clear();
-    Raise(g_argument_error, argument + ": expected an array of numbers");
+    RaisePythonError(EPythonError::argument, argument + ": expected an array of numbers");
   }
   if (array.ndim() != 2 || array.shape(1) != columns)
-    Raise(g_argument_error, argument + ": expected shape (N, " + std::to_string(columns) + ")");
+    RaisePythonError(EPythonError::argument,
+                     argument + ": expected shape (N, " + std::to_string(columns) + ")");
   return array;
 }
 
@@ -301,12 +160,13 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
   }
   catch (const py::cast_error&)
   {
-    Raise(g_argument_error, argument + ": expected a tuple of arrays");
+    RaisePythonError(EPythonError::argument, argument + ": expected a tuple of arrays");
   }
   const std::size_t min = bLow ? 3 : 2, max = bLow ? 4 : 3;
   if (tuple.size() < min || tuple.size() > max)
-    Raise(g_argument_error, argument + (bLow ? ": expected (positions, indices, uvs[, normals])"
-                                             : ": expected (positions, indices[, normals])"));
+    RaisePythonError(EPythonError::argument,
+                     argument + (bLow ? ": expected (positions, indices, uvs[, normals])"
+                                      : ": expected (positions, indices[, normals])"));
   CArgumentMesh mesh;
   auto positions = Rows<float>(tuple[0], 3, argument + " positions");
   auto indices = Rows<std::uint32_t>(tuple[1], 3, argument + " indices");
@@ -320,7 +180,7 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
   {
     auto uvs = Rows<float>(tuple[2], 2, argument + " uvs");
     if (static_cast<std::size_t>(uvs.shape(0)) != mesh.m_arrays.m_vertex_count)
-      Raise(g_argument_error, argument + " uvs: expected one row per position");
+      RaisePythonError(EPythonError::argument, argument + " uvs: expected one row per position");
     mesh.m_arrays.m_uvs = uvs.data();
     mesh.m_keep.push_back(uvs);
   }
@@ -328,7 +188,7 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
   {
     auto normals = Rows<float>(tuple[normals_at], 3, argument + " normals");
     if (static_cast<std::size_t>(normals.shape(0)) != mesh.m_arrays.m_vertex_count)
-      Raise(g_argument_error, argument + " normals: expected one row per position");
+      RaisePythonError(EPythonError::argument, argument + " normals: expected one row per position");
     mesh.m_arrays.m_normals = normals.data();
     mesh.m_keep.push_back(normals);
   }
@@ -351,7 +211,7 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end || !std::isfinite(value) || value < min || value > max ||
         (bWhole && value != std::floor(value)))
-      Raise(g_argument_error, message);
+      RaisePythonError(EPythonError::argument, message);
     return value;
   };
   for (const auto& [name, text] : options.m_transfer)
@@ -362,7 +222,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
           text == "auto" ? -1.0 : number(text, 0, HUGE_VAL, false, bad + "a distance of 0 or more, or auto");
     else if (name == "NormalY")
     {
-      if (text != "up" && text != "down") Raise(g_argument_error, bad + "up (OpenGL) or down (DirectX)");
+      if (text != "up" && text != "down")
+        RaisePythonError(EPythonError::argument, bad + "up (OpenGL) or down (DirectX)");
       out.m_bGreenDown = text == "down";
     }
     else if (name == "Samples")
@@ -373,7 +234,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
                                                                    bad + "a whole number of pixels from 0 to "
                                                                          "65536, or infinite"));
     else if (name != "Cage" || !bCage)
-      Raise(g_argument_error, "transfer_arrays takes no cage: it names an object of a document");
+      RaisePythonError(EPythonError::argument,
+                       "transfer_arrays takes no cage: it names an object of a document");
   }
   return out;
 }
@@ -381,7 +243,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
 const CTransferMapRow& MapRow(const std::string& name)
 {
   const CTransferMapRow* row = FindTransferMap(name);
-  if (!row) Raise(g_argument_error, "bad map " + name + ": expected one of " + TransferMapNames());
+  if (!row)
+    RaisePythonError(EPythonError::argument, "bad map " + name + ": expected one of " + TransferMapNames());
   return *row;
 }
 
@@ -397,7 +260,7 @@ public:
       py::gil_scoped_release release;
       m_doc = CHostSession::ReadDocument(path, error);
     }
-    if (!m_doc) Raise(g_file_error, error);
+    if (!m_doc) RaisePythonError(EPythonError::file, error);
   }
 
   std::string Path() const { return m_doc->Path(); }
@@ -454,26 +317,29 @@ public:
     const CPythonOptions options = ReadOptions(kwargs, python_option_image);
     std::string error;
     if (!ReadImageOptionFlags(options.m_image, run.m_answers.m_image_options, error))
-      Raise(g_argument_error, error);
+      RaisePythonError(EPythonError::argument, error);
     CScratchFolder scratch;
     const std::string path = image ? *image : scratch.File("image.png");
     run.m_answers.m_image_path = path;
     run.m_outputs.push_back({path});
     Run(run);
-    return ReadImageFile(path);
+    return ReadImageFileArray(path);
   }
 
   py::dict Transfer(const std::string& to, const std::vector<std::string>& sources,
                     const std::vector<std::string>& maps, const py::object& size, const py::dict& images,
                     int threads, const py::kwargs& kwargs)
   {
-    if (sources.empty()) Raise(g_argument_error, "bad sources: expected one or more objects");
-    if (maps.empty()) Raise(g_argument_error, "bad maps: expected one or more of " + TransferMapNames());
+    if (sources.empty())
+      RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
+    if (maps.empty())
+      RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
     std::string picked;
     for (const std::string& source : sources)
     {
       if (source.find(',') != std::string::npos)
-        Raise(g_argument_error, "bad source " + source + ": an object name with a comma cannot be picked");
+        RaisePythonError(EPythonError::argument,
+                         "bad source " + source + ": an object name with a comma cannot be picked");
       picked += (picked.empty() ? "" : ",") + source;
     }
     const auto [width, height] = ReadSize(size);
@@ -501,7 +367,7 @@ public:
       for (const auto& option : options.m_transfer)
         run.m_answers.m_options.push_back(option);
       Run(run);
-      arrays[py::str(map)] = ReadImageFile(path);
+      arrays[py::str(map)] = ReadImageFileArray(path);
     }
     return arrays;
   }
@@ -510,9 +376,9 @@ public:
   {
     int refused_code = 0;
     if (std::string refused = CheckRunOutputs({{path, true}}, *m_doc, false, refused_code); !refused.empty())
-      Raise(g_file_error, refused);
+      RaisePythonError(EPythonError::file, refused);
     std::string error;
-    if (!CRhinoDocumentFile::Write(*m_doc, path, error)) Raise(g_file_error, error);
+    if (!CRhinoDocumentFile::Write(*m_doc, path, error)) RaisePythonError(EPythonError::file, error);
   }
 
   void ExportGltf(const std::string& path, const std::vector<std::string>& objects, const py::object& size,
@@ -543,7 +409,7 @@ private:
       py::gil_scoped_release release;
       result = RunPythonCommand(*m_doc, run, interrupt.Hook());
     }
-    Report(result, interrupt);
+    ReportPythonRun(result, interrupt);
   }
 
   std::unique_ptr<CRhinoDoc> m_doc;
@@ -552,9 +418,12 @@ private:
 py::dict TransferArrays(const py::object& low, const py::list& high, const std::vector<std::string>& maps,
                         const py::object& size, int threads, const py::kwargs& kwargs)
 {
-  const auto [width, height] = ReadSize(size);
-  if (maps.empty()) Raise(g_argument_error, "bad maps: expected one or more of " + TransferMapNames());
-  if (high.empty()) Raise(g_argument_error, "high: expected one or more meshes");
+  // Plain names, not a structured binding: the bake's lambda captures them.
+  const std::pair<int, int> wh = ReadSize(size);
+  const int width = wh.first, height = wh.second;
+  if (maps.empty())
+    RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
+  if (high.empty()) RaisePythonError(EPythonError::argument, "high: expected one or more meshes");
   const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
   std::vector<const CTransferMapRow*> rows;
   for (const std::string& map : maps)
@@ -602,9 +471,9 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
                       return true;
                     });
   }
-  if (error.starts_with("low") || error.starts_with("high")) Raise(g_argument_error, error);
+  if (error.starts_with("low") || error.starts_with("high")) RaisePythonError(EPythonError::argument, error);
   if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};
-  Report(result, interrupt);
+  ReportPythonRun(result, interrupt);
   py::dict arrays;
   for (std::size_t k = 0; k < rows.size(); k++)
     arrays[py::str(rows[k]->m_name)] = DibArray(images[k]);
@@ -616,17 +485,7 @@ PYBIND11_MODULE(velmora, m)
 {
   m.doc() = "Velmora's texture baker from Python: documents, bakes, normal maps, transfers and glTF export, "
             "with images as numpy arrays (H, W, 3), top row first.";
-  g_error = PyErr_NewException("velmora.Error", PyExc_Exception, nullptr);
-  g_argument_error =
-      PyErr_NewException("velmora.ArgumentError",
-                         py::make_tuple(py::handle(g_error), py::handle(PyExc_ValueError)).ptr(), nullptr);
-  g_file_error = PyErr_NewException(
-      "velmora.FileError", py::make_tuple(py::handle(g_error), py::handle(PyExc_OSError)).ptr(), nullptr);
-  g_warning = PyErr_NewException("velmora.Warning", PyExc_UserWarning, nullptr);
-  m.attr("Error") = py::handle(g_error);
-  m.attr("ArgumentError") = py::handle(g_argument_error);
-  m.attr("FileError") = py::handle(g_file_error);
-  m.attr("Warning") = py::handle(g_warning);
+  AddPythonErrors(m);
   m.attr("IMAGE_OPTIONS") = PythonOptionNames(python_option_image);
   m.attr("TRANSFER_OPTIONS") = PythonOptionNames(python_option_transfer);
   py::list map_names;
