@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoDocumentFile.h"
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -114,6 +115,20 @@ bool PythonLoadPlugIn(const std::string& path, std::string& error)
   }
   if (!g_bLoaded) error = g_load_error;
   return g_bLoaded;
+}
+
+std::unique_ptr<CRhinoDoc> PythonReadDocument(const std::string& path, std::string& error)
+{
+  std::lock_guard<std::mutex> lock(g_host_mutex);
+  return CHostSession::ReadDocument(path, error);
+}
+
+bool PythonSaveDocument(CRhinoDoc& doc, const std::string& path, std::string& error)
+{
+  std::lock_guard<std::mutex> lock(g_host_mutex);
+  int refused_code = exit_success;
+  error = CheckRunOutputs({{path, true}}, doc, false, refused_code);
+  return error.empty() && CRhinoDocumentFile::Write(doc, path, error);
 }
 
 CPythonRunResult RunPythonCommand(CRhinoDoc& doc, const CPythonCommandRun& run,

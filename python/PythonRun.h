@@ -3,7 +3,8 @@
 // session loads it), and commands run on a document as `velmora run` runs them: the objects
 // pre-selected, the prompts answered from the call's arguments (the program's console user
 // interface with nobody to ask), every output checked before any work. The host is one per
-// process, so runs take turns (a lock held for the whole run).
+// process, so everything here takes turns (a lock held for the whole call): call it without
+// the GIL, since a run's progress hook takes the GIL while it holds the lock.
 
 #include "app/ConsoleUserInterface.h"
 #include "app/OutputCheck.h"
@@ -18,6 +19,12 @@ class CRhinoDoc;
 // Loads the plug-in module at `path` the first time (later calls return what the first
 // gave). False with the host's one-line reason.
 bool PythonLoadPlugIn(const std::string& path, std::string& error);
+
+// Reads the document at `path` as the program's host session does; null with its reason.
+std::unique_ptr<CRhinoDoc> PythonReadDocument(const std::string& path, std::string& error);
+// Writes `doc` to `path` as `velmora run --save PATH` does (the output checked first); false
+// with the reason.
+bool PythonSaveDocument(CRhinoDoc& doc, const std::string& path, std::string& error);
 
 // A hook called on the baking thread at each step of the progress meter. Returns false to
 // ask the run to stop; the host's meter has no way to stop a bake, so the run only reports

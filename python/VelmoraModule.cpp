@@ -5,10 +5,8 @@
 // Bakes run with the GIL released; Ctrl-C is checked at each progress step.
 
 #include "app/ExitCode.h"
-#include "app/HostSession.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
-#include "host/rhino/CRhinoDocumentFile.h"
 #include "host/rhino/CRhinoObject.h"
 #include "python/ArrayMeshes.h"
 #include "python/ImageArrays.h"
@@ -48,7 +46,12 @@ void LoadPlugIn()
   const char* env = std::getenv("VELMORA_PLUGIN");
   const std::string path = env && *env ? env : (ModuleFolder() / "Velmora.rhp").string();
   std::string error;
-  if (!PythonLoadPlugIn(path, error)) RaisePythonError(EPythonError::file, error);
+  bool bLoaded = false;
+  {
+    py::gil_scoped_release release;
+    bLoaded = PythonLoadPlugIn(path, error);
+  }
+  if (!bLoaded) RaisePythonError(EPythonError::file, error);
 }
 
 // The keyword options as the program's texts.
@@ -258,7 +261,7 @@ public:
     std::string error;
     {
       py::gil_scoped_release release;
-      m_doc = CHostSession::ReadDocument(path, error);
+      m_doc = PythonReadDocument(path, error);
     }
     if (!m_doc) RaisePythonError(EPythonError::file, error);
   }
@@ -374,11 +377,13 @@ public:
 
   void Save(const std::string& path)
   {
-    int refused_code = 0;
-    if (std::string refused = CheckRunOutputs({{path, true}}, *m_doc, false, refused_code); !refused.empty())
-      RaisePythonError(EPythonError::file, refused);
     std::string error;
-    if (!CRhinoDocumentFile::Write(*m_doc, path, error)) RaisePythonError(EPythonError::file, error);
+    bool bSaved = false;
+    {
+      py::gil_scoped_release release;
+      bSaved = PythonSaveDocument(*m_doc, path, error);
+    }
+    if (!bSaved) RaisePythonError(EPythonError::file, error);
   }
 
   void ExportGltf(const std::string& path, const std::vector<std::string>& objects, const py::object& size,
@@ -428,8 +433,10 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   std::vector<const CTransferMapRow*> rows;
   for (const std::string& map : maps)
     rows.push_back(&MapRow(map));
+  // Every option checked before any work.
+  std::vector<CTransferOptions> bakes;
   for (const CTransferMapRow* row : rows)
-    TransferOptionsOf(options, row->m_map, false); // every option checked before any work
+    bakes.push_back(TransferOptionsOf(options, row->m_map, false));
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)
@@ -442,34 +449,33 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   std::string error;
   {
     py::gil_scoped_release release;
-    CRhinoDoc doc;
-    std::vector<const CRhinoObject*> objects;
-    for (std::size_t i = 0; i < meshes.size() && error.empty(); i++)
-    {
-      ON_Mesh mesh;
-      if (BuildArrayMesh(meshes[i].m_arrays, i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]", mesh,
-                         error))
-        objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
-    }
-    if (error.empty())
-      RunPythonWork(threads, interrupt.Hook(), result,
-                    [&]
-                    {
-                      const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
-                      for (std::size_t k = 0; k < rows.size(); k++)
-                      {
-                        const CTransferResult transfer =
-                            CTransferBaker(width, height, objects[0], sources, nullptr,
-                                           TransferOptionsOf(options, rows[k]->m_map, false))
-                                .Bake(images[k]);
-                        if (!transfer.m_bDone)
-                        {
-                          error = transfer.m_error;
-                          return false;
-                        }
-                      }
-                      return true;
-                    });
+    RunPythonWork(
+        threads, interrupt.Hook(), result,
+        [&]
+        {
+          CRhinoDoc doc;
+          std::vector<const CRhinoObject*> objects;
+          for (std::size_t i = 0; i < meshes.size(); i++)
+          {
+            ON_Mesh mesh;
+            if (!BuildArrayMesh(meshes[i].m_arrays, i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]",
+                                mesh, error))
+              return false;
+            objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
+          }
+          const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
+          for (std::size_t k = 0; k < bakes.size(); k++)
+          {
+            const CTransferResult transfer =
+                CTransferBaker(width, height, objects[0], sources, nullptr, bakes[k]).Bake(images[k]);
+            if (!transfer.m_bDone)
+            {
+              error = transfer.m_error;
+              return false;
+            }
+          }
+          return true;
+        });
   }
   if (error.starts_with("low") || error.starts_with("high")) RaisePythonError(EPythonError::argument, error);
   if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};

@@ -1,6 +1,7 @@
 """The velmora module: documents, the program's images as arrays, transfers from arrays, errors."""
 
 import _thread
+import concurrent.futures
 import threading
 import time
 import warnings
@@ -195,3 +196,17 @@ def test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call(examples):
         timer.cancel()
     assert interrupted.traceback[-1].name == "test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call"
     assert "doc.transfer" in str(interrupted.traceback[-1].statement)
+
+
+def test_bakes_from_several_python_threads_take_turns_with_the_same_results(examples):
+    low, high = grid(8, 0.0, 0.0), grid(16, 0.02, 0.05)[:2]
+    alone = velmora.transfer_arrays(low=low, high=[high], maps=["normal-tangent"], size=SIZE)["normal-tangent"]
+    doc = velmora.open(str(examples / "transfer.velmora"))
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        arrays = [pool.submit(velmora.transfer_arrays, low=low, high=[high], maps=["normal-tangent"], size=SIZE)
+                  for _ in range(3)]
+        opened = pool.submit(velmora.open, str(examples / "bake.velmora"))
+        transferred = pool.submit(doc.transfer, to="Low", sources=["Detailed"], maps=["height"], size=SIZE)
+        for future in arrays:
+            np.testing.assert_array_equal(future.result()["normal-tangent"], alone)
+        assert opened.result().objects and transferred.result()["height"].shape == (SIZE[1], SIZE[0], 3)
