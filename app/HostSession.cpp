@@ -54,16 +54,26 @@ CHostSession::~CHostSession()
 
 bool CHostSession::LoadPlugIn(std::string& error)
 {
-  return RhinoApp().PlugIns().LoadPlugIn(CRhinoPlugInManager::FindPlugInModule(), error);
+  return LoadPlugIn(CRhinoPlugInManager::FindPlugInModule(), error);
 }
 
 bool CHostSession::s_bMeshFileYUp = true;
 
+bool CHostSession::LoadPlugIn(const std::string& path, std::string& error)
+{
+  return RhinoApp().PlugIns().LoadPlugIn(path, error);
+}
+
+std::unique_ptr<CRhinoDoc> CHostSession::ReadDocument(const std::string& path, std::string& error)
+{
+  return IsMeshFile(path) ? CRhinoDocumentFile::ReadMeshFile(path, s_bMeshFileYUp, error)
+                          : CRhinoDocumentFile::Read(path, error);
+}
+
 bool CHostSession::OpenDocument(const std::string& path, std::string& error)
 {
   const bool bMeshFile = IsMeshFile(path);
-  std::unique_ptr<CRhinoDoc> doc = bMeshFile ? CRhinoDocumentFile::ReadMeshFile(path, s_bMeshFileYUp, error)
-                                             : CRhinoDocumentFile::Read(path, error);
+  std::unique_ptr<CRhinoDoc> doc = ReadDocument(path, error);
   if (!doc) return false;
   m_mesh_file = bMeshFile ? doc->Path() : std::string();
   RhinoApp().SetActiveDoc(doc.get());

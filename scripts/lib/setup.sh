@@ -10,6 +10,7 @@ velmora_packages=(
   libembree-dev libtinygltf-dev chromium
   libmeshoptimizer-dev libeigen3-dev
   libspng-dev libjpeg62-turbo-dev clang-14 libclang-rt-14-dev libopenexr-dev hyperfine
+  pybind11-dev python3-pybind11 python3-numpy python3-pytest
 )
 
 velmora_install_packages() {

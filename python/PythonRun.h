@@ -1,0 +1,62 @@
+#pragma once
+// The module's one host: the plug-in loaded once for the process (as the program's host
+// session loads it), and commands run on a document as `velmora run` runs them: the objects
+// pre-selected, the prompts answered from the call's arguments (the program's console user
+// interface with nobody to ask), every output checked before any work. The host is one per
+// process, so everything here takes turns (a lock held for the whole call): call it without
+// the GIL, since a run's progress hook takes the GIL while it holds the lock.
+
+#include "app/ConsoleUserInterface.h"
+#include "app/OutputCheck.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRhinoDoc;
+
+// Loads the plug-in module at `path` the first time (later calls return what the first
+// gave). False with the host's one-line reason.
+bool PythonLoadPlugIn(const std::string& path, std::string& error);
+
+// Reads the document at `path` as the program's host session does; null with its reason.
+std::unique_ptr<CRhinoDoc> PythonReadDocument(const std::string& path, std::string& error);
+// Writes `doc` to `path` as `velmora run --save PATH` does (the output checked first); false
+// with the reason.
+bool PythonSaveDocument(CRhinoDoc& doc, const std::string& path, std::string& error);
+
+// A hook called on the baking thread at each step of the progress meter. Returns false to
+// ask the run to stop; the host's meter has no way to stop a bake, so the run only reports
+// that it was asked (m_bInterrupted) when the command returns.
+using CPythonProgressHook = std::function<bool()>;
+
+struct CPythonCommandRun
+{
+  std::string m_command;                     // the command's English name
+  std::vector<std::string> m_select;         // objects pre-selected, names or ids; empty: none
+  bool m_bSelectAll = false;                 // every object pre-selected
+  CConsoleUserInterface::CAnswers m_answers; // the prompts' answers
+  std::vector<CRunOutput> m_outputs;         // checked before the run
+  int m_threads = 0;                         // pool threads; 0 every core
+};
+
+struct CPythonRunResult
+{
+  int m_exit_code = 0;                 // an EExitCode
+  std::string m_error;                 // one line when m_exit_code is not 0
+  std::vector<std::string> m_warnings; // the run's warnings, in order, without "warning: "
+  bool m_bInterrupted = false;         // the hook asked to stop
+};
+
+// Runs `run` on `doc` (made the active document for the run). Exit codes as the run verb's:
+// exit_bad_input for an object that is not there or an output refused for it,
+// exit_cancelled, exit_failed with the command's reason.
+CPythonRunResult RunPythonCommand(CRhinoDoc& doc, const CPythonCommandRun& run,
+                                  const CPythonProgressHook& progress);
+
+// Runs `work` with the host set up as for a command (the lock taken, the pool limited to
+// `threads`, warnings and progress going to the result and `progress`), for bakes made
+// without a document. Returns what `work` returns; warnings are added to `result`.
+bool RunPythonWork(int threads, const CPythonProgressHook& progress, CPythonRunResult& result,
+                   const std::function<bool()>& work);

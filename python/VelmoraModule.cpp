@@ -1,0 +1,566 @@
+// The `velmora` Python module: documents opened as the program opens them, their commands
+// run as the program's verbs run them, and transfers baked from numpy arrays. Images come
+// back as numpy arrays (H, W, 3), top row first, as the files hold them: the program's own
+// file is decoded, so an array equals the PNG that `velmora` writes for the same arguments.
+// Bakes run with the GIL released; Ctrl-C is checked at each progress step.
+
+#include "app/ExitCode.h"
+#include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+#include "python/ArrayMeshes.h"
+#include "python/ImageArrays.h"
+#include "python/PythonErrors.h"
+#include "python/PythonOptions.h"
+#include "python/PythonRun.h"
+#include "transfer/TransferBaker.h"
+#include "transfer/TransferMaps.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace py = pybind11;
+
+namespace
+{
+
+// The folder this module lies in: the plug-in module is beside it.
+std::filesystem::path ModuleFolder()
+{
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) && info.dli_fname)
+    return std::filesystem::path(info.dli_fname).parent_path();
+  return std::filesystem::current_path();
+}
+
+void LoadPlugIn()
+{
+  const char* env = std::getenv("VELMORA_PLUGIN");
+  const std::string path = env && *env ? env : (ModuleFolder() / "Velmora.rhp").string();
+  std::string error;
+  bool bLoaded = false;
+  {
+    py::gil_scoped_release release;
+    bLoaded = PythonLoadPlugIn(path, error);
+  }
+  if (!bLoaded) RaisePythonError(EPythonError::file, error);
+}
+
+// The keyword options as the program's texts.
+std::vector<CPythonOptionValue> OptionValues(const py::kwargs& kwargs)
+{
+  std::vector<CPythonOptionValue> values;
+  for (const auto& [key, value] : kwargs)
+  {
+    CPythonOptionValue option{py::str(key), {}, false};
+    if (py::isinstance<py::bool_>(value))
+    {
+      option.m_bFlag = true;
+      option.m_text = value.cast<bool>() ? "1" : "";
+    }
+    else if (py::isinstance<py::int_>(value) || py::isinstance<py::str>(value))
+      option.m_text = py::str(value);
+    else if (py::isinstance<py::float_>(value))
+      option.m_text = py::str(py::repr(value));
+    else
+      RaisePythonError(EPythonError::argument,
+                       "bad " + option.m_name + ": expected a number, a text or True/False");
+    values.push_back(std::move(option));
+  }
+  return values;
+}
+
+CPythonOptions ReadOptions(const py::kwargs& kwargs, EPythonOptionUse use)
+{
+  CPythonOptions options;
+  std::string error;
+  if (!ReadPythonOptions(OptionValues(kwargs), use, options, error))
+    RaisePythonError(EPythonError::argument, error);
+  return options;
+}
+
+// (w, h) with sides from 1 to 65536, as the program's --size.
+std::pair<int, int> ReadSize(const py::object& size)
+{
+  std::pair<int, int> wh;
+  try
+  {
+    wh = size.cast<std::pair<int, int>>();
+  }
+  catch (const py::cast_error&)
+  {
+    RaisePythonError(EPythonError::argument,
+                     "bad size: expected (width, height), whole numbers of pixels from 1 to 65536");
+  }
+  if (wh.first < 1 || wh.second < 1 || wh.first > 65536 || wh.second > 65536)
+    RaisePythonError(EPythonError::argument, "bad size (" + std::to_string(wh.first) + ", " +
+                                                 std::to_string(wh.second) +
+                                                 "): expected whole numbers of pixels from 1 to 65536");
+  return wh;
+}
+
+// A private folder for the images of calls that were given no file, removed with it.
+class CScratchFolder
+{
+public:
+  CScratchFolder()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-python-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) RaisePythonError(EPythonError::file, "cannot make a temporary folder");
+    m_path = pattern;
+  }
+  ~CScratchFolder()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  CScratchFolder(const CScratchFolder&) = delete;
+  CScratchFolder& operator=(const CScratchFolder&) = delete;
+  std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+  std::filesystem::path m_path;
+};
+
+// A mesh of transfer_arrays, its arrays borrowed from the arguments (kept alive by them).
+struct CArgumentMesh
+{
+  std::vector<py::array> m_keep; // the arrays read, converted where they had to be
+  CMeshArrays m_arrays;
+};
+
+// `value` as a C-contiguous array of T with `columns` columns: the array itself when it is
+// one, else converted once. ArgumentError naming `argument` for anything else.
+template <class T>
+py::array_t<T, py::array::c_style> Rows(const py::handle& value, int columns, const std::string& argument)
+{
+  auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
+  if (!array)
+  {
+    PyErr_Clear();
+    RaisePythonError(EPythonError::argument, argument + ": expected an array of numbers");
+  }
+  if (array.ndim() != 2 || array.shape(1) != columns)
+    RaisePythonError(EPythonError::argument,
+                     argument + ": expected shape (N, " + std::to_string(columns) + ")");
+  return array;
+}
+
+CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::string& argument)
+{
+  py::tuple tuple;
+  try
+  {
+    tuple = py::reinterpret_borrow<py::object>(value).cast<py::tuple>();
+  }
+  catch (const py::cast_error&)
+  {
+    RaisePythonError(EPythonError::argument, argument + ": expected a tuple of arrays");
+  }
+  const std::size_t min = bLow ? 3 : 2, max = bLow ? 4 : 3;
+  if (tuple.size() < min || tuple.size() > max)
+    RaisePythonError(EPythonError::argument,
+                     argument + (bLow ? ": expected (positions, indices, uvs[, normals])"
+                                      : ": expected (positions, indices[, normals])"));
+  CArgumentMesh mesh;
+  auto positions = Rows<float>(tuple[0], 3, argument + " positions");
+  auto indices = Rows<std::uint32_t>(tuple[1], 3, argument + " indices");
+  mesh.m_arrays.m_positions = positions.data();
+  mesh.m_arrays.m_vertex_count = static_cast<std::size_t>(positions.shape(0));
+  mesh.m_arrays.m_indices = indices.data();
+  mesh.m_arrays.m_face_count = static_cast<std::size_t>(indices.shape(0));
+  mesh.m_keep = {positions, indices};
+  const std::size_t normals_at = bLow ? 3 : 2;
+  if (bLow)
+  {
+    auto uvs = Rows<float>(tuple[2], 2, argument + " uvs");
+    if (static_cast<std::size_t>(uvs.shape(0)) != mesh.m_arrays.m_vertex_count)
+      RaisePythonError(EPythonError::argument, argument + " uvs: expected one row per position");
+    mesh.m_arrays.m_uvs = uvs.data();
+    mesh.m_keep.push_back(uvs);
+  }
+  if (tuple.size() > normals_at && !tuple[normals_at].is_none())
+  {
+    auto normals = Rows<float>(tuple[normals_at], 3, argument + " normals");
+    if (static_cast<std::size_t>(normals.shape(0)) != mesh.m_arrays.m_vertex_count)
+      RaisePythonError(EPythonError::argument, argument + " normals: expected one row per position");
+    mesh.m_arrays.m_normals = normals.data();
+    mesh.m_keep.push_back(normals);
+  }
+  return mesh;
+}
+
+// The transfer's command options read as TransferTextures reads them (the same names,
+// checks and messages), for bakes without a command and to refuse a bad value as a bad
+// argument before a command runs. The cage names an object: only a command takes it.
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage)
+{
+  CTransferOptions out;
+  out.m_map = map;
+  // The whole text as a finite number of at least `min` (and whole when asked), else the
+  // command's message.
+  const auto number =
+      [](const std::string& text, double min, double max, bool bWhole, const std::string& message)
+  {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !std::isfinite(value) || value < min || value > max ||
+        (bWhole && value != std::floor(value)))
+      RaisePythonError(EPythonError::argument, message);
+    return value;
+  };
+  for (const auto& [name, text] : options.m_transfer)
+  {
+    const std::string bad = "bad " + name + " " + text + ": expected ";
+    if (name == "Front" || name == "Rear" || name == "AoDistance")
+      (name == "Front"  ? out.m_front
+       : name == "Rear" ? out.m_rear
+                        : out.m_ao_distance) =
+          text == "auto" ? -1.0 : number(text, 0, HUGE_VAL, false, bad + "a distance of 0 or more, or auto");
+    else if (name == "NormalY")
+    {
+      if (text != "up" && text != "down")
+        RaisePythonError(EPythonError::argument, bad + "up (OpenGL) or down (DirectX)");
+      out.m_bGreenDown = text == "down";
+    }
+    else if (name == "Rays")
+      out.m_rays =
+          static_cast<int>(number(text, 1, kMaxOcclusionRays, true,
+                                  bad + "a whole number from 1 to " + std::to_string(kMaxOcclusionRays)));
+    else if (name != "Cage" || !bCage)
+      RaisePythonError(EPythonError::argument,
+                       "transfer_arrays takes no cage: it names an object of a document");
+  }
+  unsigned given = 0;
+  if (std::string error; !ReadImageOptionFlags(options.m_image, out.m_image, given, error))
+    RaisePythonError(EPythonError::argument, error);
+  return out;
+}
+
+const CTransferMapRow& MapRow(const std::string& name)
+{
+  const CTransferMapRow* row = FindTransferMap(name);
+  if (!row)
+    RaisePythonError(EPythonError::argument, "bad map " + name + ": expected one of " + TransferMapNames());
+  return *row;
+}
+
+// A document, as `velmora` opens it; its commands change it as the program's do.
+class CPythonDocument
+{
+public:
+  explicit CPythonDocument(const std::string& path)
+  {
+    LoadPlugIn();
+    std::string error;
+    {
+      py::gil_scoped_release release;
+      m_doc = PythonReadDocument(path, error);
+    }
+    if (!m_doc) RaisePythonError(EPythonError::file, error);
+  }
+
+  std::string Path() const { return m_doc->Path(); }
+
+  py::list Objects() const
+  {
+    py::list objects;
+    for (int i = 0; i < m_doc->ObjectCount(); i++)
+    {
+      const CRhinoObject& object = *m_doc->Object(i);
+      ON_SimpleArray<const ON_Mesh*> meshes;
+      object.GetMeshes(ON::default_mesh, meshes);
+      int faces = 0;
+      ON_2fPoint low(1e30f, 1e30f), high(-1e30f, -1e30f);
+      bool bUvs = false;
+      for (const ON_Mesh* mesh : meshes)
+      {
+        faces += mesh->FaceCount();
+        for (const ON_2fPoint& t : mesh->m_T)
+        {
+          bUvs = true;
+          low = ON_2fPoint(std::min(low.x, t.x), std::min(low.y, t.y));
+          high = ON_2fPoint(std::max(high.x, t.x), std::max(high.y, t.y));
+        }
+      }
+      const CRhinoMaterial& material = object.ObjectMaterial();
+      py::dict row;
+      row["name"] = object.Attributes().m_name.ToUtf8();
+      row["id"] = ON_UuidToString(object.Attributes().m_uuid);
+      row["kind"] = object.ObjectType() == ON::mesh_object ? "mesh" : "surface";
+      row["meshes"] = meshes.Count();
+      row["faces"] = faces;
+      row["material"] =
+          material.MaterialIndex() < 0 ? py::object(py::none()) : py::str(material.m_material_name.ToUtf8());
+      row["uv_bounds"] =
+          bUvs ? py::object(py::make_tuple(py::make_tuple(low.x, low.y), py::make_tuple(high.x, high.y)))
+               : py::object(py::none());
+      objects.append(row);
+    }
+    return objects;
+  }
+
+  // BakeTextures or GenerateNormalMap on `object`.
+  py::array ObjectImage(const std::string& command, const std::string& object, const py::object& size,
+                        const std::optional<std::string>& image, int threads, const py::kwargs& kwargs)
+  {
+    CPythonCommandRun run;
+    run.m_command = command;
+    run.m_select = {object};
+    run.m_threads = threads;
+    const auto [width, height] = ReadSize(size);
+    run.m_answers.m_width = width;
+    run.m_answers.m_height = height;
+    const CPythonOptions options = ReadOptions(kwargs, python_option_image);
+    std::string error;
+    if (!ReadImageOptionFlags(options.m_image, run.m_answers.m_image_options,
+                              run.m_answers.m_given_image_options, error))
+      RaisePythonError(EPythonError::argument, error);
+    CScratchFolder scratch;
+    const std::string path = image ? *image : scratch.File("image.png");
+    run.m_answers.m_image_path = path;
+    run.m_outputs.push_back({path});
+    Run(run);
+    return ReadImageFileArray(path);
+  }
+
+  py::dict Transfer(const std::string& to, const std::vector<std::string>& sources,
+                    const std::vector<std::string>& maps, const py::object& size, const py::dict& images,
+                    int threads, const py::kwargs& kwargs)
+  {
+    if (sources.empty())
+      RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
+    if (maps.empty())
+      RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
+    std::string picked;
+    for (const std::string& source : sources)
+    {
+      if (source.find(',') != std::string::npos)
+        RaisePythonError(EPythonError::argument,
+                         "bad source " + source + ": an object name with a comma cannot be picked");
+      picked += (picked.empty() ? "" : ",") + source;
+    }
+    const auto [width, height] = ReadSize(size);
+    const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
+    TransferOptionsOf(options, ETransferMap::height, true); // every value checked before any work
+    CRhinoImageOptions image;
+    unsigned given = 0;
+    std::string error;
+    ReadImageOptionFlags(options.m_image, image, given, error);
+    for (const auto& [key, value] : images)
+      MapRow(py::str(key));
+    CScratchFolder scratch;
+    py::dict arrays;
+    for (const std::string& map : maps)
+    {
+      MapRow(map);
+      CPythonCommandRun run;
+      run.m_command = "TransferTextures";
+      run.m_select = {to};
+      run.m_threads = threads;
+      run.m_answers.m_picks = {sources};
+      run.m_answers.m_width = width;
+      run.m_answers.m_height = height;
+      const std::string path =
+          images.contains(map) ? std::string(py::str(images[py::str(map)])) : scratch.File(map + ".png");
+      run.m_answers.m_image_path = path;
+      run.m_answers.m_image_options = image;
+      run.m_answers.m_given_image_options = given;
+      run.m_outputs.push_back({path});
+      run.m_answers.m_options = {{"Map", map}};
+      for (const auto& option : options.m_transfer)
+        run.m_answers.m_options.push_back(option);
+      Run(run);
+      arrays[py::str(map)] = ReadImageFileArray(path);
+    }
+    return arrays;
+  }
+
+  void Save(const std::string& path)
+  {
+    std::string error;
+    bool bSaved = false;
+    {
+      py::gil_scoped_release release;
+      bSaved = PythonSaveDocument(*m_doc, path, error);
+    }
+    if (!bSaved) RaisePythonError(EPythonError::file, error);
+  }
+
+  void ExportGltf(const std::string& path, const std::vector<std::string>& objects, const py::object& size,
+                  bool bake_missing, const std::string& preview, int threads)
+  {
+    CPythonCommandRun run;
+    run.m_command = "ExportBakedGltf";
+    run.m_select = objects;
+    run.m_bSelectAll = objects.empty();
+    run.m_threads = threads;
+    const auto [width, height] = ReadSize(size);
+    run.m_answers.m_image_path = path;
+    run.m_answers.m_width = width;
+    run.m_answers.m_height = height;
+    run.m_answers.m_strings["Bake missing textures"] = bake_missing ? "Yes" : "No";
+    run.m_answers.m_strings["Preview page"] = preview;
+    run.m_outputs.push_back({path});
+    if (!preview.empty()) run.m_outputs.push_back({preview});
+    Run(run);
+  }
+
+private:
+  void Run(const CPythonCommandRun& run)
+  {
+    CInterruptCheck interrupt;
+    CPythonRunResult result;
+    {
+      py::gil_scoped_release release;
+      result = RunPythonCommand(*m_doc, run, interrupt.Hook());
+    }
+    ReportPythonRun(result, interrupt);
+  }
+
+  std::unique_ptr<CRhinoDoc> m_doc;
+};
+
+py::dict TransferArrays(const py::object& low, const py::list& high, const std::vector<std::string>& maps,
+                        const py::object& size, int threads, const py::kwargs& kwargs)
+{
+  // Plain names, not a structured binding: the bake's lambda captures them.
+  const std::pair<int, int> wh = ReadSize(size);
+  const int width = wh.first, height = wh.second;
+  if (maps.empty())
+    RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
+  if (high.empty()) RaisePythonError(EPythonError::argument, "high: expected one or more meshes");
+  const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
+  // The arrays are the 8-bit maps; finer ones come from a file (doc.transfer).
+  if ((!options.m_image.m_bits.empty() && options.m_image.m_bits != "8") || options.m_image.m_dither == "on")
+    RaisePythonError(
+        EPythonError::argument,
+        "transfer_arrays gives 8-bit maps: bits and dither are doc.transfer's, which writes the file");
+  std::vector<const CTransferMapRow*> rows;
+  for (const std::string& map : maps)
+    rows.push_back(&MapRow(map));
+  // Every option checked before any work.
+  std::vector<CTransferOptions> bakes;
+  for (const CTransferMapRow* row : rows)
+    bakes.push_back(TransferOptionsOf(options, row->m_map, false));
+  std::vector<CArgumentMesh> meshes;
+  meshes.push_back(ReadMeshTuple(low, true, "low"));
+  for (std::size_t i = 0; i < high.size(); i++)
+    meshes.push_back(ReadMeshTuple(high[i], false, "high[" + std::to_string(i) + "]"));
+
+  LoadPlugIn();
+  CInterruptCheck interrupt;
+  CPythonRunResult result;
+  std::vector<CRhinoDib> images(rows.size());
+  std::string error;
+  {
+    py::gil_scoped_release release;
+    RunPythonWork(
+        threads, interrupt.Hook(), result,
+        [&]
+        {
+          CRhinoDoc doc;
+          std::vector<const CRhinoObject*> objects;
+          for (std::size_t i = 0; i < meshes.size(); i++)
+          {
+            ON_Mesh mesh;
+            if (!BuildArrayMesh(meshes[i].m_arrays, i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]",
+                                mesh, error))
+              return false;
+            objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
+          }
+          const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
+          for (std::size_t k = 0; k < bakes.size(); k++)
+          {
+            const CTransferResult transfer =
+                CTransferBaker(width, height, objects[0], sources, nullptr, bakes[k]).Bake(images[k]);
+            if (!transfer.m_bDone)
+            {
+              error = transfer.m_error;
+              return false;
+            }
+          }
+          return true;
+        });
+  }
+  if (error.starts_with("low") || error.starts_with("high")) RaisePythonError(EPythonError::argument, error);
+  if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};
+  ReportPythonRun(result, interrupt);
+  py::dict arrays;
+  for (std::size_t k = 0; k < rows.size(); k++)
+    arrays[py::str(rows[k]->m_name)] = DibArray(images[k]);
+  return arrays;
+}
+} // namespace
+
+PYBIND11_MODULE(velmora, m)
+{
+  m.doc() = "Velmora's texture baker from Python: documents, bakes, normal maps, transfers and glTF export, "
+            "with images as numpy arrays (H, W, 3), top row first.";
+  AddPythonErrors(m);
+  m.attr("IMAGE_OPTIONS") = PythonOptionNames(python_option_image);
+  m.attr("TRANSFER_OPTIONS") = PythonOptionNames(python_option_transfer);
+  py::list map_names;
+  for (const CTransferMapRow& row : TransferMaps())
+    map_names.append(row.m_name);
+  m.attr("TRANSFER_MAPS") = py::tuple(map_names);
+
+  py::class_<CPythonDocument>(m, "Document", "A Velmora document, opened as `velmora` opens it.")
+      .def_property_readonly("path", &CPythonDocument::Path, "The file the document was read from.")
+      .def_property_readonly("objects", &CPythonDocument::Objects,
+                             "The objects: dicts of name, id, kind ('mesh' or 'surface'), meshes, faces, "
+                             "material (name, or None for the default) and uv_bounds ((umin, vmin), (umax, "
+                             "vmax)) of the default meshes' texture coordinates, or None.")
+      .def(
+          "bake",
+          [](CPythonDocument& doc, const std::string& object, const py::object& size,
+             const std::optional<std::string>& image, int threads, const py::kwargs& kwargs)
+          { return doc.ObjectImage("BakeTextures", object, size, image, threads, kwargs); },
+          py::arg("object"), py::kw_only(), py::arg("size"), py::arg("image") = py::none(),
+          py::arg("threads") = 0,
+          "Bakes the object's diffuse appearance (BakeTextures, as `velmora bake`) and gives it a material "
+          "that shows the image. Writes `image` when given, the format by its extension. Options: padding, "
+          "samples, sample_at, bits, dither, seams, as the program's flags. Returns the image written, (H, "
+          "W, 3) "
+          "uint8 (uint16 for bits=16, float32 for an .exr image).")
+      .def(
+          "normal_map",
+          [](CPythonDocument& doc, const std::string& object, const py::object& size,
+             const std::optional<std::string>& image, int threads, const py::kwargs& kwargs)
+          { return doc.ObjectImage("GenerateNormalMap", object, size, image, threads, kwargs); },
+          py::arg("object"), py::kw_only(), py::arg("size"), py::arg("image") = py::none(),
+          py::arg("threads") = 0, "The object's normal map (GenerateNormalMap, as `velmora normalmap`).")
+      .def("transfer", &CPythonDocument::Transfer, py::kw_only(), py::arg("to"), py::arg("sources"),
+           py::arg("maps"), py::arg("size"), py::arg("images") = py::dict(), py::arg("threads") = 0,
+           "Bakes each map of the sources onto the target's texture space (TransferTextures, as `velmora "
+           "transfer`), one run per map in order; each run gives the target its material as the command "
+           "does. `images` maps a map name to the file to write. Options: front, rear, normal_y, rays, "
+           "ao_distance, cage, and the image options padding, samples, sample_at, bits, dither. Returns "
+           "{map: (H, W, 3) array}, as bake's.")
+      .def("save", &CPythonDocument::Save, py::arg("path"), "Writes the document to `path` atomically.")
+      .def(
+          "export_gltf", &CPythonDocument::ExportGltf, py::arg("path"), py::kw_only(),
+          py::arg("objects") = std::vector<std::string>(), py::arg("size") = py::make_tuple(256, 256),
+          py::arg("bake_missing") = false, py::arg("preview") = "", py::arg("threads") = 0,
+          "Writes the objects (all by default) as glTF (.glb, or .gltf with its .bin), as `velmora export`.");
+
+  m.def(
+      "open", [](const std::string& path) { return std::make_unique<CPythonDocument>(path); },
+      py::arg("path"),
+      "Opens a Velmora document as the program does (the plug-in loaded). FileError with the program's "
+      "message when it cannot be read.");
+  m.def("transfer_arrays", &TransferArrays, py::kw_only(), py::arg("low"), py::arg("high"), py::arg("maps"),
+        py::arg("size"), py::arg("threads") = 0,
+        "Transfers from meshes held in arrays, without a document: low=(positions (N,3) float32, indices "
+        "(F,3) uint32, uvs (N,2) float32[, normals (N,3)]), high=[(positions, indices[, normals]), ...]. "
+        "C-contiguous float32/uint32 arrays are read in place (others converted once). Options: front, "
+        "rear, normal_y, rays, ao_distance, padding, samples, sample_at. Returns {map: (H, W, 3) uint8}.");
+}

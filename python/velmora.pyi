@@ -1,0 +1,128 @@
+"""Velmora's texture baker from Python. Images are numpy arrays (H, W, 3), top row first."""
+
+from typing import Literal, Mapping, Optional, Sequence, Tuple, TypedDict, Union
+
+import numpy as np
+import numpy.typing as npt
+
+class Error(Exception):
+    """A command failed; the message is the program's one line."""
+
+class ArgumentError(Error, ValueError):
+    """A bad argument or option, or an object that is not in the document."""
+
+class FileError(Error, OSError):
+    """A file that cannot be read or written."""
+
+class Warning(UserWarning):
+    """A warning of a bake, given through the warnings module."""
+
+IMAGE_OPTIONS: str
+TRANSFER_OPTIONS: str
+TRANSFER_MAPS: Tuple[str, ...]
+
+TransferMap = Literal["normal-object", "normal-tangent", "appearance", "ambient-occlusion", "height"]
+Size = Tuple[int, int]
+Padding = Union[int, Literal["infinite"]]
+Distance = Union[float, Literal["auto"]]
+
+class ObjectRow(TypedDict):
+    name: str
+    id: str
+    kind: Literal["mesh", "surface"]
+    meshes: int
+    faces: int
+    material: Optional[str]
+    uv_bounds: Optional[Tuple[Tuple[float, float], Tuple[float, float]]]
+
+class Document:
+    @property
+    def path(self) -> str: ...
+    @property
+    def objects(self) -> list[ObjectRow]: ...
+    def bake(
+        self,
+        object: str,
+        *,
+        size: Size,
+        image: Optional[str] = None,
+        threads: int = 0,
+        padding: Padding = 0,
+        samples: int = 1,
+        sample_at: Literal["corner", "centre"] = "corner",
+        bits: Literal[8, 16] = 8,
+        dither: bool = False,
+        seams: bool = True,
+    ) -> npt.NDArray[Union[np.uint8, np.uint16, np.float32]]: ...
+    def normal_map(
+        self,
+        object: str,
+        *,
+        size: Size,
+        image: Optional[str] = None,
+        threads: int = 0,
+        padding: Padding = 0,
+        samples: int = 1,
+        sample_at: Literal["corner", "centre"] = "corner",
+        bits: Literal[8, 16] = 8,
+        dither: bool = False,
+    ) -> npt.NDArray[Union[np.uint8, np.uint16, np.float32]]: ...
+    def transfer(
+        self,
+        *,
+        to: str,
+        sources: Sequence[str],
+        maps: Sequence[TransferMap],
+        size: Size,
+        images: Mapping[str, str] = ...,
+        threads: int = 0,
+        front: Distance = "auto",
+        rear: Distance = "auto",
+        normal_y: Literal["up", "down"] = "up",
+        rays: int = 64,
+        ao_distance: Distance = "auto",
+        cage: str = "none",
+        padding: Padding = 0,
+        samples: int = 1,
+        sample_at: Literal["corner", "centre"] = "corner",
+        bits: Literal[8, 16] = 8,
+        dither: bool = False,
+    ) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]: ...
+    def save(self, path: str) -> None: ...
+    def export_gltf(
+        self,
+        path: str,
+        *,
+        objects: Sequence[str] = (),
+        size: Size = (256, 256),
+        bake_missing: bool = False,
+        preview: str = "",
+        threads: int = 0,
+    ) -> None: ...
+
+def open(path: str) -> Document: ...
+
+LowMesh = Union[
+    Tuple[npt.ArrayLike, npt.ArrayLike, npt.ArrayLike],
+    Tuple[npt.ArrayLike, npt.ArrayLike, npt.ArrayLike, Optional[npt.ArrayLike]],
+]
+HighMesh = Union[Tuple[npt.ArrayLike, npt.ArrayLike], Tuple[npt.ArrayLike, npt.ArrayLike, Optional[npt.ArrayLike]]]
+
+def transfer_arrays(
+    *,
+    low: LowMesh,
+    high: Sequence[HighMesh],
+    maps: Sequence[TransferMap],
+    size: Size,
+    threads: int = 0,
+    front: Distance = "auto",
+    rear: Distance = "auto",
+    normal_y: Literal["up", "down"] = "up",
+    rays: int = 64,
+    ao_distance: Distance = "auto",
+    padding: Padding = 0,
+    samples: int = 1,
+    sample_at: Literal["corner", "centre"] = "corner",
+    bits: Literal[8, 16] = 8,
+    dither: bool = False,
+) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]: ...
