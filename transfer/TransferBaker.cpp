@@ -6,8 +6,8 @@
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
-#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
+#include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -201,9 +201,9 @@ struct CSample
 // way and the pixels it counted.
 struct alignas(64) CRowState // a cache line of its own: the face search is written per pixel
 {
-  explicit CRowState(const CRasterFaceSearch& search) : m_search(search) {}
+  explicit CRowState(const CTexelWalk& walk) : m_walk(walk) {}
 
-  CRasterFaceSearch m_search;
+  CTexelWalk::CRow m_walk;
   std::vector<std::unique_ptr<CBakeDrawing>> m_appearances;
   long long m_covered = 0;
   long long m_hit = 0;
@@ -236,17 +236,13 @@ class CTransferRows
 public:
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
                 const CTransferOptions& options, double front, double rear, double ao_distance,
-                double epsilon, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
+                double epsilon, const CTexelWalk& walk, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
                 std::vector<unsigned char>& hit_pixels)
       : m_targets(targets), m_scene(scene), m_options(options), m_front(front), m_rear(rear),
         m_ao_distance(ao_distance), m_epsilon(epsilon),
-        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()),
-        m_pixel_samples(options.m_image, bitmap.Width(), bitmap.Height()),
-        m_bPlain(options.m_image.m_samples == 1 && !options.m_image.m_bSampleAtCentre),
+        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()), m_walk(walk),
         m_mean(MeanOf(options.m_map)), m_bitmap(bitmap), m_unquantised(unquantised), m_hit_pixels(hit_pixels)
   {
-    for (const CTargetMesh& target : m_targets)
-      m_grids.Append(target.m_grid.get());
     for (const CTargetMesh& target : m_targets)
       m_firsts.push_back(target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr);
   }
@@ -285,9 +281,7 @@ private:
   double m_epsilon; // occlusion rays start this far off the surface
   int m_rays;       // occlusion rays per sample
   int m_width;
-  ON_SimpleArray<CMesh*> m_grids; // the targets' grids, for the face search of samples
-  CPixelSamples m_pixel_samples;
-  bool m_bPlain; // one sample at the corner: the raster face search
+  const CTexelWalk& m_walk; // over the targets' grids
   EMean m_mean;
   CRhinoDib& m_bitmap;
   CRhinoFloatImage* m_unquantised; // may be null
@@ -316,42 +310,31 @@ void CTransferRows::Row(CRowState& state, int y) const
   state.m_firsts.resize(3 * static_cast<std::size_t>(m_width));
   state.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
   state.m_counts.assign(static_cast<std::size_t>(m_width), 0);
-  state.m_search.StartRow(y);
   const CTargetMesh* last = nullptr;
-  const CFace* last_face = nullptr;
-  const int per_pixel = m_pixel_samples.Count();
   int count = 0;
-  for (int x = 0; x < m_width; x++)
-  {
-    bool bCovered = false;
-    for (int k = 0; k < per_pixel; k++)
-    {
-      ON_2fVector st;
-      const CFace* face = nullptr;
-      if (m_bPlain)
-        face = state.m_search.Find(x, st);
-      else if ((face = FindTextureSpaceFace(m_grids, last_face,
-                                            {m_pixel_samples.U(x, k), m_pixel_samples.V(y, k)}, st)))
-        last_face = face;
-      if (!face) continue;
-      bCovered = true;
-      CSample& sample = state.m_samples[count];
-      sample.m_x = x;
-      sample.m_k = k;
-      sample.m_grid_face = face;
-      sample.m_mesh = last = MeshOf(face, last, sample.m_face);
-      sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
-      sample.m_w[1] = st.x;
-      sample.m_w[2] = st.y;
-      if (++count == kPacket)
+  m_walk.WalkRow(
+      state.m_walk, y, m_width,
+      [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint&)
       {
-        Aim(state, count);
-        Shade(state, y, count);
-        count = 0;
-      }
-    }
-    if (bCovered) state.m_covered++;
-  }
+        CSample& sample = state.m_samples[count];
+        sample.m_x = x;
+        sample.m_k = k;
+        sample.m_grid_face = &face;
+        sample.m_mesh = last = MeshOf(&face, last, sample.m_face);
+        sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
+        sample.m_w[1] = st.x;
+        sample.m_w[2] = st.y;
+        if (++count == kPacket)
+        {
+          Aim(state, count);
+          Shade(state, y, count);
+          count = 0;
+        }
+      },
+      [&](int, int covered)
+      {
+        if (covered > 0) state.m_covered++;
+      });
   if (count > 0)
   {
     Aim(state, count);
@@ -740,18 +723,18 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   const double epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
-  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, bitmap, unquantised,
-                           hit_pixels);
-
-  // One state per thread slot, each with the texture sources a diffuse bake of each source
-  // would use (appearance), made here on the calling thread.
   ON_SimpleArray<CMesh*> grids;
   for (CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
-  const CRasterFaceSearch search(grids, m_width, m_height);
+  const CTexelWalk walk(grids, m_options.m_image, m_width, m_height);
+  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, walk, bitmap,
+                           unquantised, hit_pixels);
+
+  // One state per thread slot, each with the texture sources a diffuse bake of each source
+  // would use (appearance), made here on the calling thread.
   std::vector<CRowState> states;
   for (int i = 0; i < RowBandStates(); i++)
-    states.emplace_back(search);
+    states.emplace_back(walk);
   if (m_options.m_map == ETransferMap::appearance)
     for (CRowState& state : states)
       for (const CRhinoObject* source : m_sources)
