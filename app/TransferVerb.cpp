@@ -1,4 +1,5 @@
-// velmora transfer DOC --to LOW --from HIGH [--from ...] --map MAP --image PATH --size WxH
+// velmora transfer DOC --to LOW [--to ...] --from HIGH [--from ...] --map MAP[,MAP...] --image PATH --size
+// WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
 // target pre-selected, the sources answering the second pick, the rest the command's options and the
@@ -15,6 +16,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@ namespace
 struct CTransferArguments
 {
   std::string m_document;
-  std::string m_target;
+  std::vector<std::string> m_targets;
   std::vector<std::string> m_sources;
   std::string m_map;
   std::string m_image;
@@ -44,18 +46,31 @@ struct CTransferArguments
 
 int Run(const CProgram& program, const CTransferArguments& args)
 {
-  if (!FindTransferMap(args.m_map))
-    return program.Fail(exit_bad_input,
-                        "bad --map " + args.m_map + ": expected one of " + TransferMapNames());
+  std::vector<ETransferMap> maps;
+  if (std::string reason; !ReadTransferMapList(args.m_map, maps, reason))
+  {
+    for (std::size_t start = 0, comma = 0; start <= args.m_map.size(); start = comma + 1)
+    {
+      comma = std::min(args.m_map.find(',', start), args.m_map.size());
+      const std::string name = args.m_map.substr(start, comma - start);
+      if (!FindTransferMap(name))
+        return program.Fail(exit_bad_input, "bad --map " + name + ": expected one of " + TransferMapNames());
+    }
+    return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + reason);
+  }
   CRunRequest request;
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
-  request.m_select = {args.m_target};
+  request.m_select = args.m_targets;
   request.m_picks = {args.m_sources};
   request.m_image = args.m_image;
   request.m_size = args.m_size;
   request.m_image_flags = args.m_image_flags;
   request.m_bCheckImageFormat = true;
+  // The names a template makes are checked before any work; a plain path of one image goes as it did.
+  if (maps.size() > 1 || args.m_targets.size() > 1 || args.m_image.find_first_of("{}") != std::string::npos)
+    for (ETransferMap map : maps)
+      request.m_image_maps.push_back(TransferMapRow(map).m_name);
   request.m_options = {{"Map", args.m_map},
                        {"Front", args.m_front},
                        {"Rear", args.m_rear},
@@ -92,18 +107,23 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
 {
   auto args = std::make_shared<CTransferArguments>();
   verb.add_option("DOC", args->m_document, "The document file")->required();
-  verb.add_option("--to", args->m_target,
-                  "The target object (name or id): its texture space receives the map")
+  verb.add_option("--to", args->m_targets,
+                  "A target object (name or id): its texture space receives the maps (repeatable; each "
+                  "target baked as if alone)")
       ->type_name("LOW")
-      ->required();
+      ->required()
+      ->allow_extra_args(false);
   verb.add_option("--from", args->m_sources, "A source object (name or id) the rays hit (repeatable)")
       ->type_name("HIGH")
       ->required()
       ->allow_extra_args(false);
-  verb.add_option("--map", args->m_map, "The map: " + TransferMapNames())->type_name("MAP")->required();
+  verb.add_option("--map", args->m_map,
+                  "The maps, separated by commas, baked from one scene: " + TransferMapNames())
+      ->type_name("MAP[,MAP...]")
+      ->required();
   verb.add_option("--image", args->m_image,
                   "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
-                  "unquantised)")
+                  "unquantised); with several maps or targets a template with {object}, {map}, {size}")
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();

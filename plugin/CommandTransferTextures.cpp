@@ -12,11 +12,13 @@
 #include "host/rhino/CRhinoProgressJob.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+#include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace
@@ -54,15 +56,10 @@ struct COptionTexts
 
 // Reads the option texts into `options` and `cage`; the reason for the first bad value.
 bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptions& options,
-                 const CRhinoObject*& cage, std::string& reason)
+                 std::vector<ETransferMap>& maps, const CRhinoObject*& cage, std::string& reason)
 {
-  const CTransferMapRow* map = FindTransferMap(texts.m_map);
-  if (!map)
-  {
-    reason = "no map " + texts.m_map + " (maps: " + TransferMapNames() + ")";
-    return false;
-  }
-  options.m_map = map->m_map;
+  if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
+  options.m_map = maps.front();
   for (auto [text, value, name] : {std::tuple{&texts.m_front, &options.m_front, "Front"},
                                    std::tuple{&texts.m_rear, &options.m_rear, "Rear"},
                                    std::tuple{&texts.m_ao_distance, &options.m_ao_distance, "AoDistance"}})
@@ -97,6 +94,22 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
   }
   return true;
 }
+
+// A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map takes
+// the bump slot and leaves the other textures and their mapping channels alone; a
+// tangent-space one is marked so, with its green convention, for the display and export.
+void GiveMap(CRhinoDoc& doc, const CRhinoObjRef& target, ETransferMap map, bool bGreenDown,
+             const ON_wString& path)
+{
+  const CTransferMapRow& row = TransferMapRow(map);
+  const ON_Texture::NORMAL_MAP normal_map = map != ETransferMap::normal_tangent ? ON_Texture::no_normal_map
+                                            : bGreenDown ? ON_Texture::tangent_space_normal_map_y_down
+                                                         : ON_Texture::tangent_space_normal_map;
+  if (map == ETransferMap::appearance)
+    GiveObjectImageMaterial(doc, target, path, ON_Texture::bitmap_texture, ON_Texture::no_normal_map, true);
+  else if (row.m_bNormalMap)
+    GiveObjectImageMaterial(doc, target, path, ON_Texture::bump_texture, normal_map, false);
+}
 } // namespace
 
 CCommandTransferTextures::CCommandTransferTextures() : CRhinoCommand(false, false, nullptr, false) {}
@@ -116,9 +129,13 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   CRhinoGetObject target_pick;
   target_pick.EnablePreSelect(true, true);
   target_pick.SetCommandPrompt(L"Select target object");
-  if (target_pick.GetObjects(1, 1) != CRhinoGet::object || target_pick.ObjectCount() != 1) return cancel;
-  const CRhinoObject* target = target_pick.Object(0).Object();
-  if (!target) return CommandFailure("the picked target is not in the document");
+  if (target_pick.GetObjects(1, 0) != CRhinoGet::object || target_pick.ObjectCount() < 1) return cancel;
+  std::vector<const CRhinoObject*> targets;
+  for (int i = 0; i < target_pick.ObjectCount(); i++)
+  {
+    targets.push_back(target_pick.Object(i).Object());
+    if (!targets.back()) return CommandFailure("the picked target is not in the document");
+  }
 
   CRhinoGetObject source_pick;
   source_pick.SetCommandPrompt(L"Select source objects");
@@ -145,9 +162,10 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   for (std::size_t i = 0; i < std::size(fields); i++)
     *fields[i].m_text = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
   CTransferOptions options;
+  std::vector<ETransferMap> maps;
   const CRhinoObject* cage = nullptr;
   std::string reason;
-  if (!ReadOptions(texts, context.m_doc, options, cage, reason))
+  if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
 
   ON_wString path;
@@ -156,45 +174,67 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   options.m_image.m_why_not_asked = "it draws no seam lines";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options.m_image)) return cancel;
-  if (FailsImageOutputCheck(path, options.m_image)) return failure;
-  const std::string file = path.ToUtf8();
+  // Every file name, each target's maps in turn, before any work.
+  std::vector<CImageNameFields> names;
+  for (const CRhinoObject* target : targets)
+    for (ETransferMap map : maps)
+      names.push_back({CommandObjectName(*target), TransferMapRow(map).m_name,
+                       std::to_string(width) + "x" + std::to_string(height), std::nullopt});
+  std::vector<std::string> files;
+  if (!ExpandImageNames(path.ToUtf8(), names, files, reason))
+    return CommandFailure(reason, CRhinoApp::error_kind::input);
+  for (const std::string& file : files)
+    if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
+  // One image alone is reported as it always was; several each with its file.
+  const bool bOne = files.size() == 1;
 
   // Shares measured at 2048 x 2048 on the README's torus (release build): the scene and the
   // rays of a normal map 0.063 s, the PNG's encode and write 0.012 s.
-  CRhinoProgressJob progress({{kBakingPhase, 85}, {kWritingPhase, 15}});
+  std::optional<CRhinoProgressJob> progress;
+  progress.emplace(std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
   // Finer than 8 bits, or dithered to 8, the map is finished from its unquantised values.
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_image.m_bits);
-  CRhinoDib image;
-  CRhinoFloatImage values;
-  const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options)
-                                       .Bake(image, bFine || options.m_image.m_bDither ? &values : nullptr);
-  if (!transfer.m_bDone) return CommandFailure(transfer.m_error);
-  progress.BeginPhase(1);
-  if (std::string error; !CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither,
-                                                      image, &values, error))
-    return CommandFailure(error);
-  progress.Done();
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-  RhinoApp().Print(ON_wString(
-      (Grouped(transfer.m_hit) + " of " + Grouped(transfer.m_covered) + " pixels hit, " + seconds).c_str()));
-  WarnOfEmptyImage(*target, transfer.m_covered, width, height);
-  WarnOfNoHit(*target, transfer.m_covered, transfer.m_hit);
-
-  // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map
-  // takes the bump slot and leaves the other textures and their mapping channels alone; a
-  // tangent-space one is marked so, with its green convention, for the display and export.
-  const CTransferMapRow& row = TransferMapRow(options.m_map);
-  const ON_Texture::NORMAL_MAP normal_map =
-      options.m_map != ETransferMap::normal_tangent ? ON_Texture::no_normal_map
-      : options.m_bGreenDown                        ? ON_Texture::tangent_space_normal_map_y_down
-                                                    : ON_Texture::tangent_space_normal_map;
-  if (options.m_map == ETransferMap::appearance)
-    GiveObjectImageMaterial(context.m_doc, target_pick.Object(0), path, ON_Texture::bitmap_texture,
-                            ON_Texture::no_normal_map, true);
-  else if (row.m_bNormalMap)
-    GiveObjectImageMaterial(context.m_doc, target_pick.Object(0), path, ON_Texture::bump_texture, normal_map,
-                            false);
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(files.front(), options.m_image.m_bits);
+  std::size_t next = 0;
+  std::string error;
+  for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
+  {
+    const CRhinoObject& target = *targets[t];
+    const auto done =
+        [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
+    {
+      if (!transfer.m_bDone)
+      {
+        error = transfer.m_error;
+        return false;
+      }
+      const std::string& file = files[next++];
+      progress->BeginPhase(1);
+      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
+                                       error))
+        return false;
+      progress->Done();
+      if (next < files.size())
+      {
+        progress.reset();
+        progress.emplace(
+            std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
+      }
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + Grouped(transfer.m_hit) + " of " +
+                                   Grouped(transfer.m_covered) + " pixels hit, " + seconds)
+                                      .c_str()));
+      WarnOfEmptyImage(target, transfer.m_covered, width, height);
+      WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+      GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
+              ON_wString(file.c_str()));
+      return true;
+    };
+    const CTransferResult transfer = CTransferBaker(width, height, &target, sources, cage, options)
+                                         .BakeMaps(maps, bFine || options.m_image.m_bDither, done);
+    if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+  }
   context.m_doc.Regen();
+  if (!error.empty()) return CommandFailure(error);
   return success;
 }

@@ -2,6 +2,19 @@
 
 #include <set>
 
+namespace
+{
+// Whether `text` names a file in a folder and nothing more: not empty, not . or .., without
+// separators or control characters.
+bool PlainFileName(const std::string& text)
+{
+  if (text.empty() || text == "." || text == "..") return false;
+  for (const char c : text)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+} // namespace
+
 bool ExpandImageName(const std::string& name_template, const CImageNameFields& fields, std::string& name,
                      std::string& reason)
 {
@@ -27,6 +40,13 @@ bool ExpandImageName(const std::string& name_template, const CImageNameFields& f
       return false;
     }
     const std::string field = name_template.substr(i + 1, end - i - 1);
+    if (field == "object" && !PlainFileName(fields.m_object))
+    {
+      // An object's name comes with the document: it may not move the file elsewhere.
+      reason =
+          "the object name " + fields.m_object + " is not a plain file name for {object} in " + name_template;
+      return false;
+    }
     if (field == "object")
       name += fields.m_object;
     else if (field == "map")

@@ -2,8 +2,9 @@
 // Output file names made from a template such as "out/{object}_{map}.png": the fields are
 // {object} (the target's name), {map} (the map's name), {size} ("1024x512") and {tile} (a
 // texture tile's number, where a bake has tiles). Any other text between braces, a brace
-// left open, or {tile} where the bake has no tiles is refused. A path without braces is
-// taken as it is.
+// left open, or {tile} where the bake has no tiles is refused, and so is an object name
+// that is not a plain file name (empty, . or .., a separator or a control character) where
+// {object} takes it. A path without braces is taken as it is.
 
 #include <optional>
 #include <string>
