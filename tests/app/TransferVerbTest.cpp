@@ -216,3 +216,55 @@ TEST_F(TransferVerbTest, InputThatWouldCastRaysThatAreNotFiniteIsRefusedInOneLin
   }
 }
 } // namespace
+
+TEST_F(TransferVerbTest, SeveralMapsAndTargetsInOneRunGiveTheFilesOfTheirRunsAlone)
+{
+  const std::filesystem::path together = m_folder / "together", alone = m_folder / "alone";
+  std::filesystem::create_directories(together);
+  std::filesystem::create_directories(alone);
+  const std::vector<std::string> maps = {"normal-tangent", "ambient-occlusion", "height", "appearance"};
+  const CProgramRun run =
+      RunVelmora({"transfer", kExample, "--to", "Low", "--to", "Detailed", "--from", "Detailed", "--map",
+                  "normal-tangent,ambient-occlusion,height,appearance", "--rays", "4", "--image",
+                  (together / "{object}_{map}_{size}.png"), "--size", "32x16"},
+                 {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  for (const char* object : {"Low", "Detailed"})
+    for (const std::string& map : maps)
+    {
+      const std::string name = std::string(object) + "_" + map + "_32x16.png";
+      EXPECT_NE(run.m_out.find("wrote " + (together / name).string()), std::string::npos) << run.m_out;
+      const CProgramRun one = RunVelmora({"transfer", kExample, "--to", object, "--from", "Detailed", "--map",
+                                          map, "--rays", "4", "--image", (alone / name), "--size", "32x16"},
+                                         {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+      ASSERT_EQ(one.m_exit_code, 0) << one.m_err;
+      EXPECT_EQ(ReadFileBytes(together / name), ReadFileBytes(alone / name)) << name;
+    }
+}
+
+TEST_F(TransferVerbTest, ATemplateThatMakesANameTwiceOrHasABadFieldIsRefusedBeforeAnyWork)
+{
+  const struct
+  {
+    std::vector<std::string> m_args;
+    const char* m_reason;
+  } cases[] = {
+      {{"--map", "normal-tangent,height", "--image", (m_folder / "one.png")}, "makes "},
+      {{"--map", "height", "--to", "Detailed", "--image", (m_folder / "{map}.png")}, "twice"},
+      {{"--map", "height", "--image", (m_folder / "{tile}.png")}, "{tile} needs texture tiles"},
+      {{"--map", "height", "--image", (m_folder / "{name}.png")}, "no field {name}"},
+      {{"--map", "height,height", "--image", (m_folder / "{map}.png")}, "the map height is named twice"},
+      {{"--map", "height,nothing", "--image", (m_folder / "{map}.png")},
+       "bad --map nothing: expected one of"},
+  };
+  for (const auto& c : cases)
+  {
+    const CProgramRun run = Transfer(c.m_args);
+    EXPECT_EQ(run.m_exit_code, 2) << run.m_err;
+    EXPECT_EQ(run.m_err.find('\n'), run.m_err.size() - 1) << run.m_err;
+    EXPECT_NE(run.m_err.find(c.m_reason), std::string::npos) << run.m_err;
+  }
+  // Nothing was baked or written.
+  for (const char* name : {"one.png", "height.png", "normal-tangent.png"})
+    EXPECT_FALSE(std::filesystem::exists(m_folder / name)) << name;
+}
