@@ -166,6 +166,9 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
     if (!object) return program.Fail(exit_bad_input, "no object named " + name + " in " + args.m_document);
     doc.Select(object);
   }
+  if (args.m_prepare)
+    if (std::string refused = args.m_prepare(doc, ui.Answers()); !refused.empty())
+      return program.Fail(exit_bad_input, refused);
   // Nothing the run reads or writes twice is overwritten, and every output can be written,
   // before any work; --save may write over the document itself.
   const std::string save_path = !args.m_save || args.m_save->empty() ? args.m_document : *args.m_save;

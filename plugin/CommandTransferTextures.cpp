@@ -15,6 +15,7 @@
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -52,7 +53,71 @@ struct COptionTexts
   std::string m_rays = std::to_string(kDefaultOcclusionRays);
   std::string m_ao_distance = "auto";
   std::string m_cage = "none";
+  // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
+  std::string m_groups = "all";
+  // What the occlusion rays meet beside the target's sources: "none", or ids separated by commas.
+  std::string m_occluders = "none";
 };
+
+// The objects of a list of ids separated by `separator` into `objects`; false with the reason.
+bool ReadObjectIds(const CRhinoDoc& doc, const std::string& text, char separator, const char* option,
+                   std::vector<const CRhinoObject*>& objects, std::string& reason)
+{
+  for (std::size_t start = 0; start <= text.size();)
+  {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    const std::string id_text = text.substr(start, end - start);
+    ON_UUID id;
+    const CRhinoObject* object = ON_UuidFromString(id_text.c_str(), id) ? doc.LookupObject(id) : nullptr;
+    if (!object)
+    {
+      reason = std::string("bad ") + option + " " + text + ": " + id_text + " is not the id of an object";
+      return false;
+    }
+    objects.push_back(object);
+    start = end + 1;
+  }
+  return true;
+}
+
+// Each target's sources under the Groups option (every picked source for "all").
+bool ReadGroups(const CRhinoDoc& doc, const std::string& text,
+                const std::vector<const CRhinoObject*>& targets,
+                const std::vector<const CRhinoObject*>& picked,
+                std::vector<std::vector<const CRhinoObject*>>& sources, std::string& reason)
+{
+  sources.assign(targets.size(), picked);
+  if (text == "all") return true;
+  std::vector<bool> given(targets.size(), false);
+  for (std::size_t start = 0; start <= text.size();)
+  {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    const std::string group = text.substr(start, end - start);
+    const std::size_t colon = group.find(':');
+    std::vector<const CRhinoObject*> target, group_sources;
+    if (colon == std::string::npos ||
+        !ReadObjectIds(doc, group.substr(0, colon), ',', "Groups", target, reason) || target.size() != 1 ||
+        !ReadObjectIds(doc, group.substr(colon + 1), ',', "Groups", group_sources, reason))
+    {
+      if (reason.empty()) reason = "bad Groups " + text + ": expected TARGET:SOURCE,SOURCE;... by id";
+      return false;
+    }
+    const auto at = std::find(targets.begin(), targets.end(), target.front());
+    if (at != targets.end())
+    {
+      sources[static_cast<std::size_t>(at - targets.begin())] = group_sources;
+      given[static_cast<std::size_t>(at - targets.begin())] = true;
+    }
+    start = end + 1;
+  }
+  for (std::size_t t = 0; t < targets.size(); t++)
+    if (!given[t])
+    {
+      reason = "bad Groups: no group for the target " + CommandObjectName(*targets[t]);
+      return false;
+    }
+  return true;
+}
 
 // Reads the option texts into `options` and `cage`; the reason for the first bad value.
 bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptions& options,
@@ -152,10 +217,10 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   {
     const wchar_t* m_name;
     std::string* m_text;
-  } fields[] = {{L"Map", &texts.m_map},   {L"Front", &texts.m_front},
-                {L"Rear", &texts.m_rear}, {L"NormalY", &texts.m_normal_y},
-                {L"Rays", &texts.m_rays}, {L"AoDistance", &texts.m_ao_distance},
-                {L"Cage", &texts.m_cage}};
+  } fields[] = {
+      {L"Map", &texts.m_map},          {L"Front", &texts.m_front},   {L"Rear", &texts.m_rear},
+      {L"NormalY", &texts.m_normal_y}, {L"Rays", &texts.m_rays},     {L"AoDistance", &texts.m_ao_distance},
+      {L"Cage", &texts.m_cage},        {L"Groups", &texts.m_groups}, {L"Occluders", &texts.m_occluders}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
@@ -166,6 +231,13 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   const CRhinoObject* cage = nullptr;
   std::string reason;
   if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
+    return CommandFailure(reason, CRhinoApp::error_kind::input);
+
+  std::vector<std::vector<const CRhinoObject*>> group_sources;
+  std::vector<const CRhinoObject*> occluders;
+  if (!ReadGroups(context.m_doc, texts.m_groups, targets, sources, group_sources, reason) ||
+      (texts.m_occluders != "none" &&
+       !ReadObjectIds(context.m_doc, texts.m_occluders, ',', "Occluders", occluders, reason)))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
 
   ON_wString path;
@@ -230,8 +302,16 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
               ON_wString(file.c_str()));
       return true;
     };
-    const CTransferResult transfer = CTransferBaker(width, height, &target, sources, cage, options)
-                                         .BakeMaps(maps, bFine || options.m_image.m_bDither, done);
+    CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
+    // The occluders beside the target's own sources, for the occlusion map alone.
+    std::vector<const CRhinoObject*> extra;
+    for (const CRhinoObject* occluder : occluders)
+      if (occluder != &target &&
+          std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
+        extra.push_back(occluder);
+    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
+      baker.SetOccluders(std::move(extra));
+    const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
     if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
   }
   context.m_doc.Regen();

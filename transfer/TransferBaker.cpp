@@ -236,12 +236,13 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
 class CTransferRows
 {
 public:
+  // `occlusion_scene` is what the ambient-occlusion rays meet: `scene` or more.
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
-                const CTransferOptions& options, double front, double rear, double ao_distance,
-                double epsilon, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
-                std::vector<unsigned char>& hit_pixels)
-      : m_targets(targets), m_scene(scene), m_options(options), m_front(front), m_rear(rear),
-        m_ao_distance(ao_distance), m_epsilon(epsilon),
+                const CTransferScene& occlusion_scene, const CTransferOptions& options, double front,
+                double rear, double ao_distance, double epsilon, CRhinoDib& bitmap,
+                CRhinoFloatImage* unquantised, std::vector<unsigned char>& hit_pixels)
+      : m_targets(targets), m_scene(scene), m_occlusion_scene(occlusion_scene), m_options(options),
+        m_front(front), m_rear(rear), m_ao_distance(ao_distance), m_epsilon(epsilon),
         m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()),
         m_pixel_samples(options.m_image, bitmap.Width(), bitmap.Height()),
         m_bPlain(options.m_image.m_samples == 1 && !options.m_image.m_bSampleAtCentre),
@@ -280,6 +281,7 @@ private:
   const std::vector<CTargetMesh>& m_targets;
   std::vector<const CFace*> m_firsts; // [mesh]: its grid's first face, null for none
   const CTransferScene& m_scene;
+  const CTransferScene& m_occlusion_scene;
   const CTransferOptions& m_options;
   double m_front;
   double m_rear;
@@ -566,7 +568,7 @@ double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVect
     const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v, 1.0);
     const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
     const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-    if (!m_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
+    if (!m_occlusion_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
   }
   return static_cast<float>(escaped) / static_cast<float>(m_rays);
 }
@@ -593,6 +595,16 @@ void CTransferRows::StoreAppearances(CRowState& state, int hits) const
           state.m_colours[k].FGreen(), state.m_colours[k].FBlue());
   }
 }
+// Adds the render meshes of `object` (may be null) to `scene` for `owner`; the faces it
+// leaves out (not finite) are left out silently: a source's are warned of by its own scene.
+void AddRenderMeshes(CTransferScene& scene, const CRhinoObject* object, int owner)
+{
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  if (object) object->GetMeshes(ON::render_mesh, meshes);
+  for (const ON_Mesh* mesh : meshes)
+    if (mesh && mesh->FaceCount() > 0) scene.AddMesh(*mesh, owner);
+}
+
 // "the front distance 5 is beyond 1000 times the size of the target and the sources (2)".
 std::string BeyondReason(const std::string& what, double size)
 {
@@ -620,6 +632,7 @@ struct CTransferPrepared
 {
   std::vector<CTargetMesh> m_targets;
   std::unique_ptr<CTransferScene> m_scene;
+  std::unique_ptr<CTransferScene> m_occlusion_scene; // the sources and the occluders; null: none
   double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0;
   double m_size = 0;    // the diagonal of the box of the target and the sources
   double m_epsilon = 0; // how far a ray starts off a surface
@@ -745,6 +758,16 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   scene_start = std::chrono::steady_clock::now();
   std::string error;
   if (!scene.Commit(error)) return fail(error);
+  if (!m_occluders.empty())
+  {
+    // The occlusion rays' scene: the sources again, with the occluders.
+    prepared.m_occlusion_scene = std::make_unique<CTransferScene>(m_options.m_device_config.c_str());
+    for (const CRhinoObject* object : m_sources)
+      AddRenderMeshes(*prepared.m_occlusion_scene, object, -1);
+    for (const CRhinoObject* object : m_occluders)
+      AddRenderMeshes(*prepared.m_occlusion_scene, object, -1);
+    if (!prepared.m_occlusion_scene->Commit(error)) return fail(error);
+  }
   prepared.m_scene_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
   prepared.m_epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
@@ -823,7 +846,8 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
 
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
-  const CTransferRows rows(targets, scene, options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
+  const CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
+                           options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
                            prepared.m_epsilon, bitmap, unquantised, hit_pixels);
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source

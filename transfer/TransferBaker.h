@@ -95,6 +95,10 @@ public:
   // first's with the shared preparation, m_scene_seconds too).
   CTransferResult BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised, const CMapDone& done) const;
 
+  // Objects (borrowed, none null) that the ambient-occlusion rays also meet, beside the
+  // sources; the other maps' rays see the sources alone. None by default.
+  void SetOccluders(std::vector<const CRhinoObject*> occluders) { m_occluders = std::move(occluders); }
+
   // The cage distances Bake uses: the options', or 2 % of `diagonal` each.
   static double CageDistance(double option, double diagonal)
   {
@@ -111,5 +115,6 @@ private:
   const CRhinoObject* m_target;
   std::vector<const CRhinoObject*> m_sources;
   const CRhinoObject* m_cage;
+  std::vector<const CRhinoObject*> m_occluders;
   CTransferOptions m_options;
 };
