@@ -100,7 +100,10 @@ std::string PrepareGroups(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answe
     if (groups.empty())
       return "no object named X" + args.m_low_suffix + " with a source named X" + args.m_high_suffix +
              " in " + args.m_document;
-    answers.m_picks.insert(answers.m_picks.begin(), {Ids(matched)});
+    std::vector<std::string> pick;
+    for (const CRhinoObject* source : matched)
+      pick.push_back(ON_UuidToString(source->Attributes().m_uuid));
+    answers.m_picks.insert(answers.m_picks.begin(), pick);
     answers.m_options.emplace_back("Groups", groups);
   }
   std::vector<const CRhinoObject*> occluders;

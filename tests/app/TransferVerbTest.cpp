@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -267,4 +269,128 @@ TEST_F(TransferVerbTest, ATemplateThatMakesANameTwiceOrHasABadFieldIsRefusedBefo
   // Nothing was baked or written.
   for (const char* name : {"one.png", "height.png", "normal-tangent.png"})
     EXPECT_FALSE(std::filesystem::exists(m_folder / name)) << name;
+}
+
+namespace
+{
+// A plate, a block standing on it (its detailed box just above the plate, the low one
+// touching it) and a ball through the plate, each a _low/_high pair; `names` picks the
+// objects the document keeps.
+std::string PairsDocument(const std::vector<std::string>& names)
+{
+  const std::vector<std::pair<std::string, std::string>> objects = {
+      {"Plate_low", R"({ "surface": "plane", "segments": [4, 4] })"},
+      {"Plate_high", R"({ "surface": "plane", "origin": [0, 0, 0.005], "segments": [8, 8] })"},
+      {"Block_low",
+       R"({ "surface": "box", "origin": [0.3, 0.3, 0], "width": 0.4, "depth": 0.4, "height": 0.4 })"},
+      {"Block_high",
+       R"({ "surface": "box", "origin": [0.29, 0.29, 0.008], "width": 0.42, "depth": 0.42, "height": 0.42 })"},
+      {"Ball_low",
+       R"({ "surface": "sphere", "origin": [0.85, 0.85, 0], "radius": 0.1, "segments": [16, 8] })"},
+      {"Ball_high.001",
+       R"({ "surface": "sphere", "origin": [0.85, 0.85, 0], "radius": 0.11, "segments": [32, 16] })"},
+  };
+  std::string text = R"({ "format": "velmora", "version": 1, "objects": [)";
+  int n = 0;
+  for (const auto& [name, geometry] : objects)
+    if (std::find(names.begin(), names.end(), name) != names.end())
+    {
+      char id[40];
+      std::snprintf(id, sizeof id, "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f%02d", n++);
+      text += std::string(n > 1 ? "," : "") + R"({ "id": ")" + id + R"(", "name": ")" + name +
+              R"(", "kind": "surface", "geometry": )" + geometry + "}";
+    }
+  return text + "] }";
+}
+} // namespace
+
+TEST_F(TransferVerbTest, PairsMatchedByNameGiveTheBytesOfEachPairAloneAndOccludersDarkenOnlyNearThem)
+{
+  const std::vector<std::vector<std::string>> pairs = {
+      {"Plate_low", "Plate_high"}, {"Block_low", "Block_high"}, {"Ball_low", "Ball_high.001"}};
+  std::vector<std::string> all;
+  for (const auto& pair : pairs)
+    all.insert(all.end(), pair.begin(), pair.end());
+  const auto write = [&](const std::string& file, const std::string& text)
+  {
+    std::ofstream(m_folder / file) << text;
+    return m_folder / file;
+  };
+  const std::string document = write("all.velmora", PairsDocument(all));
+  std::filesystem::create_directories(m_folder / "set");
+  std::filesystem::create_directories(m_folder / "alone");
+  // Rays start above the block, so that a neighbour seen would change the plate's maps.
+  const std::vector<std::string> common = {"--map",   "normal-tangent,height,ambient-occlusion",
+                                           "--size",  "32x32",
+                                           "--front", "0.5",
+                                           "--rear",  "0.1",
+                                           "--rays",  "4"};
+  const auto transfer = [&](std::vector<std::string> args)
+  {
+    args.insert(args.begin(), "transfer");
+    args.insert(args.end(), common.begin(), common.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+  };
+  const CProgramRun set =
+      transfer({document, "--match-by-name", "--image", (m_folder / "set/{object}_{map}.png")});
+  ASSERT_EQ(set.m_exit_code, 0) << set.m_err;
+  for (const auto& pair : pairs)
+  {
+    const std::string alone = write(pair[0] + ".velmora", PairsDocument(pair));
+    const CProgramRun run = transfer({alone, "--to", pair[0], "--from", pair[1], "--image",
+                                      (m_folder / ("alone/" + pair[0] + "_{map}.png"))});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+    for (const char* map : {"normal-tangent", "height", "ambient-occlusion"})
+    {
+      const std::string name = pair[0] + "_" + map + ".png";
+      EXPECT_EQ(ReadFileBytes(m_folder / ("set/" + name)), ReadFileBytes(m_folder / ("alone/" + name)))
+          << name;
+    }
+  }
+  // The test sees a leak: the plate's height map from both detailed objects differs.
+  const CProgramRun leaky = transfer({document, "--to", "Plate_low", "--from", "Plate_high", "--from",
+                                      "Block_high", "--image", (m_folder / "{object}_{map}.png")});
+  ASSERT_EQ(leaky.m_exit_code, 0) << leaky.m_err;
+  EXPECT_NE(ReadFileBytes(m_folder / "Plate_low_height.png"),
+            ReadFileBytes(m_folder / "set/Plate_low_height.png"));
+
+  // Contact shadows: with every source as an occluder, the plate darkens under the block
+  // and within the occlusion rays' reach of it, and nowhere else (the ball left out).
+  const std::string plate_and_block =
+      write("plate-and-block.velmora", PairsDocument({"Plate_low", "Plate_high", "Block_low", "Block_high"}));
+  const CProgramRun plain = RunVelmora({"transfer", document, "--to", "Plate_low", "--from", "Plate_high",
+                                        "--map", "ambient-occlusion", "--ao-distance", "0.05", "--rays", "16",
+                                        "--size", "32x32", "--image", (m_folder / "plain.png")});
+  const CProgramRun shadowed =
+      RunVelmora({"transfer", plate_and_block, "--match-by-name", "--occluders", "all", "--map",
+                  "ambient-occlusion", "--ao-distance", "0.05", "--rays", "16", "--size", "32x32", "--image",
+                  (m_folder / "{object}_shadowed.png")});
+  ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
+  ASSERT_EQ(shadowed.m_exit_code, 0) << shadowed.m_err;
+  CRhinoDib a, b;
+  ASSERT_EQ(a.ReadFromFile(ON_wString((m_folder / "plain.png").c_str())), 1);
+  ASSERT_EQ(b.ReadFromFile(ON_wString((m_folder / "Plate_low_shadowed.png").c_str())), 1);
+  int darker_under = 0, under = 0;
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++)
+    {
+      // Texture space is the plate's [0, 1]^2; pixel (x, y) samples its corner (x/32, y/32).
+      const double u = x / 32.0, v = y / 32.0;
+      const auto near = [&](double lo, double hi, double margin, double t)
+      { return t > lo - margin && t < hi + margin; };
+      const int plain_grey = a.Row(y)[3 * x], shadowed_grey = b.Row(y)[3 * x];
+      if (near(0.29, 0.71, -0.01, u) && near(0.29, 0.71, -0.01, v))
+      {
+        under++;
+        darker_under += shadowed_grey < plain_grey - 100;
+      }
+      else if (!(near(0.29, 0.71, 0.06, u) && near(0.29, 0.71, 0.06, v)))
+      {
+        EXPECT_EQ(shadowed_grey, plain_grey) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(under, 100);
+  EXPECT_EQ(darker_under, under);
+  // Under the occluders' run the other pairs still stand alone.
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "Block_low_shadowed.png"));
 }
