@@ -394,3 +394,62 @@ TEST_F(TransferVerbTest, PairsMatchedByNameGiveTheBytesOfEachPairAloneAndOcclude
   // Under the occluders' run the other pairs still stand alone.
   EXPECT_TRUE(std::filesystem::exists(m_folder / "Block_low_shadowed.png"));
 }
+
+TEST_F(TransferVerbTest, ATargetWithoutSourcesAndASourceOfNoTargetAreWarnedOfAndErrorsUnderStrict)
+{
+  std::string objects;
+  int n = 0;
+  for (const char* name :
+       {"Plate_low", "Plate_high", "Lonely_low", "Stray_high.002", "Case_LOW", "Case_HIGH"})
+  {
+    const std::string id = "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f1" + std::to_string(n);
+    objects += std::string(n++ > 0 ? "," : "") + R"({ "id": ")" + id + R"(", "name": ")" + name +
+               R"(", "kind": "surface", "geometry": { "surface": "plane" } })";
+  }
+  std::ofstream(m_folder / "odd.velmora")
+      << R"({ "format": "velmora", "version": 1, "objects": [)" + objects + "] }";
+  const auto run = [&](std::vector<std::string> more)
+  {
+    std::vector<std::string> args = {"transfer", m_folder / "odd.velmora", "--map", "height", "--size", "8x8",
+                                     "--image",  m_folder / "{object}.png"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args);
+  };
+  // Suffixes match case and all: Case_LOW is no target by default.
+  const CProgramRun matched = run({"--match-by-name"});
+  EXPECT_EQ(matched.m_exit_code, 0) << matched.m_err;
+  EXPECT_NE(matched.m_err.find("warning: Lonely_low has no source (no object named Lonely_high)"),
+            std::string::npos)
+      << matched.m_err;
+  EXPECT_NE(
+      matched.m_err.find("warning: Stray_high.002 is the source of no target (no object named Stray_low)"),
+      std::string::npos)
+      << matched.m_err;
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "Plate_low.png"));
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "Lonely_low.png"));
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "Case_LOW.png"));
+  EXPECT_EQ(run({"--match-by-name", "--strict"}).m_exit_code, 2);
+
+  const CProgramRun upper = run({"--match-by-name", "--low-suffix", "_LOW", "--high-suffix", "_HIGH"});
+  EXPECT_EQ(upper.m_exit_code, 0) << upper.m_err;
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "Case_LOW.png"));
+
+  const struct
+  {
+    std::vector<std::string> m_more;
+    const char* m_reason;
+  } refusals[] = {
+      {{"--match-by-name", "--low-suffix", "_x", "--high-suffix", "_y"},
+       "no object named X_x with a source named X_y"},
+      {{"--match-by-name", "--to", "Plate_low"}, "--match-by-name takes no --to or --from"},
+      {{"--match-by-name", "--high-suffix", "_low"}, "expected two different suffixes"},
+      {{"--to", "Plate_low"}, "transfer needs --to and --from, or --match-by-name"},
+      {{"--match-by-name", "--occluders", "Nothing"}, "no object named Nothing"},
+  };
+  for (const auto& refusal : refusals)
+  {
+    const CProgramRun refused = run(refusal.m_more);
+    EXPECT_EQ(refused.m_exit_code, 2) << refused.m_err;
+    EXPECT_NE(refused.m_err.find(refusal.m_reason), std::string::npos) << refused.m_err;
+  }
+}
