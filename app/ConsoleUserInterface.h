@@ -66,6 +66,9 @@ public:
   // ("takes no --seams: it draws no seam lines"); empty when none was refused.
   const std::string& RefusedImageOption() const { return m_refused_image_option; }
 
+  // The answers not yet used; a run may add to them before the command starts.
+  CAnswers& Answers() { return m_answers; }
+
   // The image path the save-image prompt was answered with (UTF-8, as typed); empty
   // while it has not been answered.
   const std::string& AnsweredImagePath() const { return m_answered_image; }

@@ -4,8 +4,10 @@
 // they behave exactly as `velmora run` does (the same prompts, messages and codes) and no
 // value goes back through a command line as text.
 
+#include "app/ConsoleUserInterface.h"
 #include "app/ImageOptionFlags.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 class CProgram;
+class CRhinoDoc;
 
 struct CRunRequest
 {
@@ -30,6 +33,12 @@ struct CRunRequest
   std::optional<std::string> m_save;      // write the document: to this path, or over DOC if empty
   bool m_bForce = false;                  // with m_save, replace a read-only document file
   std::vector<std::string> m_also_writes; // further files the command writes (checked first)
+  // Non-empty: m_image is a name template (transfer/ImageNameTemplate.h) the command expands
+  // for each selected object and each of these maps; the names are checked and reported.
+  std::vector<std::string> m_image_maps;
+  // Set: called once the document is open and m_select selected, to select more and add
+  // answers from what the document holds; a non-empty return is a bad argument's reason.
+  std::function<std::string(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)> m_prepare;
 };
 
 // Runs the request; the exit code (EExitCode), with the one-line reason said on failure.

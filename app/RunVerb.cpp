@@ -15,6 +15,9 @@
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoFloatImage.h"
+#include "host/rhino/CRhinoObject.h"
+#include "plugin/CommandChecks.h"
+#include "transfer/ImageNameTemplate.h"
 
 #include <CLI/CLI.hpp>
 
@@ -163,11 +166,32 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
     if (!object) return program.Fail(exit_bad_input, "no object named " + name + " in " + args.m_document);
     doc.Select(object);
   }
+  if (args.m_prepare)
+    if (std::string refused = args.m_prepare(doc, ui.Answers()); !refused.empty())
+      return program.Fail(exit_bad_input, refused);
   // Nothing the run reads or writes twice is overwritten, and every output can be written,
   // before any work; --save may write over the document itself.
   const std::string save_path = !args.m_save || args.m_save->empty() ? args.m_document : *args.m_save;
+  std::vector<std::string> images;
+  if (answers.m_image_path && args.m_image_maps.empty()) images.push_back(*answers.m_image_path);
+  if (answers.m_image_path && !args.m_image_maps.empty())
+  {
+    // The names the command will make, as it makes them: each selected object's maps in turn.
+    ON_SimpleArray<const CRhinoObject*> selected;
+    doc.SelectedObjects(selected);
+    std::vector<CImageNameFields> fields;
+    for (int i = 0; i < selected.Count(); i++)
+      for (const std::string& map : args.m_image_maps)
+        fields.push_back(
+            {CommandObjectName(*selected[i]), map,
+             std::to_string(answers.m_width.value_or(0)) + "x" + std::to_string(answers.m_height.value_or(0)),
+             std::nullopt});
+    if (!ExpandImageNames(*answers.m_image_path, fields, images, error))
+      return program.Fail(exit_bad_input, error);
+  }
   std::vector<CRunOutput> outputs;
-  if (answers.m_image_path) outputs.push_back({*answers.m_image_path});
+  for (const std::string& image : images)
+    outputs.push_back({image});
   for (const std::string& path : args.m_also_writes)
     outputs.push_back({path});
   if (args.m_save) outputs.push_back({save_path, true});
@@ -194,7 +218,11 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
                                              std::to_string(args.m_select.size()) +
                                              " objects selected with --select (it may pick only one)");
   if (row.m_outcome) return program.Fail(row.m_exit_code, args.m_command + " " + row.m_outcome);
-  if (!ui.AnsweredImagePath().empty()) program.Say("wrote " + ui.AnsweredImagePath());
+  if (!ui.AnsweredImagePath().empty() && args.m_image_maps.empty())
+    program.Say("wrote " + ui.AnsweredImagePath());
+  for (std::size_t i = 0; !ui.AnsweredImagePath().empty() && !args.m_image_maps.empty() && i < images.size();
+       i++)
+    program.Say("wrote " + images[i]);
 
   if (args.m_save)
   {

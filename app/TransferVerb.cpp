@@ -1,20 +1,28 @@
-// velmora transfer DOC --to LOW --from HIGH [--from ...] --map MAP --image PATH --size WxH
+// velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
+// [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
-// target pre-selected, the sources answering the second pick, the rest the command's options and the
-// save-image prompt's answers) so that both behave alike. The values are checked here first, so that a
-// bad one is a bad argument.
+// targets pre-selected, the sources answering the second pick, the rest the command's options and the
+// save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found once
+// the document is open, and each target's own sources reach the command as its Groups option. The
+// values are checked here first, so that a bad one is a bad argument.
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
 #include "app/Program.h"
 #include "app/RunRequest.h"
 #include "app/Verbs.h"
+#include "host/opennurbs/ON_Uuid.h"
+#include "host/rhino/CRhinoApp.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+#include "transfer/NameMatching.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -25,7 +33,7 @@ namespace
 struct CTransferArguments
 {
   std::string m_document;
-  std::string m_target;
+  std::vector<std::string> m_targets;
   std::vector<std::string> m_sources;
   std::string m_map;
   std::string m_image;
@@ -36,26 +44,128 @@ struct CTransferArguments
   int m_rays = kDefaultOcclusionRays;
   std::string m_ao_distance = "auto";
   std::string m_cage = "none";
+  bool m_bMatchByName = false;
+  std::string m_low_suffix = "_low";
+  std::string m_high_suffix = "_high";
+  std::vector<std::string> m_occluders; // "all", or object names or ids
   CImageOptionFlags m_image_flags;
   std::string m_save_path;
   bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
 };
 
+// The objects' ids, separated by commas.
+std::string Ids(const std::vector<const CRhinoObject*>& objects)
+{
+  std::string ids;
+  for (const CRhinoObject* object : objects)
+    ids += (ids.empty() ? "" : ",") + ON_UuidToString(object->Attributes().m_uuid);
+  return ids;
+}
+
+// With --match-by-name: selects every target that has sources, answers the source pick with
+// every matched source and gives each target its own (Groups); with --occluders, the
+// occluders by id. The reason when nothing can be baked or an occluder is not found.
+std::string PrepareGroups(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers,
+                          const CTransferArguments& args)
+{
+  std::vector<const CRhinoObject*> matched;
+  if (args.m_bMatchByName)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.ObjectCount(); i++)
+      names.push_back(doc.Object(i)->Attributes().m_name.ToUtf8());
+    const CNameMatch match = MatchByName(names, args.m_low_suffix, args.m_high_suffix);
+    for (std::size_t orphan : match.m_orphans)
+      RhinoApp().Warning(names[orphan] + " is the source of no target (no object named " +
+                         names[orphan].substr(0, names[orphan].rfind(args.m_high_suffix)) +
+                         args.m_low_suffix + ")");
+    std::string groups;
+    for (const CNameGroup& group : match.m_groups)
+    {
+      const CRhinoObject* target = doc.Object(static_cast<int>(group.m_target));
+      if (group.m_sources.empty())
+      {
+        const std::string& name = names[group.m_target];
+        RhinoApp().Warning(name + " has no source (no object named " +
+                           name.substr(0, name.size() - args.m_low_suffix.size()) + args.m_high_suffix + ")");
+        continue;
+      }
+      std::vector<const CRhinoObject*> sources;
+      for (std::size_t source : group.m_sources)
+        sources.push_back(doc.Object(static_cast<int>(source)));
+      doc.Select(target);
+      groups += (groups.empty() ? "" : ";") + Ids({target}) + ":" + Ids(sources);
+      matched.insert(matched.end(), sources.begin(), sources.end());
+    }
+    if (groups.empty())
+      return "no object named X" + args.m_low_suffix + " with a source named X" + args.m_high_suffix +
+             " in " + args.m_document;
+    std::vector<std::string> pick;
+    for (const CRhinoObject* source : matched)
+      pick.push_back(ON_UuidToString(source->Attributes().m_uuid));
+    answers.m_picks.insert(answers.m_picks.begin(), pick);
+    answers.m_options.emplace_back("Groups", groups);
+  }
+  std::vector<const CRhinoObject*> occluders;
+  for (const std::string& name : args.m_occluders)
+  {
+    if (name == "all")
+    {
+      // Every source of the run: the matched ones, else those given with --from.
+      for (const std::string& source : args.m_sources)
+        if (const CRhinoObject* object = doc.FindObject(ON_wString(source.c_str())))
+          occluders.push_back(object);
+      occluders.insert(occluders.end(), matched.begin(), matched.end());
+      continue;
+    }
+    const CRhinoObject* object = doc.FindObject(ON_wString(name.c_str()));
+    if (!object) return "no object named " + name + " in " + args.m_document + " (--occluders)";
+    occluders.push_back(object);
+  }
+  if (!occluders.empty()) answers.m_options.emplace_back("Occluders", Ids(occluders));
+  return {};
+}
+
 int Run(const CProgram& program, const CTransferArguments& args)
 {
-  if (!FindTransferMap(args.m_map))
-    return program.Fail(exit_bad_input,
-                        "bad --map " + args.m_map + ": expected one of " + TransferMapNames());
+  if (args.m_bMatchByName && (!args.m_targets.empty() || !args.m_sources.empty()))
+    return program.Fail(exit_bad_input, "--match-by-name takes no --to or --from: it finds them by name");
+  if (!args.m_bMatchByName && (args.m_targets.empty() || args.m_sources.empty()))
+    return program.Fail(exit_bad_input, "transfer needs --to and --from, or --match-by-name");
+  if (args.m_bMatchByName &&
+      (args.m_low_suffix.empty() || args.m_high_suffix.empty() || args.m_low_suffix == args.m_high_suffix))
+    return program.Fail(exit_bad_input, "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " +
+                                            args.m_high_suffix + ": expected two different suffixes");
+  std::vector<ETransferMap> maps;
+  if (std::string reason; !ReadTransferMapList(args.m_map, maps, reason))
+  {
+    for (std::size_t start = 0, comma = 0; start <= args.m_map.size(); start = comma + 1)
+    {
+      comma = std::min(args.m_map.find(',', start), args.m_map.size());
+      const std::string name = args.m_map.substr(start, comma - start);
+      if (!FindTransferMap(name))
+        return program.Fail(exit_bad_input, "bad --map " + name + ": expected one of " + TransferMapNames());
+    }
+    return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + reason);
+  }
   CRunRequest request;
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
-  request.m_select = {args.m_target};
-  request.m_picks = {args.m_sources};
+  request.m_select = args.m_targets;
+  if (!args.m_sources.empty()) request.m_picks = {args.m_sources};
+  if (args.m_bMatchByName || !args.m_occluders.empty())
+    request.m_prepare = [&args](CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)
+    { return PrepareGroups(doc, answers, args); };
   request.m_image = args.m_image;
   request.m_size = args.m_size;
   request.m_image_flags = args.m_image_flags;
   request.m_bCheckImageFormat = true;
+  // The names a template makes are checked before any work; a plain path of one image goes as it did.
+  if (maps.size() > 1 || args.m_targets.size() > 1 || args.m_bMatchByName ||
+      args.m_image.find_first_of("{}") != std::string::npos)
+    for (ETransferMap map : maps)
+      request.m_image_maps.push_back(TransferMapRow(map).m_name);
   request.m_options = {{"Map", args.m_map},
                        {"Front", args.m_front},
                        {"Rear", args.m_rear},
@@ -92,18 +202,33 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
 {
   auto args = std::make_shared<CTransferArguments>();
   verb.add_option("DOC", args->m_document, "The document file")->required();
-  verb.add_option("--to", args->m_target,
-                  "The target object (name or id): its texture space receives the map")
+  verb.add_option("--to", args->m_targets,
+                  "A target object (name or id): its texture space receives the maps (repeatable; each "
+                  "target baked as if alone)")
       ->type_name("LOW")
-      ->required();
+      ->allow_extra_args(false);
   verb.add_option("--from", args->m_sources, "A source object (name or id) the rays hit (repeatable)")
       ->type_name("HIGH")
-      ->required()
       ->allow_extra_args(false);
-  verb.add_option("--map", args->m_map, "The map: " + TransferMapNames())->type_name("MAP")->required();
+  verb.add_flag("--match-by-name", args->m_bMatchByName,
+                "Bake every object named X_low from its sources X_high, X_high.001, ... (exact names); each "
+                "target's rays see only its own sources");
+  verb.add_option("--low-suffix", args->m_low_suffix, "With --match-by-name, the targets' suffix")
+      ->capture_default_str();
+  verb.add_option("--high-suffix", args->m_high_suffix,
+                  "With --match-by-name, the sources' suffix (then optionally .NNN)")
+      ->capture_default_str();
+  verb.add_option("--occluders", args->m_occluders,
+                  "What ambient-occlusion rays meet beside the target's own sources: all (every source of "
+                  "the run) or objects by name or id")
+      ->type_name("all|NAME...");
+  verb.add_option("--map", args->m_map,
+                  "The maps, separated by commas, baked from one scene: " + TransferMapNames())
+      ->type_name("MAP[,MAP...]")
+      ->required();
   verb.add_option("--image", args->m_image,
                   "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
-                  "unquantised)")
+                  "unquantised); with several maps or targets a template with {object}, {map}, {size}")
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();

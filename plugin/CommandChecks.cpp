@@ -6,22 +6,21 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 
-namespace
-{
-// The object's name, or its id when it has none.
-std::string ObjectName(const CRhinoObject& object)
+std::string CommandObjectName(const CRhinoObject& object)
 {
   const ON_3dmObjectAttributes& attributes = object.Attributes();
   return attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
 }
 
+namespace
+{
 std::string TextureSpaceProblem(const CRhinoObject& object)
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
   object.GetMeshes(ON::default_mesh, meshes);
   for (const ON_Mesh* mesh : meshes)
     if (mesh && (mesh->HasTextureCoordinates() || mesh->HasSurfaceParameters())) return {};
-  return ObjectName(object) + " has no texture coordinates";
+  return CommandObjectName(object) + " has no texture coordinates";
 }
 } // namespace
 
@@ -54,14 +53,14 @@ void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int widt
   if (covered != 0) return;
   ON_SimpleArray<const ON_Mesh*> meshes;
   object.GetMeshes(ON::default_mesh, meshes);
-  RhinoApp().Warning(ObjectName(object) +
+  RhinoApp().Warning(CommandObjectName(object) +
                      " covers no pixel of the image: " + UncoveredTextureReason(meshes, width, height));
 }
 
 void WarnOfNoHit(const CRhinoObject& target, std::int64_t covered, std::int64_t hit)
 {
   if (covered <= 0 || hit != 0) return;
-  RhinoApp().Warning("no ray hit a source: " + ObjectName(target) + " covers " + std::to_string(covered) +
-                     (covered == 1 ? " pixel" : " pixels") +
+  RhinoApp().Warning("no ray hit a source: " + CommandObjectName(target) + " covers " +
+                     std::to_string(covered) + (covered == 1 ? " pixel" : " pixels") +
                      " of the image and no source lies within the cage's front and rear distances there");
 }

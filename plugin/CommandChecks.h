@@ -26,6 +26,9 @@ inline constexpr const wchar_t* kWritingPhase = L"Writing";
 CRhinoCommand::result CommandFailure(const std::string& reason,
                                      CRhinoApp::error_kind kind = CRhinoApp::error_kind::work);
 
+// The object's name, or its id when it has none (as the messages name it).
+std::string CommandObjectName(const CRhinoObject& object);
+
 // Whether an image command can write `path` with `options`: if not (no image file the host
 // can write: CRhinoDib's formats, or for more than 8 bits CRhinoFloatImage's), it has failed
 // through CommandFailure as an input failure, and this returns true.

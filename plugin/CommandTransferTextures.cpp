@@ -12,11 +12,14 @@
 #include "host/rhino/CRhinoProgressJob.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+#include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace
@@ -50,19 +53,78 @@ struct COptionTexts
   std::string m_rays = std::to_string(kDefaultOcclusionRays);
   std::string m_ao_distance = "auto";
   std::string m_cage = "none";
+  // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
+  std::string m_groups = "all";
+  // What the occlusion rays meet beside the target's sources: "none", or ids separated by commas.
+  std::string m_occluders = "none";
 };
+
+// The objects of a list of ids separated by `separator` into `objects`; false with the reason.
+bool ReadObjectIds(const CRhinoDoc& doc, const std::string& text, char separator, const char* option,
+                   std::vector<const CRhinoObject*>& objects, std::string& reason)
+{
+  for (std::size_t start = 0; start <= text.size();)
+  {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    const std::string id_text = text.substr(start, end - start);
+    ON_UUID id;
+    const CRhinoObject* object = ON_UuidFromString(id_text.c_str(), id) ? doc.LookupObject(id) : nullptr;
+    if (!object)
+    {
+      reason = std::string("bad ") + option + " " + text + ": " + id_text + " is not the id of an object";
+      return false;
+    }
+    objects.push_back(object);
+    start = end + 1;
+  }
+  return true;
+}
+
+// Each target's sources under the Groups option (every picked source for "all").
+bool ReadGroups(const CRhinoDoc& doc, const std::string& text,
+                const std::vector<const CRhinoObject*>& targets,
+                const std::vector<const CRhinoObject*>& picked,
+                std::vector<std::vector<const CRhinoObject*>>& sources, std::string& reason)
+{
+  sources.assign(targets.size(), picked);
+  if (text == "all") return true;
+  std::vector<bool> given(targets.size(), false);
+  for (std::size_t start = 0; start <= text.size();)
+  {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    const std::string group = text.substr(start, end - start);
+    const std::size_t colon = group.find(':');
+    std::vector<const CRhinoObject*> target, group_sources;
+    if (colon == std::string::npos ||
+        !ReadObjectIds(doc, group.substr(0, colon), ',', "Groups", target, reason) || target.size() != 1 ||
+        !ReadObjectIds(doc, group.substr(colon + 1), ',', "Groups", group_sources, reason))
+    {
+      if (reason.empty()) reason = "bad Groups " + text + ": expected TARGET:SOURCE,SOURCE;... by id";
+      return false;
+    }
+    const auto at = std::find(targets.begin(), targets.end(), target.front());
+    if (at != targets.end())
+    {
+      sources[static_cast<std::size_t>(at - targets.begin())] = group_sources;
+      given[static_cast<std::size_t>(at - targets.begin())] = true;
+    }
+    start = end + 1;
+  }
+  for (std::size_t t = 0; t < targets.size(); t++)
+    if (!given[t])
+    {
+      reason = "bad Groups: no group for the target " + CommandObjectName(*targets[t]);
+      return false;
+    }
+  return true;
+}
 
 // Reads the option texts into `options` and `cage`; the reason for the first bad value.
 bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptions& options,
-                 const CRhinoObject*& cage, std::string& reason)
+                 std::vector<ETransferMap>& maps, const CRhinoObject*& cage, std::string& reason)
 {
-  const CTransferMapRow* map = FindTransferMap(texts.m_map);
-  if (!map)
-  {
-    reason = "no map " + texts.m_map + " (maps: " + TransferMapNames() + ")";
-    return false;
-  }
-  options.m_map = map->m_map;
+  if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
+  options.m_map = maps.front();
   for (auto [text, value, name] : {std::tuple{&texts.m_front, &options.m_front, "Front"},
                                    std::tuple{&texts.m_rear, &options.m_rear, "Rear"},
                                    std::tuple{&texts.m_ao_distance, &options.m_ao_distance, "AoDistance"}})
@@ -97,6 +159,22 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
   }
   return true;
 }
+
+// A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map takes
+// the bump slot and leaves the other textures and their mapping channels alone; a
+// tangent-space one is marked so, with its green convention, for the display and export.
+void GiveMap(CRhinoDoc& doc, const CRhinoObjRef& target, ETransferMap map, bool bGreenDown,
+             const ON_wString& path)
+{
+  const CTransferMapRow& row = TransferMapRow(map);
+  const ON_Texture::NORMAL_MAP normal_map = map != ETransferMap::normal_tangent ? ON_Texture::no_normal_map
+                                            : bGreenDown ? ON_Texture::tangent_space_normal_map_y_down
+                                                         : ON_Texture::tangent_space_normal_map;
+  if (map == ETransferMap::appearance)
+    GiveObjectImageMaterial(doc, target, path, ON_Texture::bitmap_texture, ON_Texture::no_normal_map, true);
+  else if (row.m_bNormalMap)
+    GiveObjectImageMaterial(doc, target, path, ON_Texture::bump_texture, normal_map, false);
+}
 } // namespace
 
 CCommandTransferTextures::CCommandTransferTextures() : CRhinoCommand(false, false, nullptr, false) {}
@@ -116,9 +194,13 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   CRhinoGetObject target_pick;
   target_pick.EnablePreSelect(true, true);
   target_pick.SetCommandPrompt(L"Select target object");
-  if (target_pick.GetObjects(1, 1) != CRhinoGet::object || target_pick.ObjectCount() != 1) return cancel;
-  const CRhinoObject* target = target_pick.Object(0).Object();
-  if (!target) return CommandFailure("the picked target is not in the document");
+  if (target_pick.GetObjects(1, 0) != CRhinoGet::object || target_pick.ObjectCount() < 1) return cancel;
+  std::vector<const CRhinoObject*> targets;
+  for (int i = 0; i < target_pick.ObjectCount(); i++)
+  {
+    targets.push_back(target_pick.Object(i).Object());
+    if (!targets.back()) return CommandFailure("the picked target is not in the document");
+  }
 
   CRhinoGetObject source_pick;
   source_pick.SetCommandPrompt(L"Select source objects");
@@ -135,19 +217,27 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   {
     const wchar_t* m_name;
     std::string* m_text;
-  } fields[] = {{L"Map", &texts.m_map},   {L"Front", &texts.m_front},
-                {L"Rear", &texts.m_rear}, {L"NormalY", &texts.m_normal_y},
-                {L"Rays", &texts.m_rays}, {L"AoDistance", &texts.m_ao_distance},
-                {L"Cage", &texts.m_cage}};
+  } fields[] = {
+      {L"Map", &texts.m_map},          {L"Front", &texts.m_front},   {L"Rear", &texts.m_rear},
+      {L"NormalY", &texts.m_normal_y}, {L"Rays", &texts.m_rays},     {L"AoDistance", &texts.m_ao_distance},
+      {L"Cage", &texts.m_cage},        {L"Groups", &texts.m_groups}, {L"Occluders", &texts.m_occluders}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
   for (std::size_t i = 0; i < std::size(fields); i++)
     *fields[i].m_text = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
   CTransferOptions options;
+  std::vector<ETransferMap> maps;
   const CRhinoObject* cage = nullptr;
   std::string reason;
-  if (!ReadOptions(texts, context.m_doc, options, cage, reason))
+  if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
+    return CommandFailure(reason, CRhinoApp::error_kind::input);
+
+  std::vector<std::vector<const CRhinoObject*>> group_sources;
+  std::vector<const CRhinoObject*> occluders;
+  if (!ReadGroups(context.m_doc, texts.m_groups, targets, sources, group_sources, reason) ||
+      (texts.m_occluders != "none" &&
+       !ReadObjectIds(context.m_doc, texts.m_occluders, ',', "Occluders", occluders, reason)))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
 
   ON_wString path;
@@ -156,45 +246,75 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   options.m_image.m_why_not_asked = "it draws no seam lines";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options.m_image)) return cancel;
-  if (FailsImageOutputCheck(path, options.m_image)) return failure;
-  const std::string file = path.ToUtf8();
+  // Every file name, each target's maps in turn, before any work.
+  std::vector<CImageNameFields> names;
+  for (const CRhinoObject* target : targets)
+    for (ETransferMap map : maps)
+      names.push_back({CommandObjectName(*target), TransferMapRow(map).m_name,
+                       std::to_string(width) + "x" + std::to_string(height), std::nullopt});
+  std::vector<std::string> files;
+  if (!ExpandImageNames(path.ToUtf8(), names, files, reason))
+    return CommandFailure(reason, CRhinoApp::error_kind::input);
+  for (const std::string& file : files)
+    if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
+  // One image alone is reported as it always was; several each with its file.
+  const bool bOne = files.size() == 1;
 
   // Shares measured at 2048 x 2048 on the README's torus (release build): the scene and the
   // rays of a normal map 0.063 s, the PNG's encode and write 0.012 s.
-  CRhinoProgressJob progress({{kBakingPhase, 85}, {kWritingPhase, 15}});
+  std::optional<CRhinoProgressJob> progress;
+  progress.emplace(std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
   // Finer than 8 bits, or dithered to 8, the map is finished from its unquantised values.
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_image.m_bits);
-  CRhinoDib image;
-  CRhinoFloatImage values;
-  const CTransferResult transfer = CTransferBaker(width, height, target, sources, cage, options)
-                                       .Bake(image, bFine || options.m_image.m_bDither ? &values : nullptr);
-  if (!transfer.m_bDone) return CommandFailure(transfer.m_error);
-  progress.BeginPhase(1);
-  if (std::string error; !CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither,
-                                                      image, &values, error))
-    return CommandFailure(error);
-  progress.Done();
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-  RhinoApp().Print(ON_wString(
-      (Grouped(transfer.m_hit) + " of " + Grouped(transfer.m_covered) + " pixels hit, " + seconds).c_str()));
-  WarnOfEmptyImage(*target, transfer.m_covered, width, height);
-  WarnOfNoHit(*target, transfer.m_covered, transfer.m_hit);
-
-  // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map
-  // takes the bump slot and leaves the other textures and their mapping channels alone; a
-  // tangent-space one is marked so, with its green convention, for the display and export.
-  const CTransferMapRow& row = TransferMapRow(options.m_map);
-  const ON_Texture::NORMAL_MAP normal_map =
-      options.m_map != ETransferMap::normal_tangent ? ON_Texture::no_normal_map
-      : options.m_bGreenDown                        ? ON_Texture::tangent_space_normal_map_y_down
-                                                    : ON_Texture::tangent_space_normal_map;
-  if (options.m_map == ETransferMap::appearance)
-    GiveObjectImageMaterial(context.m_doc, target_pick.Object(0), path, ON_Texture::bitmap_texture,
-                            ON_Texture::no_normal_map, true);
-  else if (row.m_bNormalMap)
-    GiveObjectImageMaterial(context.m_doc, target_pick.Object(0), path, ON_Texture::bump_texture, normal_map,
-                            false);
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(files.front(), options.m_image.m_bits);
+  std::size_t next = 0;
+  std::string error;
+  for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
+  {
+    const CRhinoObject& target = *targets[t];
+    const auto done =
+        [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
+    {
+      if (!transfer.m_bDone)
+      {
+        error = transfer.m_error;
+        return false;
+      }
+      const std::string& file = files[next++];
+      progress->BeginPhase(1);
+      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
+                                       error))
+        return false;
+      progress->Done();
+      if (next < files.size())
+      {
+        progress.reset();
+        progress.emplace(
+            std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
+      }
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + Grouped(transfer.m_hit) + " of " +
+                                   Grouped(transfer.m_covered) + " pixels hit, " + seconds)
+                                      .c_str()));
+      WarnOfEmptyImage(target, transfer.m_covered, width, height);
+      WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+      GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
+              ON_wString(file.c_str()));
+      return true;
+    };
+    CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
+    // The occluders beside the target's own sources, for the occlusion map alone.
+    std::vector<const CRhinoObject*> extra;
+    for (const CRhinoObject* occluder : occluders)
+      if (occluder != &target &&
+          std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
+        extra.push_back(occluder);
+    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
+      baker.SetOccluders(std::move(extra));
+    const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
+    if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+  }
   context.m_doc.Regen();
+  if (!error.empty()) return CommandFailure(error);
   return success;
 }

@@ -23,7 +23,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace
@@ -220,12 +222,13 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
 class CTransferRows
 {
 public:
+  // `occlusion_scene` is what the ambient-occlusion rays meet: `scene` or more.
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
-                const CTransferOptions& options, double front, double rear, double ao_distance,
-                double epsilon, const CTexelWalk& walk, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
-                std::vector<unsigned char>& hit_pixels)
-      : m_targets(targets), m_scene(scene), m_options(options), m_front(front), m_rear(rear),
-        m_ao_distance(ao_distance), m_epsilon(epsilon),
+                const CTransferScene& occlusion_scene, const CTransferOptions& options, double front,
+                double rear, double ao_distance, double epsilon, const CTexelWalk& walk, CRhinoDib& bitmap,
+                CRhinoFloatImage* unquantised, std::vector<unsigned char>& hit_pixels)
+      : m_targets(targets), m_scene(scene), m_occlusion_scene(occlusion_scene), m_options(options),
+        m_front(front), m_rear(rear), m_ao_distance(ao_distance), m_epsilon(epsilon),
         m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()), m_walk(walk),
         m_evaluator(EvaluatorOf(options.m_map)), m_mean(m_evaluator.m_mean), m_bitmap(bitmap),
         m_unquantised(unquantised), m_hit_pixels(hit_pixels)
@@ -279,6 +282,7 @@ private:
   const std::vector<CTargetMesh>& m_targets;
   std::vector<const CFace*> m_firsts; // [mesh]: its grid's first face, null for none
   const CTransferScene& m_scene;
+  const CTransferScene& m_occlusion_scene;
   const CTransferOptions& m_options;
   double m_front;
   double m_rear;
@@ -575,7 +579,7 @@ double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVect
     const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v, 1.0);
     const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
     const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-    if (!m_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
+    if (!m_occlusion_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
   }
   return static_cast<float>(escaped) / static_cast<float>(m_rays);
 }
@@ -602,7 +606,49 @@ void CTransferRows::StoreAppearances(CRowState& state, int hits) const
           state.m_colours[k].FGreen(), state.m_colours[k].FBlue());
   }
 }
+// Adds the render meshes of `object` (may be null) to `scene` for `owner`; the faces it
+// leaves out (not finite) are left out silently: a source's are warned of by its own scene.
+void AddRenderMeshes(CTransferScene& scene, const CRhinoObject* object, int owner)
+{
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  if (object) object->GetMeshes(ON::render_mesh, meshes);
+  for (const ON_Mesh* mesh : meshes)
+    if (mesh && mesh->FaceCount() > 0) scene.AddMesh(*mesh, owner);
+}
+
+// "the front distance 5 is beyond 1000 times the size of the target and the sources (2)".
+std::string BeyondReason(const std::string& what, double size)
+{
+  char text[160];
+  std::snprintf(text, sizeof text, "%s beyond %g times the size of the target and the sources (%g)",
+                what.c_str(), kMaxDistanceInSizes, size);
+  return text;
+}
+
+// The reason a ray distance named `name` cannot be cast, if any.
+std::optional<std::string> DistanceReason(double value, const char* name, double size)
+{
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", value);
+  if (std::isnan(value)) return std::string("the ") + name + " distance is not a number";
+  if (value > kMaxDistanceInSizes * size)
+    return BeyondReason(std::string("the ") + name + " distance " + number + " is", size);
+  return std::nullopt;
+}
 } // namespace
+
+// What every map of one baker shares: the target's texture-space copies, the sources' scene
+// and the distances the rays run.
+struct CTransferPrepared
+{
+  std::vector<CTargetMesh> m_targets;
+  std::unique_ptr<CTransferScene> m_scene;
+  std::unique_ptr<CTransferScene> m_occlusion_scene; // the sources and the occluders; null: none
+  double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0;
+  double m_size = 0;    // the diagonal of the box of the target and the sources
+  double m_epsilon = 0; // how far a ray starts off a surface
+  double m_scene_seconds = 0;
+};
 
 CTransferBaker::CTransferBaker(int width, int height, const CRhinoObject* target,
                                std::vector<const CRhinoObject*> sources, const CRhinoObject* cage,
@@ -612,15 +658,11 @@ CTransferBaker::CTransferBaker(int width, int height, const CRhinoObject* target
 {
 }
 
-CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
+// Reads the target, the cage and the sources into `prepared` and builds the scene; the
+// reason when they cannot be baked from.
+std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) const
 {
-  const auto start = std::chrono::steady_clock::now();
-  CTransferResult result;
-  const auto fail = [&result](std::string error)
-  {
-    result.m_error = std::move(error);
-    return result;
-  };
+  const auto fail = [](std::string error) { return std::optional<std::string>(std::move(error)); };
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
   if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
 
@@ -631,7 +673,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
     return fail("the target has no mesh");
   if (m_cage && (m_cage->GetMeshes(ON::default_mesh, cage_meshes) != target_meshes.Count()))
     return fail("the cage object does not have the target's topology");
-  std::vector<CTargetMesh> targets(static_cast<std::size_t>(target_meshes.Count()));
+  std::vector<CTargetMesh>& targets = prepared.m_targets;
+  targets.resize(static_cast<std::size_t>(target_meshes.Count()));
   long long target_left_out = 0, cage_left_out = 0;
   for (int i = 0; i < target_meshes.Count(); i++)
   {
@@ -671,7 +714,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
 
   // The sources: one scene of their render meshes.
   auto scene_start = std::chrono::steady_clock::now();
-  CTransferScene scene(m_options.m_device_config.c_str());
+  prepared.m_scene = std::make_unique<CTransferScene>(m_options.m_device_config.c_str());
+  CTransferScene& scene = *prepared.m_scene;
   int source_meshes = 0;
   for (std::size_t s = 0; s < m_sources.size(); s++)
   {
@@ -688,36 +732,26 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
       RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_sources[s]), left_out, kTransferMaxCoordinate));
   }
   if (source_meshes == 0) return fail("the sources have no render mesh");
-  result.m_scene_seconds =
+  prepared.m_scene_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
   // Every distance a ray runs is held to the size of the target and the sources, so that
   // no ray reaches past what the ray caster takes.
   const double diagonal = BoxDiagonal(targets);
-  const double ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
-  const double front = CageDistance(m_options.m_front, diagonal);
-  const double rear = CageDistance(m_options.m_rear, diagonal);
+  prepared.m_diagonal = diagonal;
+  prepared.m_ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
+  const double front = prepared.m_front = CageDistance(m_options.m_front, diagonal);
+  const double rear = prepared.m_rear = CageDistance(m_options.m_rear, diagonal);
   CBox box = TargetBox(targets);
   ON_3dPoint scene_min, scene_max;
   if (scene.Bounds(scene_min, scene_max)) box.Add(scene_min), box.Add(scene_max);
   const double size = box.Diagonal();
+  prepared.m_size = size;
   const double bound = kMaxDistanceInSizes * size;
-  const auto beyond = [&](const std::string& what)
-  {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s beyond %g times the size of the target and the sources (%g)",
-                  what.c_str(), kMaxDistanceInSizes, size);
-    return fail(text);
-  };
-  const bool bOcclusion = m_options.m_map == ETransferMap::ambient_occlusion;
-  for (const auto& [value, name] : {std::pair{front, "front"}, std::pair{rear, "rear"},
-                                    std::pair{bOcclusion ? ao_distance : 0.0, "ambient-occlusion"}})
-  {
-    char number[32];
-    std::snprintf(number, sizeof number, "%g", value);
-    if (std::isnan(value)) return fail(std::string("the ") + name + " distance is not a number");
-    if (value > bound) return beyond(std::string("the ") + name + " distance " + number + " is");
-  }
+  const auto beyond = [&](const std::string& what) { return fail(BeyondReason(what, size)); };
+  // The occlusion distance is checked by each map that casts occlusion rays.
+  for (const auto& [value, name] : {std::pair{front, "front"}, std::pair{rear, "rear"}})
+    if (std::optional<std::string> reason = DistanceReason(value, name, size)) return reason;
   for (const CTargetMesh& target : targets)
     if (m_cage && !box.Holds(target.m_cage, bound))
       return beyond("the cage object " + ObjectName(*m_cage) + " reaches");
@@ -735,8 +769,81 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   scene_start = std::chrono::steady_clock::now();
   std::string error;
   if (!scene.Commit(error)) return fail(error);
-  result.m_scene_seconds +=
+  if (!m_occluders.empty())
+  {
+    // The occlusion rays' scene: the sources again, with the occluders.
+    prepared.m_occlusion_scene = std::make_unique<CTransferScene>(m_options.m_device_config.c_str());
+    for (const CRhinoObject* object : m_sources)
+      AddRenderMeshes(*prepared.m_occlusion_scene, object, -1);
+    for (const CRhinoObject* object : m_occluders)
+      AddRenderMeshes(*prepared.m_occlusion_scene, object, -1);
+    if (!prepared.m_occlusion_scene->Commit(error)) return fail(error);
+  }
+  prepared.m_scene_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
+  prepared.m_epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
+  return std::nullopt;
+}
+
+CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
+{
+  const auto start = std::chrono::steady_clock::now();
+  CTransferPrepared prepared;
+  CTransferResult result;
+  if (std::optional<std::string> error = Prepare(prepared))
+  {
+    result.m_error = std::move(*error);
+    return result;
+  }
+  result = BakeMap(prepared, m_options.m_map, bitmap, unquantised);
+  result.m_scene_seconds = prepared.m_scene_seconds;
+  result.m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised,
+                                         const CMapDone& done) const
+{
+  auto start = std::chrono::steady_clock::now();
+  CTransferPrepared prepared;
+  CTransferResult result;
+  if (std::optional<std::string> error = Prepare(prepared))
+  {
+    result.m_error = std::move(*error);
+    return result;
+  }
+  for (std::size_t m = 0; m < maps.size(); m++)
+  {
+    CRhinoDib bitmap;
+    CRhinoFloatImage values;
+    result = BakeMap(prepared, maps[m], bitmap, bUnquantised ? &values : nullptr);
+    // The first map's time holds the shared reading and scene building.
+    result.m_scene_seconds = m == 0 ? prepared.m_scene_seconds : 0.0;
+    const auto now = std::chrono::steady_clock::now();
+    result.m_seconds = std::chrono::duration<double>(now - start).count();
+    start = now;
+    if (!done(maps[m], result, bitmap, bUnquantised ? &values : nullptr) || !result.m_bDone) return result;
+  }
+  return result;
+}
+
+CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETransferMap map,
+                                        CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
+{
+  CTransferResult result;
+  const auto fail = [&result](std::string error)
+  {
+    result.m_error = std::move(error);
+    return result;
+  };
+  CTransferOptions options = m_options;
+  options.m_map = map;
+  if (map == ETransferMap::ambient_occlusion)
+    if (std::optional<std::string> reason =
+            DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
+      return fail(std::move(*reason));
+  const std::vector<CTargetMesh>& targets = prepared.m_targets;
+  const CTransferScene& scene = *prepared.m_scene;
 
   if (!bitmap.CreateDib(m_width, m_height, 24, false) ||
       (unquantised && !unquantised->Create(m_width, m_height)))
@@ -744,26 +851,26 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   if (unquantised)
   {
     // Data kept exact: colours alone are sRGB-encoded, and heights need more than half floats.
-    unquantised->m_bSrgb = m_options.m_map == ETransferMap::appearance;
+    unquantised->m_bSrgb = options.m_map == ETransferMap::appearance;
     unquantised->m_bFullFloats = true;
   }
 
-  const double epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
   ON_SimpleArray<CMesh*> grids;
-  for (CTargetMesh& target : targets)
+  for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
-  const CTexelWalk walk(grids, m_options.m_image, m_width, m_height);
-  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, walk, bitmap,
-                           unquantised, hit_pixels);
+  const CTexelWalk walk(grids, options.m_image, m_width, m_height);
+  const CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
+                           options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
+                           prepared.m_epsilon, walk, bitmap, unquantised, hit_pixels);
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.
   std::vector<CRowState> states;
   for (int i = 0; i < RowBandStates(); i++)
     states.emplace_back(walk);
-  if (m_options.m_map == ETransferMap::appearance)
+  if (options.m_map == ETransferMap::appearance)
     for (CRowState& state : states)
       for (const CRhinoObject* source : m_sources)
       {
@@ -785,6 +892,5 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
     PadImage(bitmap, hit_pixels, m_options.m_image.m_padding, unquantised);
 
   result.m_bDone = true;
-  result.m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }

@@ -17,19 +17,23 @@
 // distance to the target, the occlusion rays') is held to kMaxDistanceInSizes times the
 // diagonal of the bounding box of the target's and the sources' points.
 //
-// Made on the stack for one Bake; single-threaded (Embree builds its scene with its own
+// Made on the stack for one Bake or BakeMaps; single-threaded (Embree builds its scene with its own
 // threads unless the device configuration says otherwise).
 
 #include "host/rhino/RhinoImageOptions.h"
 #include "transfer/TransferMaps.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class CRhinoDib;
 class CRhinoFloatImage;
 class CRhinoObject;
+struct CTransferPrepared;
 
 // How far a ray may run, in diagonals of the box of the target and the sources.
 constexpr double kMaxDistanceInSizes = 1000.0;
@@ -80,6 +84,21 @@ public:
   // or the scene cannot be built; the bitmap is then left as it came, and nothing was cast.
   CTransferResult Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
 
+  // Called with each map of BakeMaps as it is done (its image, and its unquantised values
+  // when asked for, else null); false stops the bake.
+  using CMapDone = std::function<bool(ETransferMap map, const CTransferResult& result, CRhinoDib& bitmap,
+                                      CRhinoFloatImage* unquantised)>;
+  // Bakes each of `maps` (the options' map is not used) as Bake would bake it alone, byte for
+  // byte, reading the objects and building the scene once for all. A failure before the
+  // first map is returned without a call; a map that fails is passed to `done` and ends the
+  // bake. Returns the last map's result; each result's m_seconds is that map's own time (the
+  // first's with the shared preparation, m_scene_seconds too).
+  CTransferResult BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised, const CMapDone& done) const;
+
+  // Objects (borrowed, none null) that the ambient-occlusion rays also meet, beside the
+  // sources; the other maps' rays see the sources alone. None by default.
+  void SetOccluders(std::vector<const CRhinoObject*> occluders) { m_occluders = std::move(occluders); }
+
   // The cage distances Bake uses: the options', or 2 % of `diagonal` each.
   static double CageDistance(double option, double diagonal)
   {
@@ -87,10 +106,15 @@ public:
   }
 
 private:
+  std::optional<std::string> Prepare(CTransferPrepared& prepared) const;
+  CTransferResult BakeMap(const CTransferPrepared& prepared, ETransferMap map, CRhinoDib& bitmap,
+                          CRhinoFloatImage* unquantised) const;
+
   int m_width;
   int m_height;
   const CRhinoObject* m_target;
   std::vector<const CRhinoObject*> m_sources;
   const CRhinoObject* m_cage;
+  std::vector<const CRhinoObject*> m_occluders;
   CTransferOptions m_options;
 };

@@ -1,5 +1,7 @@
 #include "transfer/TransferMaps.h"
 
+#include <algorithm>
+
 namespace
 {
 const CTransferMapRow map_rows[] = {
@@ -36,4 +38,28 @@ std::string TransferMapNames()
   for (const CTransferMapRow& row : map_rows)
     names += (names.empty() ? "" : ", ") + std::string(row.m_name);
   return names;
+}
+
+bool ReadTransferMapList(std::string_view text, std::vector<ETransferMap>& maps, std::string& reason)
+{
+  maps.clear();
+  for (std::size_t start = 0;;)
+  {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string name(text.substr(start, comma - start));
+    const CTransferMapRow* row = FindTransferMap(name);
+    if (!row)
+    {
+      reason = "no map " + name + " (maps: " + TransferMapNames() + ")";
+      return false;
+    }
+    if (std::find(maps.begin(), maps.end(), row->m_map) != maps.end())
+    {
+      reason = "the map " + name + " is named twice";
+      return false;
+    }
+    maps.push_back(row->m_map);
+    if (comma == text.size()) return true;
+    start = comma + 1;
+  }
 }

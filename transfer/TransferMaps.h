@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class ETransferMap
 {
@@ -29,3 +30,6 @@ const CTransferMapRow* FindTransferMap(std::string_view name);
 const CTransferMapRow& TransferMapRow(ETransferMap map);
 // "normal-object, normal-tangent, appearance, ambient-occlusion, height".
 std::string TransferMapNames();
+// A comma-separated list of map names, each named once ("normal-tangent,height"), into `maps`
+// in its order; false with a one-line reason for the first name that names no map or repeats.
+bool ReadTransferMapList(std::string_view text, std::vector<ETransferMap>& maps, std::string& reason);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,3 +218,238 @@ TEST_F(TransferVerbTest, InputThatWouldCastRaysThatAreNotFiniteIsRefusedInOneLin
   }
 }
 } // namespace
+
+TEST_F(TransferVerbTest, SeveralMapsAndTargetsInOneRunGiveTheFilesOfTheirRunsAlone)
+{
+  const std::filesystem::path together = m_folder / "together", alone = m_folder / "alone";
+  std::filesystem::create_directories(together);
+  std::filesystem::create_directories(alone);
+  const std::vector<std::string> maps = {"normal-tangent", "ambient-occlusion", "height", "appearance"};
+  const CProgramRun run =
+      RunVelmora({"transfer", kExample, "--to", "Low", "--to", "Detailed", "--from", "Detailed", "--map",
+                  "normal-tangent,ambient-occlusion,height,appearance", "--rays", "4", "--image",
+                  (together / "{object}_{map}_{size}.png"), "--size", "32x16"},
+                 {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  for (const char* object : {"Low", "Detailed"})
+    for (const std::string& map : maps)
+    {
+      const std::string name = std::string(object) + "_" + map + "_32x16.png";
+      EXPECT_NE(run.m_out.find("wrote " + (together / name).string()), std::string::npos) << run.m_out;
+      const CProgramRun one = RunVelmora({"transfer", kExample, "--to", object, "--from", "Detailed", "--map",
+                                          map, "--rays", "4", "--image", (alone / name), "--size", "32x16"},
+                                         {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+      ASSERT_EQ(one.m_exit_code, 0) << one.m_err;
+      EXPECT_EQ(ReadFileBytes(together / name), ReadFileBytes(alone / name)) << name;
+    }
+}
+
+TEST_F(TransferVerbTest, ATemplateThatMakesANameTwiceOrHasABadFieldIsRefusedBeforeAnyWork)
+{
+  const struct
+  {
+    std::vector<std::string> m_args;
+    const char* m_reason;
+  } cases[] = {
+      {{"--map", "normal-tangent,height", "--image", (m_folder / "one.png")}, "makes "},
+      {{"--map", "height", "--to", "Detailed", "--image", (m_folder / "{map}.png")}, "twice"},
+      {{"--map", "height", "--image", (m_folder / "{tile}.png")}, "{tile} needs texture tiles"},
+      {{"--map", "height", "--image", (m_folder / "{name}.png")}, "no field {name}"},
+      {{"--map", "height,height", "--image", (m_folder / "{map}.png")}, "the map height is named twice"},
+      {{"--map", "height,nothing", "--image", (m_folder / "{map}.png")},
+       "bad --map nothing: expected one of"},
+  };
+  for (const auto& c : cases)
+  {
+    const CProgramRun run = Transfer(c.m_args);
+    EXPECT_EQ(run.m_exit_code, 2) << run.m_err;
+    EXPECT_EQ(run.m_err.find('\n'), run.m_err.size() - 1) << run.m_err;
+    EXPECT_NE(run.m_err.find(c.m_reason), std::string::npos) << run.m_err;
+  }
+  // Nothing was baked or written.
+  for (const char* name : {"one.png", "height.png", "normal-tangent.png"})
+    EXPECT_FALSE(std::filesystem::exists(m_folder / name)) << name;
+}
+
+namespace
+{
+// A plate, a block standing on it (its detailed box just above the plate, the low one
+// touching it) and a ball through the plate, each a _low/_high pair; `names` picks the
+// objects the document keeps.
+std::string PairsDocument(const std::vector<std::string>& names)
+{
+  const std::vector<std::pair<std::string, std::string>> objects = {
+      {"Plate_low", R"({ "surface": "plane", "segments": [4, 4] })"},
+      {"Plate_high", R"({ "surface": "plane", "origin": [0, 0, 0.005], "segments": [8, 8] })"},
+      {"Block_low",
+       R"({ "surface": "box", "origin": [0.3, 0.3, 0], "width": 0.4, "depth": 0.4, "height": 0.4 })"},
+      {"Block_high",
+       R"({ "surface": "box", "origin": [0.29, 0.29, 0.008], "width": 0.42, "depth": 0.42, "height": 0.42 })"},
+      {"Ball_low",
+       R"({ "surface": "sphere", "origin": [0.85, 0.85, 0], "radius": 0.1, "segments": [16, 8] })"},
+      {"Ball_high.001",
+       R"({ "surface": "sphere", "origin": [0.85, 0.85, 0], "radius": 0.11, "segments": [32, 16] })"},
+  };
+  std::string text = R"({ "format": "velmora", "version": 1, "objects": [)";
+  int n = 0;
+  for (const auto& [name, geometry] : objects)
+    if (std::find(names.begin(), names.end(), name) != names.end())
+    {
+      char id[40];
+      std::snprintf(id, sizeof id, "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f%02d", n++);
+      text += std::string(n > 1 ? "," : "") + R"({ "id": ")" + id + R"(", "name": ")" + name +
+              R"(", "kind": "surface", "geometry": )" + geometry + "}";
+    }
+  return text + "] }";
+}
+} // namespace
+
+TEST_F(TransferVerbTest, PairsMatchedByNameGiveTheBytesOfEachPairAloneAndOccludersDarkenOnlyNearThem)
+{
+  const std::vector<std::vector<std::string>> pairs = {
+      {"Plate_low", "Plate_high"}, {"Block_low", "Block_high"}, {"Ball_low", "Ball_high.001"}};
+  std::vector<std::string> all;
+  for (const auto& pair : pairs)
+    all.insert(all.end(), pair.begin(), pair.end());
+  const auto write = [&](const std::string& file, const std::string& text)
+  {
+    std::ofstream(m_folder / file) << text;
+    return m_folder / file;
+  };
+  const std::string document = write("all.velmora", PairsDocument(all));
+  std::filesystem::create_directories(m_folder / "set");
+  std::filesystem::create_directories(m_folder / "alone");
+  // Rays start above the block, so that a neighbour seen would change the plate's maps.
+  const std::vector<std::string> common = {"--map",   "normal-tangent,height,ambient-occlusion",
+                                           "--size",  "32x32",
+                                           "--front", "0.5",
+                                           "--rear",  "0.1",
+                                           "--rays",  "4"};
+  const auto transfer = [&](std::vector<std::string> args)
+  {
+    args.insert(args.begin(), "transfer");
+    args.insert(args.end(), common.begin(), common.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", (m_folder / "cache")}});
+  };
+  const CProgramRun set =
+      transfer({document, "--match-by-name", "--image", (m_folder / "set/{object}_{map}.png")});
+  ASSERT_EQ(set.m_exit_code, 0) << set.m_err;
+  for (const auto& pair : pairs)
+  {
+    const std::string alone = write(pair[0] + ".velmora", PairsDocument(pair));
+    const CProgramRun run = transfer({alone, "--to", pair[0], "--from", pair[1], "--image",
+                                      (m_folder / ("alone/" + pair[0] + "_{map}.png"))});
+    ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+    for (const char* map : {"normal-tangent", "height", "ambient-occlusion"})
+    {
+      const std::string name = pair[0] + "_" + map + ".png";
+      EXPECT_EQ(ReadFileBytes(m_folder / ("set/" + name)), ReadFileBytes(m_folder / ("alone/" + name)))
+          << name;
+    }
+  }
+  // The test sees a leak: the plate's height map from both detailed objects differs.
+  const CProgramRun leaky = transfer({document, "--to", "Plate_low", "--from", "Plate_high", "--from",
+                                      "Block_high", "--image", (m_folder / "{object}_{map}.png")});
+  ASSERT_EQ(leaky.m_exit_code, 0) << leaky.m_err;
+  EXPECT_NE(ReadFileBytes(m_folder / "Plate_low_height.png"),
+            ReadFileBytes(m_folder / "set/Plate_low_height.png"));
+
+  // Contact shadows: with every source as an occluder, the plate darkens under the block
+  // and within the occlusion rays' reach of it, and nowhere else (the ball left out).
+  const std::string plate_and_block =
+      write("plate-and-block.velmora", PairsDocument({"Plate_low", "Plate_high", "Block_low", "Block_high"}));
+  const CProgramRun plain = RunVelmora({"transfer", document, "--to", "Plate_low", "--from", "Plate_high",
+                                        "--map", "ambient-occlusion", "--ao-distance", "0.05", "--rays", "16",
+                                        "--size", "32x32", "--image", (m_folder / "plain.png")});
+  const CProgramRun shadowed =
+      RunVelmora({"transfer", plate_and_block, "--match-by-name", "--occluders", "all", "--map",
+                  "ambient-occlusion", "--ao-distance", "0.05", "--rays", "16", "--size", "32x32", "--image",
+                  (m_folder / "{object}_shadowed.png")});
+  ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
+  ASSERT_EQ(shadowed.m_exit_code, 0) << shadowed.m_err;
+  CRhinoDib a, b;
+  ASSERT_EQ(a.ReadFromFile(ON_wString((m_folder / "plain.png").c_str())), 1);
+  ASSERT_EQ(b.ReadFromFile(ON_wString((m_folder / "Plate_low_shadowed.png").c_str())), 1);
+  int darker_under = 0, under = 0;
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++)
+    {
+      // Texture space is the plate's [0, 1]^2; pixel (x, y) samples its corner (x/32, y/32).
+      const double u = x / 32.0, v = y / 32.0;
+      const auto near = [&](double lo, double hi, double margin, double t)
+      { return t > lo - margin && t < hi + margin; };
+      const int plain_grey = a.Row(y)[3 * x], shadowed_grey = b.Row(y)[3 * x];
+      if (near(0.29, 0.71, -0.01, u) && near(0.29, 0.71, -0.01, v))
+      {
+        under++;
+        darker_under += shadowed_grey < plain_grey - 100;
+      }
+      else if (!(near(0.29, 0.71, 0.06, u) && near(0.29, 0.71, 0.06, v)))
+      {
+        EXPECT_EQ(shadowed_grey, plain_grey) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(under, 100);
+  EXPECT_EQ(darker_under, under);
+  // Under the occluders' run the other pairs still stand alone.
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "Block_low_shadowed.png"));
+}
+
+TEST_F(TransferVerbTest, ATargetWithoutSourcesAndASourceOfNoTargetAreWarnedOfAndErrorsUnderStrict)
+{
+  std::string objects;
+  int n = 0;
+  for (const char* name :
+       {"Plate_low", "Plate_high", "Lonely_low", "Stray_high.002", "Case_LOW", "Case_HIGH"})
+  {
+    const std::string id = "0f3a6c2e-8d41-4b7a-9e25-6c1d3b8a4f1" + std::to_string(n);
+    objects += std::string(n++ > 0 ? "," : "") + R"({ "id": ")" + id + R"(", "name": ")" + name +
+               R"(", "kind": "surface", "geometry": { "surface": "plane" } })";
+  }
+  std::ofstream(m_folder / "odd.velmora")
+      << R"({ "format": "velmora", "version": 1, "objects": [)" + objects + "] }";
+  const auto run = [&](std::vector<std::string> more)
+  {
+    std::vector<std::string> args = {"transfer", m_folder / "odd.velmora", "--map", "height", "--size", "8x8",
+                                     "--image",  m_folder / "{object}.png"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args);
+  };
+  // Suffixes match case and all: Case_LOW is no target by default.
+  const CProgramRun matched = run({"--match-by-name"});
+  EXPECT_EQ(matched.m_exit_code, 0) << matched.m_err;
+  EXPECT_NE(matched.m_err.find("warning: Lonely_low has no source (no object named Lonely_high)"),
+            std::string::npos)
+      << matched.m_err;
+  EXPECT_NE(
+      matched.m_err.find("warning: Stray_high.002 is the source of no target (no object named Stray_low)"),
+      std::string::npos)
+      << matched.m_err;
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "Plate_low.png"));
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "Lonely_low.png"));
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "Case_LOW.png"));
+  EXPECT_EQ(run({"--match-by-name", "--strict"}).m_exit_code, 2);
+
+  const CProgramRun upper = run({"--match-by-name", "--low-suffix", "_LOW", "--high-suffix", "_HIGH"});
+  EXPECT_EQ(upper.m_exit_code, 0) << upper.m_err;
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "Case_LOW.png"));
+
+  const struct
+  {
+    std::vector<std::string> m_more;
+    const char* m_reason;
+  } refusals[] = {
+      {{"--match-by-name", "--low-suffix", "_x", "--high-suffix", "_y"},
+       "no object named X_x with a source named X_y"},
+      {{"--match-by-name", "--to", "Plate_low"}, "--match-by-name takes no --to or --from"},
+      {{"--match-by-name", "--high-suffix", "_low"}, "expected two different suffixes"},
+      {{"--to", "Plate_low"}, "transfer needs --to and --from, or --match-by-name"},
+      {{"--match-by-name", "--occluders", "Nothing"}, "no object named Nothing"},
+  };
+  for (const auto& refusal : refusals)
+  {
+    const CProgramRun refused = run(refusal.m_more);
+    EXPECT_EQ(refused.m_exit_code, 2) << refused.m_err;
+    EXPECT_NE(refused.m_err.find(refusal.m_reason), std::string::npos) << refused.m_err;
+  }
+}

@@ -376,3 +376,76 @@ TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
       EXPECT_EQ(image.Row(3)[3 * x], padding == kInfinitePadding || x - 3 <= padding ? hit : 0) << x;
   }
 }
+
+TEST_F(TransferRidge, EveryMapOfOneSceneHasTheBytesAndValuesOfItsBakeAlone)
+{
+  CTransferOptions options = Map(ETransferMap::normal_tangent, 0.1, 0.1);
+  options.m_rays = 4;
+  options.m_image.m_padding = 2;
+  std::vector<ETransferMap> maps;
+  for (const CTransferMapRow& row : TransferMaps())
+    maps.push_back(row.m_map);
+  int done = 0;
+  const CTransferResult last =
+      CTransferBaker(kSide, kSide, m_target, {m_source}, nullptr, options)
+          .BakeMaps(
+              maps, true,
+              [&](ETransferMap map, const CTransferResult& result, CRhinoDib& image, CRhinoFloatImage* values)
+              {
+                EXPECT_TRUE(result.m_bDone) << result.m_error;
+                EXPECT_EQ(map, maps[static_cast<std::size_t>(done++)]);
+                CTransferOptions alone = options;
+                alone.m_map = map;
+                CRhinoDib expected;
+                CRhinoFloatImage expected_values;
+                const CTransferResult one = CTransferBaker(kSide, kSide, m_target, {m_source}, nullptr, alone)
+                                                .Bake(expected, &expected_values);
+                EXPECT_EQ(one.m_hit, result.m_hit);
+                EXPECT_EQ(one.m_covered, result.m_covered);
+                const char* name = TransferMapRow(map).m_name;
+                for (int y = 0; y < kSide; y++)
+                {
+                  EXPECT_EQ(std::memcmp(expected.Row(y), image.Row(y), 3 * kSide), 0) << name << " row " << y;
+                  EXPECT_EQ(std::memcmp(expected_values.Pixel(0, y), values->Pixel(0, y),
+                                        3 * kSide * sizeof(float)),
+                            0)
+                      << name << " row " << y;
+                }
+                return true;
+              });
+  EXPECT_TRUE(last.m_bDone) << last.m_error;
+  EXPECT_EQ(done, static_cast<int>(maps.size()));
+}
+
+TEST(TransferBaker, SeveralMapsStopAtTheFirstThatFailsAndTheDoneCallbackCanStopThem)
+{
+  CTransferDoc doc;
+  const CRhinoObject* target = doc.Add(Plane());
+  CTransferOptions options = Map(ETransferMap::normal_tangent);
+  options.m_ao_distance = 1e9; // beyond the bound: only the occlusion map fails
+  const std::vector<ETransferMap> maps = {ETransferMap::height, ETransferMap::ambient_occlusion,
+                                          ETransferMap::normal_tangent};
+  std::vector<ETransferMap> seen;
+  const CTransferBaker baker(8, 8, target, {target}, nullptr, options);
+  const auto record = [&](ETransferMap map, const CTransferResult&, CRhinoDib&, CRhinoFloatImage* values)
+  {
+    EXPECT_EQ(values, nullptr);
+    seen.push_back(map);
+    return true;
+  };
+  const CTransferResult result = baker.BakeMaps(maps, false, record);
+  EXPECT_FALSE(result.m_bDone);
+  EXPECT_NE(result.m_error.find("ambient-occlusion distance"), std::string::npos) << result.m_error;
+  EXPECT_EQ(seen, (std::vector<ETransferMap>{ETransferMap::height, ETransferMap::ambient_occlusion}));
+
+  seen.clear();
+  const CTransferResult stopped =
+      baker.BakeMaps(maps, false,
+                     [&](ETransferMap map, const CTransferResult&, CRhinoDib&, CRhinoFloatImage*)
+                     {
+                       seen.push_back(map);
+                       return false;
+                     });
+  EXPECT_TRUE(stopped.m_bDone);
+  EXPECT_EQ(seen.size(), 1u);
+}
