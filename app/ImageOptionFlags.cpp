@@ -1,5 +1,7 @@
 #include "app/ImageOptionFlags.h"
 
+#include "geometry/UdimTiles.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -43,6 +45,8 @@ constexpr CImageOptionRow kRows[] = {
     {image_bits, "--bits", "Bits", &CImageOptionFlags::m_bits},
     {image_dither, "--dither", "Dither", &CImageOptionFlags::m_dither},
     {image_seams, "--seams", "Seams", &CImageOptionFlags::m_seams},
+    {image_udim, "--udim", "Udim", &CImageOptionFlags::m_udim},
+    {image_udim, "--tiles", "Tiles", &CImageOptionFlags::m_tiles},
 };
 } // namespace
 
@@ -78,6 +82,16 @@ void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
                   "White lines along the meshes' boundary edges in texture space (the colour bake only). "
                   "Default on")
       ->type_name("on|off");
+  verb.add_flag_callback(
+      "--udim", [&flags] { flags.m_udim = "on"; },
+      "UDIM tiles: each texture tile the object's faces touch (tile 1001 + u + 10 v, u of 0 to 9) baked "
+      "into its own image, named by the image path with <UDIM> replaced by the tile, or else with the "
+      "tile before the extension (out/body.png: out/body.1001.png, out/body.1002.png ...). A face "
+      "that spans tiles is drawn in each");
+  verb.add_option("--tiles", flags.m_tiles,
+                  "With --udim, only these tiles (1001-1005,1011); named tiles that hold no face are "
+                  "skipped with a warning")
+      ->type_name("LIST");
 }
 
 bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
@@ -137,6 +151,25 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
   {
     error = "bad --seams " + flags.m_seams + ": expected on or off";
     return false;
+  }
+  if (!flags.m_udim.empty() && !ReadOnOff(flags.m_udim, read.m_bUdim))
+  {
+    error = "bad --udim " + flags.m_udim + ": expected on or off";
+    return false;
+  }
+  if (!flags.m_tiles.empty() && !read.m_bUdim)
+  {
+    error = "--tiles " + flags.m_tiles + " needs --udim";
+    return false;
+  }
+  if (!flags.m_tiles.empty())
+  {
+    std::string tiles_error;
+    if (!ParseUdimTileList(flags.m_tiles, read.m_tiles, tiles_error))
+    {
+      error = tiles_error;
+      return false;
+    }
   }
   given = 0;
   for (const CImageOptionRow& row : kRows)

@@ -1,6 +1,7 @@
 #include "plugin/CommandBakeTextures.h"
 
 #include "baking/TextureBaker.h"
+#include "geometry/UdimTiles.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -12,6 +13,10 @@
 #include "host/rhino/RhinoFileWriter.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -46,6 +51,97 @@ const CWriteCost& WriteCost(EWrite write)
     if (cost.m_write == write) return cost;
   return kWriteCosts[0];
 }
+
+// "1001, 1002": the tiles in order.
+std::string TileNames(const std::vector<int>& tiles)
+{
+  std::string names;
+  for (const int tile : tiles)
+    names += (names.empty() ? "" : ", ") + std::to_string(tile);
+  return names;
+}
+
+// Bakes `object` with `options` into `file` (a path the host can write, checked), with the
+// progress job's phases. The failure's reason, or empty, and the covered pixels in `covered`.
+std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, int width, int height,
+                         const CRhinoImageOptions& options, std::int64_t& covered)
+{
+  // The image is baked (or read from the cache) into memory and written once.
+  // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.
+  const bool bPng = CRhinoDib::IsPngOutput(file);
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
+  const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
+  CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
+  CDiffuseTextureBaker baker(width, height, options.m_bSeams, &object);
+  baker.SetImageOptions(options);
+  std::string error;
+  if (bFine)
+  {
+    // Finer than the cache's 8 bits: drawn for this file.
+    CRhinoFloatImage fine;
+    if (!baker.DrawUnquantised(fine, error)) return error;
+    progress.BeginPhase(1);
+    if (!fine.WriteToFile(file, error)) return error;
+  }
+  else
+  {
+    const CBakeResult baked = baker.BakeImage(!bPng);
+    if (!baked.Succeeded()) return baked.m_error;
+    progress.BeginPhase(1);
+    if (bPng && !baked.m_png.empty())
+    {
+      if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return error;
+    }
+    else if (baked.m_image.WriteToFile(ON_wString(file.c_str())) == 0)
+      return baked.m_image.LastError();
+  }
+  progress.Done();
+  covered = baker.CoveredPixels();
+  return {};
+}
+// A UDIM bake: each tile the object's faces touch (or those of options.m_tiles that it
+// touches) baked into its own file, UdimTilePath(file, tile); tiles named but untouched are
+// listed in a warning, as are tiles whose faces cover no pixel.
+CRhinoCommand::result BakeUdimTiles(const CRhinoObject& object, const std::string& file, int width,
+                                    int height, const CRhinoImageOptions& options)
+{
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  object.GetMeshes(ON::default_mesh, meshes);
+  const std::vector<int> touched = TouchedUdimTiles(meshes);
+  std::vector<int> tiles = touched, untouched;
+  if (!options.m_tiles.empty())
+  {
+    tiles.clear();
+    for (const int tile : options.m_tiles)
+      (std::binary_search(touched.begin(), touched.end(), tile) ? tiles : untouched).push_back(tile);
+  }
+  if (tiles.empty())
+    return CommandFailure(touched.empty() ? ObjectName(object) + " touches no UDIM tile"
+                                          : "no tile named by --tiles holds a face of " + ObjectName(object) +
+                                                " (its tiles: " + TileNames(touched) + ")",
+                          touched.empty() ? CRhinoApp::error_kind::work : CRhinoApp::error_kind::input);
+  if (!untouched.empty())
+    RhinoApp().Warning("skipped tiles that hold no face of " + ObjectName(object) + ": " +
+                       TileNames(untouched));
+  std::vector<int> empty;
+  for (const int tile : tiles)
+  {
+    CRhinoImageOptions tile_options = options;
+    tile_options.m_tile = tile;
+    std::int64_t covered = -1;
+    const std::string tile_file = UdimTilePath(file, tile);
+    if (std::string error = BakeIntoFile(object, tile_file, width, height, tile_options, covered);
+        !error.empty())
+      return CommandFailure(error);
+    if (covered == 0) empty.push_back(tile);
+    RhinoApp().Print(ON_wString(("tile " + std::to_string(tile) + ": " + tile_file).c_str()));
+  }
+  if (!empty.empty())
+    RhinoApp().Warning("tiles whose faces cover no pixel of a " + std::to_string(width) + "x" +
+                       std::to_string(height) + " image: " + TileNames(empty));
+  return CRhinoCommand::success;
+}
+
 } // namespace
 
 CCommandVelmora::CCommandVelmora() : CRhinoCommand(false, false, nullptr, false) {}
@@ -85,39 +181,12 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
 
   if (FailsImageCommandChecks(path, options, *object)) return failure;
 
-  // The image is baked (or read from the cache) into memory and written once.
-  // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.
   const std::string file = path.ToUtf8();
-  const bool bPng = CRhinoDib::IsPngOutput(file);
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
-  const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
-  CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
-  CDiffuseTextureBaker baker(width, height, options.m_bSeams, object);
-  baker.SetImageOptions(options);
-  if (bFine)
-  {
-    // Finer than the cache's 8 bits: drawn for this file.
-    CRhinoFloatImage fine;
-    std::string error;
-    if (!baker.DrawUnquantised(fine, error)) return CommandFailure(error);
-    progress.BeginPhase(1);
-    if (!fine.WriteToFile(file, error)) return CommandFailure(error);
-  }
-  else
-  {
-    const CBakeResult baked = baker.BakeImage(!bPng);
-    if (!baked.Succeeded()) return CommandFailure(baked.m_error);
-    progress.BeginPhase(1);
-    if (bPng && !baked.m_png.empty())
-    {
-      std::string error;
-      if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return CommandFailure(error);
-    }
-    else if (baked.m_image.WriteToFile(path) == 0)
-      return CommandFailure(baked.m_image.LastError());
-  }
-  progress.Done();
-  WarnOfEmptyImage(*object, baker.CoveredPixels(), width, height);
+  if (options.m_bUdim) return BakeUdimTiles(*object, file, width, height, options);
+  std::int64_t covered = -1;
+  if (std::string error = BakeIntoFile(*object, file, width, height, options, covered); !error.empty())
+    return CommandFailure(error);
+  WarnOfEmptyImage(*object, covered, width, height);
 
   GiveObjectImageMaterial(context.m_doc, go.Object(0), path, ON_Texture::bitmap_texture,
                           ON_Texture::no_normal_map, true);

@@ -6,14 +6,14 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 
-namespace
-{
-// The object's name, or its id when it has none.
 std::string ObjectName(const CRhinoObject& object)
 {
   const ON_3dmObjectAttributes& attributes = object.Attributes();
   return attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
 }
+
+namespace
+{
 
 std::string TextureSpaceProblem(const CRhinoObject& object)
 {

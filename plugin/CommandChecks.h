@@ -11,6 +11,9 @@
 
 class CRhinoObject;
 
+// The object's name, or its id when it has none, as the commands' messages name it.
+std::string ObjectName(const CRhinoObject& object);
+
 // The phases of the commands' progress bars (CRhinoProgressJob), in one wording for every
 // command: making the image (drawing it, and what the bake encodes for the cache), then
 // writing the user's file (encoding what is left, and the write). Each command gives them

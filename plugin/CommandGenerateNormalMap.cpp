@@ -38,8 +38,8 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
   CRhinoImageOptions options;
-  options.m_asked = kEveryImageOption & ~image_seams;
-  options.m_why_not_asked = "a normal map has no seam lines";
+  options.m_asked = kEveryImageOption & ~image_seams & ~image_udim;
+  options.m_why_not_asked = "a normal map has no seam lines and is one image";
   // Without a confirmed answer there is no path or size to generate with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
