@@ -186,7 +186,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   std::int64_t covered = -1;
   if (std::string error = BakeIntoFile(*object, file, width, height, options, covered); !error.empty())
     return CommandFailure(error);
-  WarnOfEmptyImage(*object, covered, width, height);
+  WarnOfEmptyImage(*object, covered, width, height, true);
 
   GiveObjectImageMaterial(context.m_doc, go.Object(0), path, ON_Texture::bitmap_texture,
                           ON_Texture::no_normal_map, true);
