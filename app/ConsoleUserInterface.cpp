@@ -159,6 +159,7 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
   {
     options.m_bUdim = given.m_bUdim;
     options.m_tiles = given.m_tiles;
+    options.m_tile_sizes = given.m_tile_sizes;
   }
   return true;
 }

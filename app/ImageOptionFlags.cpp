@@ -1,10 +1,13 @@
 #include "app/ImageOptionFlags.h"
 
+#include "app/ImageSize.h"
 #include "geometry/UdimTiles.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace
 {
@@ -24,6 +27,29 @@ bool ReadOnOff(const std::string& text, bool& value)
 {
   if (text != "on" && text != "off") return false;
   value = text == "on";
+  return true;
+}
+
+// "1001=4096x4096,1002=512x512" into `sizes`, each tile once; false for anything else.
+bool ReadTileSizes(const std::string& text, std::vector<CRhinoImageOptions::CTileSize>& sizes)
+{
+  sizes.clear();
+  for (std::size_t at = 0; at < text.size();)
+  {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const std::size_t equals = item.find('=');
+    CRhinoImageOptions::CTileSize size{};
+    if (equals == std::string::npos ||
+        !ReadWhole(item.substr(0, equals), kUdimFirstTile, kUdimLastTile, size.m_tile) ||
+        !ParseImageSize(item.substr(equals + 1), size.m_width, size.m_height))
+      return false;
+    for (const CRhinoImageOptions::CTileSize& other : sizes)
+      if (other.m_tile == size.m_tile) return false;
+    sizes.push_back(size);
+    at = comma + 1;
+    if (at == text.size()) return false; // a trailing comma
+  }
   return true;
 }
 
@@ -47,6 +73,7 @@ constexpr CImageOptionRow kRows[] = {
     {image_seams, "--seams", "Seams", &CImageOptionFlags::m_seams},
     {image_udim, "--udim", "Udim", &CImageOptionFlags::m_udim},
     {image_udim, "--tiles", "Tiles", &CImageOptionFlags::m_tiles},
+    {image_udim, "--tile-size", "TileSize", &CImageOptionFlags::m_tile_size},
 };
 } // namespace
 
@@ -92,6 +119,10 @@ void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
                   "With --udim, only these tiles (1001-1005,1011); named tiles that hold no face are "
                   "skipped with a warning")
       ->type_name("LIST");
+  verb.add_option("--tile-size", flags.m_tile_size,
+                  "With --udim, sizes of their own for some tiles (1001=4096x4096,1002=1024x512); the others "
+                  "take --size")
+      ->type_name("T=WxH,...");
 }
 
 bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
@@ -157,9 +188,19 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
     error = "bad --udim " + flags.m_udim + ": expected on or off";
     return false;
   }
-  if (!flags.m_tiles.empty() && !read.m_bUdim)
+  for (const auto& [text, flag] :
+       {std::pair{&flags.m_tiles, "--tiles"}, std::pair{&flags.m_tile_size, "--tile-size"}})
+    if (!text->empty() && !read.m_bUdim)
+    {
+      error = std::string(flag) + " " + *text + " needs --udim";
+      return false;
+    }
+  if (!ReadTileSizes(flags.m_tile_size, read.m_tile_sizes))
   {
-    error = "--tiles " + flags.m_tiles + " needs --udim";
+    error = "bad --tile-size " + flags.m_tile_size +
+            ": expected TILE=WxH separated by commas (1001=4096x4096), " + "tiles from " +
+            std::to_string(kUdimFirstTile) + " to " + std::to_string(kUdimLastTile) +
+            ", each named once, sides of 1 to 65536 pixels";
     return false;
   }
   if (!flags.m_tiles.empty())

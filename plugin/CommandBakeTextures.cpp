@@ -128,17 +128,24 @@ CRhinoCommand::result BakeUdimTiles(const CRhinoObject& object, const std::strin
   {
     CRhinoImageOptions tile_options = options;
     tile_options.m_tile = tile;
+    int tile_width = width, tile_height = height;
+    for (const CRhinoImageOptions::CTileSize& size : options.m_tile_sizes)
+      if (size.m_tile == tile)
+      {
+        tile_width = size.m_width;
+        tile_height = size.m_height;
+      }
     std::int64_t covered = -1;
     const std::string tile_file = UdimTilePath(file, tile);
-    if (std::string error = BakeIntoFile(object, tile_file, width, height, tile_options, covered);
+    if (std::string error = BakeIntoFile(object, tile_file, tile_width, tile_height, tile_options, covered);
         !error.empty())
       return CommandFailure(error);
     if (covered == 0) empty.push_back(tile);
     RhinoApp().Print(ON_wString(("tile " + std::to_string(tile) + ": " + tile_file).c_str()));
   }
   if (!empty.empty())
-    RhinoApp().Warning("tiles whose faces cover no pixel of a " + std::to_string(width) + "x" +
-                       std::to_string(height) + " image: " + TileNames(empty));
+    RhinoApp().Warning("tiles whose faces are too small to cover a pixel of their images: " +
+                       TileNames(empty));
   return CRhinoCommand::success;
 }
 

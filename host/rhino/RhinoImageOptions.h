@@ -47,6 +47,14 @@ struct CRhinoImageOptions
   // 1100, increasing).
   bool m_bUdim = false;
   std::vector<int> m_tiles = {};
+  // Sizes of their own for some tiles of a UDIM bake (the others take the image size).
+  struct CTileSize
+  {
+    int m_tile;   // 1001 to 1100
+    int m_width;  // pixels
+    int m_height; // pixels
+  };
+  std::vector<CTileSize> m_tile_sizes = {};
   // The tile this image shows, set by the command for each image of a UDIM bake: pixel (x, y)
   // shows texture point (u0 + x/W, v0 + y/H) of the tile's lower corner; 0 the square [0,1]^2.
   int m_tile = 0;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using testing::HasSubstr;
 
@@ -144,7 +145,7 @@ TEST_F(UdimBakeTest, EachTileBakesAsTheMeshMovedOntoZeroToOne)
   EXPECT_EQ(PixelOf(right, 0, 24), CRhRdkColor(0, 0, 0));
 }
 
-TEST_F(UdimBakeTest, TilesBakesExactlyItsSubsetAndWarnsOfNamedTilesWithoutFaces)
+TEST_F(UdimBakeTest, TilesBakesExactlyItsSubsetTileSizeSizesTilesAndBadListsAreRefused)
 {
   const std::string udim = Document("udim", Obj(0, 0));
   const CProgramRun run = Bake(udim, Path("out/body.<UDIM>.png"), {"--udim", "--tiles", "1002-1005,1012"});
@@ -159,6 +160,15 @@ TEST_F(UdimBakeTest, TilesBakesExactlyItsSubsetAndWarnsOfNamedTilesWithoutFaces)
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"body.1002.png", "body.1012.png"}));
 
+  // A tile of its own size; the others keep --size.
+  const CProgramRun sized =
+      Bake(udim, Path("sized.png"), {"--udim", "--tiles", "1001,1002", "--tile-size", "1002=16x8,1050=4x4"});
+  ASSERT_EQ(sized.m_exit_code, 0) << sized.m_err;
+  const CRhinoDib big = ReadImage(ON_wString(Path("sized.1001.png").c_str()));
+  const CRhinoDib small = ReadImage(ON_wString(Path("sized.1002.png").c_str()));
+  EXPECT_EQ(std::pair(big.Width(), big.Height()), std::pair(32, 32));
+  EXPECT_EQ(std::pair(small.Width(), small.Height()), std::pair(16, 8));
+
   // A subset that names no tile of the object bakes nothing and says so; --tiles needs --udim;
   // a tile outside 1001..1100 is refused.
   const struct
@@ -169,6 +179,10 @@ TEST_F(UdimBakeTest, TilesBakesExactlyItsSubsetAndWarnsOfNamedTilesWithoutFaces)
       {{"--udim", "--tiles", "1050-1060"},
        "velmora: no tile named by --tiles holds a face of Body (its tiles: 1001, 1002, 1011, 1012)"},
       {{"--tiles", "1001"}, "velmora: --tiles 1001 needs --udim"},
+      {{"--tile-size", "1001=8x8"}, "velmora: --tile-size 1001=8x8 needs --udim"},
+      {{"--udim", "--tile-size", "1001=8x8,1001=4x4"},
+       "velmora: bad --tile-size 1001=8x8,1001=4x4: expected TILE=WxH separated by commas (1001=4096x4096), "
+       "tiles from 1001 to 1100, each named once, sides of 1 to 65536 pixels"},
       {{"--udim", "--tiles", "1001,1200"},
        "velmora: bad --tiles 1001,1200: expected tiles and ranges of tiles from 1001 to 1100 separated by "
        "commas (1001-1005,1011)"},
