@@ -1,7 +1,6 @@
 #include "plugin/CommandBakeTextures.h"
 
 #include "baking/TextureBaker.h"
-#include "geometry/UdimTiles.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -13,10 +12,9 @@
 #include "host/rhino/RhinoFileWriter.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+#include "plugin/UdimTileRun.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -50,15 +48,6 @@ const CWriteCost& WriteCost(EWrite write)
   for (const CWriteCost& cost : kWriteCosts)
     if (cost.m_write == write) return cost;
   return kWriteCosts[0];
-}
-
-// "1001, 1002": the tiles in order.
-std::string TileNames(const std::vector<int>& tiles)
-{
-  std::string names;
-  for (const int tile : tiles)
-    names += (names.empty() ? "" : ", ") + std::to_string(tile);
-  return names;
 }
 
 // Bakes `object` with `options` into `file` (a path the host can write, checked), with the
@@ -99,56 +88,6 @@ std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, in
   covered = baker.CoveredPixels();
   return {};
 }
-// A UDIM bake: each tile the object's faces touch (or those of options.m_tiles that it
-// touches) baked into its own file, UdimTilePath(file, tile); tiles named but untouched are
-// listed in a warning, as are tiles whose faces cover no pixel.
-CRhinoCommand::result BakeUdimTiles(const CRhinoObject& object, const std::string& file, int width,
-                                    int height, const CRhinoImageOptions& options)
-{
-  ON_SimpleArray<const ON_Mesh*> meshes;
-  object.GetMeshes(ON::default_mesh, meshes);
-  const std::vector<int> touched = TouchedUdimTiles(meshes);
-  std::vector<int> tiles = touched, untouched;
-  if (!options.m_tiles.empty())
-  {
-    tiles.clear();
-    for (const int tile : options.m_tiles)
-      (std::binary_search(touched.begin(), touched.end(), tile) ? tiles : untouched).push_back(tile);
-  }
-  if (tiles.empty())
-    return CommandFailure(touched.empty() ? ObjectName(object) + " touches no UDIM tile"
-                                          : "no tile named by --tiles holds a face of " + ObjectName(object) +
-                                                " (its tiles: " + TileNames(touched) + ")",
-                          touched.empty() ? CRhinoApp::error_kind::work : CRhinoApp::error_kind::input);
-  if (!untouched.empty())
-    RhinoApp().Warning("skipped tiles that hold no face of " + ObjectName(object) + ": " +
-                       TileNames(untouched));
-  std::vector<int> empty;
-  for (const int tile : tiles)
-  {
-    CRhinoImageOptions tile_options = options;
-    tile_options.m_tile = tile;
-    int tile_width = width, tile_height = height;
-    for (const CRhinoImageOptions::CTileSize& size : options.m_tile_sizes)
-      if (size.m_tile == tile)
-      {
-        tile_width = size.m_width;
-        tile_height = size.m_height;
-      }
-    std::int64_t covered = -1;
-    const std::string tile_file = UdimTilePath(file, tile);
-    if (std::string error = BakeIntoFile(object, tile_file, tile_width, tile_height, tile_options, covered);
-        !error.empty())
-      return CommandFailure(error);
-    if (covered == 0) empty.push_back(tile);
-    RhinoApp().Print(ON_wString(("tile " + std::to_string(tile) + ": " + tile_file).c_str()));
-  }
-  if (!empty.empty())
-    RhinoApp().Warning("tiles whose faces are too small to cover a pixel of their images: " +
-                       TileNames(empty));
-  return CRhinoCommand::success;
-}
-
 } // namespace
 
 CCommandVelmora::CCommandVelmora() : CRhinoCommand(false, false, nullptr, false) {}
@@ -189,7 +128,7 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   if (FailsImageCommandChecks(path, options, *object)) return failure;
 
   const std::string file = path.ToUtf8();
-  if (options.m_bUdim) return BakeUdimTiles(*object, file, width, height, options);
+  if (options.m_bUdim) return RunUdimTiles(*object, file, width, height, options, BakeIntoFile);
   std::int64_t covered = -1;
   if (std::string error = BakeIntoFile(*object, file, width, height, options, covered); !error.empty())
     return CommandFailure(error);

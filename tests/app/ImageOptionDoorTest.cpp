@@ -100,11 +100,7 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
   const std::vector<std::string> size = {"--size", "60x60"};
   const CCommandRow commands[] = {
       {"BakeTextures", {"bake", m_document, "Strip"}, {"--select", "Strip"}, {"--dither"}, ".png"},
-      {"GenerateNormalMap",
-       {"normalmap", m_document, "Strip"},
-       {"--select", "Strip"},
-       {"--seams", "--udim"},
-       ".png"},
+      {"GenerateNormalMap", {"normalmap", m_document, "Strip"}, {"--select", "Strip"}, {"--seams"}, ".png"},
       {"TransferTextures",
        {"transfer", m_document, "--to", "Strip", "--from", "Strip", "--map", "normal-object"},
        {"--select", "Strip", "--pick", "Strip", "--option", "Map=normal-object"},

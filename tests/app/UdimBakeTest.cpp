@@ -1,5 +1,6 @@
 // velmora bake --udim end to end: each texture tile an object touches baked into its own
-// image, as the same mesh moved so that the tile lies on 0..1 bakes without --udim; a face
+// image, as the same mesh moved so that the tile lies on 0..1 bakes without --udim (the
+// normal map alike); a face
 // that spans two tiles drawn in both; --tiles bakes exactly its subset.
 
 #include "host/rhino/CRhinoDib.h"
@@ -130,6 +131,19 @@ TEST_F(UdimBakeTest, EachTileBakesAsTheMeshMovedOntoZeroToOne)
     EXPECT_EQ(baked, ReadFileBytes(Path("moved." + name + ".png")));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 4);
+
+  // The normal map alike.
+  const auto normalmap =
+      [this](const std::string& doc, const std::string& image, std::vector<std::string> more)
+  {
+    std::vector<std::string> args = {"normalmap", doc, "Body", "--image", image, "--size", "32x32"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
+  };
+  ASSERT_EQ(normalmap(udim, Path("n.png"), {"--udim", "--tiles", "1012"}).m_exit_code, 0);
+  ASSERT_EQ(normalmap(Document("moved1012", Obj(1, 1)), Path("moved-n.png"), {}).m_exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(Path("n.1012.png")), ReadFileBytes(Path("moved-n.png")));
+  EXPECT_FALSE(ReadFileBytes(Path("n.1012.png")).empty());
 
   // The face across the border of 1001 and 1002 (v of 26/32 to 30/32) is drawn on both sides:
   // the last column of 1001 and the first of 1002 are covered (not the black of no face).
