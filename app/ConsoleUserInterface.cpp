@@ -155,6 +155,12 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
   if (options.m_asked & image_bits) options.m_bits = given.m_bits;
   if (options.m_asked & image_dither) options.m_bDither = given.m_bDither;
   if (options.m_asked & image_seams) options.m_bSeams = given.m_bSeams;
+  if (options.m_asked & image_udim)
+  {
+    options.m_bUdim = given.m_bUdim;
+    options.m_tiles = given.m_tiles;
+    options.m_tile_sizes = given.m_tile_sizes;
+  }
   return true;
 }
 

@@ -1,8 +1,13 @@
 #include "app/ImageOptionFlags.h"
 
+#include "app/ImageSize.h"
+#include "geometry/UdimTiles.h"
+
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace
 {
@@ -25,6 +30,29 @@ bool ReadOnOff(const std::string& text, bool& value)
   return true;
 }
 
+// "1001=4096x4096,1002=512x512" into `sizes`, each tile once; false for anything else.
+bool ReadTileSizes(const std::string& text, std::vector<CRhinoImageOptions::CTileSize>& sizes)
+{
+  sizes.clear();
+  for (std::size_t at = 0; at < text.size();)
+  {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const std::size_t equals = item.find('=');
+    CRhinoImageOptions::CTileSize size{};
+    if (equals == std::string::npos ||
+        !ReadWhole(item.substr(0, equals), kUdimFirstTile, kUdimLastTile, size.m_tile) ||
+        !ParseImageSize(item.substr(equals + 1), size.m_width, size.m_height))
+      return false;
+    for (const CRhinoImageOptions::CTileSize& other : sizes)
+      if (other.m_tile == size.m_tile) return false;
+    sizes.push_back(size);
+    at = comma + 1;
+    if (at == text.size()) return false; // a trailing comma
+  }
+  return true;
+}
+
 // The largest finite padding: wider than any image side.
 constexpr int kMaxPadding = 65536;
 
@@ -43,6 +71,9 @@ constexpr CImageOptionRow kRows[] = {
     {image_bits, "--bits", "Bits", &CImageOptionFlags::m_bits},
     {image_dither, "--dither", "Dither", &CImageOptionFlags::m_dither},
     {image_seams, "--seams", "Seams", &CImageOptionFlags::m_seams},
+    {image_udim, "--udim", "Udim", &CImageOptionFlags::m_udim},
+    {image_udim, "--tiles", "Tiles", &CImageOptionFlags::m_tiles},
+    {image_udim, "--tile-size", "TileSize", &CImageOptionFlags::m_tile_size},
 };
 } // namespace
 
@@ -78,6 +109,20 @@ void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
                   "White lines along the meshes' boundary edges in texture space (the colour bake only). "
                   "Default on")
       ->type_name("on|off");
+  verb.add_flag_callback(
+      "--udim", [&flags] { flags.m_udim = "on"; },
+      "UDIM tiles: each texture tile the object's faces touch (tile 1001 + u + 10 v, u of 0 to 9) baked "
+      "into its own image, named by the image path with <UDIM> replaced by the tile, or else with the "
+      "tile before the extension (out/body.png: out/body.1001.png, out/body.1002.png ...). A face "
+      "that spans tiles is drawn in each");
+  verb.add_option("--tiles", flags.m_tiles,
+                  "With --udim, only these tiles (1001-1005,1011); named tiles that hold no face are "
+                  "skipped with a warning")
+      ->type_name("LIST");
+  verb.add_option("--tile-size", flags.m_tile_size,
+                  "With --udim, sizes of their own for some tiles (1001=4096x4096,1002=1024x512); the others "
+                  "take --size")
+      ->type_name("T=WxH,...");
 }
 
 bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
@@ -137,6 +182,35 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
   {
     error = "bad --seams " + flags.m_seams + ": expected on or off";
     return false;
+  }
+  if (!flags.m_udim.empty() && !ReadOnOff(flags.m_udim, read.m_bUdim))
+  {
+    error = "bad --udim " + flags.m_udim + ": expected on or off";
+    return false;
+  }
+  for (const auto& [text, flag] :
+       {std::pair{&flags.m_tiles, "--tiles"}, std::pair{&flags.m_tile_size, "--tile-size"}})
+    if (!text->empty() && !read.m_bUdim)
+    {
+      error = std::string(flag) + " " + *text + " needs --udim";
+      return false;
+    }
+  if (!ReadTileSizes(flags.m_tile_size, read.m_tile_sizes))
+  {
+    error = "bad --tile-size " + flags.m_tile_size +
+            ": expected TILE=WxH separated by commas (1001=4096x4096), " + "tiles from " +
+            std::to_string(kUdimFirstTile) + " to " + std::to_string(kUdimLastTile) +
+            ", each named once, sides of 1 to 65536 pixels";
+    return false;
+  }
+  if (!flags.m_tiles.empty())
+  {
+    std::string tiles_error;
+    if (!ParseUdimTileList(flags.m_tiles, read.m_tiles, tiles_error))
+    {
+      error = tiles_error;
+      return false;
+    }
   }
   given = 0;
   for (const CImageOptionRow& row : kRows)

@@ -1,6 +1,7 @@
 #pragma once
 // The one door for the image options beside the file and its size: --padding N|infinite,
-// --samples N, --sample-at corner|centre, --bits 8|16, --dither and --seams on|off, on every
+// --samples N, --sample-at corner|centre, --bits 8|16, --dither, --seams on|off and --udim
+// with --tiles LIST and --tile-size T=WxH, on every
 // verb that writes an image (`run`, `bake`, `normalmap`, `transfer`, `export`) and as run's
 // command options of the same names (Padding=8, SampleAt=centre, Dither=on ...). Read once,
 // here, into typed options; the command's save-image prompt takes them, and refuses with a
@@ -24,14 +25,17 @@ struct CImageOptionFlags
   std::string m_bits;      // "8" or "16"; empty: not given
   std::string m_dither;    // "on" or "off" (--dither is "on"); empty: not given
   std::string m_seams;     // "on" or "off"; empty: not given
+  std::string m_udim;      // "on" or "off" (--udim is "on"); empty: not given
+  std::string m_tiles;     // "1001-1005,1011" (with --udim); empty: not given
+  std::string m_tile_size; // "1001=4096x4096,1002=512x512" (with --udim); empty: not given
 };
 
 // Adds the flags with their help to `verb`, bound to `flags` (which must outlive the parse).
 void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags);
 
 // When `name` is an image option's command-option name (Padding, Samples, SampleAt, Bits,
-// Dither, Seams), sets its flag to `value` and returns true; false for another name. A flag
-// already given with another value is an error (`error` says so, true returned).
+// Dither, Seams, Udim, Tiles, TileSize), sets its flag to `value` and returns true; false for another name. A
+// flag already given with another value is an error (`error` says so, true returned).
 bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
                           std::string& error);
 

@@ -12,8 +12,9 @@
 #include <cassert>
 #include <cmath>
 
-CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object)
-    : m_decal_object(decal_object), m_grids(meshes)
+CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object,
+                           int udim_tile)
+    : m_decal_object(decal_object), m_grids(meshes, udim_tile)
 {
 }
 

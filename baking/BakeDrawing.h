@@ -30,9 +30,11 @@ class CBakeDrawing
 {
 public:
   // One grid per non-null mesh of `meshes` (borrowed for the call), over its packed texture
-  // region. `decal_object` (borrowed; null for channels without decals) is the object whose
-  // decals each source set's fetcher composites.
-  CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object);
+  // region, or over `udim_tile`'s square moved onto [0,1]^2 (0: none; geometry/FaceGrid.h).
+  // `decal_object` (borrowed; null for channels without decals) is the object whose decals
+  // each source set's fetcher composites.
+  CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object,
+               int udim_tile = 0);
   ~CBakeDrawing();
   CBakeDrawing(const CBakeDrawing&) = delete;
   CBakeDrawing& operator=(const CBakeDrawing&) = delete;

@@ -107,5 +107,7 @@ unsigned int CTextureBaker::ComputeCacheKey(unsigned int seed) const
   if (m_options.m_padding != 0) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x50414400 ^ m_options.m_padding));
   if (m_options.m_samples != 1) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x534d5000 ^ m_options.m_samples));
   if (m_options.m_bSampleAtCentre) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x43454e54));
+  // A UDIM tile's image shows its own square of texture space.
+  if (m_options.m_tile != 0) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x55444d00 ^ m_options.m_tile));
   return h;
 }

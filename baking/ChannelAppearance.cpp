@@ -12,9 +12,10 @@
 #include "sources/SingleRdkTextureProvider.h"
 
 std::unique_ptr<CBakeDrawing> NewChannelAppearance(const CBakeChannel& channel, const CRhinoObject& object,
-                                                   const ON_SimpleArray<const ON_Mesh*>& meshes)
+                                                   const ON_SimpleArray<const ON_Mesh*>& meshes,
+                                                   int udim_tile)
 {
-  auto drawing = std::make_unique<CBakeDrawing>(meshes, channel.m_bDecals ? &object : nullptr);
+  auto drawing = std::make_unique<CBakeDrawing>(meshes, channel.m_bDecals ? &object : nullptr, udim_tile);
   const CRhinoDoc* doc = RhinoApp().ActiveDoc();
 
   // The RDK texture, or else the material's textures each through its own mapping

@@ -17,6 +17,8 @@ struct CBakeChannel;
 
 // A drawing with a grid per non-null mesh of `meshes` (borrowed for the call; empty for
 // sources alone) and the channel's sources for `object` (borrowed; it must outlive the
-// drawing), their mappings resolved through the active document. Never null.
+// drawing), their mappings resolved through the active document, the grids over `udim_tile`'s
+// square (0: the meshes' packed region; geometry/FaceGrid.h). Never null.
 std::unique_ptr<CBakeDrawing> NewChannelAppearance(const CBakeChannel& channel, const CRhinoObject& object,
-                                                   const ON_SimpleArray<const ON_Mesh*>& meshes);
+                                                   const ON_SimpleArray<const ON_Mesh*>& meshes,
+                                                   int udim_tile = 0);

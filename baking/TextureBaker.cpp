@@ -5,6 +5,7 @@
 #include "baking/ChannelLookup.h"
 #include "geometry/EdgePadding.h"
 #include "geometry/FiniteFaces.h"
+#include "geometry/UdimTiles.h"
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rdk/CRhRdkDecal.h"
 #include "host/rdk/CRhRdkObjectDataAccess.h"
@@ -184,7 +185,8 @@ std::int64_t CTextureBaker::CoveredPixels() const
   ON_SimpleArray<const ON_Mesh*> meshes;
   if (m_object->GetMeshes(ON::default_mesh, meshes) == 0) return -1;
   // The face search alone: no source is made.
-  return m_covered_pixels = CBakeDrawing(meshes, nullptr).CountCoveredPixels(m_width, m_height, m_options);
+  return m_covered_pixels =
+             CBakeDrawing(meshes, nullptr, m_options.m_tile).CountCoveredPixels(m_width, m_height, m_options);
 }
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
@@ -198,13 +200,16 @@ std::unique_ptr<CBakeDrawing> CTextureBaker::PrepareDrawing() const
 
 std::unique_ptr<CBakeDrawing> CTextureBaker::MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const
 {
-  return NewChannelAppearance(m_channel, *m_object, meshes);
+  return NewChannelAppearance(m_channel, *m_object, meshes, m_options.m_tile);
 }
 
 void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
   m_object->GetMeshes(ON::default_mesh, meshes);
+  // A UDIM tile's image shows its square moved onto [0,1]^2.
+  int u0 = 0, v0 = 0;
+  if (m_options.m_tile != 0) UdimTileOrigin(m_options.m_tile, u0, v0);
   for (const ON_Mesh* mesh : meshes)
   {
     if (!mesh || !mesh->HasTextureCoordinates()) continue;
@@ -232,7 +237,8 @@ void CTextureBaker::DrawSeams(CRhinoDib& bitmap) const
         if (edge->second != a) std::swap(from, to);
         const ON_2fPoint& ta = mesh->m_T[from];
         const ON_2fPoint& tb = mesh->m_T[to];
-        DrawLine(bitmap, ON_2dPoint(ta.x, ta.y), ON_2dPoint(tb.x, tb.y), CRhRdkColor::white);
+        DrawLine(bitmap, ON_2dPoint(ta.x - u0, ta.y - v0), ON_2dPoint(tb.x - u0, tb.y - v0),
+                 CRhRdkColor::white);
       }
     }
   }

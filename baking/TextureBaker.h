@@ -138,8 +138,9 @@ public:
 
   const CBakeChannel& Channel() const { return m_channel; }
   // How the pixels are sampled and padded (host/rhino/RhinoImageOptions.h); the default
-  // options bake as described above. Values that are not default enter the cache key.
-  // Set before Bake; `options` must be valid.
+  // options bake as described above. With m_tile set, the image is that UDIM tile's square of
+  // texture space (pixel (x, y) at (u0 + x/W, v0 + y/H)), faces that span tiles drawn in each. Values that
+  // are not default enter the cache key. Set before Bake; `options` must be valid.
   void SetImageOptions(const CRhinoImageOptions& options)
   {
     assert(options.IsValid());

@@ -1,5 +1,6 @@
 #include "geometry/FaceGrid.h"
 
+#include "geometry/UdimTiles.h"
 #include "host/opennurbs/ON_TextureMapping.h"
 #include "host/rhino/RhinoPoolThreads.h"
 
@@ -521,12 +522,26 @@ const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointAr
   return bOwn ? mesh.m_T : computed;
 }
 
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search)
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search, int udim_tile)
 {
   ON_2fPointArray computed;
   const ON_2fPointArray& tc = TextureSpaceCoordinates(mesh, computed);
-  auto grid = NewGridOver(mesh, mesh.FaceCount() + mesh.QuadCount(), search);
-  grid->AddTextureSpaceFaces(mesh, tc);
+  if (!IsUdimTile(udim_tile))
+  {
+    auto grid = NewGridOver(mesh, mesh.FaceCount() + mesh.QuadCount(), search);
+    grid->AddTextureSpaceFaces(mesh, tc);
+    return grid;
+  }
+  // The tile's square moved onto [0,1]^2 (exact in single precision for points in the tile).
+  int u0 = 0, v0 = 0;
+  UdimTileOrigin(udim_tile, u0, v0);
+  ON_2fPointArray shifted;
+  for (const ON_2fPoint& point : tc)
+    shifted.Append(ON_2fPoint(point.x - static_cast<float>(u0), point.y - static_cast<float>(v0)));
+  const float root = std::sqrt(static_cast<float>(mesh.FaceCount() + mesh.QuadCount()));
+  auto grid = std::make_unique<CMesh>(ON_2dPoint(0, 0), ON_2dPoint(1, 1),
+                                      static_cast<int>(std::ceil(3.0 * root)), search);
+  grid->AddTextureSpaceFaces(mesh, shifted);
   return grid;
 }
 
@@ -562,12 +577,12 @@ std::string CTextureSpaceGrids::Error() const
   return {};
 }
 
-CTextureSpaceGrids::CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes)
+CTextureSpaceGrids::CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes, int udim_tile)
 {
   for (const ON_Mesh* mesh : meshes)
   {
     if (!mesh) continue;
-    m_grids.push_back(NewTextureSpaceGrid(*mesh));
+    m_grids.push_back(NewTextureSpaceGrid(*mesh, EFaceSearch::automatic, udim_tile));
     m_list.Append(m_grids.back().get());
   }
 }

@@ -266,8 +266,12 @@ private:
 // The grid of one of an object's meshes, as the normal map and the bakers build it: over
 // the mesh's packed texture region, with ceil(3 sqrt(F)) cells per side for F triangles,
 // filled from TextureSpaceCopy(mesh) (gone on return), searched as `search` says. Never
-// null; Failed() when its search cannot be held.
-std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search = EFaceSearch::automatic);
+// null; Failed() when its search cannot be held. With a UDIM tile (geometry/UdimTiles.h;
+// 0 for none) the grid is over that tile's square instead, moved onto [0,1]^2: the texture
+// coordinates less the tile's lower corner, so every face that reaches into the tile is found
+// there, and texture point (s, t) of the grid is (u0 + s, v0 + t) of the mesh.
+std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch search = EFaceSearch::automatic,
+                                           int udim_tile = 0);
 // The texture coordinates, one per vertex, at which NewTextureSpaceGrid places the faces of
 // `mesh`: borrowed from `mesh` (its own, already those of the surface-parameter mapping or
 // kept where that mapping fails), or else computed into `computed`.
@@ -282,11 +286,11 @@ std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy,
 
 // The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
 // owned here; List() is the pointer list the face searches borrow. Never copied. Error()
-// says, in one line, why a grid failed; empty when none did.
+// says, in one line, why a grid failed; empty when none did. `udim_tile` as NewTextureSpaceGrid.
 class CTextureSpaceGrids
 {
 public:
-  explicit CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes);
+  explicit CTextureSpaceGrids(const ON_SimpleArray<const ON_Mesh*>& meshes, int udim_tile = 0);
   CTextureSpaceGrids(const CTextureSpaceGrids&) = delete;
   CTextureSpaceGrids& operator=(const CTextureSpaceGrids&) = delete;
 

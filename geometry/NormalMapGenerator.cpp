@@ -111,7 +111,7 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   {
     const CFiniteMeshes finite(meshes);
     finite.Warn(m_object ? ON_wString(m_object->Attributes().m_name).ToUtf8() : std::string());
-    const CTextureSpaceGrids grids(finite.List());
+    const CTextureSpaceGrids grids(finite.List(), m_options.m_tile);
     if (m_error = grids.Error(); !m_error.empty()) return false;
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;

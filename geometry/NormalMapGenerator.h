@@ -55,7 +55,8 @@ public:
   const CRhinoObject* m_object;
   // Sampling, padding, bits and dither; the defaults draw the map described above. A file
   // of 16 bits or an .exr keeps the unquantised vectors (half floats in EXR, as encoded
-  // above, not decoded as colours); m_bDither dithers an 8-bit map. Must be valid.
+  // above, not decoded as colours); m_bDither dithers an 8-bit map; m_tile draws that UDIM
+  // tile's square (pixel (x, y) at (u0 + x/W, v0 + y/H)). Must be valid.
   CRhinoImageOptions m_options;
 
   // The pixels a face covered in the last image drawn (a pixel with a covered sample); -1

@@ -37,16 +37,22 @@ std::string TileList(const std::set<int>& tiles)
   if (tiles.count(kBeyondUdim)) text += std::string(text.empty() ? "" : ", ") + "beyond the UDIM tiles";
   return (numbered == 1 ? "tile " : numbered > 1 ? "tiles " : "") + text;
 }
-} // namespace
-
-std::string UncoveredTextureReason(const ON_SimpleArray<const ON_Mesh*>& meshes, int width, int height)
+// What the triangles of `meshes` (quads split) show of the square [0,1]^2.
+struct CCoverageScan
 {
-  bool bFaces = false, bArea = false, bInside = false;
-  std::set<int> tiles;
+  bool m_bFaces = false;  // some mesh has faces
+  bool m_bArea = false;   // some triangle has a texture-space area
+  bool m_bInside = false; // some triangle with an area reaches into the square
+  std::set<int> m_tiles;  // the tiles of the centres of those with an area beyond it
+};
+
+CCoverageScan ScanCoverage(const ON_SimpleArray<const ON_Mesh*>& meshes)
+{
+  CCoverageScan scan;
   for (const ON_Mesh* mesh : meshes)
   {
     if (!mesh || mesh->FaceCount() == 0) continue;
-    bFaces = true;
+    scan.m_bFaces = true;
     ON_2fPointArray computed;
     const ON_2fPointArray& tc = TextureSpaceCoordinates(*mesh, computed);
     for (const ON_MeshFace& face : mesh->m_F)
@@ -64,19 +70,32 @@ std::string UncoveredTextureReason(const ON_SimpleArray<const ON_Mesh*>& meshes,
         const double area =
             (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
         if (!(std::isfinite(area) && area != 0.0)) continue;
-        bArea = true;
+        scan.m_bArea = true;
         const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)), max_u = std::fmax(a.x, std::fmax(b.x, c.x));
         const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)), max_v = std::fmax(a.y, std::fmax(b.y, c.y));
         if (max_u > 0 && min_u < 1 && max_v > 0 && min_v < 1)
-          bInside = true;
+          scan.m_bInside = true;
         else
-          tiles.insert(TileOf((double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3));
+          scan.m_tiles.insert(TileOf((double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3));
       }
     }
   }
-  if (!bFaces) return "it has no faces";
-  if (!bArea) return "its texture coordinates have no area";
-  if (!bInside) return "its texture coordinates lie outside 0..1 (" + TileList(tiles) + ")";
+  return scan;
+}
+} // namespace
+
+std::string UncoveredTextureReason(const ON_SimpleArray<const ON_Mesh*>& meshes, int width, int height)
+{
+  const CCoverageScan scan = ScanCoverage(meshes);
+  if (!scan.m_bFaces) return "it has no faces";
+  if (!scan.m_bArea) return "its texture coordinates have no area";
+  if (!scan.m_bInside) return "its texture coordinates lie outside 0..1 (" + TileList(scan.m_tiles) + ")";
   return "its faces are too small in texture space to cover a pixel of a " + std::to_string(width) + "x" +
          std::to_string(height) + " image";
+}
+
+std::string TilesBeyondUnitSquare(const ON_SimpleArray<const ON_Mesh*>& meshes)
+{
+  const CCoverageScan scan = ScanCoverage(meshes);
+  return scan.m_tiles.empty() ? std::string() : TileList(scan.m_tiles);
 }

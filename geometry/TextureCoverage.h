@@ -18,3 +18,6 @@ class ON_Mesh;
 // v = 0 count as "beyond the UDIM tiles"); else "its faces are too small in texture space
 // to cover a pixel of a WxH image". Null meshes are skipped.
 std::string UncoveredTextureReason(const ON_SimpleArray<const ON_Mesh*>& meshes, int width, int height);
+// The tiles of the triangles with an area that lie wholly beyond the square, named as
+// UncoveredTextureReason names them ("tile 1002"); empty when none does.
+std::string TilesBeyondUnitSquare(const ON_SimpleArray<const ON_Mesh*>& meshes);

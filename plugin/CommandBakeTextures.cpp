@@ -12,6 +12,9 @@
 #include "host/rhino/RhinoFileWriter.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+#include "plugin/UdimTileRun.h"
+
+#include <string>
 
 namespace
 {
@@ -45,6 +48,45 @@ const CWriteCost& WriteCost(EWrite write)
   for (const CWriteCost& cost : kWriteCosts)
     if (cost.m_write == write) return cost;
   return kWriteCosts[0];
+}
+
+// Bakes `object` with `options` into `file` (a path the host can write, checked), with the
+// progress job's phases. The failure's reason, or empty, and the covered pixels in `covered`.
+std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, int width, int height,
+                         const CRhinoImageOptions& options, std::int64_t& covered)
+{
+  // The image is baked (or read from the cache) into memory and written once.
+  // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.
+  const bool bPng = CRhinoDib::IsPngOutput(file);
+  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
+  const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
+  CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
+  CDiffuseTextureBaker baker(width, height, options.m_bSeams, &object);
+  baker.SetImageOptions(options);
+  std::string error;
+  if (bFine)
+  {
+    // Finer than the cache's 8 bits: drawn for this file.
+    CRhinoFloatImage fine;
+    if (!baker.DrawUnquantised(fine, error)) return error;
+    progress.BeginPhase(1);
+    if (!fine.WriteToFile(file, error)) return error;
+  }
+  else
+  {
+    const CBakeResult baked = baker.BakeImage(!bPng);
+    if (!baked.Succeeded()) return baked.m_error;
+    progress.BeginPhase(1);
+    if (bPng && !baked.m_png.empty())
+    {
+      if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return error;
+    }
+    else if (baked.m_image.WriteToFile(ON_wString(file.c_str())) == 0)
+      return baked.m_image.LastError();
+  }
+  progress.Done();
+  covered = baker.CoveredPixels();
+  return {};
 }
 } // namespace
 
@@ -85,39 +127,12 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
 
   if (FailsImageCommandChecks(path, options, *object)) return failure;
 
-  // The image is baked (or read from the cache) into memory and written once.
-  // A PNG is written from the bytes encoded for the cache (or read from it), not encoded again.
   const std::string file = path.ToUtf8();
-  const bool bPng = CRhinoDib::IsPngOutput(file);
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
-  const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
-  CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
-  CDiffuseTextureBaker baker(width, height, options.m_bSeams, object);
-  baker.SetImageOptions(options);
-  if (bFine)
-  {
-    // Finer than the cache's 8 bits: drawn for this file.
-    CRhinoFloatImage fine;
-    std::string error;
-    if (!baker.DrawUnquantised(fine, error)) return CommandFailure(error);
-    progress.BeginPhase(1);
-    if (!fine.WriteToFile(file, error)) return CommandFailure(error);
-  }
-  else
-  {
-    const CBakeResult baked = baker.BakeImage(!bPng);
-    if (!baked.Succeeded()) return CommandFailure(baked.m_error);
-    progress.BeginPhase(1);
-    if (bPng && !baked.m_png.empty())
-    {
-      std::string error;
-      if (!RhinoWriteFile(file, baked.m_png.data(), baked.m_png.size(), error)) return CommandFailure(error);
-    }
-    else if (baked.m_image.WriteToFile(path) == 0)
-      return CommandFailure(baked.m_image.LastError());
-  }
-  progress.Done();
-  WarnOfEmptyImage(*object, baker.CoveredPixels(), width, height);
+  if (options.m_bUdim) return RunUdimTiles(*object, file, width, height, options, BakeIntoFile);
+  std::int64_t covered = -1;
+  if (std::string error = BakeIntoFile(*object, file, width, height, options, covered); !error.empty())
+    return CommandFailure(error);
+  WarnOfEmptyImage(*object, covered, width, height, true);
 
   GiveObjectImageMaterial(context.m_doc, go.Object(0), path, ON_Texture::bitmap_texture,
                           ON_Texture::no_normal_map, true);

@@ -48,13 +48,19 @@ bool FailsImageCommandChecks(const ON_wString& path, const CRhinoImageOptions& o
   return true;
 }
 
-void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height)
+void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height, bool bUdimHint)
 {
-  if (covered != 0) return;
+  if (covered < 0 || (covered > 0 && !bUdimHint)) return;
   ON_SimpleArray<const ON_Mesh*> meshes;
   object.GetMeshes(ON::default_mesh, meshes);
-  RhinoApp().Warning(CommandObjectName(object) +
-                     " covers no pixel of the image: " + UncoveredTextureReason(meshes, width, height));
+  const std::string beyond = bUdimHint ? TilesBeyondUnitSquare(meshes) : std::string();
+  const std::string hint = beyond.empty() ? "" : "; use --udim to bake each tile into its own image";
+  if (covered == 0)
+    RhinoApp().Warning(CommandObjectName(object) + " covers no pixel of the image: " +
+                       UncoveredTextureReason(meshes, width, height) + hint);
+  else if (!beyond.empty())
+    RhinoApp().Warning(CommandObjectName(object) + " has faces outside 0..1 that the image does not show (" +
+                       beyond + ")" + hint);
 }
 
 void WarnOfNoHit(const CRhinoObject& target, std::int64_t covered, std::int64_t hit)

@@ -43,8 +43,12 @@ bool FailsImageCommandChecks(const ON_wString& path, const CRhinoImageOptions& o
 // An image that no face of `object` covers is a result, not a failure: when `covered` (the
 // covered pixels of its width x height image; -1 when not counted) is 0, one warning says
 // why, from the object's default meshes ("Wuson covers no pixel of the image: its texture
-// coordinates have no area", geometry/TextureCoverage.h). Nothing otherwise.
-void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height);
+// coordinates have no area", geometry/TextureCoverage.h). Nothing otherwise. With `bUdimHint`
+// (a command that takes --udim), faces wholly beyond 0..1 add the hint "use --udim" to that
+// warning, and an image that covers pixels while some faces lie beyond is warned about too
+// ("Body has faces outside 0..1 that the image does not show (tile 1002); use --udim ...").
+void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height,
+                      bool bUdimHint = false);
 // A transfer whose rays all missed: when `target` covered pixels (`covered` > 0) and no ray
 // hit a source (`hit` 0), one warning ("no ray hit a source: ..."). Nothing otherwise.
 void WarnOfNoHit(const CRhinoObject& target, std::int64_t covered, std::int64_t hit);

@@ -5,6 +5,9 @@
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoProgressJob.h"
 #include "plugin/CommandChecks.h"
+#include "plugin/UdimTileRun.h"
+
+#include <string>
 
 namespace
 {
@@ -46,11 +49,22 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   if (FailsImageCommandChecks(path, options, *object)) return failure;
 
   // The generator writes the file itself: one phase.
-  CRhinoProgressJob progress({{kBakingPhase, 1}});
-  CNormalMapGenerator generator(width, height, object);
-  generator.m_options = options;
-  if (!generator.Generate(path)) return CommandFailure(generator.LastError());
-  progress.Done();
-  WarnOfEmptyImage(*object, generator.CoveredPixels(), width, height);
+  const auto generate = [](const CRhinoObject& target, const std::string& file, int w, int h,
+                           const CRhinoImageOptions& with, std::int64_t& covered)
+  {
+    CRhinoProgressJob progress({{kBakingPhase, 1}});
+    CNormalMapGenerator generator(w, h, &target);
+    generator.m_options = with;
+    if (!generator.Generate(ON_wString(file.c_str()))) return generator.LastError();
+    progress.Done();
+    covered = generator.CoveredPixels();
+    return std::string();
+  };
+  if (options.m_bUdim) return RunUdimTiles(*object, path.ToUtf8(), width, height, options, generate);
+  std::int64_t covered = -1;
+  if (const std::string error = generate(*object, path.ToUtf8(), width, height, options, covered);
+      !error.empty())
+    return CommandFailure(error);
+  WarnOfEmptyImage(*object, covered, width, height);
   return success;
 }

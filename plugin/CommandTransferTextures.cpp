@@ -243,7 +243,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
   options.m_image.m_asked = image_padding | image_samples | image_sample_at | image_bits | image_dither;
-  options.m_image.m_why_not_asked = "it draws no seam lines";
+  options.m_image.m_why_not_asked = "it draws no seam lines and bakes one image";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options.m_image)) return cancel;
   // Every file name, each target's maps in turn, before any work.

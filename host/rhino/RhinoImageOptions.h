@@ -1,4 +1,6 @@
 #pragma once
+
+#include <vector>
 // How a baked image is sampled and finished: the options the save-image prompt asks for
 // beside the file and its size. The defaults give the plain bake: one sample per pixel at
 // its corner (x/W, y/H), no padding, 8 bits per channel.
@@ -16,8 +18,9 @@ enum EImageOption : unsigned
   image_bits = 1u << 3,
   image_dither = 1u << 4,
   image_seams = 1u << 5,
+  image_udim = 1u << 6,
 };
-constexpr unsigned kEveryImageOption = (1u << 6) - 1;
+constexpr unsigned kEveryImageOption = (1u << 7) - 1;
 
 struct CRhinoImageOptions
 {
@@ -39,6 +42,22 @@ struct CRhinoImageOptions
   bool m_bDither = false;
   // White lines along the meshes' boundary edges, where the command draws them.
   bool m_bSeams = true;
+  // UDIM: each texture tile the object touches baked into its own image (the command
+  // loops over them), or only those of m_tiles when it is not empty (tile numbers 1001 to
+  // 1100, increasing).
+  bool m_bUdim = false;
+  std::vector<int> m_tiles = {};
+  // Sizes of their own for some tiles of a UDIM bake (the others take the image size).
+  struct CTileSize
+  {
+    int m_tile;   // 1001 to 1100
+    int m_width;  // pixels
+    int m_height; // pixels
+  };
+  std::vector<CTileSize> m_tile_sizes = {};
+  // The tile this image shows, set by the command for each image of a UDIM bake: pixel (x, y)
+  // shows texture point (u0 + x/W, v0 + y/H) of the tile's lower corner; 0 the square [0,1]^2.
+  int m_tile = 0;
 
   // What the command's prompt asks (bits of EImageOption), set with the proposals before
   // the prompt: an answer given for an option outside it is refused, never ignored, with
@@ -50,6 +69,6 @@ struct CRhinoImageOptions
   bool IsValid() const
   {
     return (m_padding >= 0 || m_padding == kInfinitePadding) && m_samples >= 1 && m_samples <= MaxSamples &&
-           (m_bits == 8 || m_bits == 16);
+           (m_bits == 8 || m_bits == 16) && (m_tile == 0 || (m_tile >= 1001 && m_tile <= 1100));
   }
 };

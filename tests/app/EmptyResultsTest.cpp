@@ -63,19 +63,23 @@ TEST_F(EmptyResultsTest, ABakeThatCoversNoPixelIsWarnedAboutAndStrictEndsItWithE
     const char* m_name;
     std::string m_obj;
     const char* m_reason;
+    bool m_bUdimHint; // the bakes, which take --udim, say to use it
   } const cases[] = {
       {"one point", Square("vt 0.5 0.5\nvt 0.5 0.5\nvt 0.5 0.5\nvt 0.5 0.5\n"),
-       "its texture coordinates have no area"},
+       "its texture coordinates have no area", false},
       {"tile 1002", Square("vt 1.1 0.1\nvt 1.9 0.1\nvt 1.9 0.9\nvt 1.1 0.9\n"),
-       "its texture coordinates lie outside 0..1 (tile 1002)"},
+       "its texture coordinates lie outside 0..1 (tile 1002)", true},
       {"zero-area faces", "v 1 1 1\nv 1 1 1\nv 1 1 1\nvt 0.2 0.2\nvt 0.2 0.2\nvt 0.2 0.2\nf 1/1 2/2 3/3\n",
-       "its texture coordinates have no area"},
+       "its texture coordinates have no area", false},
   };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.m_name);
     const std::string doc = Document(c.m_obj);
-    const std::string warning = std::string("warning: Wuson covers no pixel of the image: ") + c.m_reason;
+    const std::string plain_warning =
+        std::string("warning: Wuson covers no pixel of the image: ") + c.m_reason;
+    const std::string bake_warning =
+        plain_warning + (c.m_bUdimHint ? "; use --udim to bake each tile into its own image" : "");
     const std::vector<std::vector<std::string>> runs = {
         {"bake", doc, "Wuson", "--image", Path("b.png"), "--size", "32x32"},
         {"normalmap", doc, "Wuson", "--image", Path("n.png"), "--size", "32x32"},
@@ -84,6 +88,7 @@ TEST_F(EmptyResultsTest, ABakeThatCoversNoPixelIsWarnedAboutAndStrictEndsItWithE
     for (const std::vector<std::string>& args : runs)
     {
       SCOPED_TRACE(args[0]);
+      const std::string& warning = args[0] == "normalmap" ? plain_warning : bake_warning;
       const CProgramRun plain = Velmora(args);
       EXPECT_EQ(plain.m_exit_code, 0) << plain.m_err;
       EXPECT_EQ(Lines(plain.m_err), std::vector<std::string>{warning});
@@ -99,6 +104,16 @@ TEST_F(EmptyResultsTest, ABakeThatCoversNoPixelIsWarnedAboutAndStrictEndsItWithE
       Velmora({"bake", covered, "Wuson", "--image", Path("c.png"), "--size", "32x32"}, true);
   EXPECT_EQ(run.m_exit_code, 0) << run.m_err;
   EXPECT_EQ(run.m_err, "");
+  // One that covers pixels while some faces lie beyond 0..1 is told of them.
+  const std::string partial = Document("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+                                       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 1.5 0.5\nvt 1.9 0.5\nvt 1.9 0.9\n"
+                                       "f 1/1 2/2 3/3 4/4\nf 2/5 5/6 6/7\n");
+  const CProgramRun some = Velmora({"bake", partial, "Wuson", "--image", Path("p.png"), "--size", "32x32"});
+  EXPECT_EQ(some.m_exit_code, 0) << some.m_err;
+  EXPECT_EQ(Lines(some.m_err),
+            std::vector<std::string>{"warning: Wuson has faces outside 0..1 that the image "
+                                     "does not show (tile 1002); use --udim to bake each "
+                                     "tile into its own image"});
 }
 
 TEST_F(EmptyResultsTest, ATransferWhoseRaysAllMissIsWarnedAbout)

@@ -46,14 +46,16 @@ struct COptionRow
   const char* m_value; // empty for a flag without a value
   const char* m_named; // as run's --option takes it
   bool m_bSixteenBits; // the effect is a 16-bit PNG, not other bytes
+  bool m_bTileFiles;   // the effect is the tile's file NAME.1001.EXT in place of the file
 };
 const COptionRow kOptions[] = {
-    {"--padding", "4", "Padding=4", false},
-    {"--samples", "2", "Samples=2", false},
-    {"--sample-at", "centre", "SampleAt=centre", false},
-    {"--bits", "16", "Bits=16", true},
-    {"--dither", "", "Dither=on", false},
-    {"--seams", "off", "Seams=off", false},
+    {"--padding", "4", "Padding=4", false, false},
+    {"--samples", "2", "Samples=2", false, false},
+    {"--sample-at", "centre", "SampleAt=centre", false, false},
+    {"--bits", "16", "Bits=16", true, false},
+    {"--dither", "", "Dither=on", false, false},
+    {"--seams", "off", "Seams=off", false, false},
+    {"--udim", "", "Udim=on", false, true},
 };
 
 struct CCommandRow
@@ -102,12 +104,12 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
       {"TransferTextures",
        {"transfer", m_document, "--to", "Strip", "--from", "Strip", "--map", "normal-object"},
        {"--select", "Strip", "--pick", "Strip", "--option", "Map=normal-object"},
-       {"--seams"},
+       {"--seams", "--udim"},
        ".png"},
       {"ExportBakedGltf",
        {"export", m_document, "--bake-missing", "--out"},
        {"--select-all", "--answer", "Bake missing textures=Yes", "--answer", "Preview page="},
-       {"--padding", "--samples", "--sample-at", "--bits", "--dither", "--seams"},
+       {"--padding", "--samples", "--sample-at", "--bits", "--dither", "--seams", "--udim"},
        ".glb"},
   };
   int file = 0;
@@ -170,7 +172,13 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
         }
         ASSERT_EQ(result.m_exit_code, 0) << where << ": " << result.m_err;
         const std::string bytes = ReadFileBytes(image);
-        if (option.m_bSixteenBits)
+        if (option.m_bTileFiles)
+        {
+          const std::string tile = image.substr(0, image.size() - 4) + ".1001" + command.m_extension;
+          EXPECT_EQ(ReadFileBytes(tile), plain_bytes) << where;
+          EXPECT_TRUE(bytes.empty()) << where;
+        }
+        else if (option.m_bSixteenBits)
           EXPECT_TRUE(IsSixteenBitPng(bytes)) << where;
         else
           EXPECT_TRUE(bytes != plain_bytes) << where << " changed nothing";

@@ -1,0 +1,1 @@
+velmora_bench(udim_bench UdimBench.cpp LIBS velmora_system)

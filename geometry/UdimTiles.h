@@ -1,0 +1,38 @@
+#pragma once
+// UDIM tiles: texture space cut into unit squares, tile 1001 + i + 10 j holding u in
+// [i, i + 1) and v in [j, j + 1), i of 0..9 and j of 0..9 (tiles 1001 to 1100). What the
+// tiles of an object's meshes are, how a list of them is written on a command line, and the
+// file each tile's image goes to.
+
+#include "host/opennurbs/ON_SimpleArray.h"
+
+#include <string>
+#include <vector>
+
+class ON_Mesh;
+
+constexpr int kUdimFirstTile = 1001;
+constexpr int kUdimLastTile = 1100;
+constexpr int kUdimColumns = 10;
+
+// True for a tile number of 1001 to 1100.
+bool IsUdimTile(int tile);
+// The tile's lower corner in texture space: (i, j) of tile 1001 + i + 10 j. Only for IsUdimTile.
+void UdimTileOrigin(int tile, int& u0, int& v0);
+
+// The tiles, in increasing order, that the triangles of `meshes` (quads split; null meshes
+// skipped) touch with an area in texture space (the coordinates the face grids use): a
+// triangle whose texture bounding box overlaps a tile's open square touches it, so a
+// triangle that spans tiles is in each. Triangles beyond the tiles (u or v below 0, u of 10
+// or more, v of 10 or more) touch none there; `beyond` (may be null) is set when some do.
+std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, bool* beyond = nullptr);
+
+// Reads "1001-1005,1011": tiles and inclusive ranges of tiles separated by commas, into the
+// tiles named in increasing order without repeats. False, with a one-line reason in `error`,
+// for anything else or a number outside 1001..1100.
+bool ParseUdimTileList(const std::string& text, std::vector<int>& tiles, std::string& error);
+
+// The file of `tile`'s image for the image path `path`: the token <UDIM> replaced by the
+// number wherever it stands, else the number put before the extension
+// ("out/body.png" -> "out/body.1001.png"; a path without an extension gets ".1001" at the end).
+std::string UdimTilePath(const std::string& path, int tile);

@@ -1,0 +1,211 @@
+// velmora bake --udim end to end: each texture tile an object touches baked into its own
+// image, as the same mesh moved so that the tile lies on 0..1 bakes without --udim (the
+// normal map alike); a face
+// that spans two tiles drawn in both; --tiles bakes exactly its subset.
+
+#include "host/rhino/CRhinoDib.h"
+#include "tests/app/ProgramRunner.h"
+#include "tests/baking/BakeScene.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+using testing::HasSubstr;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A quad's world corners (x0, y0)-(x1, y1) at z = 0 and texture corners (u0, v0)-(u1, v1).
+struct CQuad
+{
+  double m_x0, m_y0, m_x1, m_y1;
+  double m_u0, m_v0, m_u1, m_v1;
+};
+
+// Quads in tiles 1001, 1002, 1011 and 1012, and one (the last) across the border of 1001
+// and 1002. The texture points are dyadic, so that a tile's move onto 0..1 is exact.
+const CQuad kQuads[] = {
+    {0, 0, 1, 1, 0.25, 0.25, 0.75, 0.75},     {2, 0, 3, 1, 1.25, 0.25, 1.75, 0.75},
+    {0, 2, 1, 3, 0.25, 1.25, 0.75, 1.75},     {2, 2, 3, 3, 1.25, 1.25, 1.75, 1.75},
+    {0, 4, 1, 5, 0.75, 0.8125, 1.25, 0.9375},
+};
+
+// The quads as an OBJ file, their texture points less (du, dv).
+std::string Obj(double du, double dv)
+{
+  std::ostringstream obj;
+  for (const CQuad& q : kQuads)
+    obj << "v " << q.m_x0 << ' ' << q.m_y0 << " 0\nv " << q.m_x1 << ' ' << q.m_y0 << " 0\nv " << q.m_x1 << ' '
+        << q.m_y1 << " 0\nv " << q.m_x0 << ' ' << q.m_y1 << " 0\n";
+  for (const CQuad& q : kQuads)
+    obj << "vt " << q.m_u0 - du << ' ' << q.m_v0 - dv << "\nvt " << q.m_u1 - du << ' ' << q.m_v0 - dv
+        << "\nvt " << q.m_u1 - du << ' ' << q.m_v1 - dv << "\nvt " << q.m_u0 - du << ' ' << q.m_v1 - dv
+        << '\n';
+  for (int k = 0; k < static_cast<int>(std::size(kQuads)); k++)
+  {
+    const int a = 4 * k + 1;
+    obj << "f " << a << '/' << a << ' ' << a + 1 << '/' << a + 1 << ' ' << a + 2 << '/' << a + 2 << ' '
+        << a + 3 << '/' << a + 3 << '\n';
+  }
+  return obj.str();
+}
+
+class UdimBakeTest : public testing::Test
+{
+protected:
+  // A document of one mesh object "Body" of `obj`, whose material's checker is laid on by a
+  // plane mapping of world space, so that each texel shows the world point of its face.
+  std::string Document(const std::string& name, const std::string& obj)
+  {
+    const std::string mesh = m_dir / (name + ".obj");
+    std::ofstream(mesh, std::ios::binary) << obj;
+    const std::string mapping = "a3c5e7f9-0b1d-4f3a-8c5e-7a9b1c3d5e7f";
+    const nlohmann::json doc = {
+        {"format", "velmora"},
+        {"version", 1},
+        {"materials",
+         {{{"name", "Checker"},
+           {"textures",
+            {{{"file", VELMORA_SOURCE_DIR "/examples/images/checker.png"},
+              {"type", 1},
+              {"mapping_channel", 2}}}}}}},
+        {"texture_mappings",
+         {{{"id", mapping},
+           {"type", 2},
+           {"frame", {{"origin", {0, 0, 0}}, {"x", {1.5, 0, 0}}, {"y", {0, 2.5, 0}}, {"z", {0, 0, 1}}}}}}},
+        {"objects",
+         {{{"name", "Body"},
+           {"kind", "mesh"},
+           {"geometry", {{"file", mesh}}},
+           {"attributes",
+            {{"material_index", 0},
+             {"material_source", 1},
+             {"mappings",
+              {{{"renderer", "current"}, {"channels", {{{"channel", 2}, {"mapping", mapping}}}}}}}}}}}},
+    };
+    const std::string path = m_dir / (name + ".velmora");
+    std::ofstream(path, std::ios::binary) << doc.dump(2);
+    return path;
+  }
+  CProgramRun Bake(const std::string& doc, const std::string& image, std::vector<std::string> more = {})
+  {
+    std::vector<std::string> args = {"bake", doc, "Body", "--image", image, "--size", "32x32"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
+  }
+  std::string Path(const std::string& name) const { return m_dir / name; }
+
+  CTestFolder m_dir;
+  const bool m_bOut = fs::create_directory(m_dir / "out");
+};
+} // namespace
+
+TEST_F(UdimBakeTest, EachTileBakesAsTheMeshMovedOntoZeroToOne)
+{
+  const std::string udim = Document("udim", Obj(0, 0));
+  const CProgramRun run = Bake(udim, Path("out/body.png"), {"--udim"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_THAT(run.m_err, HasSubstr("tile 1012: " + Path("out/body.1012.png")));
+  const struct
+  {
+    int m_tile, m_u0, m_v0;
+  } tiles[] = {{1001, 0, 0}, {1002, 1, 0}, {1011, 0, 1}, {1012, 1, 1}};
+  for (const auto& tile : tiles)
+  {
+    SCOPED_TRACE(tile.m_tile);
+    const std::string name = std::to_string(tile.m_tile);
+    const std::string moved = Document("moved" + name, Obj(tile.m_u0, tile.m_v0));
+    const CProgramRun plain = Bake(moved, Path("moved." + name + ".png"));
+    ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
+    const std::string baked = ReadFileBytes(Path("out/body." + name + ".png"));
+    EXPECT_FALSE(baked.empty());
+    EXPECT_EQ(baked, ReadFileBytes(Path("moved." + name + ".png")));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 4);
+
+  // The normal map alike.
+  const auto normalmap =
+      [this](const std::string& doc, const std::string& image, std::vector<std::string> more)
+  {
+    std::vector<std::string> args = {"normalmap", doc, "Body", "--image", image, "--size", "32x32"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
+  };
+  ASSERT_EQ(normalmap(udim, Path("n.png"), {"--udim", "--tiles", "1012"}).m_exit_code, 0);
+  ASSERT_EQ(normalmap(Document("moved1012", Obj(1, 1)), Path("moved-n.png"), {}).m_exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(Path("n.1012.png")), ReadFileBytes(Path("moved-n.png")));
+  EXPECT_FALSE(ReadFileBytes(Path("n.1012.png")).empty());
+
+  // The face across the border of 1001 and 1002 (v of 26/32 to 30/32) is drawn on both sides:
+  // the last column of 1001 and the first of 1002 are covered (not the black of no face).
+  const CRhinoDib left = ReadImage(ON_wString(Path("out/body.1001.png").c_str()));
+  const CRhinoDib right = ReadImage(ON_wString(Path("out/body.1002.png").c_str()));
+  for (int y = 26; y < 30; y++)
+  {
+    SCOPED_TRACE(y);
+    EXPECT_NE(PixelOf(left, 31, y), CRhRdkColor(0, 0, 0));
+    EXPECT_NE(PixelOf(right, 0, y), CRhRdkColor(0, 0, 0));
+  }
+  EXPECT_EQ(PixelOf(left, 31, 24), CRhRdkColor(0, 0, 0));
+  EXPECT_EQ(PixelOf(right, 0, 24), CRhRdkColor(0, 0, 0));
+}
+
+TEST_F(UdimBakeTest, TilesBakesExactlyItsSubsetTileSizeSizesTilesAndBadListsAreRefused)
+{
+  const std::string udim = Document("udim", Obj(0, 0));
+  const CProgramRun run = Bake(udim, Path("out/body.<UDIM>.png"), {"--udim", "--tiles", "1002-1005,1012"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(Lines(run.m_err),
+            (std::vector<std::string>{"warning: skipped tiles that hold no face of Body: 1003, 1004, 1005",
+                                      "tile 1002: " + Path("out/body.1002.png"),
+                                      "tile 1012: " + Path("out/body.1012.png")}));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(Path("out")))
+    written.push_back(entry.path().filename());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"body.1002.png", "body.1012.png"}));
+
+  // A tile of its own size; the others keep --size.
+  const CProgramRun sized =
+      Bake(udim, Path("sized.png"), {"--udim", "--tiles", "1001,1002", "--tile-size", "1002=16x8,1050=4x4"});
+  ASSERT_EQ(sized.m_exit_code, 0) << sized.m_err;
+  const CRhinoDib big = ReadImage(ON_wString(Path("sized.1001.png").c_str()));
+  const CRhinoDib small = ReadImage(ON_wString(Path("sized.1002.png").c_str()));
+  EXPECT_EQ(std::pair(big.Width(), big.Height()), std::pair(32, 32));
+  EXPECT_EQ(std::pair(small.Width(), small.Height()), std::pair(16, 8));
+
+  // A subset that names no tile of the object bakes nothing and says so; --tiles needs --udim;
+  // a tile outside 1001..1100 is refused.
+  const struct
+  {
+    std::vector<std::string> m_more;
+    const char* m_error;
+  } refusals[] = {
+      {{"--udim", "--tiles", "1050-1060"},
+       "velmora: no tile named by --tiles holds a face of Body (its tiles: 1001, 1002, 1011, 1012)"},
+      {{"--tiles", "1001"}, "velmora: --tiles 1001 needs --udim"},
+      {{"--tile-size", "1001=8x8"}, "velmora: --tile-size 1001=8x8 needs --udim"},
+      {{"--udim", "--tile-size", "1001=8x8,1001=4x4"},
+       "velmora: bad --tile-size 1001=8x8,1001=4x4: expected TILE=WxH separated by commas (1001=4096x4096), "
+       "tiles from 1001 to 1100, each named once, sides of 1 to 65536 pixels"},
+      {{"--udim", "--tiles", "1001,1200"},
+       "velmora: bad --tiles 1001,1200: expected tiles and ranges of tiles from 1001 to 1100 separated by "
+       "commas (1001-1005,1011)"},
+  };
+  for (const auto& refusal : refusals)
+  {
+    const CProgramRun refused = Bake(udim, Path("refused.png"), refusal.m_more);
+    EXPECT_EQ(refused.m_exit_code, 2);
+    EXPECT_EQ(Lines(refused.m_err), std::vector<std::string>{refusal.m_error});
+    EXPECT_FALSE(fs::exists(Path("refused.1001.png")));
+  }
+}
