@@ -1,8 +1,8 @@
 #include "baking/BakeDrawing.h"
 
 #include "geometry/FaceGrid.h"
-#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
+#include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -67,11 +67,8 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
   const std::size_t slots = static_cast<std::size_t>(RowBandStates());
   while (m_sets.size() < slots)
     m_sets.push_back(MakeSourceSet());
-  const bool bPlain = options.m_samples == 1 && !options.m_bSampleAtCentre;
-  const CPixelSamples samples(options, width, height);
-  const int per_pixel = samples.Count();
-  const float du = 1.0f / static_cast<float>(width);
-  const float dv = 1.0f / static_cast<float>(height);
+  const CTexelWalk walk(m_grids.List(), options, width, height);
+  const std::size_t per_pixel = static_cast<std::size_t>(walk.SamplesPerPixel());
   // The covered samples of a row are coloured in runs: each source colours a whole run in
   // one call, sample by sample, after the sources before it. A pixel's samples lie in one
   // run (at most 16 x 16 = kRun).
@@ -81,64 +78,36 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
   struct alignas(64) CBandState
   {
     CSourceSet* m_set;
-    CRasterFaceSearch m_search;
+    CTexelWalk::CRow m_walk;
     std::array<CPixelQuery, kRun> m_queries;
     std::array<CRhRdkColor, kRun> m_colours;
     std::array<int, kRun> m_columns;   // the pixel of each pixel entry
     std::array<int, kRun + 1> m_first; // pixel entry i's samples: m_first[i] .. m_first[i + 1]
     std::int64_t m_covered = 0;        // pixels of its rows with a covered sample
   };
-  const CRasterFaceSearch search(m_grids.List(), width, height);
   std::vector<CBandState> states;
   states.reserve(slots);
   for (std::size_t i = 0; i < slots; i++)
-    states.push_back(CBandState{&m_sets[i], search, {}, {}, {}, {}, 0});
+    states.push_back(CBandState{&m_sets[i], CTexelWalk::CRow(walk), {}, {}, {}, {}, 0});
   // The rows' warnings (a source reading its image) go where the calling thread's go.
   IRhinoReportSink* const sink = CRhinoReportScope::Current();
   const auto draw_row = [&](CBandState& state, int y)
   {
     const CRhinoReportScope scope(sink);
-    state.m_search.StartRow(y);
-    const float v = static_cast<float>(y) * dv;
     unsigned char* row = bitmap ? bitmap->Row(y) : nullptr;
     unsigned char* covered = coverage ? coverage->data() + static_cast<std::size_t>(width) * y : nullptr;
-    const CFace* last = nullptr;
-    for (int x = 0; x < width;)
+    std::size_t count = 0, pixels = 0;
+    state.m_first[0] = 0;
+    // Colours the run gathered so far and writes its pixels.
+    const auto finish_run = [&]
     {
-      std::size_t count = 0, pixels = 0;
-      state.m_first[0] = 0;
-      for (; x < width && count + per_pixel <= kRun; x++)
-      {
-        const std::size_t before = count;
-        for (int k = 0; k < per_pixel; k++)
-        {
-          ON_2fVector st;
-          const CFace* face = nullptr;
-          ON_2fPoint X(static_cast<float>(x) * du, v);
-          if (bPlain)
-            face = state.m_search.Find(x, st);
-          else
-          {
-            X = ON_2fPoint(samples.U(x, k), samples.V(y, k));
-            face = FindTextureSpaceFace(m_grids.List(), last, X, st);
-            if (face) last = face;
-          }
-          if (!face) continue;
-          CPixelQuery& query = state.m_queries[count];
-          face->PointAt(st, query.m_world_point);
-          query.m_world_normal = face->Normal();
-          query.m_texture_point = ON_3dPoint(X.x, X.y, 0.0);
-          state.m_colours[count++] = CRhRdkColor(0, 0, 0, 1);
-        }
-        if (count == before) continue;
-        state.m_columns[pixels++] = x;
-        state.m_first[pixels] = static_cast<int>(count);
-      }
       state.m_covered += static_cast<std::int64_t>(pixels);
-      if (!row) continue; // counting only
+      const std::size_t run_pixels = pixels, run_count = count;
+      count = pixels = 0;
+      if (!row) return; // counting only
       for (const auto& source : state.m_set->m_sources)
-        source->GetColors(state.m_queries.data(), state.m_colours.data(), count);
-      for (std::size_t i = 0; i < pixels; i++)
+        source->GetColors(state.m_queries.data(), state.m_colours.data(), run_count);
+      for (std::size_t i = 0; i < run_pixels; i++)
       {
         const int x_i = state.m_columns[i], first = state.m_first[i], end = state.m_first[i + 1];
         unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * x_i;
@@ -182,7 +151,27 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
           if (value) value[c] = mean;
         }
       }
-    }
+    };
+    walk.WalkRow(
+        state.m_walk, y, width,
+        [&](int, int, const CFace& face, const ON_2fVector& st, const ON_2fPoint& X)
+        {
+          CPixelQuery& query = state.m_queries[count];
+          face.PointAt(st, query.m_world_point);
+          query.m_world_normal = face.Normal();
+          query.m_texture_point = ON_3dPoint(X.x, X.y, 0.0);
+          state.m_colours[count++] = CRhRdkColor(0, 0, 0, 1);
+        },
+        [&](int x, int hits)
+        {
+          if (hits > 0)
+          {
+            state.m_columns[pixels++] = x;
+            state.m_first[pixels] = static_cast<int>(count);
+          }
+          if (count + per_pixel > kRun) finish_run();
+        });
+    finish_run();
   };
   // Counting alone is quick and shows no meter.
   if (bitmap) RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");

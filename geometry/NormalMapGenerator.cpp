@@ -3,8 +3,8 @@
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
-#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
+#include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
@@ -139,70 +139,66 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   if (coverage) coverage->assign(static_cast<std::size_t>(std::max(0, image.Width())) * image.Height(), 0);
   m_covered_pixels = 0;
   if (width <= 0) return;
-  const bool bPlain = m_options.m_samples == 1 && !m_options.m_bSampleAtCentre;
-  const CPixelSamples samples(m_options, m_width, m_height);
-  // Each thread's face search and colours, a cache line of its own (the search's remembered
-  // face is written every few pixels; a neighbour's state on the same line would be stalled).
+  const CTexelWalk walk(grids, m_options, m_width, m_height);
+  // Each thread's walk and colours, a cache line of its own (the search's remembered face
+  // is written every few pixels; a neighbour's state on the same line would be stalled).
   struct alignas(64) CBandState
   {
-    CRasterFaceSearch m_search;
+    CTexelWalk::CRow m_walk;
     CFaceColourCache m_colours;
     std::int64_t m_covered = 0; // pixels of its rows with a covered sample
   };
-  const CRasterFaceSearch search(grids, m_width, m_height);
-  std::vector<CBandState> states(static_cast<std::size_t>(RowBandStates()), CBandState{search, {}, 0});
+  std::vector<CBandState> states(static_cast<std::size_t>(RowBandStates()),
+                                 CBandState{CTexelWalk::CRow(walk), {}, 0});
+  const bool bSeveral = !walk.OneCornerSample();
   const auto draw_row = [&](CBandState& state, int y)
   {
-    state.m_search.StartRow(y);
-    unsigned char* pixel = image.Row(y);
+    unsigned char* row = image.Row(y);
     unsigned char* covered =
         coverage ? coverage->data() + static_cast<std::size_t>(image.Width()) * y : nullptr;
     // The colour is looked up again only when the face changes.
     const CFace* coloured = nullptr;
     CPixelBytes colour = FaceColour(nullptr);
-    for (int x = 0; x < width; x++, pixel += CRhinoUiDib::BytesPerPixel)
-    {
-      ON_2fVector st;
-      if (!bPlain)
-      {
-        // The mean of the covered samples' normals, renormalised.
-        ON_3dVector sum(0, 0, 0);
-        int hits = 0;
-        for (int k = 0; k < samples.Count(); k++)
+    // The face of a pixel's one sample, or the sum of its samples' normals.
+    const CFace* found = nullptr;
+    ON_3dVector sum(0, 0, 0);
+    walk.WalkRow(
+        state.m_walk, y, width,
+        [&](int, int, const CFace& face, const ON_2fVector&, const ON_2fPoint&)
         {
-          const ON_2fPoint X(samples.U(x, k), samples.V(y, k));
-          if (const CFace* face = FindTextureSpaceFace(grids, coloured, X, st))
+          found = &face;
+          if (bSeveral) sum = sum + face.Normal();
+        },
+        [&](int x, int hits)
+        {
+          unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x);
+          if (covered && hits > 0) covered[x] = 1;
+          state.m_covered += hits > 0;
+          if (!bSeveral)
           {
-            sum = sum + face->Normal();
-            coloured = face;
-            hits++;
+            const CFace* face = hits > 0 ? found : nullptr;
+            if (face != coloured)
+            {
+              colour = state.m_colours.Colour(face);
+              coloured = face;
+            }
+            std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
+            if (unquantised)
+            {
+              const ON_3dVector n = face ? face->Normal() : ON_3dVector();
+              EncodeInto(face ? &n : nullptr, unquantised->Pixel(x, y));
+            }
+            return;
           }
-        }
-        const double length = sum.Length();
-        if (length > 0) sum = sum * (1.0 / length);
-        const CPixelBytes mean =
-            hits > 0 ? Bytes(Encode(sum.x), Encode(sum.y), Encode(sum.z)) : FaceColour(nullptr);
-        std::memcpy(pixel, mean.m_rgb, sizeof mean.m_rgb);
-        if (unquantised) EncodeInto(hits > 0 ? &sum : nullptr, unquantised->Pixel(x, y));
-        if (covered && hits > 0) covered[x] = 1;
-        state.m_covered += hits > 0;
-        continue;
-      }
-      const CFace* face = state.m_search.Find(x, st);
-      if (face != coloured)
-      {
-        colour = state.m_colours.Colour(face);
-        coloured = face;
-      }
-      std::memcpy(pixel, colour.m_rgb, sizeof colour.m_rgb);
-      if (covered && face) covered[x] = 1;
-      state.m_covered += face != nullptr;
-      if (unquantised)
-      {
-        const ON_3dVector n = face ? face->Normal() : ON_3dVector();
-        EncodeInto(face ? &n : nullptr, unquantised->Pixel(x, y));
-      }
-    }
+          // The mean of the covered samples' normals, renormalised.
+          const double length = sum.Length();
+          if (length > 0) sum = sum * (1.0 / length);
+          const CPixelBytes mean =
+              hits > 0 ? Bytes(Encode(sum.x), Encode(sum.y), Encode(sum.z)) : FaceColour(nullptr);
+          std::memcpy(pixel, mean.m_rgb, sizeof mean.m_rgb);
+          if (unquantised) EncodeInto(hits > 0 ? &sum : nullptr, unquantised->Pixel(x, y));
+          sum = ON_3dVector(0, 0, 0);
+        });
   };
   ForEachRowBand(height, states, draw_row, [](int) {});
   for (const CBandState& state : states)

@@ -6,8 +6,8 @@
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
-#include "geometry/PixelSamples.h"
 #include "geometry/RowBands.h"
+#include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -165,20 +165,6 @@ enum class EMean
   colour, // the mean in linear light (sRGB-encoded colours)
 };
 
-EMean MeanOf(ETransferMap map)
-{
-  switch (map)
-  {
-  case ETransferMap::normal_object:
-  case ETransferMap::normal_tangent:
-    return EMean::normal;
-  case ETransferMap::appearance:
-    return EMean::colour;
-  default:
-    return EMean::plain;
-  }
-}
-
 // Rays cast at once: the covered pixels of a row go to the scene in packets of this many.
 // The packets do not depend on how the rows are shared between threads.
 constexpr int kPacket = CTransferRays::kSize;
@@ -201,9 +187,9 @@ struct CSample
 // way and the pixels it counted.
 struct alignas(64) CRowState // a cache line of its own: the face search is written per pixel
 {
-  explicit CRowState(const CRasterFaceSearch& search) : m_search(search) {}
+  explicit CRowState(const CTexelWalk& walk) : m_walk(walk) {}
 
-  CRasterFaceSearch m_search;
+  CTexelWalk::CRow m_walk;
   std::vector<std::unique_ptr<CBakeDrawing>> m_appearances;
   long long m_covered = 0;
   long long m_hit = 0;
@@ -236,17 +222,14 @@ class CTransferRows
 public:
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
                 const CTransferOptions& options, double front, double rear, double ao_distance,
-                double epsilon, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
+                double epsilon, const CTexelWalk& walk, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
                 std::vector<unsigned char>& hit_pixels)
       : m_targets(targets), m_scene(scene), m_options(options), m_front(front), m_rear(rear),
         m_ao_distance(ao_distance), m_epsilon(epsilon),
-        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()),
-        m_pixel_samples(options.m_image, bitmap.Width(), bitmap.Height()),
-        m_bPlain(options.m_image.m_samples == 1 && !options.m_image.m_bSampleAtCentre),
-        m_mean(MeanOf(options.m_map)), m_bitmap(bitmap), m_unquantised(unquantised), m_hit_pixels(hit_pixels)
+        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()), m_walk(walk),
+        m_evaluator(EvaluatorOf(options.m_map)), m_mean(m_evaluator.m_mean), m_bitmap(bitmap),
+        m_unquantised(unquantised), m_hit_pixels(hit_pixels)
   {
-    for (const CTargetMesh& target : m_targets)
-      m_grids.Append(target.m_grid.get());
     for (const CTargetMesh& target : m_targets)
       m_firsts.push_back(target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr);
   }
@@ -256,6 +239,24 @@ public:
   void Row(CRowState& state, int y) const;
 
 private:
+  // What a map shows where its rays hit, one row per map kind: how its samples are averaged,
+  // and its evaluator, which adds the value of each of the packet's `hits` rays that hit
+  // (m_hit_rays, of row y) to its pixel's sums.
+  struct CEvaluatorRow
+  {
+    ETransferMap m_map;
+    EMean m_mean;
+    void (CTransferRows::*m_evaluate)(CRowState& state, int y, int hits) const;
+  };
+  static const CEvaluatorRow evaluator_rows[];
+  // The row of `map`; the first row (object normals) for a map without one.
+  static const CEvaluatorRow& EvaluatorOf(ETransferMap map);
+  void ObjectNormals(CRowState& state, int y, int hits) const;
+  void TangentNormals(CRowState& state, int y, int hits) const;
+  void Heights(CRowState& state, int y, int hits) const;
+  void Occlusions(CRowState& state, int y, int hits) const;
+  void Appearances(CRowState& state, int y, int hits) const;
+
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
   const CTargetMesh* MeshOf(const CFace* face, const CTargetMesh* last, int& number) const;
@@ -285,9 +286,8 @@ private:
   double m_epsilon; // occlusion rays start this far off the surface
   int m_rays;       // occlusion rays per sample
   int m_width;
-  ON_SimpleArray<CMesh*> m_grids; // the targets' grids, for the face search of samples
-  CPixelSamples m_pixel_samples;
-  bool m_bPlain; // one sample at the corner: the raster face search
+  const CTexelWalk& m_walk; // over the targets' grids
+  const CEvaluatorRow& m_evaluator;
   EMean m_mean;
   CRhinoDib& m_bitmap;
   CRhinoFloatImage* m_unquantised; // may be null
@@ -316,42 +316,31 @@ void CTransferRows::Row(CRowState& state, int y) const
   state.m_firsts.resize(3 * static_cast<std::size_t>(m_width));
   state.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
   state.m_counts.assign(static_cast<std::size_t>(m_width), 0);
-  state.m_search.StartRow(y);
   const CTargetMesh* last = nullptr;
-  const CFace* last_face = nullptr;
-  const int per_pixel = m_pixel_samples.Count();
   int count = 0;
-  for (int x = 0; x < m_width; x++)
-  {
-    bool bCovered = false;
-    for (int k = 0; k < per_pixel; k++)
-    {
-      ON_2fVector st;
-      const CFace* face = nullptr;
-      if (m_bPlain)
-        face = state.m_search.Find(x, st);
-      else if ((face = FindTextureSpaceFace(m_grids, last_face,
-                                            {m_pixel_samples.U(x, k), m_pixel_samples.V(y, k)}, st)))
-        last_face = face;
-      if (!face) continue;
-      bCovered = true;
-      CSample& sample = state.m_samples[count];
-      sample.m_x = x;
-      sample.m_k = k;
-      sample.m_grid_face = face;
-      sample.m_mesh = last = MeshOf(face, last, sample.m_face);
-      sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
-      sample.m_w[1] = st.x;
-      sample.m_w[2] = st.y;
-      if (++count == kPacket)
+  m_walk.WalkRow(
+      state.m_walk, y, m_width,
+      [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint&)
       {
-        Aim(state, count);
-        Shade(state, y, count);
-        count = 0;
-      }
-    }
-    if (bCovered) state.m_covered++;
-  }
+        CSample& sample = state.m_samples[count];
+        sample.m_x = x;
+        sample.m_k = k;
+        sample.m_grid_face = &face;
+        sample.m_mesh = last = MeshOf(&face, last, sample.m_face);
+        sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
+        sample.m_w[1] = st.x;
+        sample.m_w[2] = st.y;
+        if (++count == kPacket)
+        {
+          Aim(state, count);
+          Shade(state, y, count);
+          count = 0;
+        }
+      },
+      [&](int, int covered)
+      {
+        if (covered > 0) state.m_covered++;
+      });
   if (count > 0)
   {
     Aim(state, count);
@@ -476,62 +465,84 @@ void CTransferRows::Shade(CRowState& state, int y, int count) const
   int hits = 0;
   for (int i = 0; i < count; i++)
     if (state.m_hits[i].m_bHit) state.m_hit_rays[hits++] = i;
-  const auto pixel = [&](int i) { return state.m_samples[i].m_x; };
-  switch (m_options.m_map)
+  (this->*m_evaluator.m_evaluate)(state, y, hits);
+}
+
+const CTransferRows::CEvaluatorRow CTransferRows::evaluator_rows[] = {
+    {ETransferMap::normal_object, EMean::normal, &CTransferRows::ObjectNormals},
+    {ETransferMap::normal_tangent, EMean::normal, &CTransferRows::TangentNormals},
+    {ETransferMap::appearance, EMean::colour, &CTransferRows::Appearances},
+    {ETransferMap::ambient_occlusion, EMean::plain, &CTransferRows::Occlusions},
+    {ETransferMap::height, EMean::plain, &CTransferRows::Heights},
+};
+
+const CTransferRows::CEvaluatorRow& CTransferRows::EvaluatorOf(ETransferMap map)
+{
+  for (const CEvaluatorRow& row : evaluator_rows)
+    if (row.m_map == map) return row;
+  assert(!"a map kind without an evaluator row");
+  return evaluator_rows[0];
+}
+
+void CTransferRows::ObjectNormals(CRowState& state, int, int hits) const
+{
+  m_scene.NormalsAt(state.m_hits.data(), state.m_hit_rays.data(), hits, state.m_normals.data());
+  for (int j = 0; j < hits; j++)
   {
-  case ETransferMap::normal_object:
-    m_scene.NormalsAt(state.m_hits.data(), state.m_hit_rays.data(), hits, state.m_normals.data());
-    for (int j = 0; j < hits; j++)
-    {
-      const ON_3dVector& n = state.m_normals[j];
-      Add(state, pixel(state.m_hit_rays[j]), Encode(n.x), Encode(n.y), Encode(n.z));
-    }
-    break;
-  case ETransferMap::normal_tangent:
-    // In steps over all the hits, so that their chains of square roots and divisions overlap.
-    m_scene.NormalsAt(state.m_hits.data(), state.m_hit_rays.data(), hits, state.m_normals.data());
-    for (int j = 0; j < hits; j++)
-      TargetTangentAt(state.m_samples[state.m_hit_rays[j]], state.m_tangents[j], state.m_signs[j]);
-    state.m_frames.clear();
-    for (int j = 0; j < hits; j++)
-      state.m_frames.emplace_back(state.m_samples[state.m_hit_rays[j]].m_normal, state.m_tangents[j],
-                                  state.m_signs[j]);
-    for (int j = 0; j < hits; j++)
-      state.m_normals[j] = state.m_frames[j].ToTangentSpace(state.m_normals[j]);
-    for (int j = 0; j < hits; j++)
-    {
-      ON_3dVector& n = state.m_normals[j];
-      if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
-      Add(state, pixel(state.m_hit_rays[j]), Encode(n.x), Encode(m_options.m_bGreenDown ? -n.y : n.y),
-          Encode(n.z));
-    }
-    break;
-  case ETransferMap::height:
-    for (int j = 0; j < hits; j++)
-    {
-      const CSample& sample = state.m_samples[state.m_hit_rays[j]];
-      const double range = sample.m_to_surface + m_rear;
-      const double value =
-          range > 0.0 ? (sample.m_to_surface - state.m_hits[state.m_hit_rays[j]].m_t + m_rear) / range : 0.5;
-      Add(state, pixel(state.m_hit_rays[j]), static_cast<float>(value), static_cast<float>(value),
-          static_cast<float>(value));
-    }
-    break;
-  case ETransferMap::ambient_occlusion:
-    for (int j = 0; j < hits; j++)
-    {
-      const int i = state.m_hit_rays[j];
-      const double value = Occlusion(m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
-                                     state.m_samples[i].m_x, y, state.m_samples[i].m_k);
-      Add(state, pixel(i), value, value, value);
-    }
-    break;
-  case ETransferMap::appearance:
-    for (int j = 0; j < hits; j++)
-      state.m_surfaces[j] = m_scene.SurfaceAt(state.m_hits[state.m_hit_rays[j]]);
-    StoreAppearances(state, hits);
-    break;
+    const ON_3dVector& n = state.m_normals[j];
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, Encode(n.x), Encode(n.y), Encode(n.z));
   }
+}
+
+void CTransferRows::TangentNormals(CRowState& state, int, int hits) const
+{
+  // In steps over all the hits, so that their chains of square roots and divisions overlap.
+  m_scene.NormalsAt(state.m_hits.data(), state.m_hit_rays.data(), hits, state.m_normals.data());
+  for (int j = 0; j < hits; j++)
+    TargetTangentAt(state.m_samples[state.m_hit_rays[j]], state.m_tangents[j], state.m_signs[j]);
+  state.m_frames.clear();
+  for (int j = 0; j < hits; j++)
+    state.m_frames.emplace_back(state.m_samples[state.m_hit_rays[j]].m_normal, state.m_tangents[j],
+                                state.m_signs[j]);
+  for (int j = 0; j < hits; j++)
+    state.m_normals[j] = state.m_frames[j].ToTangentSpace(state.m_normals[j]);
+  for (int j = 0; j < hits; j++)
+  {
+    ON_3dVector& n = state.m_normals[j];
+    if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, Encode(n.x),
+        Encode(m_options.m_bGreenDown ? -n.y : n.y), Encode(n.z));
+  }
+}
+
+void CTransferRows::Heights(CRowState& state, int, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const CSample& sample = state.m_samples[state.m_hit_rays[j]];
+    const double range = sample.m_to_surface + m_rear;
+    const double value =
+        range > 0.0 ? (sample.m_to_surface - state.m_hits[state.m_hit_rays[j]].m_t + m_rear) / range : 0.5;
+    Add(state, sample.m_x, static_cast<float>(value), static_cast<float>(value), static_cast<float>(value));
+  }
+}
+
+void CTransferRows::Occlusions(CRowState& state, int y, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const int i = state.m_hit_rays[j];
+    const double value = Occlusion(m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+                                   state.m_samples[i].m_x, y, state.m_samples[i].m_k);
+    Add(state, state.m_samples[i].m_x, value, value, value);
+  }
+}
+
+void CTransferRows::Appearances(CRowState& state, int, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+    state.m_surfaces[j] = m_scene.SurfaceAt(state.m_hits[state.m_hit_rays[j]]);
+  StoreAppearances(state, hits);
 }
 
 void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const
@@ -740,18 +751,18 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   const double epsilon = std::max(1e-5 * std::max(scene.Diagonal(), diagonal), 1e-9);
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
-  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, bitmap, unquantised,
-                           hit_pixels);
-
-  // One state per thread slot, each with the texture sources a diffuse bake of each source
-  // would use (appearance), made here on the calling thread.
   ON_SimpleArray<CMesh*> grids;
   for (CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
-  const CRasterFaceSearch search(grids, m_width, m_height);
+  const CTexelWalk walk(grids, m_options.m_image, m_width, m_height);
+  const CTransferRows rows(targets, scene, m_options, front, rear, ao_distance, epsilon, walk, bitmap,
+                           unquantised, hit_pixels);
+
+  // One state per thread slot, each with the texture sources a diffuse bake of each source
+  // would use (appearance), made here on the calling thread.
   std::vector<CRowState> states;
   for (int i = 0; i < RowBandStates(); i++)
-    states.emplace_back(search);
+    states.emplace_back(walk);
   if (m_options.m_map == ETransferMap::appearance)
     for (CRowState& state : states)
       for (const CRhinoObject* source : m_sources)

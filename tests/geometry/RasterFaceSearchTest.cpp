@@ -1,11 +1,12 @@
-// The fast face search (CRasterFaceSearch, FindTextureSpaceFace and the normal map's pixel
-// loop built on them) against the search rule written out plainly: the row's remembered
-// face first, then the grids in order, the first face of the point's cell that contains
-// the point by the float arithmetic of the rule. Whole rasters of real meshes, compared
-// pixel for pixel.
+// The fast face search (CRasterFaceSearch, FindTextureSpaceFace, the bakes' texel walk and
+// the normal map's pixel loop built on them) against the search rule written out plainly: the row's
+// remembered face first, then the grids in order, the first face of the point's cell that contains the point
+// by the float arithmetic of the rule. Whole rasters of real meshes, compared pixel for pixel.
 
 #include "geometry/FaceGrid.h"
 #include "geometry/NormalMapGenerator.h"
+#include "geometry/PixelSamples.h"
+#include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoGeometrySource.h"
 #include "host/rhino/RhinoBuiltInSurfaces.h"
@@ -170,6 +171,81 @@ TEST(RasterFaceSearchTest, FindsTheFaceAndParametersOfTheRuleAtEveryPixel)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(found, 0); // the raster does meet faces
   }
+}
+
+TEST(RasterFaceSearchTest, TexelWalkHandsOnTheRulesSamplesInOrder)
+{
+  struct CRule
+  {
+    const char* m_name;
+    int m_samples;
+    bool m_bCentre;
+  };
+  const CRule rules[] = {{"corner", 1, false},
+                         {"centre", 1, true},
+                         {"3 x 3 at the corner", 3, false},
+                         {"2 x 2 at the centre", 2, true}};
+  for (const CRaster& raster : Rasters())
+    for (const CRule& rule : rules)
+    {
+      SCOPED_TRACE(testing::Message() << raster.m_name << ", " << rule.m_name);
+      CRhinoImageOptions options;
+      options.m_samples = rule.m_samples;
+      options.m_bSampleAtCentre = rule.m_bCentre;
+      const CGrids grids(raster.m_meshes);
+      const CTexelWalk walk(grids.Get(), options, raster.m_width, raster.m_height);
+      const CPixelSamples samples(options, raster.m_width, raster.m_height);
+      CTexelWalk::CRow row(walk);
+      // A row shorter than the raster is walked only as far as it goes.
+      const int width = raster.m_width - 3;
+      int found = 0, mismatches = 0;
+      for (int y = 0; y < raster.m_height; y++)
+      {
+        // The rule's samples of the row, in order, and each pixel's count.
+        struct CHit
+        {
+          int m_x, m_k;
+          const CFace* m_face;
+          ON_2fVector m_st;
+          ON_2fPoint m_point;
+        };
+        std::vector<CHit> expected, walked;
+        std::vector<int> expected_counts(static_cast<std::size_t>(width), 0), walked_counts;
+        const CFace* last = nullptr;
+        for (int x = 0; x < width; x++)
+          for (int k = 0; k < samples.Count(); k++)
+          {
+            const ON_2fPoint X(samples.U(x, k), samples.V(y, k));
+            ON_2fVector st;
+            if (const CFace* face = RuleFind(grids.Get(), last, X, st))
+            {
+              expected.push_back({x, k, face, st, X});
+              expected_counts[static_cast<std::size_t>(x)]++;
+              last = face;
+            }
+          }
+        walk.WalkRow(
+            row, y, width,
+            [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint& X) {
+              walked.push_back({x, k, &face, st, X});
+            },
+            [&](int x, int covered)
+            {
+              if (x != static_cast<int>(walked_counts.size())) mismatches++;
+              walked_counts.push_back(covered);
+            });
+        found += static_cast<int>(expected.size());
+        bool bSame = walked.size() == expected.size() && walked_counts == expected_counts;
+        for (std::size_t i = 0; bSame && i < walked.size(); i++)
+          bSame = walked[i].m_x == expected[i].m_x && walked[i].m_k == expected[i].m_k &&
+                  walked[i].m_face == expected[i].m_face && SameBits(walked[i].m_st, expected[i].m_st) &&
+                  walked[i].m_point.x == expected[i].m_point.x &&
+                  walked[i].m_point.y == expected[i].m_point.y;
+        if (!bSame && mismatches++ == 0) ADD_FAILURE() << "first difference in row " << y;
+      }
+      EXPECT_EQ(mismatches, 0);
+      EXPECT_GT(found, 0);
+    }
 }
 
 TEST(RasterFaceSearchTest, NormalMapPixelsAreTheRulesFaceColours)
