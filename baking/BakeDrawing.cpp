@@ -2,6 +2,7 @@
 
 #include "geometry/FaceGrid.h"
 #include "geometry/RowBands.h"
+#include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -11,6 +12,9 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+
+// The colour bakes' row of the bakes' evaluators: the sources' colours, averaged in linear light.
+static_assert(EvaluatorRow(EEvaluator::appearance).m_mean == EMean::colour);
 
 CBakeDrawing::CBakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes, const CRhinoObject* decal_object,
                            int udim_tile)
@@ -130,8 +134,8 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
           if (value) value[0] = colour.FRed(), value[1] = colour.FGreen(), value[2] = colour.FBlue();
           continue;
         }
-        // The mean of the covered samples, in linear light. A channel equal to the sample
-        // before's reuses its decoded value (samples often share texels): equal inputs decode
+        // The mean of the covered samples, in linear light (the appearance row's mean). A channel equal to
+        // the sample before's reuses its decoded value (samples often share texels): equal inputs decode
         // alike, and of the two zeros either adds nothing to the sum, which starts at +0.
         float sum[3] = {0, 0, 0};
         float previous[3] = {std::nanf(""), std::nanf(""), std::nanf("")}, decoded[3] = {};

@@ -4,6 +4,7 @@
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
 #include "geometry/RowBands.h"
+#include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -17,6 +18,10 @@
 
 namespace
 {
+// The normal map's row of the bakes' evaluators: flat face normals, their mean renormalised.
+constexpr const CEvaluatorRow& kFaceNormals = EvaluatorRow(EEvaluator::face_normal);
+static_assert(kFaceNormals.m_mean == EMean::normal);
+
 // A pixel's three bytes, R, G, B, as CRhinoUiDib::SetPixel stores them.
 struct CPixelBytes
 {
@@ -33,18 +38,19 @@ float Encode(double component)
   return static_cast<float>(0.5 * component + 0.5);
 }
 
-// A normal's colour unquantised; mid grey for none.
+// A normal's colour unquantised; the row's uncovered value (mid grey) for none.
 void EncodeInto(const ON_3dVector* normal, float* rgb)
 {
-  rgb[0] = normal ? Encode(normal->x) : 0.5f;
-  rgb[1] = normal ? Encode(normal->y) : 0.5f;
-  rgb[2] = normal ? Encode(normal->z) : 0.5f;
+  rgb[0] = normal ? Encode(normal->x) : kFaceNormals.m_uncovered[0];
+  rgb[1] = normal ? Encode(normal->y) : kFaceNormals.m_uncovered[1];
+  rgb[2] = normal ? Encode(normal->z) : kFaceNormals.m_uncovered[2];
 }
 
-// The colour of a face's normal; mid grey for none.
+// The colour of a face's normal; the row's uncovered value (mid grey) for none.
 CPixelBytes FaceColour(const CFace* face)
 {
-  if (!face) return Bytes(0.5f, 0.5f, 0.5f);
+  if (!face)
+    return Bytes(kFaceNormals.m_uncovered[0], kFaceNormals.m_uncovered[1], kFaceNormals.m_uncovered[2]);
   const ON_3dVector n = face->Normal();
   return Bytes(Encode(n.x), Encode(n.y), Encode(n.z));
 }

@@ -7,6 +7,7 @@
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
 #include "geometry/RowBands.h"
+#include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -159,14 +160,6 @@ float Encode(double component)
   return static_cast<float>(0.5 * (std::fabs(component) < 1e-5 ? 0.0 : component) + 0.5);
 }
 
-// How a map's samples are averaged into its pixel.
-enum class EMean
-{
-  plain,  // the mean of the values (occlusion, height)
-  normal, // the mean vector, renormalised (the values are unit vectors, not yet encoded)
-  colour, // the mean in linear light (sRGB-encoded colours)
-};
-
 // Rays cast at once: the covered pixels of a row go to the scene in packets of this many.
 // The packets do not depend on how the rows are shared between threads.
 constexpr int kPacket = CTransferRays::kSize;
@@ -230,8 +223,8 @@ public:
       : m_targets(targets), m_scene(scene), m_occlusion_scene(occlusion_scene), m_options(options),
         m_front(front), m_rear(rear), m_ao_distance(ao_distance), m_epsilon(epsilon),
         m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()), m_walk(walk),
-        m_evaluator(EvaluatorOf(options.m_map)), m_mean(m_evaluator.m_mean), m_bitmap(bitmap),
-        m_unquantised(unquantised), m_hit_pixels(hit_pixels)
+        m_evaluator(EvaluatorOf(options.m_map)), m_row(EvaluatorRow(m_evaluator.m_evaluator)),
+        m_mean(m_row.m_mean), m_bitmap(bitmap), m_unquantised(unquantised), m_hit_pixels(hit_pixels)
   {
     for (const CTargetMesh& target : m_targets)
       m_firsts.push_back(target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr);
@@ -242,18 +235,19 @@ public:
   void Row(CRowState& state, int y) const;
 
 private:
-  // What a map shows where its rays hit, one row per map kind: how its samples are averaged,
-  // and its evaluator, which adds the value of each of the packet's `hits` rays that hit
+  // What a map shows where its rays hit, one row per map kind: its row of the bakes' evaluator
+  // table (geometry/SampleEvaluators.h: how its samples are averaged, its uncovered value),
+  // and the member that adds the value of each of the packet's `hits` rays that hit
   // (m_hit_rays, of row y) to its pixel's sums.
-  struct CEvaluatorRow
+  struct CMapEvaluator
   {
     ETransferMap m_map;
-    EMean m_mean;
+    EEvaluator m_evaluator;
     void (CTransferRows::*m_evaluate)(CRowState& state, int y, int hits) const;
   };
-  static const CEvaluatorRow evaluator_rows[];
+  static const CMapEvaluator map_evaluators[];
   // The row of `map`; the first row (object normals) for a map without one.
-  static const CEvaluatorRow& EvaluatorOf(ETransferMap map);
+  static const CMapEvaluator& EvaluatorOf(ETransferMap map);
   void ObjectNormals(CRowState& state, int y, int hits) const;
   void TangentNormals(CRowState& state, int y, int hits) const;
   void Heights(CRowState& state, int y, int hits) const;
@@ -291,7 +285,8 @@ private:
   int m_rays;       // occlusion rays per sample
   int m_width;
   const CTexelWalk& m_walk; // over the targets' grids
-  const CEvaluatorRow& m_evaluator;
+  const CMapEvaluator& m_evaluator;
+  const CEvaluatorRow& m_row; // of the bakes' table
   EMean m_mean;
   CRhinoDib& m_bitmap;
   CRhinoFloatImage* m_unquantised; // may be null
@@ -366,12 +361,8 @@ void CTransferRows::Add(CRowState& state, int x, double a, double b, double c) c
 
 void CTransferRows::Finish(CRowState& state, int y) const
 {
-  const bool bTangent = m_options.m_map == ETransferMap::normal_tangent;
   // The flat normal of the map's space where nothing was hit; black for data and colours.
-  const float uncovered[3] = {m_mean == EMean::normal ? 0.5f : 0.0f, m_mean == EMean::normal ? 0.5f : 0.0f,
-                              bTangent                  ? 1.0f
-                              : m_mean == EMean::normal ? 0.5f
-                                                        : 0.0f};
+  const float* uncovered = m_row.m_uncovered;
   unsigned char* row = m_bitmap.Row(y);
   unsigned char* hit_flags =
       m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
@@ -472,20 +463,20 @@ void CTransferRows::Shade(CRowState& state, int y, int count) const
   (this->*m_evaluator.m_evaluate)(state, y, hits);
 }
 
-const CTransferRows::CEvaluatorRow CTransferRows::evaluator_rows[] = {
-    {ETransferMap::normal_object, EMean::normal, &CTransferRows::ObjectNormals},
-    {ETransferMap::normal_tangent, EMean::normal, &CTransferRows::TangentNormals},
-    {ETransferMap::appearance, EMean::colour, &CTransferRows::Appearances},
-    {ETransferMap::ambient_occlusion, EMean::plain, &CTransferRows::Occlusions},
-    {ETransferMap::height, EMean::plain, &CTransferRows::Heights},
+const CTransferRows::CMapEvaluator CTransferRows::map_evaluators[] = {
+    {ETransferMap::normal_object, EEvaluator::object_normal, &CTransferRows::ObjectNormals},
+    {ETransferMap::normal_tangent, EEvaluator::tangent_normal, &CTransferRows::TangentNormals},
+    {ETransferMap::appearance, EEvaluator::transfer_appearance, &CTransferRows::Appearances},
+    {ETransferMap::ambient_occlusion, EEvaluator::occlusion, &CTransferRows::Occlusions},
+    {ETransferMap::height, EEvaluator::height, &CTransferRows::Heights},
 };
 
-const CTransferRows::CEvaluatorRow& CTransferRows::EvaluatorOf(ETransferMap map)
+const CTransferRows::CMapEvaluator& CTransferRows::EvaluatorOf(ETransferMap map)
 {
-  for (const CEvaluatorRow& row : evaluator_rows)
+  for (const CMapEvaluator& row : map_evaluators)
     if (row.m_map == map) return row;
   assert(!"a map kind without an evaluator row");
-  return evaluator_rows[0];
+  return map_evaluators[0];
 }
 
 void CTransferRows::ObjectNormals(CRowState& state, int, int hits) const

@@ -1,0 +1,55 @@
+#pragma once
+// The evaluators of the bakes' samples, one table for every bake (the colour bakes, the normal
+// map and each map of the transfer): a row names what is evaluated at a covered sample, how a
+// pixel's samples are averaged into its value, and the value of a pixel that no sample
+// covered. Each bake picks its row here and keeps the row's arithmetic its own (the colour
+// bake averages floats in linear light, the normal map sums double vectors and renormalises,
+// the transfer sums floats).
+
+#include <cassert>
+
+// How a pixel's covered samples are averaged into its value.
+enum class EMean
+{
+  plain,  // the mean of the values (occlusion, height)
+  normal, // the mean vector, renormalised (the values are unit vectors, not yet encoded)
+  colour, // the mean in linear light (sRGB-encoded colours)
+};
+
+// What is evaluated at a covered sample.
+enum class EEvaluator
+{
+  appearance,          // the channel's sources at the sample's point (colour bakes)
+  face_normal,         // the flat normal of the sample's face (normal map)
+  object_normal,       // the source's normal where the sample's ray hits, object space
+  tangent_normal,      // the same in the target's tangent space
+  transfer_appearance, // the source's appearance where the ray hits
+  occlusion,           // the ambient occlusion where the ray hits
+  height,              // the hit's distance from the target, scaled into the ray's range
+};
+
+struct CEvaluatorRow
+{
+  EEvaluator m_evaluator;
+  EMean m_mean;
+  float m_uncovered[3]; // the value (0 .. 1, before quantising) of a pixel without a covered sample
+};
+
+inline constexpr CEvaluatorRow evaluator_rows[] = {
+    {EEvaluator::appearance, EMean::colour, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::face_normal, EMean::normal, {0.5f, 0.5f, 0.5f}},
+    {EEvaluator::object_normal, EMean::normal, {0.5f, 0.5f, 0.5f}},
+    {EEvaluator::tangent_normal, EMean::normal, {0.5f, 0.5f, 1.0f}},
+    {EEvaluator::transfer_appearance, EMean::colour, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::occlusion, EMean::plain, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::height, EMean::plain, {0.0f, 0.0f, 0.0f}},
+};
+
+// The row of `evaluator`; the first row for an evaluator without one (a fault: asserted).
+constexpr const CEvaluatorRow& EvaluatorRow(EEvaluator evaluator)
+{
+  for (const CEvaluatorRow& row : evaluator_rows)
+    if (row.m_evaluator == evaluator) return row;
+  assert(!"an evaluator without a row");
+  return evaluator_rows[0];
+}
