@@ -1,6 +1,6 @@
 #include "geometry/UdimTiles.h"
 
-#include "geometry/FaceGrid.h"
+#include "geometry/TextureSpaceTriangles.h"
 #include "host/opennurbs/ON_Mesh.h"
 
 #include <algorithm>
@@ -33,6 +33,14 @@ void UdimTileOrigin(int tile, int& u0, int& v0)
   v0 = k / kUdimColumns;
 }
 
+int UdimTileAt(double u, double v)
+{
+  constexpr int rows = (kUdimLastTile - kUdimFirstTile + 1) / kUdimColumns;
+  const double i = std::floor(u), j = std::floor(v);
+  if (!(i >= 0 && i < kUdimColumns && j >= 0 && j < rows)) return 0;
+  return kUdimFirstTile + static_cast<int>(i) + kUdimColumns * static_cast<int>(j);
+}
+
 std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, bool* beyond)
 {
   std::set<int> tiles;
@@ -41,34 +49,24 @@ std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, 
   for (const ON_Mesh* mesh : meshes)
   {
     if (!mesh) continue;
-    ON_2fPointArray computed;
-    const ON_2fPointArray& tc = TextureSpaceCoordinates(*mesh, computed);
-    for (const ON_MeshFace& face : mesh->m_F)
-    {
-      const int split[2][3] = {{face.vi[0], face.vi[1], face.vi[2]}, {face.vi[0], face.vi[2], face.vi[3]}};
-      for (int t = 0; t < (face.IsQuad() ? 2 : 1); t++)
-      {
-        if (std::any_of(split[t], split[t] + 3, [&tc](int vi) { return vi < 0 || vi >= tc.Count(); }))
-          continue;
-        const ON_2fPoint& a = tc[split[t][0]];
-        const ON_2fPoint& b = tc[split[t][1]];
-        const ON_2fPoint& c = tc[split[t][2]];
-        const double area =
-            (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
-        if (!(std::isfinite(area) && area != 0.0)) continue;
-        const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)), max_u = std::fmax(a.x, std::fmax(b.x, c.x));
-        const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)), max_v = std::fmax(a.y, std::fmax(b.y, c.y));
-        if (min_u < 0 || min_v < 0 || max_u > kUdimColumns || max_v > rows) bBeyond = true;
-        // The tiles whose open squares the box overlaps, within the tiles.
-        const int i0 = static_cast<int>(std::fmax(0.0, std::floor(min_u)));
-        const int j0 = static_cast<int>(std::fmax(0.0, std::floor(min_v)));
-        const int i1 = static_cast<int>(std::fmin(kUdimColumns, std::ceil(max_u)));
-        const int j1 = static_cast<int>(std::fmin(rows, std::ceil(max_v)));
-        for (int j = j0; j < j1; j++)
-          for (int i = i0; i < i1; i++)
-            tiles.insert(kUdimFirstTile + i + kUdimColumns * j);
-      }
-    }
+    ForEachTextureSpaceTriangle(*mesh,
+                                [&](const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c)
+                                {
+                                  const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)),
+                                               max_u = std::fmax(a.x, std::fmax(b.x, c.x));
+                                  const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)),
+                                               max_v = std::fmax(a.y, std::fmax(b.y, c.y));
+                                  if (min_u < 0 || min_v < 0 || max_u > kUdimColumns || max_v > rows)
+                                    bBeyond = true;
+                                  // The tiles whose open squares the box overlaps, within the tiles.
+                                  const int i0 = static_cast<int>(std::fmax(0.0, std::floor(min_u)));
+                                  const int j0 = static_cast<int>(std::fmax(0.0, std::floor(min_v)));
+                                  const int i1 = static_cast<int>(std::fmin(kUdimColumns, std::ceil(max_u)));
+                                  const int j1 = static_cast<int>(std::fmin(rows, std::ceil(max_v)));
+                                  for (int j = j0; j < j1; j++)
+                                    for (int i = i0; i < i1; i++)
+                                      tiles.insert(kUdimFirstTile + i + kUdimColumns * j);
+                                });
   }
   if (beyond) *beyond = bBeyond;
   return {tiles.begin(), tiles.end()};

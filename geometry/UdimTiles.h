@@ -19,6 +19,8 @@ constexpr int kUdimColumns = 10;
 bool IsUdimTile(int tile);
 // The tile's lower corner in texture space: (i, j) of tile 1001 + i + 10 j. Only for IsUdimTile.
 void UdimTileOrigin(int tile, int& u0, int& v0);
+// The tile holding the texture point (u, v), or 0 beyond the tiles.
+int UdimTileAt(double u, double v);
 
 // The tiles, in increasing order, that the triangles of `meshes` (quads split; null meshes
 // skipped) touch with an area in texture space (the coordinates the face grids use): a

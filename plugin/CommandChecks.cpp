@@ -12,6 +12,14 @@ std::string CommandObjectName(const CRhinoObject& object)
   return attributes.m_name.IsEmpty() ? ON_UuidToString(attributes.m_uuid) : attributes.m_name.ToUtf8();
 }
 
+std::string GroupedDigits(long long n)
+{
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
 namespace
 {
 std::string TextureSpaceProblem(const CRhinoObject& object)

@@ -29,6 +29,10 @@ CRhinoCommand::result CommandFailure(const std::string& reason,
 // The object's name, or its id when it has none (as the messages name it).
 std::string CommandObjectName(const CRhinoObject& object);
 
+// `n` with its digits in groups of three, as the commands' reports count pixels and faces
+// ("1,048,576").
+std::string GroupedDigits(long long n);
+
 // Whether an image command can write `path` with `options`: if not (no image file the host
 // can write: CRhinoDib's formats, or for more than 8 bits CRhinoFloatImage's), it has failed
 // through CommandFailure as an input failure, and this returns true.

@@ -45,14 +45,6 @@ void Say(const std::string& line)
   RhinoApp().Print(ON_wString(line.c_str()));
 }
 
-std::string Grouped(long long n)
-{
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
-
 std::string Fixed(double value, int digits)
 {
   char text[64];
@@ -303,8 +295,9 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
     reason = shown + ": " + reason;
     return nullptr;
   }
-  Say(shown + ": " + Grouped(low.m_source_faces) + " -> " + Grouped(low.m_faces) + " faces, error " +
-      Length(low.m_error) + " (the simplifier's estimate " + Length(low.m_estimated_error) + ")");
+  Say(shown + ": " + GroupedDigits(low.m_source_faces) + " -> " + GroupedDigits(low.m_faces) +
+      " faces, error " + Length(low.m_error) + " (the simplifier's estimate " +
+      Length(low.m_estimated_error) + ")");
 
   // Texture space: the kept one when it is still worth keeping, else our own.
   std::string why_low;
@@ -385,9 +378,9 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
       reason = image.LastError();
       return nullptr;
     }
-    Say(shown + ": " + row.m_name + ": " + Grouped(result.m_hit) + " of " + Grouped(result.m_covered) +
-        " pixels hit, " + Grouped(result.m_covered - result.m_hit) + " without a hit (cage " +
-        Length(transfer.m_front) + "), " + Fixed(result.m_seconds, 2) + " s");
+    Say(shown + ": " + row.m_name + ": " + GroupedDigits(result.m_hit) + " of " +
+        GroupedDigits(result.m_covered) + " pixels hit, " + GroupedDigits(result.m_covered - result.m_hit) +
+        " without a hit (cage " + Length(transfer.m_front) + "), " + Fixed(result.m_seconds, 2) + " s");
     WarnOfNoHit(*copy, result.m_covered, result.m_hit);
     if (map == ETransferMap::appearance)
       material = MaterialWithImage(material, path, ON_Texture::bitmap_texture);

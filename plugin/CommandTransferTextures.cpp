@@ -27,15 +27,6 @@ namespace
 // What the save-image prompt proposes.
 constexpr int kProposedSide = 1024;
 
-// "1,048,576".
-std::string Grouped(long long n)
-{
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
-
 // A whole text read as a number; false for anything else.
 bool ReadNumber(const std::string& text, double& value)
 {
@@ -293,8 +284,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       }
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + Grouped(transfer.m_hit) + " of " +
-                                   Grouped(transfer.m_covered) + " pixels hit, " + seconds)
+      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
+                                   GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
                                       .c_str()));
       WarnOfEmptyImage(target, transfer.m_covered, width, height);
       WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
