@@ -14,6 +14,7 @@
 #include "plugin/ObjectMaterialImage.h"
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
+#include "transfer/TransferOptionTexts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,22 +28,11 @@ namespace
 // What the save-image prompt proposes.
 constexpr int kProposedSide = 1024;
 
-// A whole text read as a number; false for anything else.
-bool ReadNumber(const std::string& text, double& value)
-{
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
 // The options as the command asks them, and what they turn into.
 struct COptionTexts
 {
   std::string m_map = "normal-tangent";
-  std::string m_front = "auto";
-  std::string m_rear = "auto";
-  std::string m_normal_y = "up";
-  std::string m_rays = std::to_string(kDefaultOcclusionRays);
-  std::string m_ao_distance = "auto";
+  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance
   std::string m_cage = "none";
   // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
   std::string m_groups = "all";
@@ -116,32 +106,7 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
 {
   if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
   options.m_map = maps.front();
-  for (auto [text, value, name] : {std::tuple{&texts.m_front, &options.m_front, "Front"},
-                                   std::tuple{&texts.m_rear, &options.m_rear, "Rear"},
-                                   std::tuple{&texts.m_ao_distance, &options.m_ao_distance, "AoDistance"}})
-  {
-    if (*text == "auto")
-      *value = -1.0;
-    else if (!ReadNumber(*text, *value) || *value < 0.0)
-    {
-      reason = std::string("bad ") + name + " " + *text + ": expected a distance of 0 or more, or auto";
-      return false;
-    }
-  }
-  if (texts.m_normal_y != "up" && texts.m_normal_y != "down")
-  {
-    reason = "bad NormalY " + texts.m_normal_y + ": expected up (OpenGL) or down (DirectX)";
-    return false;
-  }
-  options.m_bGreenDown = texts.m_normal_y == "down";
-  double rays = 0;
-  if (!ReadNumber(texts.m_rays, rays) || rays != std::floor(rays) || rays < 1 || rays > kMaxOcclusionRays)
-  {
-    reason = "bad Rays " + texts.m_rays + ": expected a whole number from 1 to " +
-             std::to_string(kMaxOcclusionRays);
-    return false;
-  }
-  options.m_rays = static_cast<int>(rays);
+  if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason)) return false;
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -208,10 +173,15 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   {
     const wchar_t* m_name;
     std::string* m_text;
-  } fields[] = {
-      {L"Map", &texts.m_map},          {L"Front", &texts.m_front},   {L"Rear", &texts.m_rear},
-      {L"NormalY", &texts.m_normal_y}, {L"Rays", &texts.m_rays},     {L"AoDistance", &texts.m_ao_distance},
-      {L"Cage", &texts.m_cage},        {L"Groups", &texts.m_groups}, {L"Occluders", &texts.m_occluders}};
+  } fields[] = {{L"Map", &texts.m_map},
+                {L"Front", &texts.m_ray_options.m_front},
+                {L"Rear", &texts.m_ray_options.m_rear},
+                {L"NormalY", &texts.m_ray_options.m_normal_y},
+                {L"Rays", &texts.m_ray_options.m_rays},
+                {L"AoDistance", &texts.m_ray_options.m_ao_distance},
+                {L"Cage", &texts.m_cage},
+                {L"Groups", &texts.m_groups},
+                {L"Occluders", &texts.m_occluders}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;

@@ -15,6 +15,7 @@
 #include "python/PythonRun.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
+#include "transfer/TransferOptionTexts.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -22,6 +23,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -205,40 +207,28 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
 {
   CTransferOptions out;
   out.m_map = map;
-  // The whole text as a finite number of at least `min` (and whole when asked), else the
-  // command's message.
-  const auto number =
-      [](const std::string& text, double min, double max, bool bWhole, const std::string& message)
+  CTransferOptionTexts texts;
+  const struct
   {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end || !std::isfinite(value) || value < min || value > max ||
-        (bWhole && value != std::floor(value)))
-      RaisePythonError(EPythonError::argument, message);
-    return value;
-  };
+    const char* m_name;
+    std::string CTransferOptionTexts::*m_text;
+  } fields[] = {{"Front", &CTransferOptionTexts::m_front},
+                {"Rear", &CTransferOptionTexts::m_rear},
+                {"NormalY", &CTransferOptionTexts::m_normal_y},
+                {"Rays", &CTransferOptionTexts::m_rays},
+                {"AoDistance", &CTransferOptionTexts::m_ao_distance}};
   for (const auto& [name, text] : options.m_transfer)
   {
-    const std::string bad = "bad " + name + " " + text + ": expected ";
-    if (name == "Front" || name == "Rear" || name == "AoDistance")
-      (name == "Front"  ? out.m_front
-       : name == "Rear" ? out.m_rear
-                        : out.m_ao_distance) =
-          text == "auto" ? -1.0 : number(text, 0, HUGE_VAL, false, bad + "a distance of 0 or more, or auto");
-    else if (name == "NormalY")
-    {
-      if (text != "up" && text != "down")
-        RaisePythonError(EPythonError::argument, bad + "up (OpenGL) or down (DirectX)");
-      out.m_bGreenDown = text == "down";
-    }
-    else if (name == "Rays")
-      out.m_rays =
-          static_cast<int>(number(text, 1, kMaxOcclusionRays, true,
-                                  bad + "a whole number from 1 to " + std::to_string(kMaxOcclusionRays)));
+    const auto field = std::find_if(std::begin(fields), std::end(fields),
+                                    [&name = name](const auto& f) { return name == f.m_name; });
+    if (field != std::end(fields))
+      texts.*(field->m_text) = text;
     else if (name != "Cage" || !bCage)
       RaisePythonError(EPythonError::argument,
                        "transfer_arrays takes no cage: it names an object of a document");
   }
+  if (std::string reason; !ReadTransferOptionTexts(texts, out, reason))
+    RaisePythonError(EPythonError::argument, reason);
   unsigned given = 0;
   if (std::string error; !ReadImageOptionFlags(options.m_image, out.m_image, given, error))
     RaisePythonError(EPythonError::argument, error);
