@@ -2,6 +2,7 @@
 // order. Multi-byte values enter as their bytes in memory (little-endian integers, IEEE 754
 // doubles).
 
+#include "baking/ChannelAppearance.h"
 #include "baking/ChannelLookup.h"
 #include "baking/TextureBaker.h"
 #include "host/opennurbs/ON_CRC32.h"
@@ -99,6 +100,10 @@ unsigned int CTextureBaker::ComputeCacheKey(unsigned int seed) const
     if (ref && texture->ProjectionMode() == CRhRdkTexture::mapping_channel_projection)
       h = MappingChannelCRC(h, texture->MappingChannel(), *ref, m_doc);
   }
+
+  // The material's diffuse colour alone (its DataCRC above holds the colour) is another image
+  // than the black that such a bake once was.
+  if (ShowsDiffuseColourAlone(m_channel, *m_object)) h = ON_CRC32Of(h, static_cast<ON__INT32>(0x434f4c52));
 
   // An image with seam lines is another image than the one without.
   if (m_bDrawSeams) h = ON_CRC32Of(h, m_bDrawSeams);

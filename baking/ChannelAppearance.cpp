@@ -3,6 +3,8 @@
 #include "baking/BakeChannel.h"
 #include "baking/BakeDrawing.h"
 #include "baking/ChannelLookup.h"
+#include "host/rdk/CRhRdkDecal.h"
+#include "host/rdk/CRhRdkObjectDataAccess.h"
 #include "host/rdk/CRhRdkTexture.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoMaterialTable.h"
@@ -10,6 +12,23 @@
 #include "sources/SingleDecalTextureProvider.h"
 #include "sources/SingleONTextureProvider.h"
 #include "sources/SingleRdkTextureProvider.h"
+#include "sources/SolidColourProvider.h"
+
+bool HasChannelSource(const CBakeChannel& channel, const CRhinoObject& object)
+{
+  if (FindRdkChannelTexture(object, channel)) return true;
+  ON_SimpleArray<const ON_Texture*> textures;
+  GetMaterialChannelTextures(object.ObjectMaterial(), channel.m_type, textures);
+  if (textures.Count() > 0 || !channel.m_bDecals) return textures.Count() > 0;
+  std::unique_ptr<CRhRdkDecalIterator> decals(
+      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
+  return decals && decals->Next();
+}
+
+bool ShowsDiffuseColourAlone(const CBakeChannel& channel, const CRhinoObject& object)
+{
+  return channel.m_type == DiffuseChannel.m_type && !HasChannelSource(channel, object);
+}
 
 std::unique_ptr<CBakeDrawing> NewChannelAppearance(const CBakeChannel& channel, const CRhinoObject& object,
                                                    const ON_SimpleArray<const ON_Mesh*>& meshes,
@@ -27,6 +46,17 @@ std::unique_ptr<CBakeDrawing> NewChannelAppearance(const CBakeChannel& channel, 
   ON_TextureMapping mapping;
   mapping.SetSurfaceParameterMapping();
   ON_Xform xform = ON_Xform::IdentityTransformation();
+  if (ShowsDiffuseColourAlone(channel, object))
+  {
+    const ON_Color& diffuse = object.ObjectMaterial().m_diffuse;
+    const CRhRdkColor colour(static_cast<float>(diffuse.FractionRed()),
+                             static_cast<float>(diffuse.FractionGreen()),
+                             static_cast<float>(diffuse.FractionBlue()));
+    drawing->AddSource(mapping, xform,
+                       [colour](const ON_TextureMapping*, const ON_Xform*, CRhRdkDecalColorFetcher*)
+                       { return std::make_unique<CSolidColourProvider>(colour); });
+    return drawing;
+  }
   if (const CRhRdkTexture* rdk_texture = FindRdkChannelTexture(object, channel))
   {
     const int projection = rdk_texture->ProjectionMode();

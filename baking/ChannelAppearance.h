@@ -15,6 +15,15 @@ class CRhinoObject;
 class ON_Mesh;
 struct CBakeChannel;
 
+// Whether the object's channel has a source: an RDK texture, a material texture of the
+// channel's type, or (channels with decals) a decal.
+bool HasChannelSource(const CBakeChannel& channel, const CRhinoObject& object);
+
+// Whether the object's diffuse appearance is its material's diffuse colour alone: the
+// diffuse channel with no source. Such a bake is that colour where faces cover the image
+// (it was black before, every source starting from black), and its cache key says so.
+bool ShowsDiffuseColourAlone(const CBakeChannel& channel, const CRhinoObject& object);
+
 // A drawing with a grid per non-null mesh of `meshes` (borrowed for the call; empty for
 // sources alone) and the channel's sources for `object` (borrowed; it must outlive the
 // drawing), their mappings resolved through the active document, the grids over `udim_tile`'s

@@ -1,5 +1,6 @@
 #include "export/GltfExport.h"
 
+#include "baking/ChannelAppearance.h"
 #include "baking/ChannelLookup.h"
 #include "baking/TextureBaker.h"
 #include "export/GltfFrame.h"
@@ -525,13 +526,7 @@ std::string GltfExportPathProblem(const std::string& path)
 
 bool HasDiffuseSource(const CRhinoObject& object)
 {
-  if (FindRdkChannelTexture(object, DiffuseChannel)) return true;
-  ON_SimpleArray<const ON_Texture*> textures;
-  GetMaterialChannelTextures(object.ObjectMaterial(), ON_Texture::bitmap_texture, textures);
-  if (textures.Count() > 0) return true;
-  std::unique_ptr<CRhRdkDecalIterator> decals(
-      CRhRdkObjectDataAccess(&object).NewDecalIterator(RhinoApp().GetDefaultRenderApp()));
-  return decals && decals->Next();
+  return HasChannelSource(DiffuseChannel, object);
 }
 
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}

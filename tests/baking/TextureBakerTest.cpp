@@ -242,12 +242,25 @@ TEST_F(TextureBakerTest, TheSeamPassDrawsBoundaryEdgesInWhite)
 {
   CSceneRecipe
       recipe; // the unit plane: its boundary runs along u = 0, v = 0 (and u = 1, v = 1, beyond the image)
+  recipe.m_material.m_diffuse = ON_Color(0, 0, 0); // no texture: its diffuse colour is what it shows
   ExpectPixels(BakeDiffuse(recipe, true), [](int x, int y) { return x == 0 || y == 0 ? kWhite : kBlack; });
   ExpectPixels(BakeDiffuse(recipe, false), [](int, int) { return kBlack; });
 
   CSceneRecipe uncovered; // a mesh without texture coordinates of its own is left out
   uncovered.m_meshes = {QuarterQuad()};
+  uncovered.m_material.m_diffuse = ON_Color(0, 0, 0);
   ExpectPixels(BakeDiffuse(uncovered, true), [](int, int) { return kBlack; });
+}
+
+// A material with no texture and no decal shows its diffuse colour: the bake is that colour
+// where the faces cover the image, not black, and a cache entry of the black it once was is
+// not served for it.
+TEST_F(TextureBakerTest, AChannelWithNoSourceShowsTheDiffuseColour)
+{
+  CSceneRecipe recipe;
+  recipe.m_material.m_diffuse = ON_Color(200, 120, 40);
+  const CRhRdkColor expected(200 / 255.0f, 120 / 255.0f, 40 / 255.0f);
+  ExpectPixels(BakeDiffuse(recipe, false), [&](int, int) { return expected; });
 }
 
 // The white pixels of a 64 x 64 seam bake of `mesh` (its texture coordinates its surface
