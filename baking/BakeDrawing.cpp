@@ -1,5 +1,6 @@
 #include "baking/BakeDrawing.h"
 
+#include "geometry/BakeFinish.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/RowBands.h"
 #include "geometry/SampleEvaluators.h"
@@ -9,6 +10,7 @@
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/RhinoSrgb.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -128,10 +130,9 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
         if (same == end)
         {
           const CRhRdkColor& colour = colours[first];
-          pixel[0] = CRhinoUiDib::ToByte(colour.FRed());
-          pixel[1] = CRhinoUiDib::ToByte(colour.FGreen());
-          pixel[2] = CRhinoUiDib::ToByte(colour.FBlue());
-          if (value) value[0] = colour.FRed(), value[1] = colour.FGreen(), value[2] = colour.FBlue();
+          const float one[3] = {colour.FRed(), colour.FGreen(), colour.FBlue()};
+          QuantisePixel(one, pixel);
+          if (value) std::copy_n(one, 3, value);
           continue;
         }
         // The mean of the covered samples, in linear light (the appearance row's mean). A channel equal to
@@ -149,12 +150,9 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
           }
         }
         const float n = static_cast<float>(end - first);
-        for (int c = 0; c < 3; c++)
-        {
-          const float mean = LinearToSrgb(sum[c] / n);
-          pixel[c] = CRhinoUiDib::ToByte(mean);
-          if (value) value[c] = mean;
-        }
+        const float mean[3] = {LinearToSrgb(sum[0] / n), LinearToSrgb(sum[1] / n), LinearToSrgb(sum[2] / n)};
+        QuantisePixel(mean, pixel);
+        if (value) std::copy_n(mean, 3, value);
       }
     };
     walk.WalkRow(

@@ -13,7 +13,6 @@
 // name one; the algorithm is CTextureBaker's.
 
 #include "baking/BakeChannel.h"
-#include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkTexture.h"
@@ -34,7 +33,6 @@ class CRhinoDoc;
 class CRhinoMaterial;
 class CRhinoObject;
 class CRhinoObjectAttributes;
-class CRhRdkColor;
 class CRhRdkDecalIterator;
 
 // What a bake hands its caller: the image itself, and where the cache keeps a copy.
@@ -106,14 +104,6 @@ public:
   // are the texture's mapping channel and projection mode, 1 and 0 when no texture is found.
   CRhRdkTextureEvaluatorPtr FindRdkTexture(int type, int& channel, int& projection) const;
 
-  // Draws the texture-space segment from `from` to `to` (u, v in 0..1) in `colour`,
-  // sampled at two points per pixel of its longer extent; the end point itself is
-  // normally not plotted, a segment within one pixel sets that pixel. Points outside the
-  // bitmap are left out; a segment too long to walk (beyond 2^24 pixels) is clipped to the
-  // image first, so its part inside still shows.
-  static void DrawLine(CRhinoDib& bitmap, const ON_2dPoint& from, const ON_2dPoint& to,
-                       const CRhRdkColor& colour);
-
   // The drawing part of Bake, public so that it can be measured apart from the key and the
   // cache: the channel's sources over black at every covered pixel, then the seam lines
   // when they are on, into `bitmap` (m_width x m_height; uncovered pixels are left as they
@@ -148,7 +138,6 @@ public:
   }
 
 private:
-  void DrawSeams(CRhinoDib& bitmap) const;
   // A drawing with a grid per mesh of `meshes` and the channel's sources (baking/ChannelAppearance.h).
   std::unique_ptr<CBakeDrawing> MakeDrawing(const ON_SimpleArray<const ON_Mesh*>& meshes) const;
 

@@ -1,6 +1,6 @@
 #include "geometry/NormalMapGenerator.h"
 
-#include "geometry/EdgePadding.h"
+#include "geometry/BakeFinish.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
 #include "geometry/RowBands.h"
@@ -30,7 +30,10 @@ struct CPixelBytes
 
 CPixelBytes Bytes(float red, float green, float blue)
 {
-  return {{CRhinoUiDib::ToByte(red), CRhinoUiDib::ToByte(green), CRhinoUiDib::ToByte(blue)}};
+  const float value[3] = {red, green, blue};
+  CPixelBytes bytes;
+  QuantisePixel(value, bytes.m_rgb);
+  return bytes;
 }
 
 float Encode(double component)
@@ -109,10 +112,9 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   const bool bMade = image.CreateDib(m_width, m_height, 24);
   // Files of more than 8 bits, and dithered ones, are made from the unquantised vectors.
   const std::string path = filename.ToUtf8();
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(path, m_options.m_bits);
   CRhinoFloatImage unquantised;
   unquantised.m_bSrgb = false;
-  if (bMade && (bFine || m_options.m_bDither)) unquantised.Create(m_width, m_height);
+  if (bMade && FinishKeepsValues(path, m_options)) unquantised.Create(m_width, m_height);
   if (bMade)
   {
     const CFiniteMeshes finite(meshes);
@@ -123,15 +125,14 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
     DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
-    if (bPad) PadImage(image, coverage, m_options.m_padding, values);
+    FinishBake(image, values, bPad ? &coverage : nullptr, m_options);
   }
   if (!bMade)
   {
     m_error = image.LastError();
     return false;
   }
-  return CRhinoFloatImage::WriteBake(path, m_options.m_bits, m_options.m_bDither, image, &unquantised,
-                                     m_error);
+  return CRhinoFloatImage::WriteBake(path, m_options.m_bits, image, &unquantised, m_error);
 }
 
 void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,

@@ -1,6 +1,6 @@
 #include "plugin/CommandTransferTextures.h"
 
-#include "geometry/EdgePadding.h"
+#include "geometry/BakeFinish.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -226,7 +226,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::optional<CRhinoProgressJob> progress;
   progress.emplace(std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
   // Finer than 8 bits, or dithered to 8, the map is finished from its unquantised values.
-  const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(files.front(), options.m_image.m_bits);
+  const bool bValues = FinishKeepsValues(files.front(), options.m_image);
   std::size_t next = 0;
   std::string error;
   for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
@@ -242,9 +242,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       }
       const std::string& file = files[next++];
       progress->BeginPhase(1);
-      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
-                                       error))
-        return false;
+      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, image, values, error)) return false;
       progress->Done();
       if (next < files.size())
       {
@@ -272,7 +270,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
         extra.push_back(occluder);
     if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
       baker.SetOccluders(std::move(extra));
-    const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
+    const CTransferResult transfer = baker.BakeMaps(maps, bValues, done);
     if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
   }
   context.m_doc.Regen();

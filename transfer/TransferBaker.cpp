@@ -3,7 +3,7 @@
 #include "baking/BakeChannel.h"
 #include "baking/BakeDrawing.h"
 #include "baking/ChannelAppearance.h"
-#include "geometry/EdgePadding.h"
+#include "geometry/BakeFinish.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
 #include "geometry/RowBands.h"
@@ -390,9 +390,7 @@ void CTransferRows::Finish(CRowState& state, int y) const
                      : m_mean == EMean::colour ? LinearToSrgb(sum[c] / static_cast<float>(n))
                                                : sum[c] / static_cast<float>(n);
     }
-    unsigned char* pixel = row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x);
-    for (int c = 0; c < 3; c++)
-      pixel[c] = CRhinoUiDib::ToByte(value[c]);
+    QuantisePixel(value, row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x));
     if (m_unquantised) std::copy_n(value, 3, m_unquantised->Pixel(x, y));
   }
 }
@@ -879,8 +877,7 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
     result.m_covered += state.m_covered;
     result.m_hit += state.m_hit;
   }
-  if (m_options.m_image.m_padding != 0)
-    PadImage(bitmap, hit_pixels, m_options.m_image.m_padding, unquantised);
+  FinishBake(bitmap, unquantised, &hit_pixels, m_options.m_image);
 
   result.m_bDone = true;
   return result;

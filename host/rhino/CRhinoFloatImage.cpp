@@ -200,28 +200,12 @@ bool CRhinoFloatImage::WriteToFile(const std::string& path, std::string& error) 
   return RhinoWriteFile(path, bytes.data(), bytes.size(), error);
 }
 
-void CRhinoFloatImage::DitherInto(CRhinoUiDib& image) const
-{
-  constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  for (int y = 0; y < image.Height(); y++)
-  {
-    unsigned char* pixel = image.Row(y);
-    for (int x = 0; x < image.Width(); x++, pixel += CRhinoUiDib::BytesPerPixel)
-    {
-      const float offset = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
-      for (int c = 0; c < 3; c++)
-        pixel[c] = CRhinoUiDib::ToByte(Pixel(x, y)[c] + offset / 255.0f);
-    }
-  }
-}
-
-bool CRhinoFloatImage::WriteBake(const std::string& path, int bits, bool bDither, CRhinoDib& image,
+bool CRhinoFloatImage::WriteBake(const std::string& path, int bits, const CRhinoDib& image,
                                  const CRhinoFloatImage* values, std::string& error)
 {
   static const CRhinoFloatImage kNone;
   if (!values) values = &kNone;
   if (KeepsMoreThan8Bits(path, bits)) return values->WriteToFile(path, error);
-  if (bDither && !values->IsEmpty()) values->DitherInto(image);
   if (image.WriteToFile(ON_wString(path.c_str())) != 0) return true;
   error = image.LastError();
   return false;

@@ -8,7 +8,6 @@
 #include <vector>
 
 class CRhinoDib;
-class CRhinoUiDib;
 
 class CRhinoFloatImage
 {
@@ -27,11 +26,6 @@ public:
     return m_values.data() + 3 * (static_cast<std::size_t>(y) * m_width + x);
   }
 
-  // The values rounded into `image` (the same size) with a fixed 4 x 4 ordered dither: each
-  // value is offset by its pixel's Bayer threshold, between -1/2 and +1/2 of an 8-bit step,
-  // before it is rounded, so that smooth gradients average to their exact value.
-  void DitherInto(CRhinoUiDib& image) const;
-
   // True when the values are sRGB-encoded colours: EXR files, which hold linear light,
   // get them decoded. False for data such as normals, written as they are.
   bool m_bSrgb = true;
@@ -49,11 +43,10 @@ public:
   // the reason in `error` ("cannot write PATH: 16-bit output is written as .png or .exr").
   static bool CheckOutputFormat(const std::string& path, int bits, std::string& error);
 
-  // The one way a finished bake reaches its file at `path`: with more than 8 bits kept
-  // (KeepsMoreThan8Bits) `values` are written, else `image`, rounded from `values` with the
-  // ordered dither first when `bDither` (not when `values` is null or empty, which cannot be
-  // written finer either). False with the reason in `error`, as the writes say.
-  static bool WriteBake(const std::string& path, int bits, bool bDither, CRhinoDib& image,
+  // The one way a finished bake (geometry/BakeFinish.h) reaches its file at `path`: with more
+  // than 8 bits kept (KeepsMoreThan8Bits) `values` are written (null or empty: refused, as an
+  // empty image), else `image`. False with the reason in `error`, as the writes say.
+  static bool WriteBake(const std::string& path, int bits, const CRhinoDib& image,
                         const CRhinoFloatImage* values, std::string& error);
 
   // True when a file at `path` written with `bits` per channel keeps more than 8 bits:

@@ -366,27 +366,6 @@ TEST_F(TextureBakerTest, SeamLinesJoinEachBoundaryEdgesOwnCornersWhereVerticesWi
   ExpectSeamsOnTheirEdges(box, near_any(rims), m_folder / "box");
 }
 
-TEST(TextureBakerDrawLine, SamplesTwicePerPixelAndLeavesTheEndOut)
-{
-  CRhinoDib bitmap(8, 8);
-  CTextureBaker::DrawLine(bitmap, ON_2dPoint(0, 0), ON_2dPoint(1, 0.5), kWhite);
-  CTextureBaker::DrawLine(bitmap, ON_2dPoint(0.51, 0.8), ON_2dPoint(0.52, 0.81),
-                          kWhite);                                                 // within pixel (4, 6)
-  CTextureBaker::DrawLine(bitmap, ON_2dPoint(-3, -3), ON_2dPoint(-2, -2), kWhite); // outside: nothing
-  // Far too long to walk: its part inside the image, row 5, still shows.
-  CTextureBaker::DrawLine(bitmap, ON_2dPoint(-1e9, 0.7), ON_2dPoint(1e9, 0.7), kWhite);
-  // Not finite: nothing.
-  CTextureBaker::DrawLine(bitmap, ON_2dPoint(0.5, NAN), ON_2dPoint(0.5, 0.5), kWhite);
-  CTextureBaker::DrawLine(bitmap, ON_2dPoint(-INFINITY, 0.1), ON_2dPoint(0.5, 0.1), kWhite);
-  std::set<std::pair<int, int>> lit = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
-                                       {5, 2}, {6, 3}, {7, 3}, {4, 6}};
-  for (int x = 0; x < 8; x++)
-    lit.insert({x, 5});
-  for (int y = 0; y < 8; y++)
-    for (int x = 0; x < 8; x++)
-      EXPECT_EQ(PixelOf(bitmap, x, y), lit.count({x, y}) ? kWhite : kBlack) << x << ", " << y;
-}
-
 TEST_F(TextureBakerTest, ASecondBakeOfAnUnchangedObjectComesFromTheCacheWithoutDrawing)
 {
   CScriptedUserInterface ui;
