@@ -122,6 +122,8 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
     return false;
   }
   std::optional<std::string> file = m_answers.m_image_path;
+  // Someone at the terminal answers the file or the size: the options are asked too.
+  const bool bAsking = m_in && !(file && m_answers.m_width && m_answers.m_height);
   if (!file && m_in) file = Ask("Image file: ");
   if (!file || file->empty()) return false;
 
@@ -143,24 +145,41 @@ bool CConsoleUserInterface::PromptForSaveImage(ON_wString& path, int& width, int
       m_prompts << "expected WxH, two whole numbers of pixels from 1 to 65536\n";
     }
   }
+  // The answers given for what the prompt asks; the rest keep the command's proposals, or are
+  // asked (Enter keeps the proposal).
+  CRhinoImageOptions answered = options;
+  const CRhinoImageOptions& given = m_answers.m_image_options;
+  const unsigned taken = m_answers.m_given_image_options & options.m_asked;
+  if (taken & image_padding) answered.m_padding = given.m_padding;
+  if (taken & image_samples) answered.m_samples = given.m_samples;
+  if (taken & image_sample_at) answered.m_bSampleAtCentre = given.m_bSampleAtCentre;
+  if (taken & image_bits) answered.m_bits = given.m_bits;
+  if (taken & image_dither) answered.m_bDither = given.m_bDither;
+  if (taken & image_seams) answered.m_bSeams = given.m_bSeams;
+  if (taken & image_udim)
+  {
+    answered.m_bUdim = given.m_bUdim;
+    answered.m_tiles = given.m_tiles;
+    answered.m_tile_sizes = given.m_tile_sizes;
+  }
+  for (unsigned option = 1; bAsking && option & kEveryImageOption; option <<= 1)
+  {
+    if (!(options.m_asked & option) || (taken & option)) continue;
+    for (;;)
+    {
+      const std::optional<std::string> text =
+          Ask(std::string(ImageOptionName(option)) + " [" + ImageOptionText(option, answered) + "]: ");
+      if (!text) return false;
+      std::string error;
+      if (text->empty() || ReadImageOptionAnswer(option, *text, answered, error)) break;
+      m_prompts << error << '\n';
+    }
+  }
   m_answered_image = *file;
   path = ON_wString(file->c_str());
   width = w;
   height = h;
-  // The answers for what the prompt asks; the rest keep the command's proposals.
-  const CRhinoImageOptions& given = m_answers.m_image_options;
-  if (options.m_asked & image_padding) options.m_padding = given.m_padding;
-  if (options.m_asked & image_samples) options.m_samples = given.m_samples;
-  if (options.m_asked & image_sample_at) options.m_bSampleAtCentre = given.m_bSampleAtCentre;
-  if (options.m_asked & image_bits) options.m_bits = given.m_bits;
-  if (options.m_asked & image_dither) options.m_bDither = given.m_bDither;
-  if (options.m_asked & image_seams) options.m_bSeams = given.m_bSeams;
-  if (options.m_asked & image_udim)
-  {
-    options.m_bUdim = given.m_bUdim;
-    options.m_tiles = given.m_tiles;
-    options.m_tile_sizes = given.m_tile_sizes;
-  }
+  options = answered;
   return true;
 }
 

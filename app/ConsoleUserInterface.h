@@ -1,8 +1,9 @@
 #pragma once
 // The host's user interface on a console. Answers given on the command line (--image,
 // --size, and the image option flags) answer the save-image prompt and --answer the text prompts; what is
-// missing is asked on `in` when there is someone to ask, else the save-image prompt is cancelled and a text
-// prompt keeps its default. Picking asks the same way (objects pre-selected with
+// missing is asked on `in` when there is someone to ask (the save-image prompt then asks each image option
+// the command asks that was not given, Enter keeping the command's proposal), else the save-image prompt is
+// cancelled and a text prompt keeps its default. Picking asks the same way (objects pre-selected with
 // --select never reach it: the picker takes them first), unless the command line answered
 // the pick in turn (--pick). Command options are set from the command line's answers
 // (--option) and otherwise keep their values. Questions and the command line's messages go

@@ -2,7 +2,7 @@
 // [--preview PATH.html]: the plug-in's ExportBakedGltf command on the named objects (all by
 // default), its prompts answered from the command line: the file and the size of the baked
 // images (default 256x256, the display-baking size), whether to bake what the cache lacks, and
-// the preview page.
+// the preview page; and the image options it takes (--padding, --samples, --sample-at, --seams).
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
@@ -26,7 +26,7 @@ struct CExportArguments
   std::string m_size = "256x256";
   bool m_bBakeMissing = false;
   std::string m_preview;
-  CImageOptionFlags m_image_flags; // refused by the command, which asks none of them
+  CImageOptionFlags m_image_flags; // the command refuses those it does not ask
 };
 
 int Run(const CProgram& program, const CExportArguments& args)

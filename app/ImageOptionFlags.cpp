@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <utility>
 
@@ -75,6 +76,17 @@ constexpr CImageOptionRow kRows[] = {
     {image_udim, "--tiles", "Tiles", &CImageOptionFlags::m_tiles},
     {image_udim, "--tile-size", "TileSize", &CImageOptionFlags::m_tile_size},
 };
+
+// The option whose text is `text`, as it was given: "--padding 4.5", or "Padding=4.5" when it
+// came as a command option.
+std::string Given(const CImageOptionFlags& flags, std::string CImageOptionFlags::*text)
+{
+  for (std::size_t i = 0; i < std::size(kRows); i++)
+    if (kRows[i].m_text == text)
+      return (flags.m_named_rows >> i & 1u) ? std::string(kRows[i].m_name) + "=" + flags.*text
+                                            : std::string(kRows[i].m_flag) + " " + flags.*text;
+  return flags.*text;
+}
 } // namespace
 
 void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
@@ -128,13 +140,15 @@ void AddImageOptionFlags(CLI::App& verb, CImageOptionFlags& flags)
 bool TakeImageOptionNamed(const std::string& name, const std::string& value, CImageOptionFlags& flags,
                           std::string& error)
 {
-  for (const CImageOptionRow& row : kRows)
+  for (std::size_t i = 0; i < std::size(kRows); i++)
   {
+    const CImageOptionRow& row = kRows[i];
     if (name != row.m_name) continue;
     std::string& text = flags.*row.m_text;
     if (!text.empty() && text != value)
       error = std::string("option ") + name + "=" + value + " and " + row.m_flag + " " + text + " disagree";
     text = value;
+    flags.m_named_rows |= 1u << i;
     return true;
   }
   return false;
@@ -148,14 +162,14 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
     read.m_padding = kInfinitePadding;
   else if (!flags.m_padding.empty() && !ReadWhole(flags.m_padding, 0, kMaxPadding, read.m_padding))
   {
-    error = "bad --padding " + flags.m_padding + ": expected a whole number of pixels from 0 to " +
-            std::to_string(kMaxPadding) + " or infinite";
+    error = "bad " + Given(flags, &CImageOptionFlags::m_padding) +
+            ": expected a whole number of pixels from 0 to " + std::to_string(kMaxPadding) + " or infinite";
     return false;
   }
   if (!flags.m_samples.empty() &&
       !ReadWhole(flags.m_samples, 1, CRhinoImageOptions::MaxSamples, read.m_samples))
   {
-    error = "bad --samples " + flags.m_samples + ": expected a whole number from 1 to " +
+    error = "bad " + Given(flags, &CImageOptionFlags::m_samples) + ": expected a whole number from 1 to " +
             std::to_string(CRhinoImageOptions::MaxSamples);
     return false;
   }
@@ -163,41 +177,40 @@ bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& op
     read.m_bSampleAtCentre = true;
   else if (!flags.m_sample_at.empty() && flags.m_sample_at != "corner")
   {
-    error = "bad --sample-at " + flags.m_sample_at + ": expected corner or centre";
+    error = "bad " + Given(flags, &CImageOptionFlags::m_sample_at) + ": expected corner or centre";
     return false;
   }
   if (flags.m_bits == "16")
     read.m_bits = 16;
   else if (!flags.m_bits.empty() && flags.m_bits != "8")
   {
-    error = "bad --bits " + flags.m_bits + ": expected 8 or 16";
+    error = "bad " + Given(flags, &CImageOptionFlags::m_bits) + ": expected 8 or 16";
     return false;
   }
   if (!flags.m_dither.empty() && !ReadOnOff(flags.m_dither, read.m_bDither))
   {
-    error = "bad --dither " + flags.m_dither + ": expected on or off";
+    error = "bad " + Given(flags, &CImageOptionFlags::m_dither) + ": expected on or off";
     return false;
   }
   if (!flags.m_seams.empty() && !ReadOnOff(flags.m_seams, read.m_bSeams))
   {
-    error = "bad --seams " + flags.m_seams + ": expected on or off";
+    error = "bad " + Given(flags, &CImageOptionFlags::m_seams) + ": expected on or off";
     return false;
   }
   if (!flags.m_udim.empty() && !ReadOnOff(flags.m_udim, read.m_bUdim))
   {
-    error = "bad --udim " + flags.m_udim + ": expected on or off";
+    error = "bad " + Given(flags, &CImageOptionFlags::m_udim) + ": expected on or off";
     return false;
   }
-  for (const auto& [text, flag] :
-       {std::pair{&flags.m_tiles, "--tiles"}, std::pair{&flags.m_tile_size, "--tile-size"}})
-    if (!text->empty() && !read.m_bUdim)
+  for (std::string CImageOptionFlags::*text : {&CImageOptionFlags::m_tiles, &CImageOptionFlags::m_tile_size})
+    if (!(flags.*text).empty() && !read.m_bUdim)
     {
-      error = std::string(flag) + " " + *text + " needs --udim";
+      error = Given(flags, text) + " needs --udim";
       return false;
     }
   if (!ReadTileSizes(flags.m_tile_size, read.m_tile_sizes))
   {
-    error = "bad --tile-size " + flags.m_tile_size +
+    error = "bad " + Given(flags, &CImageOptionFlags::m_tile_size) +
             ": expected TILE=WxH separated by commas (1001=4096x4096), " + "tiles from " +
             std::to_string(kUdimFirstTile) + " to " + std::to_string(kUdimLastTile) +
             ", each named once, sides of 1 to 65536 pixels";
@@ -224,4 +237,80 @@ const char* ImageOptionFlag(unsigned option)
   for (const CImageOptionRow& row : kRows)
     if (row.m_option == option) return row.m_flag;
   return "an image option";
+}
+
+const char* ImageOptionName(unsigned option)
+{
+  for (const CImageOptionRow& row : kRows)
+    if (row.m_option == option) return row.m_name;
+  return "an image option";
+}
+
+std::string ImageOptionText(unsigned option, const CRhinoImageOptions& options)
+{
+  const auto on_off = [](bool b) { return std::string(b ? "on" : "off"); };
+  switch (option)
+  {
+  case image_padding:
+    return options.m_padding == kInfinitePadding ? "infinite" : std::to_string(options.m_padding);
+  case image_samples:
+    return std::to_string(options.m_samples);
+  case image_sample_at:
+    return options.m_bSampleAtCentre ? "centre" : "corner";
+  case image_bits:
+    return std::to_string(options.m_bits);
+  case image_dither:
+    return on_off(options.m_bDither);
+  case image_seams:
+    return on_off(options.m_bSeams);
+  case image_udim:
+    return on_off(options.m_bUdim);
+  default:
+    assert(!"an option without a question");
+    return {};
+  }
+}
+
+bool ReadImageOptionAnswer(unsigned option, const std::string& text, CRhinoImageOptions& options,
+                           std::string& error)
+{
+  // The answer as the option's first row would take it by name.
+  CImageOptionFlags flags;
+  for (std::size_t i = 0; i < std::size(kRows); i++)
+    if (kRows[i].m_option == option)
+    {
+      flags.*kRows[i].m_text = text;
+      flags.m_named_rows = 1u << i;
+      break;
+    }
+  CRhinoImageOptions read;
+  unsigned given = 0;
+  if (!ReadImageOptionFlags(flags, read, given, error)) return false;
+  switch (option)
+  {
+  case image_padding:
+    options.m_padding = read.m_padding;
+    break;
+  case image_samples:
+    options.m_samples = read.m_samples;
+    break;
+  case image_sample_at:
+    options.m_bSampleAtCentre = read.m_bSampleAtCentre;
+    break;
+  case image_bits:
+    options.m_bits = read.m_bits;
+    break;
+  case image_dither:
+    options.m_bDither = read.m_bDither;
+    break;
+  case image_seams:
+    options.m_bSeams = read.m_bSeams;
+    break;
+  case image_udim:
+    options.m_bUdim = read.m_bUdim;
+    break;
+  default:
+    assert(!"an option without a question");
+  }
+  return true;
 }

@@ -28,6 +28,8 @@ struct CImageOptionFlags
   std::string m_udim;      // "on" or "off" (--udim is "on"); empty: not given
   std::string m_tiles;     // "1001-1005,1011" (with --udim); empty: not given
   std::string m_tile_size; // "1001=4096x4096,1002=512x512" (with --udim); empty: not given
+  unsigned m_named_rows =
+      0; // the texts given as command options (Padding=8), so that a refusal names them so
 };
 
 // Adds the flags with their help to `verb`, bound to `flags` (which must outlive the parse).
@@ -41,9 +43,18 @@ bool TakeImageOptionNamed(const std::string& name, const std::string& value, CIm
 
 // The options the flags give (defaults for those not given) and the options given (bits of
 // EImageOption). False with a one-line reason ("bad --samples 0: expected a whole number from
-// 1 to 16") when one is out of range.
+// 1 to 16", or "bad Samples=0: ..." for a command option) when one is out of range.
 bool ReadImageOptionFlags(const CImageOptionFlags& flags, CRhinoImageOptions& options, unsigned& given,
                           std::string& error);
 
 // "--padding" for image_padding, ...: the flag of one option bit.
 const char* ImageOptionFlag(unsigned option);
+
+// The save-image prompt's questions, one per option bit (image_udim: on or off, every tile):
+// the option's command-option name ("Padding"), its value in `options` as an answer would give
+// it ("0", "infinite", "centre", "on"), and an answer typed for it read into `options` (false,
+// `options` unchanged, with a one-line reason in the command option's style: "bad Padding=x: ...").
+const char* ImageOptionName(unsigned option);
+std::string ImageOptionText(unsigned option, const CRhinoImageOptions& options);
+bool ReadImageOptionAnswer(unsigned option, const std::string& text, CRhinoImageOptions& options,
+                           std::string& error);

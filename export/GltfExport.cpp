@@ -531,6 +531,16 @@ bool HasDiffuseSource(const CRhinoObject& object)
 
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
 
+std::unique_ptr<CTextureBaker> CGltfExport::NewBaker(const CBakeChannel& channel,
+                                                     const CRhinoObject& object) const
+{
+  const bool bSeams = &channel == &DiffuseChannel && m_options.m_image.m_bSeams;
+  auto baker =
+      std::make_unique<CTextureBaker>(channel, m_options.m_width, m_options.m_height, bSeams, &object);
+  baker->SetImageOptions(m_options.m_image);
+  return baker;
+}
+
 bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject*>& objects)
 {
   m_error.clear();
@@ -611,18 +621,15 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
         mesh.m_tex.clear(); // no image to look up
     if (!m_options.m_bBakeMissing)
     {
-      const auto cached = [&](const CTextureBaker& baker)
+      const auto cached = [&](const CBakeChannel& channel)
       {
+        const std::unique_ptr<CTextureBaker> baker = NewBaker(channel, *object);
         return CRhRdkTextureCache(m_options.m_width, m_options.m_height,
-                                  baker.ComputeCacheKey(baker.Channel().m_key_seed))
+                                  baker->ComputeCacheKey(baker->Channel().m_key_seed))
             .HasCachedTexture();
       };
-      const bool bDiffuse =
-          !item.m_bTextured ||
-          cached(CDiffuseTextureBaker(m_options.m_width, m_options.m_height, false, object));
-      const bool bTransparency =
-          !item.m_bTransparencyImage ||
-          cached(CTransparencyTextureBaker(m_options.m_width, m_options.m_height, false, object));
+      const bool bDiffuse = !item.m_bTextured || cached(DiffuseChannel);
+      const bool bTransparency = !item.m_bTransparencyImage || cached(TransparencyChannel);
       if (!bDiffuse || !bTransparency) missing += (missing.empty() ? "" : ", ") + ObjectLabel(*object);
     }
     items.push_back(std::move(item));
@@ -645,13 +652,11 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     if (!item.m_bTextured && !item.m_bTransparencyImage) continue;
     // The bakes as values, as the cache holds them (or drawn where it cannot): the PNG without
     // the cache's own chunk, or the pixels to combine with the coverage.
-    CDiffuseTextureBaker diffuse_baker(m_options.m_width, m_options.m_height, false, item.m_object);
-    CBakeResult diffuse = diffuse_baker.BakeImage(item.m_bTransparencyImage);
+    CBakeResult diffuse = NewBaker(DiffuseChannel, *item.m_object)->BakeImage(item.m_bTransparencyImage);
     bool bBaked = diffuse.Succeeded();
     if (bBaked && item.m_bTransparencyImage)
     {
-      CTransparencyTextureBaker coverage_baker(m_options.m_width, m_options.m_height, false, item.m_object);
-      const CBakeResult coverage = coverage_baker.BakeImage();
+      const CBakeResult coverage = NewBaker(TransparencyChannel, *item.m_object)->BakeImage();
       bBaked = coverage.Succeeded() && CombinedPng(diffuse.m_image, coverage.m_image, item.m_png);
     }
     else if (bBaked)

@@ -24,13 +24,25 @@
 #include "host/opennurbs/ON_SimpleArray.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/opennurbs/ON_wString.h"
+#include "host/rhino/RhinoImageOptions.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+struct CBakeChannel;
 class CRhinoDoc;
 class CRhinoObject;
+class CTextureBaker;
+
+// The image options of the display's bakes: the defaults without seam lines.
+inline CRhinoImageOptions DisplayBakeOptions()
+{
+  CRhinoImageOptions options;
+  options.m_bSeams = false;
+  return options;
+}
 
 struct CGltfExportOptions
 {
@@ -38,7 +50,12 @@ struct CGltfExportOptions
   int m_width = 256; // size of the baked images, pixels
   int m_height = 256;
   bool m_bBakeMissing = false; // bake images the cache lacks; otherwise their absence fails the export
-  ON_wString m_preview_path;   // a preview page (export/GltfPreviewPage.h) to write too; empty: none
+  // How the baked images are sampled and padded, and whether the base colour shows the seam
+  // lines (off by default, as the display bakes; the transparency's alpha never does). Not
+  // default values enter the bakes' keys. Bits, dither and UDIM tiles are not the export's
+  // (its images are 8-bit PNG, one per object): must stay default. Must be valid.
+  CRhinoImageOptions m_image = DisplayBakeOptions();
+  ON_wString m_preview_path; // a preview page (export/GltfPreviewPage.h) to write too; empty: none
   double m_metres_per_unit =
       1.0; // the document's unit scale (its "units"; without them one unit is one metre)
   // Ambient-occlusion images (any format the host reads, grey: red is the occlusion) that
@@ -76,6 +93,10 @@ public:
   const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:
+  // The baker of `channel` for `object` at the options' size, with their image options (the
+  // seam lines on the base colour alone).
+  std::unique_ptr<CTextureBaker> NewBaker(const CBakeChannel& channel, const CRhinoObject& object) const;
+
   CGltfExportOptions m_options;
   std::string m_error;
   std::vector<std::string> m_warnings;

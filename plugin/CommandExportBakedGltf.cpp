@@ -51,11 +51,12 @@ CRhinoCommand::result CCommandExportBakedGltf::RunCommand(const CRhinoCommandCon
   options.m_height = settings.TextureHeight();
   options.m_metres_per_unit = RhinoMetresPerUnit(context.m_doc.m_units);
   int unused = 0;
-  // The export bakes as the display does: plain 8-bit images, as the texture cache keeps them.
-  CRhinoImageOptions sampling;
-  sampling.m_asked = 0;
-  sampling.m_why_not_asked = "its images are the display's bakes, as the texture cache keeps them";
-  if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, sampling))
+  // The export bakes as the display does (no seam lines) unless asked otherwise: its images are
+  // 8-bit PNG, one per object.
+  CRhinoImageOptions& image = options.m_image;
+  image.m_asked = image_padding | image_samples | image_sample_at | image_seams;
+  image.m_why_not_asked = "its images are 8-bit PNG, one per object (no 16 bits, dither or UDIM tiles)";
+  if (!RhRdkPromptForSaveImageFileParams(options.m_path, options.m_width, options.m_height, unused, image))
     return cancel;
   if (const std::string problem = GltfExportPathProblem(options.m_path.ToUtf8()); !problem.empty())
     return CommandFailure(problem, CRhinoApp::error_kind::input);

@@ -28,6 +28,7 @@ struct CPromptCase
   bool m_bConfirmed;
   const char* m_path;
   int m_width, m_height;
+  CRhinoImageOptions m_expected = {}; // the options of a confirmed answer
 };
 
 class SaveImagePrompt : public testing::TestWithParam<CPromptCase>
@@ -47,30 +48,71 @@ TEST_P(SaveImagePrompt, UsesTheAnswersAndAsksOnlyForWhatIsMissing)
   EXPECT_EQ(path.ToUtf8(), c.m_path);
   EXPECT_EQ(width, c.m_width);
   EXPECT_EQ(height, c.m_height);
-  // The sampling and padding answers come with a confirmed file.
-  const CRhinoImageOptions expected = c.m_bConfirmed ? c.m_answers.m_image_options : CRhinoImageOptions();
+  // The options answered come with a confirmed file, and only then.
+  const CRhinoImageOptions expected = c.m_bConfirmed ? c.m_expected : CRhinoImageOptions();
   EXPECT_EQ(options.m_padding, expected.m_padding);
   EXPECT_EQ(options.m_samples, expected.m_samples);
   EXPECT_EQ(options.m_bSampleAtCentre, expected.m_bSampleAtCentre);
+  EXPECT_EQ(options.m_bits, expected.m_bits);
+  EXPECT_EQ(options.m_bDither, expected.m_bDither);
+  EXPECT_EQ(options.m_bSeams, expected.m_bSeams);
+  EXPECT_EQ(options.m_bUdim, expected.m_bUdim);
+  if (std::string(c.m_what) == "badOptionAskedAgain")
+  {
+    EXPECT_THAT(prompts.str(),
+                HasSubstr("Samples [1]: bad Samples=0: expected a whole number from 1 to 16\nSamples [1]: "));
+  }
 }
 
+// The answers with `options` given (padding, samples and sample-at).
 CConsoleUserInterface::CAnswers WithImageOptions(CConsoleUserInterface::CAnswers answers,
                                                  const CRhinoImageOptions& options)
 {
   answers.m_image_options = options;
+  answers.m_given_image_options = image_padding | image_samples | image_sample_at;
   return answers;
+}
+
+// Enter for each of the seven image options asked after the file and the size.
+const std::string kDefaults = "\n\n\n\n\n\n\n";
+const std::string kTyped[] = {"b.png\n16x8\n" + kDefaults, "\n" + kDefaults, "big\n0x4\n4x4\n" + kDefaults,
+                              "b.png\n16x8\n4\n0\n\ncentre\n16\non\noff\non\n", "b.png\n16x8\n\n\n"};
+CRhinoImageOptions Options(int padding, int samples, bool bCentre, int bits = 8, bool bDither = false,
+                           bool bSeams = true, bool bUdim = false)
+{
+  CRhinoImageOptions options;
+  options.m_padding = padding, options.m_samples = samples, options.m_bSampleAtCentre = bCentre;
+  options.m_bits = bits, options.m_bDither = bDither, options.m_bSeams = bSeams, options.m_bUdim = bUdim;
+  return options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveImagePrompt,
     testing::Values(
         CPromptCase{"allGiven", WithImageOptions({"a.png", 128, 256, {}}, {3, 4, true}), false, "", true,
-                    "a.png", 128, 256},
+                    "a.png", 128, 256, Options(3, 4, true)},
+        // Given on a terminal with the file and the size: nothing is asked.
+        CPromptCase{"allGivenOnATerminal", WithImageOptions({"a.png", 128, 256, {}}, {3, 4, true}), true, "",
+                    true, "a.png", 128, 256, Options(3, 4, true)},
         CPromptCase{"noSizeInAPipe", {"a.png", {}, {}, {}}, false, "", false, "proposed.png", 64, 32},
         CPromptCase{"nothingInAPipe", {}, false, "", false, "proposed.png", 64, 32},
-        CPromptCase{"askedForAll", {}, true, "b.png\n16x8\n", true, "b.png", 16, 8},
-        CPromptCase{"proposedSizeKept", {"a.png", {}, {}, {}}, true, "\n", true, "a.png", 64, 32},
-        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}, {}}, true, "big\n0x4\n4x4\n", true, "a.png", 4, 4},
+        CPromptCase{"askedForAll", {}, true, kTyped[0].c_str(), true, "b.png", 16, 8},
+        CPromptCase{
+            "proposedSizeKept", {"a.png", {}, {}, {}}, true, kTyped[1].c_str(), true, "a.png", 64, 32},
+        CPromptCase{"badSizeAskedAgain", {"a.png", {}, {}, {}}, true, kTyped[2].c_str(), true, "a.png", 4, 4},
+        // Each option asked after the size; a bad answer is asked again.
+        CPromptCase{"badOptionAskedAgain",
+                    {},
+                    true,
+                    kTyped[3].c_str(),
+                    true,
+                    "b.png",
+                    16,
+                    8,
+                    Options(4, 1, true, 16, true, false, true)},
+        // The options given are not asked; the end of input on one asked cancels.
+        CPromptCase{"endOfInputAtAnOptionCancels", WithImageOptions({}, {3, 4, true}), true,
+                    kTyped[4].c_str(), false, "proposed.png", 64, 32},
         CPromptCase{"emptyFileCancels", {}, true, "\n16x8\n", false, "proposed.png", 64, 32},
         CPromptCase{"endOfInputCancels", {"a.png", {}, {}, {}}, true, "", false, "proposed.png", 64, 32}),
     [](const testing::TestParamInfo<CPromptCase>& param) { return std::string(param.param.m_what); });

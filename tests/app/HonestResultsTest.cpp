@@ -591,7 +591,7 @@ TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)
        "cannot write " + Path("out.xyz") + ": " + formats},
       {with(to_low, {"--image", Path("out.xyz")}), 2, "cannot write " + Path("out.xyz") + ": " + formats},
       {with(to_low, {"--image", Path("out.png"), "--option", "Padding=4.5"}), 2,
-       "bad --padding 4.5: expected a whole number of pixels from 0 to 65536 or infinite"},
+       "bad Padding=4.5: expected a whole number of pixels from 0 to 65536 or infinite"},
       {with(to_low, {"--image", Path("out.png"), "--option", "Cage=Nothing"}), 2, "no cage object Nothing"},
       {{"export", m_doc, "--out", Path("out.obj")},
        2,

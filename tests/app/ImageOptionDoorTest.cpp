@@ -1,7 +1,8 @@
 // Every image option through every door that takes it: the plain verbs (bake, normalmap,
-// transfer, export), `velmora run` with the flags that answer the save-image prompt, and
-// `velmora run --option Name=value`. An option a command takes changes its output; one it does
-// not take is refused in one line with exit code 2, before any work. A dropped option fails.
+// transfer, export), `velmora run` with the flags that answer the save-image prompt,
+// `velmora run --option Name=value`, and the save-image prompt answered on a terminal. An option a command
+// takes changes its output; one it does not take is refused in one line with exit code 2, before any work. A
+// dropped option fails.
 
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/FileBytes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ struct COptionRow
 {
   const char* m_flag;  // as the verbs take it
   const char* m_value; // empty for a flag without a value
-  const char* m_named; // as run's --option takes it
+  const char* m_named; // as run's --option takes it, and (after the '=') as the prompt does
   bool m_bSixteenBits; // the effect is a 16-bit PNG, not other bytes
   bool m_bTileFiles;   // the effect is the tile's file NAME.1001.EXT in place of the file
 };
@@ -65,6 +67,7 @@ struct CCommandRow
   std::vector<std::string> m_run;     // run's arguments after DOC COMMAND, before --image
   std::vector<std::string> m_refused; // the flags the command refuses
   const char* m_extension;
+  bool m_bSeamsOff = false; // seam lines are off by default: "on" changes the output
 };
 
 class ImageOptionDoorTest : public ::testing::Test
@@ -109,8 +112,9 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
       {"ExportBakedGltf",
        {"export", m_document, "--bake-missing", "--out"},
        {"--select-all", "--answer", "Bake missing textures=Yes", "--answer", "Preview page="},
-       {"--padding", "--samples", "--sample-at", "--bits", "--dither", "--seams", "--udim"},
-       ".glb"},
+       {"--bits", "--dither", "--udim"},
+       ".glb",
+       true},
   };
   int file = 0;
   for (const CCommandRow& command : commands)
@@ -121,8 +125,7 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
       std::vector<std::string> args = command.m_verb;
       if (std::string(command.m_command) != "ExportBakedGltf") args.push_back("--image");
       args.push_back(image);
-      if (std::string(command.m_command) != "ExportBakedGltf")
-        args.insert(args.end(), size.begin(), size.end());
+      args.insert(args.end(), size.begin(), size.end());
       args.insert(args.end(), option.begin(), option.end());
       return args;
     };
@@ -132,8 +135,7 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
       args.insert(args.end(), command.m_run.begin(), command.m_run.end());
       for (const std::string& arg : {std::string("--image"), image})
         args.push_back(arg);
-      if (std::string(command.m_command) != "ExportBakedGltf")
-        args.insert(args.end(), size.begin(), size.end());
+      args.insert(args.end(), size.begin(), size.end());
       args.insert(args.end(), option.begin(), option.end());
       return args;
     };
@@ -143,20 +145,52 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
     ASSERT_EQ(plain.m_exit_code, 0) << command.m_command << ": " << plain.m_err;
     const std::string plain_bytes = ReadFileBytes(plain_path);
 
-    for (const COptionRow& option : kOptions)
+    const auto refuses = [&](const COptionRow& option)
     {
+      return std::find(command.m_refused.begin(), command.m_refused.end(), option.m_flag) !=
+             command.m_refused.end();
+    };
+    // The prompt on a terminal: the file, the size, then each option it asks in turn, Enter for
+    // all but the one answered.
+    const auto typed = [&](const std::string& image, const COptionRow* answered)
+    {
+      std::string text = image + "\n60x60\n";
+      for (const COptionRow& option : kOptions)
+        if (!refuses(option))
+          text += (answered && std::strcmp(option.m_flag, answered->m_flag) == 0
+                       ? std::string(std::strchr(answered->m_named, '=') + 1)
+                       : "") +
+                  "\n";
+      return text;
+    };
+    const auto prompt = [&](const std::string& image, const COptionRow* answered)
+    {
+      std::vector<std::string> args = {"run", m_document, command.m_command};
+      args.insert(args.end(), command.m_run.begin(), command.m_run.end());
+      return RunVelmoraOnTerminal(args, typed(image, answered), {{"VELMORA_CACHE_DIR", m_folder / "cache"}});
+    };
+    // Enter for every option asked: the plain output.
+    const std::string plain_prompted =
+        m_folder / ("prompted-" + std::to_string(file++) + command.m_extension);
+    const CProgramRun prompted = prompt(plain_prompted, nullptr);
+    ASSERT_EQ(prompted.m_exit_code, 0) << command.m_command << " prompted: " << prompted.m_err;
+    EXPECT_EQ(ReadFileBytes(plain_prompted), plain_bytes) << command.m_command << " prompted";
+
+    for (COptionRow option : kOptions)
+    {
+      if (command.m_bSeamsOff && std::string(option.m_flag) == "--seams")
+        option.m_value = "on", option.m_named = "Seams=on";
       std::vector<std::string> flag = {option.m_flag};
       if (*option.m_value) flag.push_back(option.m_value);
-      const char* door_names[] = {"the verb", "run's flags", "run --option"};
-      const bool bRefused = std::find(command.m_refused.begin(), command.m_refused.end(), option.m_flag) !=
-                            command.m_refused.end();
-      for (int d = 0; d < 3; d++)
+      const char* door_names[] = {"the verb", "run's flags", "run --option", "the prompt"};
+      const bool bRefused = refuses(option);
+      for (int d = 0; d < (bRefused ? 3 : 4); d++)
       {
         const std::string image = m_folder / ("out-" + std::to_string(file++) + command.m_extension);
         std::vector<std::string> args = d == 0   ? verb(image, flag)
                                         : d == 1 ? run(image, flag)
                                                  : run(image, {"--option", option.m_named});
-        const CProgramRun result = Velmora(args);
+        const CProgramRun result = d == 3 ? prompt(image, &option) : Velmora(args);
         const std::string where =
             std::string(command.m_command) + " " + option.m_flag + " through " + door_names[d];
         if (bRefused)
@@ -201,8 +235,10 @@ TEST_F(ImageOptionDoorTest, ABadValueIsOneLineInOneStyleWhateverTheDoor)
   {
     const CProgramRun run = Velmora(door);
     EXPECT_EQ(run.m_exit_code, 2);
-    EXPECT_EQ(run.m_err, "velmora: bad --padding 4.5: expected a whole number of pixels from 0 to 65536 or "
-                         "infinite\n");
+    // Named as it was given: the flag, or the command option.
+    const std::string given = door[0] == "run" ? "Padding=4.5" : "--padding 4.5";
+    EXPECT_EQ(run.m_err,
+              "velmora: bad " + given + ": expected a whole number of pixels from 0 to 65536 or infinite\n");
   }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,9 +17,12 @@
 
 extern char** environ;
 
-CProgramRun RunVelmora(const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd,
-                       const CProgramLimits& limits)
+namespace
+{
+// RunVelmora with `in` (open, closed here) as standard input.
+CProgramRun RunWithInput(int in, const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd,
+                         const CProgramLimits& limits)
 {
   const CTestFolder folder;
   const std::string out_path = folder / "out", err_path = folder / "err";
@@ -50,7 +54,6 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
 
   // Everything the child needs is made before the fork: after it, only calls that are safe
   // in a child of a threaded process.
-  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   CProgramRun run;
@@ -80,6 +83,36 @@ CProgramRun RunVelmora(const std::vector<std::string>& args,
     close(fd);
   run.m_out = ReadFileBytes(out_path);
   run.m_err = ReadFileBytes(err_path);
+  return run;
+}
+
+} // namespace
+
+CProgramRun RunVelmora(const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd,
+                       const CProgramLimits& limits)
+{
+  return RunWithInput(open("/dev/null", O_RDONLY | O_CLOEXEC), args, env, cwd, limits);
+}
+
+CProgramRun RunVelmoraOnTerminal(const std::vector<std::string>& args, const std::string& typed,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 unsigned int wall_seconds)
+{
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (terminal < 0 || tcgetattr(terminal, &mode) != 0) return {};
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  tcsetattr(terminal, TCSANOW, &mode);
+  // Lines wait in the terminal's input until they are read; ^D at a line's start ends the input.
+  const std::string input = typed + "\x04";
+  if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return {};
+  CProgramLimits limits;
+  limits.m_wall_seconds = wall_seconds;
+  CProgramRun run = RunWithInput(terminal, args, env, {}, limits);
+  close(master);
   return run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built `velmora` program as a user would, with standard input from /dev/null
-// (so never a terminal), and collects what it printed and its exit code.
+// (so never a terminal) or from a terminal that a user typed on, and collects what it printed
+// and its exit code.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,12 @@ struct CProgramLimits
 CProgramRun RunVelmora(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env = {},
                        const std::string& cwd = {}, const CProgramLimits& limits = {});
+
+// RunVelmora with standard input a pseudo-terminal (echo off) on which `typed` was typed before
+// the program starts, then the end of input; the wall time is held to `wall_seconds`.
+CProgramRun RunVelmoraOnTerminal(const std::vector<std::string>& args, const std::string& typed,
+                                 const std::vector<std::pair<std::string, std::string>>& env = {},
+                                 unsigned int wall_seconds = 60);
 
 // The lines of `text`, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
