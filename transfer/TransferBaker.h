@@ -52,7 +52,8 @@ struct CTransferOptions
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
-  // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
+  // pixels of one with a hit take its value), and the dither of the 8-bit image when the bake
+  // keeps unquantised values (geometry/BakeFinish.h); bits and seams are not the bake's.
   CRhinoImageOptions m_image;
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
