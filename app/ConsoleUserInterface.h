@@ -8,6 +8,7 @@
 // (--option) and otherwise keep their values. Questions and the command line's messages go
 // to `prompts`, so that standard output keeps only reports.
 
+#include "app/JsonProgress.h"
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
@@ -37,10 +38,11 @@ public:
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
-  // is drawn on. All borrowed; they must outlive this object. With `bQuiet` (--quiet) the
+  // is drawn on. `json_progress` null: none; else the meter's phases also go to it as JSON
+  // lines. All borrowed; they must outlive this object. With `bQuiet` (--quiet) the
   // commands' reports are left out; warnings are not.
   CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress,
-                        bool bQuiet = false);
+                        bool bQuiet = false, CJsonProgress* json_progress = nullptr);
   ~CConsoleUserInterface() override;
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
@@ -85,6 +87,7 @@ private:
   bool m_bQuiet;
   std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
+  CJsonProgress* m_json_progress; // borrowed; may be null
   std::string m_answered_image;
   std::string m_refused_image_option;
 };

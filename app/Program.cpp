@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/ExitCode.h"
+#include "app/JsonProgress.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 
@@ -9,7 +10,9 @@
 int CProgram::Fail(int exit_code, const std::string& message) const
 {
   // The last guard of the one-line form: a message that echoes outside bytes stays one line.
-  std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(message).c_str());
+  const std::string line = RhinoPrintableBytes(message);
+  std::fprintf(stderr, "velmora: %s\n", line.c_str());
+  if (m_json_progress) m_json_progress->ItemFailed(line);
   return exit_code;
 }
 
@@ -30,7 +33,7 @@ bool CProgram::CanAsk() const
 
 bool CProgram::ShowsProgress() const
 {
-  return !m_bQuiet && isatty(STDERR_FILENO) == 1;
+  return !m_bQuiet && !m_json_progress && isatty(STDERR_FILENO) == 1;
 }
 
 int CProgram::Finish(int code) const

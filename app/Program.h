@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <string>
 
+class CJsonProgress;
+
 class CProgram
 {
 public:
   bool m_bQuiet = false;
+  // --progress json: the items and phases as JSON lines on standard error (borrowed; null
+  // otherwise, and then the bar shows on a terminal). Fail ends the item being done as failed.
+  CJsonProgress* m_json_progress = nullptr;
   bool m_bVerbose = false;
   bool m_bStrict = false; // a warning makes a successful verb end with exit_bad_input
 
@@ -26,6 +31,7 @@ public:
 
   // Whether prompts can be answered: standard input is a terminal.
   bool CanAsk() const;
-  // Whether progress is drawn: standard error is a terminal and --quiet is off.
+  // Whether the progress bar is drawn: standard error is a terminal, --quiet is off and the
+  // progress is not JSON.
   bool ShowsProgress() const;
 };

@@ -7,6 +7,7 @@
 #include "app/HostSession.h"
 #include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
+#include "app/JsonProgress.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "app/RunRequest.h"
@@ -127,6 +128,8 @@ bool ReadRunArguments(const CRunArguments& args, CRunRequest& request, std::stri
 
 int RunCommandRequest(const CProgram& program, const CRunRequest& args)
 {
+  // The run is one item, named by its image (or template), else its document.
+  if (program.m_json_progress) program.m_json_progress->ItemStarted(args.m_image.value_or(args.m_document));
   CConsoleUserInterface::CAnswers answers;
   std::string error;
   answers.m_image_path = args.m_image;
@@ -152,7 +155,8 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
       !CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
-                           program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
+                           program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet,
+                           program.m_json_progress);
   CHostSession session(&ui);
 
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
@@ -229,6 +233,7 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
     if (!session.SaveDocument(save_path, error)) return program.Fail(exit_failed, error);
     program.Say("saved " + save_path);
   }
+  if (program.m_json_progress) program.m_json_progress->ItemDone();
   return exit_success;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/JsonProgress.h"
 #include "app/Program.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_wString.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,7 +99,8 @@ void FinishSharedCache(const CProgram& program)
     program.Note(line);
 }
 
-int Main(int argc, char** argv, CProgram& program)
+// `json_progress` receives the writer of --progress json, so that it outlives the program's last line.
+int Main(int argc, char** argv, CProgram& program, std::unique_ptr<CJsonProgress>& json_progress)
 {
   CLI::App app("velmora: bakes render materials into bitmaps through the Velmora plug-in", "velmora");
   app.footer("Exit codes: 0 success, 1 cancelled or nothing picked, 2 bad arguments or unreadable input "
@@ -120,6 +123,12 @@ int Main(int argc, char** argv, CProgram& program)
                  "VELMORA_CACHE_KEY_FILE names");
   app.add_option("--shared-cache-max", shared_cache_max,
                  "The shared cache's size limit (500M, 10G); the least recently used entries go first");
+  std::string progress = "bar";
+  app.add_option("--progress", progress,
+                 "bar: a progress bar on a terminal; json: a JSON line on standard error for each item and "
+                 "phase, started, done or failed (docs/farm.md), also with -q")
+      ->check(CLI::IsMember({"bar", "json"}))
+      ->default_str("bar");
   std::string up = "y";
   app.add_option("--up", up,
                  "The up axis of OBJ, PLY and other mesh files without one of their own when opened as "
@@ -171,6 +180,11 @@ int Main(int argc, char** argv, CProgram& program)
                  static_cast<std::size_t>(std::min(threads, tbb::info::default_concurrency())));
 
   CHostSession::s_bMeshFileYUp = up == "y";
+  if (progress == "json")
+  {
+    json_progress = std::make_unique<CJsonProgress>(stderr);
+    program.m_json_progress = json_progress.get();
+  }
 
   for (const auto& [sub, run] : runners)
     if (sub->parsed())
@@ -186,11 +200,12 @@ int Main(int argc, char** argv, CProgram& program)
 int main(int argc, char** argv)
 {
   CProgram program;
+  std::unique_ptr<CJsonProgress> json_progress;
   RhinoApp().ClearWarnings();
   // Whatever a library throws ends the run with one line, never an abort.
   try
   {
-    return Main(argc, argv, program);
+    return Main(argc, argv, program, json_progress);
   }
   catch (const std::exception& e)
   {
