@@ -9,13 +9,18 @@
 
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
+#include "app/ImageSize.h"
+#include "app/JsonProgress.h"
 #include "app/Program.h"
 #include "app/RunRequest.h"
+#include "app/ShardChoice.h"
 #include "app/Verbs.h"
+#include "app/WorkPlan.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
+#include "transfer/ImageNameTemplate.h"
 #include "transfer/NameMatching.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
@@ -52,6 +57,7 @@ struct CTransferArguments
   std::string m_save_path;
   bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
+  std::string m_shard; // "I/N" or "auto"; empty: the whole run
 };
 
 // The objects' ids, separated by commas.
@@ -127,6 +133,72 @@ std::string PrepareGroups(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answe
   return {};
 }
 
+// With --shard: the run's items (each target's maps, targets in the order given, then the
+// maps in --map's order) shared as the work plan shares them; the shard's items run one
+// command per target with its maps, each target as if alone. The worst exit code of them.
+int RunShard(const CProgram& program, const CTransferArguments& args, const std::vector<ETransferMap>& maps,
+             const CRunRequest& whole)
+{
+  if (args.m_bMatchByName)
+    return program.Fail(exit_bad_input, "--shard takes its targets from --to, not --match-by-name");
+  if (whole.m_save)
+    return program.Fail(exit_bad_input, "--shard takes no --save: every shard would write it");
+  CShardChoice shard;
+  std::string reason;
+  if (!ReadShardChoice(args.m_shard, shard, reason)) return program.Fail(exit_bad_input, reason);
+  if (!shard.m_source.empty() && !program.m_bQuiet)
+    std::fprintf(stderr, "velmora: shard %d/%d from %s\n", shard.m_index, shard.m_count,
+                 shard.m_source.c_str());
+  int width = 0, height = 0;
+  if (!ParseImageSize(args.m_size, width, height))
+    return program.Fail(exit_bad_input, "bad --size " + args.m_size +
+                                            ": expected WxH, whole numbers of pixels from 1 to 65536");
+  // Every shard refuses what the whole run refuses, its share empty or not.
+  CRhinoImageOptions image_options;
+  unsigned given = 0;
+  if (!ReadImageOptionFlags(args.m_image_flags, image_options, given, reason))
+    return program.Fail(exit_bad_input, reason);
+  std::vector<CWorkItem> items;
+  for (const std::string& target : args.m_targets)
+    for (ETransferMap map : maps)
+    {
+      const std::string name = TransferMapRow(map).m_name;
+      // The file as the template names it for the target as typed: items of one file share a shard.
+      std::string output = args.m_image;
+      if (!ExpandImageName(args.m_image, {target, name, args.m_size, std::nullopt}, output, reason))
+        return program.Fail(exit_bad_input, "bad --image " + args.m_image + ": " + reason);
+      items.push_back({target, 0, name, output, width, height, image_options.m_samples,
+                       map == ETransferMap::ambient_occlusion ? args.m_rays : 1});
+    }
+  const std::vector<int> shards = AssignShards(items, shard.m_count);
+  std::vector<CRunRequest> runs;
+  for (const std::string& target : args.m_targets)
+  {
+    std::string shard_maps;
+    for (std::size_t i = 0; i < items.size(); i++)
+      if (items[i].m_group == target && shards[i] == shard.m_index)
+        shard_maps += (shard_maps.empty() ? "" : ",") + items[i].m_map;
+    if (shard_maps.empty()) continue;
+    CRunRequest& run = runs.emplace_back(whole);
+    run.m_select = {target};
+    for (auto& [name, value] : run.m_options)
+      if (name == "Map") value = shard_maps;
+    if (!run.m_image_maps.empty())
+    {
+      run.m_image_maps.clear();
+      for (std::size_t i = 0; i < items.size(); i++)
+        if (items[i].m_group == target && shards[i] == shard.m_index)
+          run.m_image_maps.push_back(items[i].m_map);
+    }
+  }
+  if (runs.empty()) program.Note("shard " + args.m_shard + " has no items");
+  if (program.m_json_progress) program.m_json_progress->SetItemCount(static_cast<int>(runs.size()));
+  int worst = exit_success;
+  for (const CRunRequest& run : runs)
+    worst = std::max(worst, RunCommandRequest(program, run));
+  return worst;
+}
+
 int Run(const CProgram& program, const CTransferArguments& args)
 {
   if (args.m_bMatchByName && (!args.m_targets.empty() || !args.m_sources.empty()))
@@ -175,6 +247,7 @@ int Run(const CProgram& program, const CTransferArguments& args)
                        {"Cage", args.m_cage}};
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
+  if (!args.m_shard.empty()) return RunShard(program, args, maps, request);
   // The run says what was written and saved.
   return RunCommandRequest(program, request);
 }
@@ -260,5 +333,10 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
           ->expected(0, 1)
           ->type_name("[PATH]");
   verb.add_flag("--force", args->m_bForce, "With --save, replace a document file that is read-only");
+  verb.add_option(
+          "--shard", args->m_shard,
+          "Do one share of the targets' maps: I/N (I from 0 to N - 1) or auto (a Slurm or Grid "
+          "Engine task array's variables); the N shards together write the whole run's files, each once")
+      ->type_name("I/N|auto");
   return [args](const CProgram& program) { return Run(program, *args); };
 }

@@ -3,16 +3,21 @@
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/TestFolder.h"
 
+#include "tests/support/FileBytes.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace
 {
 const std::string kTransferExample = VELMORA_SOURCE_DIR "/examples/transfer.velmora";
+const std::string kAllMaps = "normal-object,normal-tangent,appearance,ambient-occlusion,height";
 
 // The JSON lines of standard error, parsed; the other lines (messages) left out.
 std::vector<nlohmann::json> ProgressLines(const std::string& err)
@@ -61,5 +66,80 @@ TEST(ProgressJsonTest, ATransferSaysItsItemAndPhasesAndAFailureItsReason)
   EXPECT_EQ(failed_lines.back()["state"], "failed");
   const std::string reason = failed_lines.back()["reason"];
   EXPECT_NE(failed.m_err.find("velmora: " + reason + "\n"), std::string::npos) << failed.m_err;
+}
+
+// For N shards (one, some, more than items), each into its own folder: every file of the
+// whole run is written by exactly one shard, byte for byte, and nothing else is written.
+TEST(ShardTest, TheShardsTogetherWriteTheWholeRunsFilesEachOnce)
+{
+  CTestFolder folder;
+  const std::vector<std::string> transfer = {
+      "transfer", kTransferExample, "--to",  "Low",    "--from", "Detailed", "--map",
+      kAllMaps,   "--size",         "32x16", "--rays", "4",      "-q"};
+  auto run = [&](const std::string& out, std::vector<std::string> more)
+  {
+    std::filesystem::create_directories(std::filesystem::path(folder / "") / out);
+    std::vector<std::string> args = transfer;
+    args.insert(args.end(), {"--image", folder / (out + "/{object}-{map}.png")});
+    args.insert(args.end(), more.begin(), more.end());
+    const CProgramRun result = RunVelmora(args, {{"VELMORA_CACHE_DIR", folder / "cache"}});
+    EXPECT_EQ(result.m_exit_code, 0) << out << ": " << result.m_err;
+  };
+  run("whole", {});
+  std::map<std::string, std::string> whole;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "whole"))
+    whole[entry.path().filename()] = ReadFileBytes(entry.path());
+  ASSERT_EQ(whole.size(), 5u);
+  for (int n : {1, 2, 3, 7})
+  {
+    SCOPED_TRACE(std::to_string(n) + " shards");
+    std::map<std::string, int> written;
+    for (int i = 0; i < n; i++)
+    {
+      const std::string out = std::to_string(n) + "-" + std::to_string(i);
+      run(out, {"--shard", std::to_string(i) + "/" + std::to_string(n)});
+      for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder / "") / out))
+      {
+        written[entry.path().filename()]++;
+        EXPECT_EQ(ReadFileBytes(entry.path()), whole[entry.path().filename()]) << entry.path();
+      }
+    }
+    ASSERT_EQ(written.size(), whole.size());
+    for (const auto& [name, count] : written)
+      EXPECT_EQ(count, 1) << name;
+  }
+}
+
+TEST(ShardTest, RefusesAShardOutOfRangeOrUnsetBeforeAnyWork)
+{
+  CTestFolder folder;
+  struct CCase
+  {
+    std::vector<std::string> m_more;
+    std::vector<std::pair<std::string, std::string>> m_env;
+    const char* m_said;
+  };
+  const CCase cases[] = {
+      {{"--shard", "2/2"}, {}, "bad --shard 2/2"},
+      {{"--shard", "auto"}, {{"SLURM_ARRAY_TASK_ID", ""}, {"SGE_TASK_ID", ""}}, "no task array's variables"},
+      {{"--shard", "auto"},
+       {{"SLURM_ARRAY_TASK_ID", "9"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
+       "task 9 is outside"},
+      {{"--shard", "0/2", "--save"}, {}, "--shard takes no --save"},
+  };
+  for (const CCase& c : cases)
+  {
+    std::vector<std::string> args = {"transfer", kTransferExample, "--to",    "Low",
+                                     "--from",   "Detailed",       "--map",   "appearance",
+                                     "--size",   "32x16",          "--image", folder / "a.png"};
+    args.insert(args.end(), c.m_more.begin(), c.m_more.end());
+    std::vector<std::pair<std::string, std::string>> env = c.m_env;
+    env.emplace_back("VELMORA_CACHE_DIR", folder / "cache");
+    const CProgramRun run = RunVelmora(args, env);
+    EXPECT_EQ(run.m_exit_code, 2) << c.m_said;
+    EXPECT_EQ(Lines(run.m_err).size(), 1u) << run.m_err;
+    EXPECT_NE(run.m_err.find(c.m_said), std::string::npos) << run.m_err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.png"));
+  }
 }
 } // namespace
