@@ -146,7 +146,8 @@ int RunShard(const CProgram& program, const CTransferArguments& args, const std:
   CShardChoice shard;
   std::string reason;
   if (!ReadShardChoice(args.m_shard, shard, reason)) return program.Fail(exit_bad_input, reason);
-  if (!shard.m_source.empty() && !program.m_bQuiet)
+  if (!shard.m_source.empty()) // said even with -q: a task's log shows which share it did
+
     std::fprintf(stderr, "velmora: shard %d/%d from %s\n", shard.m_index, shard.m_count,
                  shard.m_source.c_str());
   int width = 0, height = 0;
