@@ -14,6 +14,7 @@
 #include "plugin/ObjectMaterialImage.h"
 #include "plugin/UdimTileRun.h"
 
+#include <chrono>
 #include <string>
 
 namespace
@@ -60,6 +61,7 @@ std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, in
   const bool bPng = CRhinoDib::IsPngOutput(file);
   const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
   const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
+  const auto start = std::chrono::steady_clock::now();
   CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
   CDiffuseTextureBaker baker(width, height, options.m_bSeams, &object);
   baker.SetImageOptions(options);
@@ -86,6 +88,8 @@ std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, in
   }
   progress.Done();
   covered = baker.CoveredPixels();
+  ReportWrittenImage(object, file, "diffuse", width, height, options, covered, -1,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return {};
 }
 } // namespace
