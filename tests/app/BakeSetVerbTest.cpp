@@ -244,6 +244,19 @@ TEST_F(BakeSetVerbTest, JsonIsOneObjectOnStandardOutputListingWhatWasWritten)
   EXPECT_EQ(failed["exit_code"], 2);
   EXPECT_EQ(failed["error"], "no object named Nobody in parts.velmora");
   EXPECT_EQ(Lines(bad.m_err).size(), 1u);
+  // info's record holds the document's facts; export's lists its glTF file.
+  const CProgramRun info = Velmora({"info", "parts.velmora", "--json"});
+  ASSERT_EQ(info.m_exit_code, 0) << info.m_err;
+  const nlohmann::json facts = nlohmann::json::parse(info.m_out);
+  ASSERT_EQ(facts["objects"].size(), 6u);
+  EXPECT_EQ(facts["objects"][1]["name"], "Body_high");
+  EXPECT_EQ(facts["objects"][1]["faces"], 32768);
+  const CProgramRun exported = Velmora({"export", "parts.velmora", "--out", "a.glb", "--bake-missing", "--json"});
+  ASSERT_EQ(exported.m_exit_code, 0) << exported.m_err;
+  const nlohmann::json files = nlohmann::json::parse(exported.m_out)["outputs"];
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["path"], "a.glb");
+  EXPECT_EQ(files[0]["format"], "glb");
   // Verbs without a record refuse it.
   EXPECT_EQ(Velmora({"render", "parts.velmora", "--image", "r.png", "--json"}).m_exit_code, 2);
 }
