@@ -2,6 +2,7 @@
 
 #include "app/ExitCode.h"
 #include "app/JsonProgress.h"
+#include "app/RunReport.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 
@@ -13,6 +14,7 @@ int CProgram::Fail(int exit_code, const std::string& message) const
   const std::string line = RhinoPrintableBytes(message);
   std::fprintf(stderr, "velmora: %s\n", line.c_str());
   if (m_json_progress) m_json_progress->ItemFailed(line);
+  if (m_report) m_report->Failed(line);
   return exit_code;
 }
 
@@ -23,7 +25,7 @@ void CProgram::Note(const std::string& message) const
 
 void CProgram::Say(const std::string& message) const
 {
-  if (!m_bQuiet) std::printf("%s\n", message.c_str());
+  if (!m_bQuiet) std::fprintf(m_bJson ? stderr : stdout, "%s\n", message.c_str());
 }
 
 bool CProgram::CanAsk() const
