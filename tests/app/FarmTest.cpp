@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,5 +142,118 @@ TEST(ShardTest, RefusesAShardOutOfRangeOrUnsetBeforeAnyWork)
     EXPECT_NE(run.m_err.find(c.m_said), std::string::npos) << run.m_err;
     EXPECT_FALSE(std::filesystem::exists(folder / "a.png"));
   }
+}
+// A set of three name-matched pairs (three maps each) and one bake entry: ten images.
+class BakeSetFarmTest : public testing::Test
+{
+protected:
+  BakeSetFarmTest()
+  {
+    std::ofstream(m_folder / "set.json")
+        << R"({"version": 1, "document": ")" VELMORA_SOURCE_DIR R"(/examples/parts.velmora",
+ "defaults": {"size": "64x32", "maps": ["normal-tangent", "ambient-occlusion", "height"], "rays": 8,
+              "occluders": "all", "image": "out/{object}_{map}.png"},
+ "match_by_name": true, "bake": [{"objects": ["Lid_high"]}]})";
+  }
+
+  CProgramRun BakeSet(const std::string& out_dir, std::vector<std::string> more)
+  {
+    std::vector<std::string> args = {"bake-set", m_folder / "set.json", "--out-dir", Path(out_dir)};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder / "cache"}});
+  }
+
+  std::string Path(const std::string& name) { return (std::filesystem::path(m_folder / "") / name).string(); }
+
+  // The files under `out_dir`/out by name.
+  std::map<std::string, std::string> Files(const std::string& out_dir)
+  {
+    std::map<std::string, std::string> files;
+    if (std::filesystem::exists(Path(out_dir) + "/out"))
+      for (const auto& entry : std::filesystem::directory_iterator(Path(out_dir) + "/out"))
+        files[entry.path().filename()] = ReadFileBytes(entry.path());
+    return files;
+  }
+
+  CTestFolder m_folder;
+};
+
+// For N shards (one, some, more than the images), each into its own folder: every file of the
+// unsharded set is written by exactly one shard, byte for byte, the one --plan names.
+TEST_F(BakeSetFarmTest, TheShardsTogetherWriteTheSetsFilesEachOnceWhereThePlanSays)
+{
+  const CProgramRun whole = BakeSet("whole", {"-q"});
+  ASSERT_EQ(whole.m_exit_code, 0) << whole.m_err;
+  const std::map<std::string, std::string> expected = Files("whole");
+  ASSERT_EQ(expected.size(), 10u);
+  for (int n : {1, 2, 3, 13})
+  {
+    SCOPED_TRACE(std::to_string(n) + " shards");
+    const std::string shards = "0/" + std::to_string(n);
+    const CProgramRun plan = BakeSet("plan", {"--plan", "--shard", shards, "--json"});
+    ASSERT_EQ(plan.m_exit_code, 0) << plan.m_err;
+    std::map<std::string, int> planned; // file name: shard
+    const nlohmann::json record = nlohmann::json::parse(plan.m_out);
+    for (const nlohmann::json& item : record["plan"])
+      planned[std::filesystem::path(item["path"].get<std::string>()).filename()] = item["shard"];
+    ASSERT_EQ(planned.size(), expected.size());
+    std::map<std::string, int> written;
+    for (int i = 0; i < n; i++)
+    {
+      const std::string out = "shard" + std::to_string(n) + "-" + std::to_string(i);
+      const CProgramRun run = BakeSet(out, {"-q", "--shard", std::to_string(i) + "/" + std::to_string(n)});
+      ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+      for (const auto& [name, bytes] : Files(out))
+      {
+        written[name]++;
+        EXPECT_EQ(bytes, expected.at(name)) << name;
+        EXPECT_EQ(planned[name], i) << name;
+      }
+    }
+    EXPECT_EQ(written.size(), expected.size());
+    for (const auto& [name, count] : written)
+      EXPECT_EQ(count, 1) << name;
+  }
+}
+
+// The gather step: all there is exit 0; each file missing, cut short, of another size or
+// not an image is named in one line, exit 3.
+TEST_F(BakeSetFarmTest, TheReportNamesEachMissingOrWrongFile)
+{
+  ASSERT_EQ(BakeSet("set", {"-q"}).m_exit_code, 0);
+  const CProgramRun good = BakeSet("set", {"--report"});
+  EXPECT_EQ(good.m_exit_code, 0) << good.m_err;
+  EXPECT_NE(good.m_out.find("all 10 files are there"), std::string::npos) << good.m_out;
+
+  const std::string out = Path("set") + "/out/";
+  std::filesystem::remove(out + "Body_low_height.png");
+  const std::string cut = ReadFileBytes(out + "Lid_low_height.png");
+  std::ofstream(out + "Lid_low_height.png", std::ios::binary) << cut.substr(0, cut.size() / 2);
+  std::ofstream(out + "Lid_high_diffuse.png") << "not an image";
+  // Another size and another depth in a whole file's header (its checksum is not read).
+  auto rewrite = [&](const std::string& name, std::size_t at, char value)
+  {
+    std::string bytes = ReadFileBytes(out + name);
+    bytes[at] = value;
+    std::ofstream(out + name, std::ios::binary) << bytes;
+  };
+  rewrite("Handle_low_normal-tangent.png", 23, 16);  // IHDR height 32 -> 16
+  rewrite("Body_low_ambient-occlusion.png", 24, 16); // bit depth 8 -> 16
+
+  const CProgramRun bad = BakeSet("set", {"--report", "--json"});
+  EXPECT_EQ(bad.m_exit_code, 3);
+  const std::vector<std::string> lines = Lines(bad.m_err);
+  const std::vector<std::string> said = {
+      "Body_low_height.png: missing", "Lid_low_height.png: cut short (no IEND chunk)",
+      "Lid_high_diffuse.png: not a PNG file", "Handle_low_normal-tangent.png: 64x16, expected 64x32",
+      "Body_low_ambient-occlusion.png: 16 bits a channel, expected 8"};
+  EXPECT_EQ(lines.size(), said.size()) << bad.m_err;
+  for (const std::string& reason : said)
+    EXPECT_NE(bad.m_err.find(reason + "\n"), std::string::npos) << reason << "\n" << bad.m_err;
+  const nlohmann::json record = nlohmann::json::parse(bad.m_out);
+  int ok = 0;
+  for (const nlohmann::json& file : record["report"])
+    ok += file["status"] == "ok";
+  EXPECT_EQ(ok, 5);
 }
 } // namespace
