@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -124,9 +123,10 @@ std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std:
   return {};
 }
 
-// The recipe's whole set checked against its document before any work; the missing output
-// folders made once it passes. With `plan`, the set planned for its shards (`shard_count`), and
-// nothing made when `bWrites` is off. Exit code and reason on refusal.
+// The recipe's whole set checked against its document before any work, its outputs as every
+// run's are (a missing folder is refused, not made). With `plan`, the set planned for its shards
+// (`shard_count`); the outputs are not checked when `bWrites` is off. The exit code; the reason
+// said on refusal.
 int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRecipe& recipe,
              CBakeSetPlan* plan = nullptr, int shard_count = 1, bool bWrites = true)
 {
@@ -140,14 +140,6 @@ int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRe
   if (plan && !PlanBakeSet(*doc, recipe, shard_count, *plan, error))
     return program.Fail(exit_bad_input, recipe_path + ": " + error);
   if (!bWrites) return exit_success;
-  // The folders below the output folder that the names ask for.
-  for (const std::string& file : files)
-  {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    std::error_code code;
-    if (!folder.empty() && !std::filesystem::exists(folder, code))
-      std::filesystem::create_directories(folder, code);
-  }
   std::vector<CRunOutput> outputs;
   for (const std::string& file : files)
     outputs.push_back({file});

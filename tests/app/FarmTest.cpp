@@ -156,8 +156,10 @@ protected:
  "match_by_name": true, "bake": [{"objects": ["Lid_high"]}]})";
   }
 
+  // The set with its outputs under `out_dir` (made, with its out/ folder).
   CProgramRun BakeSet(const std::string& out_dir, std::vector<std::string> more)
   {
+    std::filesystem::create_directories(Path(out_dir) + "/out");
     std::vector<std::string> args = {"bake-set", m_folder / "set.json", "--out-dir", Path(out_dir)};
     args.insert(args.end(), more.begin(), more.end());
     return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_folder / "cache"}});
