@@ -1,10 +1,13 @@
-// velmora bake-set RECIPE.json [--out-dir DIR] [--allow-outside] [--stop-on-error]: runs a
+// velmora bake-set RECIPE.json [--out-dir DIR] [--allow-outside] [--stop-on-error]
+// [--shard I/N|auto] [--plan | --report]: runs a
 // recipe's items (app/BakeSetRecipe.h) one after another, each as the verb it stands for
 // (`transfer` for a group and for the pairs matched by name, `bake` for an object), so that
 // each writes the bytes that verb writes. Everything is checked before any work: the recipe,
 // the objects it names in the document, and every file the set writes (none twice, none over
 // an input). A failed item does not stop the others unless --stop-on-error; the exit code is
 // the worst of them. A table of targets x maps ends the run on standard error (not with -q).
+// With --shard it runs only its share of the set's images (app/BakeSetPlan.h); --plan prints
+// the plan and --report checks the set's files, neither bakes.
 
 #include "app/BakeSetPlan.h"
 #include "app/BakeSetRecipe.h"

@@ -1,11 +1,11 @@
 // velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
-// [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
-// targets pre-selected, the sources answering the second pick, the rest the command's options and the
-// save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found once
-// the document is open, and each target's own sources reach the command as its Groups option. The
-// values are checked here first, so that a bad one is a bad argument.
+// [--save [PATH]] [--force] [--shard I/N|auto]: the plug-in's TransferTextures command, run as `velmora run`
+// runs it (the targets pre-selected, the sources answering the second pick, the rest the command's options
+// and the save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found
+// once the document is open, and each target's own sources reach the command as its Groups option. The values
+// are checked here first, so that a bad one is a bad argument.
 
 #include "app/BakeSetPlan.h"
 #include "app/CommandLine.h"
