@@ -3,6 +3,7 @@
 #include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
 #include "host/opennurbs/ON_Uuid.h"
+#include "host/opennurbs/ON_wString.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 
@@ -38,9 +39,10 @@ bool CountFits(int count, int min, int max)
 } // namespace
 
 CConsoleUserInterface::CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts,
-                                             std::FILE* progress, bool bQuiet)
+                                             std::FILE* progress, bool bQuiet, CJsonProgress* json_progress)
     : m_answers(std::move(answers)), m_in(in), m_prompts(prompts), m_bQuiet(bQuiet),
-      m_progress(progress ? std::make_unique<CProgressBar>(progress) : nullptr)
+      m_progress(progress ? std::make_unique<CProgressBar>(progress) : nullptr),
+      m_json_progress(json_progress)
 {
 }
 
@@ -230,7 +232,13 @@ void CConsoleUserInterface::Print(const wchar_t* line)
 
 void CConsoleUserInterface::PrintWarning(const wchar_t* line)
 {
+  m_warnings.push_back(ON_wString(line).ToUtf8());
   WriteLine(line);
+}
+
+void CConsoleUserInterface::ImageWritten(const CRhinoWrittenImage& image)
+{
+  m_written.push_back(image);
 }
 
 void CConsoleUserInterface::WriteLine(const wchar_t* line)
@@ -242,19 +250,23 @@ void CConsoleUserInterface::WriteLine(const wchar_t* line)
 void CConsoleUserInterface::ProgressStart(int lower, int upper, const wchar_t* label)
 {
   if (m_progress) m_progress->Start(lower, upper, label);
+  if (m_json_progress) m_json_progress->MeterStart(lower, upper, label ? ON_Utf8FromWide(label) : "");
 }
 
 void CConsoleUserInterface::ProgressPos(int pos)
 {
   if (m_progress) m_progress->Pos(pos);
+  if (m_json_progress) m_json_progress->MeterPos(pos);
 }
 
 void CConsoleUserInterface::ProgressEnd()
 {
   if (m_progress) m_progress->End();
+  if (m_json_progress) m_json_progress->MeterEnd();
 }
 
 void CConsoleUserInterface::ProgressLabel(const wchar_t* label)
 {
   if (m_progress) m_progress->SetLabel(label);
+  if (m_json_progress) m_json_progress->MeterLabel(label ? ON_Utf8FromWide(label) : "");
 }

@@ -9,6 +9,7 @@
 // (--option) and otherwise keep their values. Questions and the command line's messages go
 // to `prompts`, so that standard output keeps only reports.
 
+#include "app/JsonProgress.h"
 #include "app/ProgressBar.h"
 #include "host/rhino/IRhinoUserInterface.h"
 
@@ -38,10 +39,11 @@ public:
   };
 
   // `in` null: nobody to ask. `progress` null: no progress meter; else the stream the bar
-  // is drawn on. All borrowed; they must outlive this object. With `bQuiet` (--quiet) the
+  // is drawn on. `json_progress` null: none; else the meter's phases also go to it as JSON
+  // lines. All borrowed; they must outlive this object. With `bQuiet` (--quiet) the
   // commands' reports are left out; warnings are not.
   CConsoleUserInterface(CAnswers answers, std::istream* in, std::ostream& prompts, std::FILE* progress,
-                        bool bQuiet = false);
+                        bool bQuiet = false, CJsonProgress* json_progress = nullptr);
   ~CConsoleUserInterface() override;
 
   CRhinoGet::result PickObjects(CRhinoDoc& doc, const wchar_t* prompt, int min, int max,
@@ -57,6 +59,8 @@ public:
   // On `prompts`, one line; a report is left out when quiet.
   void Print(const wchar_t* line) override;
   void PrintWarning(const wchar_t* line) override;
+  // Kept, in the order told (WrittenImages).
+  void ImageWritten(const CRhinoWrittenImage& image) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
@@ -74,6 +78,10 @@ public:
   // while it has not been answered.
   const std::string& AnsweredImagePath() const { return m_answered_image; }
 
+  // The image files the commands wrote, and the warnings' lines ("warning: TEXT"), in order.
+  const std::vector<CRhinoWrittenImage>& WrittenImages() const { return m_written; }
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
+
 private:
   // One line on `prompts`, below the bar.
   void WriteLine(const wchar_t* line);
@@ -86,6 +94,9 @@ private:
   bool m_bQuiet;
   std::size_t m_next_pick = 0; // the next of m_answers.m_picks
   std::unique_ptr<CProgressBar> m_progress;
+  CJsonProgress* m_json_progress; // borrowed; may be null
   std::string m_answered_image;
   std::string m_refused_image_option;
+  std::vector<CRhinoWrittenImage> m_written;
+  std::vector<std::string> m_warnings;
 };

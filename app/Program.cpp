@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
 #include "app/ExitCode.h"
+#include "app/JsonProgress.h"
+#include "app/RunReport.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 
@@ -9,7 +11,10 @@
 int CProgram::Fail(int exit_code, const std::string& message) const
 {
   // The last guard of the one-line form: a message that echoes outside bytes stays one line.
-  std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(message).c_str());
+  const std::string line = RhinoPrintableBytes(message);
+  std::fprintf(stderr, "velmora: %s\n", line.c_str());
+  if (m_json_progress) m_json_progress->ItemFailed(line);
+  if (m_report) m_report->Failed(line);
   return exit_code;
 }
 
@@ -20,7 +25,7 @@ void CProgram::Note(const std::string& message) const
 
 void CProgram::Say(const std::string& message) const
 {
-  if (!m_bQuiet) std::printf("%s\n", message.c_str());
+  if (!m_bQuiet) std::fprintf(m_bJson ? stderr : stdout, "%s\n", message.c_str());
 }
 
 bool CProgram::CanAsk() const
@@ -30,7 +35,7 @@ bool CProgram::CanAsk() const
 
 bool CProgram::ShowsProgress() const
 {
-  return !m_bQuiet && isatty(STDERR_FILENO) == 1;
+  return !m_bQuiet && !m_json_progress && isatty(STDERR_FILENO) == 1;
 }
 
 int CProgram::Finish(int code) const

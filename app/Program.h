@@ -1,15 +1,26 @@
 #pragma once
 // What every verb shares: the --quiet and --verbose choice and the program's messages.
 // Errors are one line on standard error ("velmora: cannot open a.velmora: ..."); notes go
-// to standard error only with --verbose; reports go to standard output.
+// to standard error only with --verbose; reports go to standard output, or to standard error
+// with --json, whose record alone goes to standard output.
 
 #include <cstdio>
 #include <string>
+
+class CJsonProgress;
+class CRunReport;
 
 class CProgram
 {
 public:
   bool m_bQuiet = false;
+  // --progress json: the items and phases as JSON lines on standard error (borrowed; null
+  // otherwise, and then the bar shows on a terminal). Fail ends the item being done as failed.
+  CJsonProgress* m_json_progress = nullptr;
+  bool m_bJson = false; // the run's record is printed as JSON on standard output at the end
+  // The run's record (borrowed; null: none kept): Fail records its reasons there, and the
+  // verbs what they wrote.
+  CRunReport* m_report = nullptr;
   bool m_bVerbose = false;
   bool m_bStrict = false; // a warning makes a successful verb end with exit_bad_input
 
@@ -21,11 +32,12 @@ public:
   int Fail(int exit_code, const std::string& message) const;
   // A note for --verbose.
   void Note(const std::string& message) const;
-  // A short result for the user, left out with --quiet.
+  // A short result for the user, left out with --quiet (on standard error with --json).
   void Say(const std::string& message) const;
 
   // Whether prompts can be answered: standard input is a terminal.
   bool CanAsk() const;
-  // Whether progress is drawn: standard error is a terminal and --quiet is off.
+  // Whether the progress bar is drawn: standard error is a terminal, --quiet is off and the
+  // progress is not JSON.
   bool ShowsProgress() const;
 };

@@ -7,8 +7,10 @@
 #include "app/HostSession.h"
 #include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
+#include "app/JsonProgress.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
+#include "app/RunReport.h"
 #include "app/RunRequest.h"
 #include "app/Verbs.h"
 #include "host/rhino/CRhinoApp.h"
@@ -127,6 +129,8 @@ bool ReadRunArguments(const CRunArguments& args, CRunRequest& request, std::stri
 
 int RunCommandRequest(const CProgram& program, const CRunRequest& args)
 {
+  // The run is one item, named by its image (or template), else its document.
+  if (program.m_json_progress) program.m_json_progress->ItemStarted(args.m_image.value_or(args.m_document));
   CConsoleUserInterface::CAnswers answers;
   std::string error;
   answers.m_image_path = args.m_image;
@@ -152,7 +156,18 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
       !CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error))
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
-                           program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
+                           program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet,
+                           program.m_json_progress);
+  // What the command wrote and warned of goes into the run's record, however the run ends.
+  struct CRecordOnExit
+  {
+    const CProgram& m_program;
+    const CConsoleUserInterface& m_ui;
+    ~CRecordOnExit()
+    {
+      if (m_program.m_report) m_program.m_report->Add(m_ui.WrittenImages(), m_ui.Warnings());
+    }
+  } record{program, ui};
   CHostSession session(&ui);
 
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
@@ -229,6 +244,7 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
     if (!session.SaveDocument(save_path, error)) return program.Fail(exit_failed, error);
     program.Say("saved " + save_path);
   }
+  if (program.m_json_progress) program.m_json_progress->ItemDone();
   return exit_success;
 }
 

@@ -1,16 +1,21 @@
 // velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
-// [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
-// targets pre-selected, the sources answering the second pick, the rest the command's options and the
-// save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found once
-// the document is open, and each target's own sources reach the command as its Groups option. The
-// values are checked here first, so that a bad one is a bad argument.
+// [--save [PATH]] [--force] [--shard I/N|auto]: the plug-in's TransferTextures command, run as `velmora run`
+// runs it (the targets pre-selected, the sources answering the second pick, the rest the command's options
+// and the save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found
+// once the document is open, and each target's own sources reach the command as its Groups option. The values
+// are checked here first, so that a bad one is a bad argument.
 
+#include "app/BakeSetPlan.h"
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
+#include "app/HostSession.h"
+#include "app/JsonProgress.h"
 #include "app/Program.h"
 #include "app/RunRequest.h"
+#include "app/ShardChoice.h"
+#include "app/TransferRequest.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoApp.h"
@@ -30,28 +35,13 @@
 
 namespace
 {
-struct CTransferArguments
+struct CTransferVerbArguments
 {
-  std::string m_document;
-  std::vector<std::string> m_targets;
-  std::vector<std::string> m_sources;
-  std::string m_map;
-  std::string m_image;
-  std::string m_size;
-  std::string m_front = "auto";
-  std::string m_rear = "auto";
-  std::string m_normal_y = "up";
-  int m_rays = kDefaultOcclusionRays;
-  std::string m_ao_distance = "auto";
-  std::string m_cage = "none";
-  bool m_bMatchByName = false;
-  std::string m_low_suffix = "_low";
-  std::string m_high_suffix = "_high";
-  std::vector<std::string> m_occluders; // "all", or object names or ids
-  CImageOptionFlags m_image_flags;
+  CTransferArguments m_transfer;
   std::string m_save_path;
   bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
+  std::string m_shard; // "I/N" or "auto"; empty: the whole run
 };
 
 // The objects' ids, separated by commas.
@@ -127,29 +117,43 @@ std::string PrepareGroups(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answe
   return {};
 }
 
-int Run(const CProgram& program, const CTransferArguments& args)
+} // namespace
+
+bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, std::string& reason)
 {
   if (args.m_bMatchByName && (!args.m_targets.empty() || !args.m_sources.empty()))
-    return program.Fail(exit_bad_input, "--match-by-name takes no --to or --from: it finds them by name");
+  {
+    reason = "--match-by-name takes no --to or --from: it finds them by name";
+    return false;
+  }
   if (!args.m_bMatchByName && (args.m_targets.empty() || args.m_sources.empty()))
-    return program.Fail(exit_bad_input, "transfer needs --to and --from, or --match-by-name");
+  {
+    reason = "transfer needs --to and --from, or --match-by-name";
+    return false;
+  }
   if (args.m_bMatchByName &&
       (args.m_low_suffix.empty() || args.m_high_suffix.empty() || args.m_low_suffix == args.m_high_suffix))
-    return program.Fail(exit_bad_input, "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " +
-                                            args.m_high_suffix + ": expected two different suffixes");
+  {
+    reason = "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " + args.m_high_suffix +
+             ": expected two different suffixes";
+    return false;
+  }
   std::vector<ETransferMap> maps;
-  if (std::string reason; !ReadTransferMapList(args.m_map, maps, reason))
+  if (!ReadTransferMapList(args.m_map, maps, reason))
   {
     for (std::size_t start = 0, comma = 0; start <= args.m_map.size(); start = comma + 1)
     {
       comma = std::min(args.m_map.find(',', start), args.m_map.size());
       const std::string name = args.m_map.substr(start, comma - start);
       if (!FindTransferMap(name))
-        return program.Fail(exit_bad_input, "bad --map " + name + ": expected one of " + TransferMapNames());
+      {
+        reason = "bad --map " + name + ": expected one of " + TransferMapNames();
+        return false;
+      }
     }
-    return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + reason);
+    reason = "bad --map " + args.m_map + ": " + reason;
+    return false;
   }
-  CRunRequest request;
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
   request.m_select = args.m_targets;
@@ -166,13 +170,55 @@ int Run(const CProgram& program, const CTransferArguments& args)
       args.m_image.find_first_of("{}") != std::string::npos)
     for (ETransferMap map : maps)
       request.m_image_maps.push_back(TransferMapRow(map).m_name);
-  request.m_options = {{"Map", args.m_map},
-                       {"Front", args.m_front},
-                       {"Rear", args.m_rear},
-                       {"NormalY", args.m_normal_y},
-                       {"Rays", std::to_string(args.m_rays)},
-                       {"AoDistance", args.m_ao_distance},
+  request.m_options = {{"Map", args.m_map},   {"Front", args.m_front},
+                       {"Rear", args.m_rear}, {"NormalY", args.m_normal_y},
+                       {"Rays", args.m_rays}, {"AoDistance", args.m_ao_distance},
                        {"Cage", args.m_cage}};
+  return true;
+}
+
+namespace
+{
+// With --shard: the run planned as a set of one item (app/BakeSetPlan.h: each target's maps,
+// targets as given or as matched, then maps in --map's order); the shard's share runs one
+// command per target with its maps, each target as if alone. The worst exit code of them.
+int RunShard(const CProgram& program, const CTransferVerbArguments& args)
+{
+  if (args.m_save_option->count() > 0)
+    return program.Fail(exit_bad_input, "--shard takes no --save: every shard would write it");
+  CShardChoice shard;
+  std::string reason;
+  if (!ReadShardChoice(args.m_shard, shard, reason)) return program.Fail(exit_bad_input, reason);
+  if (!shard.m_source.empty()) // said even with -q: a task's log shows which share it did
+    std::fprintf(stderr, "velmora: shard %d/%d from %s\n", shard.m_index, shard.m_count,
+                 shard.m_source.c_str());
+  const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(args.m_transfer.m_document, reason);
+  if (!doc) return program.Fail(exit_bad_input, reason);
+  CBakeSetRecipe recipe{args.m_transfer.m_document, {}};
+  recipe.m_items.push_back({CBakeSetItem::EKind::transfer, "transfer", "transfer", args.m_transfer, {}});
+  CBakeSetPlan plan;
+  if (!PlanBakeSet(*doc, recipe, shard.m_count, plan, reason)) return program.Fail(exit_bad_input, reason);
+  const std::vector<CBakeSetItem> items = ShardItems(plan, shard.m_index);
+  if (items.empty()) program.Note("shard " + args.m_shard + " has no items");
+  if (program.m_json_progress) program.m_json_progress->SetItemCount(static_cast<int>(items.size()));
+  int worst = exit_success;
+  for (const CBakeSetItem& item : items)
+  {
+    CRunRequest request;
+    const int code = MakeTransferRequest(item.m_transfer, request, reason)
+                         ? RunCommandRequest(program, request)
+                         : program.Fail(exit_bad_input, reason);
+    worst = std::max(worst, code);
+  }
+  return worst;
+}
+
+int Run(const CProgram& program, const CTransferVerbArguments& args)
+{
+  CRunRequest request;
+  if (std::string reason; !MakeTransferRequest(args.m_transfer, request, reason))
+    return program.Fail(exit_bad_input, reason);
+  if (!args.m_shard.empty()) return RunShard(program, args);
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
   // The run says what was written and saved.
@@ -200,65 +246,71 @@ const CLI::Validator kDistance(
 
 CVerbRunner DefineTransferVerb(CLI::App& verb)
 {
-  auto args = std::make_shared<CTransferArguments>();
-  verb.add_option("DOC", args->m_document, "The document file")->required();
-  verb.add_option("--to", args->m_targets,
+  auto args = std::make_shared<CTransferVerbArguments>();
+  CTransferArguments& transfer = args->m_transfer;
+  verb.add_option("DOC", transfer.m_document, "The document file")->required();
+  verb.add_option("--to", transfer.m_targets,
                   "A target object (name or id): its texture space receives the maps (repeatable; each "
                   "target baked as if alone)")
       ->type_name("LOW")
       ->allow_extra_args(false);
-  verb.add_option("--from", args->m_sources, "A source object (name or id) the rays hit (repeatable)")
+  verb.add_option("--from", transfer.m_sources, "A source object (name or id) the rays hit (repeatable)")
       ->type_name("HIGH")
       ->allow_extra_args(false);
-  verb.add_flag("--match-by-name", args->m_bMatchByName,
+  verb.add_flag("--match-by-name", transfer.m_bMatchByName,
                 "Bake every object named X_low from its sources X_high, X_high.001, ... (exact names); each "
                 "target's rays see only its own sources");
-  verb.add_option("--low-suffix", args->m_low_suffix, "With --match-by-name, the targets' suffix")
+  verb.add_option("--low-suffix", transfer.m_low_suffix, "With --match-by-name, the targets' suffix")
       ->capture_default_str();
-  verb.add_option("--high-suffix", args->m_high_suffix,
+  verb.add_option("--high-suffix", transfer.m_high_suffix,
                   "With --match-by-name, the sources' suffix (then optionally .NNN)")
       ->capture_default_str();
-  verb.add_option("--occluders", args->m_occluders,
+  verb.add_option("--occluders", transfer.m_occluders,
                   "What ambient-occlusion rays meet beside the target's own sources: all (every source of "
                   "the run) or objects by name or id")
       ->type_name("all|NAME...");
-  verb.add_option("--map", args->m_map,
+  verb.add_option("--map", transfer.m_map,
                   "The maps, separated by commas, baked from one scene: " + TransferMapNames())
       ->type_name("MAP[,MAP...]")
       ->required();
-  verb.add_option("--image", args->m_image,
+  verb.add_option("--image", transfer.m_image,
                   "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
                   "unquantised); with several maps or targets a template with {object}, {map}, {size}")
       ->type_name("PATH")
       ->required();
-  verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();
+  verb.add_option("--size", transfer.m_size, "The image size in pixels")->type_name("WxH")->required();
   const std::string limit = std::to_string(static_cast<int>(kMaxDistanceInSizes));
-  verb.add_option("--front", args->m_front,
+  verb.add_option("--front", transfer.m_front,
                   "Cage distance in front of the target (default 2 % of its size; at most " + limit +
                       " times the size of the target and the sources)")
       ->check(kDistance);
-  verb.add_option("--rear", args->m_rear,
+  verb.add_option("--rear", transfer.m_rear,
                   "Cage distance behind the target (default 2 % of its size; the same limit)")
       ->check(kDistance);
-  verb.add_option("--normal-y", args->m_normal_y,
+  verb.add_option("--normal-y", transfer.m_normal_y,
                   "Green of tangent-space normals: up (OpenGL) or down (DirectX)")
       ->check(CLI::IsMember({"up", "down"}));
-  verb.add_option("--rays", args->m_rays, "Ambient-occlusion rays per sample")
+  verb.add_option("--rays", transfer.m_rays, "Ambient-occlusion rays per sample")
       ->check(CLI::Range(1, kMaxOcclusionRays))
       ->capture_default_str();
   verb.add_option(
-          "--ao-distance", args->m_ao_distance,
+          "--ao-distance", transfer.m_ao_distance,
           "How far an ambient-occlusion ray looks (default the diagonal of the target's bounding box; "
           "the same limit)")
       ->check(kDistance);
-  verb.add_option("--cage", args->m_cage,
+  verb.add_option("--cage", transfer.m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");
-  AddImageOptionFlags(verb, args->m_image_flags);
+  AddImageOptionFlags(verb, transfer.m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)
           ->type_name("[PATH]");
   verb.add_flag("--force", args->m_bForce, "With --save, replace a document file that is read-only");
+  verb.add_option(
+          "--shard", args->m_shard,
+          "Do one share of the targets' maps: I/N (I from 0 to N - 1) or auto (a Slurm or Grid "
+          "Engine task array's variables); the N shards together write the whole run's files, each once")
+      ->type_name("I/N|auto");
   return [args](const CProgram& program) { return Run(program, *args); };
 }

@@ -3,7 +3,9 @@
 
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
+#include "app/JsonProgress.h"
 #include "app/Program.h"
+#include "app/RunReport.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkSharedTextureCache.h"
@@ -16,9 +18,11 @@
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,7 +101,8 @@ void FinishSharedCache(const CProgram& program)
     program.Note(line);
 }
 
-int Main(int argc, char** argv, CProgram& program)
+// `json_progress` receives the writer of --progress json, so that it outlives the program's last line.
+int Main(int argc, char** argv, CProgram& program, std::unique_ptr<CJsonProgress>& json_progress)
 {
   CLI::App app("velmora: bakes render materials into bitmaps through the Velmora plug-in", "velmora");
   app.footer("Exit codes: 0 success, 1 cancelled or nothing picked, 2 bad arguments or unreadable input "
@@ -106,6 +111,9 @@ int Main(int argc, char** argv, CProgram& program)
   app.add_flag("-v,--verbose", program.m_bVerbose, "Say what is being done")->excludes(quiet);
   app.add_flag("--strict", program.m_bStrict,
                "End with exit code 2 after the work when anything was warned about");
+  app.add_flag("--json", program.m_bJson,
+               "Print the run's record as one JSON object on standard output (info, bake, transfer, "
+               "bake-set, export; docs/json-output.md)");
   bool bVersion = false;
   app.add_flag("--version", bVersion, "Print the program's and the plug-in's versions");
   int threads = 0;
@@ -120,6 +128,12 @@ int Main(int argc, char** argv, CProgram& program)
                  "VELMORA_CACHE_KEY_FILE names");
   app.add_option("--shared-cache-max", shared_cache_max,
                  "The shared cache's size limit (500M, 10G); the least recently used entries go first");
+  std::string progress = "bar";
+  app.add_option("--progress", progress,
+                 "bar: a progress bar on a terminal; json: a JSON line on standard error for each item and "
+                 "phase, started, done or failed (docs/farm.md), also with -q")
+      ->check(CLI::IsMember({"bar", "json"}))
+      ->default_str("bar");
   std::string up = "y";
   app.add_option("--up", up,
                  "The up axis of OBJ, PLY and other mesh files without one of their own when opened as "
@@ -171,13 +185,38 @@ int Main(int argc, char** argv, CProgram& program)
                  static_cast<std::size_t>(std::min(threads, tbb::info::default_concurrency())));
 
   CHostSession::s_bMeshFileYUp = up == "y";
+  if (progress == "json")
+  {
+    json_progress = std::make_unique<CJsonProgress>(stderr);
+    program.m_json_progress = json_progress.get();
+  }
 
   for (const auto& [sub, run] : runners)
     if (sub->parsed())
     {
-      const int code = run(program);
+      const std::string verb = sub->get_name();
+      constexpr const char* kJsonVerbs[] = {"info", "bake", "transfer", "bake-set", "export"};
+      if (program.m_bJson &&
+          std::find(std::begin(kJsonVerbs), std::end(kJsonVerbs), verb) == std::end(kJsonVerbs))
+        return program.Fail(exit_bad_input,
+                            "--json is for info, bake, transfer, bake-set and export, not " + verb);
+      const auto start = std::chrono::steady_clock::now();
+      CRunReport report;
+      report.m_command = verb;
+      program.m_report = &report;
+      int code = run(program);
       FinishSharedCache(program);
-      return program.Finish(code);
+      code = program.Finish(code);
+      if (program.m_bJson)
+        std::printf(
+            "%s\n",
+            report
+                .ToJson(VELMORA_VERSION, code,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                .c_str());
+      program.m_report = nullptr;
+      return code;
     }
   return program.Fail(exit_bad_input, "a verb is required (verbs: " + verbs + "; see velmora --help)");
 }
@@ -186,11 +225,12 @@ int Main(int argc, char** argv, CProgram& program)
 int main(int argc, char** argv)
 {
   CProgram program;
+  std::unique_ptr<CJsonProgress> json_progress;
   RhinoApp().ClearWarnings();
   // Whatever a library throws ends the run with one line, never an abort.
   try
   {
-    return Main(argc, argv, program);
+    return Main(argc, argv, program, json_progress);
   }
   catch (const std::exception& e)
   {

@@ -14,13 +14,22 @@ velmora_packages=(
 )
 
 velmora_install_packages() {
+  # Node.js runs the tests' glTF validator; any node and npm on PATH will do.
+  local node=()
+  command -v node >/dev/null 2>&1 || node+=(nodejs)
+  command -v npm >/dev/null 2>&1 || node+=(npm)
+  velmora_install_list "${velmora_packages[@]}" "${node[@]}"
+}
+
+# The one-machine Slurm that scripts/test-slurm starts; only that test needs it.
+velmora_slurm_packages=(slurmctld slurmd slurm-client munge)
+
+# velmora_install_list PACKAGE...: installs those of the packages that are missing (as root).
+velmora_install_list() {
   local missing=()
-  for p in "${velmora_packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  # Node.js runs the tests' glTF validator; any node and npm on PATH will do.
-  command -v node >/dev/null 2>&1 || missing+=(nodejs)
-  command -v npm >/dev/null 2>&1 || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "velmora needs these Debian packages: ${missing[*]}" >&2
@@ -28,7 +37,6 @@ velmora_install_packages() {
     exit 2
   fi
   echo "installing ${missing[*]}"
-  # Another package manager may hold the lock: wait for it, up to five minutes.
   local wait=(-o DPkg::Lock::Timeout=300)
   apt-get "${wait[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq "${missing[@]}"

@@ -1,0 +1,291 @@
+// velmora bake-set RECIPE.json [--out-dir DIR] [--allow-outside] [--stop-on-error]
+// [--shard I/N|auto] [--plan | --report]: runs a
+// recipe's items (app/BakeSetRecipe.h) one after another, each as the verb it stands for
+// (`transfer` for a group and for the pairs matched by name, `bake` for an object), so that
+// each writes the bytes that verb writes. Everything is checked before any work: the recipe,
+// the objects it names in the document, and every file the set writes (none twice, none over
+// an input). A failed item does not stop the others unless --stop-on-error; the exit code is
+// the worst of them. A table of targets x maps ends the run on standard error (not with -q).
+// With --shard it runs only its share of the set's images (app/BakeSetPlan.h); --plan prints
+// the plan and --report checks the set's files, neither bakes.
+
+#include "app/BakeSetPlan.h"
+#include "app/BakeSetRecipe.h"
+#include "app/ExitCode.h"
+#include "app/HostSession.h"
+#include "app/ImageFileCheck.h"
+#include "app/ImageOptionFlags.h"
+#include "app/OutputCheck.h"
+#include "app/Program.h"
+#include "app/RunReport.h"
+#include "app/ShardChoice.h"
+#include "app/TransferRequest.h"
+#include "app/Verbs.h"
+#include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoObject.h"
+#include "plugin/CommandChecks.h"
+#include "transfer/ImageNameTemplate.h"
+#include "transfer/NameMatching.h"
+#include "transfer/TransferMaps.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct CBakeSetArguments
+{
+  std::string m_recipe;
+  CBakeSetPaths m_paths;
+  bool m_bKeepGoing = false; // the default; named for scripts that say so
+  bool m_bStopOnError = false;
+  std::string m_shard; // "I/N" or "auto"; empty: the whole set
+  bool m_bPlan = false;
+  bool m_bReport = false;
+};
+
+// The names of `list` separated by commas.
+std::vector<std::string> SplitCommas(const std::string& list)
+{
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= list.size();)
+  {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    names.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+// What one item asks of the document: its objects found, and the files it writes appended
+// to `files` (a bake entry's template expanded into its plain path). The reason, with the
+// item's JSON path, when an object is missing or a name cannot be made.
+std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std::string>& files)
+{
+  const auto find = [&](const std::string& name, const std::string& field) -> std::string
+  {
+    if (doc.FindObject(ON_wString(name.c_str()))) return {};
+    return item.m_path + "." + field + ": no object named " + name + " in " + doc.Path();
+  };
+  std::vector<CImageNameFields> fields;
+  std::string reason;
+  if (item.m_kind == CBakeSetItem::EKind::bake)
+  {
+    if (std::string missing = find(item.m_bake.m_object, "objects"); !missing.empty()) return missing;
+    const CRhinoObject& object = *doc.FindObject(ON_wString(item.m_bake.m_object.c_str()));
+    std::string file;
+    if (!ExpandImageName(item.m_bake.m_image,
+                         {CommandObjectName(object), "diffuse", item.m_bake.m_size, std::nullopt}, file,
+                         reason))
+      return item.m_path + ".image: " + reason;
+    item.m_bake.m_image = file;
+    files.push_back(file);
+    return {};
+  }
+  const CTransferArguments& transfer = item.m_transfer;
+  std::vector<const CRhinoObject*> targets;
+  if (transfer.m_bMatchByName)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.ObjectCount(); i++)
+      names.push_back(doc.Object(i)->Attributes().m_name.ToUtf8());
+    for (const CNameGroup& group : MatchByName(names, transfer.m_low_suffix, transfer.m_high_suffix).m_groups)
+      if (!group.m_sources.empty()) targets.push_back(doc.Object(static_cast<int>(group.m_target)));
+    if (targets.empty())
+      return item.m_path + ": no object named X" + transfer.m_low_suffix + " with a source named X" +
+             transfer.m_high_suffix + " in " + doc.Path();
+  }
+  for (const std::string& target : transfer.m_targets)
+  {
+    if (std::string missing = find(target, "target"); !missing.empty()) return missing;
+    targets.push_back(doc.FindObject(ON_wString(target.c_str())));
+  }
+  for (std::size_t i = 0; i < transfer.m_sources.size(); i++)
+    if (std::string missing = find(transfer.m_sources[i], "sources[" + std::to_string(i) + "]");
+        !missing.empty())
+      return missing;
+  for (std::size_t i = 0; i < transfer.m_occluders.size(); i++)
+    if (transfer.m_occluders[i] != "all")
+      if (std::string missing = find(transfer.m_occluders[i], "occluders[" + std::to_string(i) + "]");
+          !missing.empty())
+        return missing;
+  if (transfer.m_cage != "none")
+    if (std::string missing = find(transfer.m_cage, "cage"); !missing.empty()) return missing;
+  for (const CRhinoObject* target : targets)
+    for (const std::string& map : SplitCommas(transfer.m_map))
+      fields.push_back({CommandObjectName(*target), map, transfer.m_size, std::nullopt});
+  std::vector<std::string> names;
+  if (!ExpandImageNames(transfer.m_image, fields, names, reason)) return item.m_path + ".image: " + reason;
+  files.insert(files.end(), names.begin(), names.end());
+  return {};
+}
+
+// The recipe's whole set checked against its document before any work, its outputs as every
+// run's are (a missing folder is refused, not made). With `plan`, the set planned for its shards
+// (`shard_count`); the outputs are not checked when `bWrites` is off. The exit code; the reason
+// said on refusal.
+int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRecipe& recipe,
+             CBakeSetPlan* plan = nullptr, int shard_count = 1, bool bWrites = true)
+{
+  std::string error;
+  const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, error);
+  if (!doc) return program.Fail(exit_bad_input, error);
+  std::vector<std::string> files;
+  for (CBakeSetItem& item : recipe.m_items)
+    if (std::string refused = CheckItem(*doc, item, files); !refused.empty())
+      return program.Fail(exit_bad_input, recipe_path + ": " + refused);
+  if (plan && !PlanBakeSet(*doc, recipe, shard_count, *plan, error))
+    return program.Fail(exit_bad_input, recipe_path + ": " + error);
+  if (!bWrites) return exit_success;
+  std::vector<CRunOutput> outputs;
+  for (const std::string& file : files)
+    outputs.push_back({file});
+  int refused_code = exit_success;
+  if (std::string refused = CheckRunOutputs(outputs, *doc, false, refused_code); !refused.empty())
+    return program.Fail(refused_code, refused);
+  return exit_success;
+}
+
+// --plan: every image of the set with its shard and cost, a line each (the plan as JSON in
+// the record's "plan" with --json).
+int PrintPlan(const CProgram& program, const CBakeSetPlan& plan)
+{
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < plan.m_work.size(); i++)
+  {
+    const CWorkItem& work = plan.m_work[i];
+    const std::string& name = plan.m_runs[plan.m_run_of_work[i]].m_name;
+    items.push_back({{"item", name},
+                     {"map", work.m_map},
+                     {"tile", work.m_tile},
+                     {"path", work.m_output},
+                     {"cost", WorkItemCost(work)},
+                     {"shard", plan.m_shard_of_work[i]}});
+    if (!program.m_bJson)
+      std::printf("%d/%d  %-16s %-18s %12.0f  %s\n", plan.m_shard_of_work[i], plan.m_shard_count,
+                  name.c_str(), work.m_map.c_str(), WorkItemCost(work), work.m_output.c_str());
+  }
+  if (program.m_report) program.m_report->m_facts = {{"shards", plan.m_shard_count}, {"plan", items}};
+  return exit_success;
+}
+
+// --report: every image of the set there, whole, of its size and kind; one line for each that
+// is not (exit_failed), a table of them all (the record's "report" with --json).
+int CheckOutputs(const CProgram& program, const CBakeSetPlan& plan)
+{
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  int code = exit_success;
+  for (std::size_t i = 0; i < plan.m_work.size(); i++)
+  {
+    const CWorkItem& work = plan.m_work[i];
+    const CBakeSetItem& run = plan.m_runs[plan.m_run_of_work[i]];
+    CRhinoImageOptions options;
+    unsigned given = 0;
+    std::string reason;
+    ReadImageOptionFlags(run.m_kind == CBakeSetItem::EKind::bake ? run.m_bake.m_options
+                                                                 : run.m_transfer.m_image_flags,
+                         options, given, reason);
+    CImageFileFacts facts;
+    const bool bGood =
+        CheckImageFile(work.m_output, work.m_width, work.m_height, options.m_bits, facts, reason);
+    files.push_back({{"path", work.m_output},
+                     {"item", run.m_name},
+                     {"map", work.m_map},
+                     {"status", bGood ? "ok" : "bad"},
+                     {"format", facts.m_format},
+                     {"width", facts.m_width},
+                     {"height", facts.m_height},
+                     {"bits", facts.m_bits},
+                     {"reason", bGood ? "" : reason}});
+    if (!bGood)
+    {
+      program.Fail(exit_failed, reason);
+      code = exit_failed;
+    }
+    else if (!program.m_bQuiet && !program.m_bJson)
+      std::printf("ok  %-16s %-18s %dx%d %s  %s\n", run.m_name.c_str(), work.m_map.c_str(), facts.m_width,
+                  facts.m_height, facts.m_format.c_str(), work.m_output.c_str());
+  }
+  if (program.m_report) program.m_report->m_facts = {{"report", files}};
+  if (code == exit_success) program.Say("all " + std::to_string(plan.m_work.size()) + " files are there");
+  return code;
+}
+
+int Run(const CProgram& program, const CBakeSetArguments& args)
+{
+  CBakeSetRecipe recipe;
+  std::string reason;
+  if (!ReadBakeSetRecipe(args.m_recipe, args.m_paths, recipe, reason))
+    return program.Fail(exit_bad_input, reason);
+  CShardChoice shard;
+  if (!args.m_shard.empty() && !ReadShardChoice(args.m_shard, shard, reason))
+    return program.Fail(exit_bad_input, reason);
+  if (!shard.m_source.empty()) // said even with -q: a task's log shows which share it did
+    std::fprintf(stderr, "velmora: shard %d/%d from %s\n", shard.m_index, shard.m_count,
+                 shard.m_source.c_str());
+  CBakeSetPlan plan;
+  const bool bPlanned = !args.m_shard.empty() || args.m_bPlan || args.m_bReport;
+  if (const int refused = CheckSet(program, args.m_recipe, recipe, bPlanned ? &plan : nullptr, shard.m_count,
+                                   !args.m_bPlan && !args.m_bReport);
+      refused != exit_success)
+    return refused;
+  if (args.m_bPlan) return PrintPlan(program, plan);
+  if (args.m_bReport) return CheckOutputs(program, plan);
+  if (!args.m_shard.empty()) recipe.m_items = ShardItems(plan, shard.m_index);
+
+  int worst = exit_success;
+  for (CBakeSetItem& item : recipe.m_items)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    if (program.m_report) program.m_report->BeginItem(item.m_name, recipe.m_items.size());
+    int code = exit_success;
+    CRunRequest request;
+    if (item.m_kind == CBakeSetItem::EKind::bake)
+      request = ObjectImageRequest(item.m_bake, "BakeTextures");
+    else if (!MakeTransferRequest(item.m_transfer, request, reason))
+      code = program.Fail(exit_bad_input, args.m_recipe + ": " + item.m_path + ": " + reason);
+    if (code == exit_success) code = RunCommandRequest(program, request);
+    if (program.m_report)
+      program.m_report->EndItem(
+          code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    worst = std::max(worst, code);
+    if (code != exit_success && args.m_bStopOnError) break;
+  }
+  if (program.m_report && !program.m_bQuiet && !program.m_bJson)
+    for (const std::string& line : program.m_report->SummaryTable())
+      std::fprintf(stderr, "%s\n", line.c_str());
+  return worst;
+}
+} // namespace
+
+CVerbRunner DefineBakeSetVerb(CLI::App& verb)
+{
+  auto args = std::make_shared<CBakeSetArguments>();
+  verb.add_option("RECIPE", args->m_recipe, "The recipe file (docs/bake-set.md)")->required();
+  verb.add_option("--out-dir", args->m_paths.m_out_dir,
+                  "The folder the recipe's outputs are relative to (default: the recipe's folder)")
+      ->type_name("DIR");
+  verb.add_flag("--allow-outside", args->m_paths.m_bAllowOutside,
+                "Take outputs with absolute paths or .. that leave the output folder (refused by default, "
+                "so that a recipe from someone else cannot write anywhere)");
+  CLI::Option* keep = verb.add_flag("--keep-going", args->m_bKeepGoing,
+                                    "Run every item whatever fails before it (the default)");
+  verb.add_flag("--stop-on-error", args->m_bStopOnError, "Stop at the first item that fails")->excludes(keep);
+  verb.add_option("--shard", args->m_shard,
+                  "Do one share of the set's images: I/N (I from 0 to N - 1) or auto (a Slurm or Grid Engine "
+                  "task array's variables); the N shards together write the whole set's files, each once")
+      ->type_name("I/N|auto");
+  CLI::Option* plan = verb.add_flag(
+      "--plan", args->m_bPlan, "Print each image of the set with its shard (of --shard's N), bake nothing");
+  verb.add_flag("--report", args->m_bReport,
+                "Check that every image of the set is there, whole and of its size and kind, bake nothing; "
+                "exit 3 naming each one that is not")
+      ->excludes(plan);
+  return [args](const CProgram& program) { return Run(program, *args); };
+}
