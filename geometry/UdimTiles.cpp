@@ -72,6 +72,19 @@ std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, 
   return {tiles.begin(), tiles.end()};
 }
 
+std::vector<int> UdimTilesToBake(const std::vector<int>& touched, const std::vector<int>& named,
+                                 std::vector<int>* untouched)
+{
+  if (named.empty()) return touched;
+  std::vector<int> tiles;
+  for (const int tile : named)
+    if (std::binary_search(touched.begin(), touched.end(), tile))
+      tiles.push_back(tile);
+    else if (untouched)
+      untouched->push_back(tile);
+  return tiles;
+}
+
 bool ParseUdimTileList(const std::string& text, std::vector<int>& tiles, std::string& error)
 {
   std::set<int> named;
@@ -102,7 +115,11 @@ bool ParseUdimTileList(const std::string& text, std::vector<int>& tiles, std::st
 
 std::string UdimTilePath(const std::string& path, int tile)
 {
-  const std::string number = std::to_string(tile);
+  return UdimTilePath(path, std::to_string(tile));
+}
+
+std::string UdimTilePath(const std::string& path, const std::string& number)
+{
   std::string named = path;
   bool bToken = false;
   for (std::size_t at = named.find(kUdimToken); at != std::string::npos;

@@ -29,6 +29,12 @@ int UdimTileAt(double u, double v);
 // or more, v of 10 or more) touch none there; `beyond` (may be null) is set when some do.
 std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, bool* beyond = nullptr);
 
+// The tiles a UDIM bake makes of an object that touches `touched` (increasing): all of them
+// when `named` (--tiles, increasing) is empty, else those of `named` it touches; the named
+// ones it does not touch go to `untouched` (may be null).
+std::vector<int> UdimTilesToBake(const std::vector<int>& touched, const std::vector<int>& named,
+                                 std::vector<int>* untouched = nullptr);
+
 // Reads "1001-1005,1011": tiles and inclusive ranges of tiles separated by commas, into the
 // tiles named in increasing order without repeats. False, with a one-line reason in `error`,
 // for anything else or a number outside 1001..1100.
@@ -38,3 +44,6 @@ bool ParseUdimTileList(const std::string& text, std::vector<int>& tiles, std::st
 // number wherever it stands, else the number put before the extension
 // ("out/body.png" -> "out/body.1001.png"; a path without an extension gets ".1001" at the end).
 std::string UdimTilePath(const std::string& path, int tile);
+// UdimTilePath with `tile` as the text put in ("<UDIM>" names the set, "{tile}" a name
+// template's field).
+std::string UdimTilePath(const std::string& path, const std::string& tile);

@@ -12,6 +12,7 @@
 #include "host/rhino/CRhinoProgressJob.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+#include "plugin/UdimTileRun.h"
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferOptionTexts.h"
@@ -203,23 +204,44 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
-  options.m_image.m_asked = image_padding | image_samples | image_sample_at | image_bits | image_dither;
-  options.m_image.m_why_not_asked = "it draws no seam lines and bakes one image";
+  options.m_image.m_asked =
+      image_padding | image_samples | image_sample_at | image_bits | image_dither | image_udim;
+  options.m_image.m_why_not_asked = "it draws no seam lines";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options.m_image)) return cancel;
-  // Every file name, each target's maps in turn, before any work.
+  // Each target's tiles: with --udim those it bakes, else 0 alone (the square [0,1]^2).
+  const bool bUdim = options.m_image.m_bUdim;
+  std::vector<std::vector<int>> target_tiles(targets.size(), std::vector<int>{0});
+  if (bUdim)
+    for (std::size_t t = 0; t < targets.size(); t++)
+      if (std::optional<result> failed = ChooseUdimTiles(*targets[t], options.m_image, target_tiles[t]))
+        return *failed;
+  const auto tile_size = [&](int tile, int& tile_width, int& tile_height)
+  {
+    tile_width = width, tile_height = height;
+    options.m_image.TileSize(tile, tile_width, tile_height);
+  };
+  // Every file name, each target's tiles and each tile's maps in turn, before any work. A
+  // template without {tile} takes the tile as a plain path does (NAME.1001.EXT, or <UDIM>).
+  const std::string name_template = bUdim ? TileNameTemplate(path.ToUtf8()) : path.ToUtf8();
   std::vector<CImageNameFields> names;
-  for (const CRhinoObject* target : targets)
-    for (ETransferMap map : maps)
-      names.push_back({CommandObjectName(*target), TransferMapRow(map).m_name,
-                       std::to_string(width) + "x" + std::to_string(height), std::nullopt});
+  for (std::size_t t = 0; t < targets.size(); t++)
+    for (const int tile : target_tiles[t])
+      for (ETransferMap map : maps)
+      {
+        int tile_width = 0, tile_height = 0;
+        tile_size(tile, tile_width, tile_height);
+        names.push_back({CommandObjectName(*targets[t]), TransferMapRow(map).m_name,
+                         std::to_string(tile_width) + "x" + std::to_string(tile_height),
+                         bUdim ? std::optional<std::string>(std::to_string(tile)) : std::nullopt});
+      }
   std::vector<std::string> files;
-  if (!ExpandImageNames(path.ToUtf8(), names, files, reason))
+  if (!ExpandImageNames(name_template, names, files, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
   for (const std::string& file : files)
     if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
-  // One image alone is reported as it always was; several each with its file.
-  const bool bOne = files.size() == 1;
+  // One image alone is reported as it always was; several, or a tile's, each with its file.
+  const bool bOne = files.size() == 1 && !bUdim;
 
   // Shares measured at 2048 x 2048 on the README's torus (release build): the scene and the
   // rays of a normal map 0.063 s, the PNG's encode and write 0.012 s.
@@ -232,48 +254,64 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
   {
     const CRhinoObject& target = *targets[t];
-    const auto done =
-        [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
+    std::vector<int> empty_tiles;
+    for (std::size_t k = 0; k < target_tiles[t].size() && error.empty(); k++)
     {
-      if (!transfer.m_bDone)
+      const int tile = target_tiles[t][k];
+      int tile_width = 0, tile_height = 0;
+      tile_size(tile, tile_width, tile_height);
+      const auto done =
+          [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
       {
-        error = transfer.m_error;
-        return false;
-      }
-      const std::string& file = files[next++];
-      progress->BeginPhase(1);
-      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
-                                       error))
-        return false;
-      progress->Done();
-      if (next < files.size())
-      {
-        progress.reset();
-        progress.emplace(
-            std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
-      }
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
-                                   GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
-                                      .c_str()));
-      WarnOfEmptyImage(target, transfer.m_covered, width, height);
-      WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
-      GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
-              ON_wString(file.c_str()));
-      return true;
-    };
-    CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
-    // The occluders beside the target's own sources, for the occlusion map alone.
-    std::vector<const CRhinoObject*> extra;
-    for (const CRhinoObject* occluder : occluders)
-      if (occluder != &target &&
-          std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
-        extra.push_back(occluder);
-    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
-      baker.SetOccluders(std::move(extra));
-    const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
-    if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+        if (!transfer.m_bDone)
+        {
+          error = transfer.m_error;
+          return false;
+        }
+        const std::string& file = files[next++];
+        progress->BeginPhase(1);
+        if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image,
+                                         values, error))
+          return false;
+        progress->Done();
+        if (next < files.size())
+        {
+          progress.reset();
+          progress.emplace(
+              std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
+        }
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+        RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
+                                     GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
+                                        .c_str()));
+        WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+        if (bUdim)
+        {
+          if (transfer.m_covered == 0 && (empty_tiles.empty() || empty_tiles.back() != tile))
+            empty_tiles.push_back(tile);
+          return true;
+        }
+        WarnOfEmptyImage(target, transfer.m_covered, width, height);
+        GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
+                ON_wString(file.c_str()));
+        return true;
+      };
+      CTransferOptions tile_options = options;
+      tile_options.m_image.m_tile = tile;
+      CTransferBaker baker(tile_width, tile_height, &target, group_sources[t], cage, tile_options);
+      // The occluders beside the target's own sources, for the occlusion map alone.
+      std::vector<const CRhinoObject*> extra;
+      for (const CRhinoObject* occluder : occluders)
+        if (occluder != &target &&
+            std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
+          extra.push_back(occluder);
+      if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
+        baker.SetOccluders(std::move(extra));
+      const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
+      if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+    }
+    WarnOfEmptyUdimTiles(empty_tiles);
   }
   context.m_doc.Regen();
   if (!error.empty()) return CommandFailure(error);

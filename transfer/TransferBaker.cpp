@@ -753,7 +753,8 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
     target.m_normals = SmoothVertexNormals(target.m_copy);
     target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
     if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
-    target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
+    target.m_grid =
+        NewGridOfTextureSpaceCopy(target.m_copy, EFaceSearch::automatic, m_options.m_image.m_tile);
     if (target.m_grid->Failed()) return fail(target.m_grid->Error());
     assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
   }

@@ -52,7 +52,9 @@ struct CTransferOptions
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
-  // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
+  // pixels of one with a hit take its value), and the UDIM tile the image shows (m_tile: the
+  // target's faces searched over that tile's square, moved onto [0,1]^2); bits, dither, seams
+  // and the tile lists are not the bake's (the command loops over the tiles).
   CRhinoImageOptions m_image;
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
