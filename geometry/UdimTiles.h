@@ -4,8 +4,11 @@
 // tiles of an object's meshes are, how a list of them is written on a command line, and the
 // file each tile's image goes to.
 
+#include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,19 @@ void UdimTileOrigin(int tile, int& u0, int& v0);
 // The tile holding the texture point (u, v), or 0 beyond the tiles.
 int UdimTileAt(double u, double v);
 
-// The tiles, in increasing order, that the triangles of `meshes` (quads split; null meshes
-// skipped) touch with an area in texture space (the coordinates the face grids use): a
-// triangle whose texture bounding box overlaps a tile's open square touches it, so a
-// triangle that spans tiles is in each. Triangles beyond the tiles (u or v below 0, u of 10
-// or more, v of 10 or more) touch none there; `beyond` (may be null) is set when some do.
-std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, bool* beyond = nullptr);
+// The one rule of which tiles a triangle is in: those whose open squares its texture
+// bounding box overlaps, so that a triangle that spans tiles is in each, and one that ends on
+// a border (u = 1 from the left) is not in the tile beyond it. Adds them to `tiles`; true when
+// the box reaches beyond the tiles (u or v below 0, u of 10 or more, v of 10 or more).
+bool AddUdimTilesOfTriangle(const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c,
+                            std::set<int>& tiles);
+
+// The tiles, in increasing order, that the triangles of `meshes` with an area in texture
+// space (the coordinates the face grids use; quads split; null meshes skipped) are in, by
+// AddUdimTilesOfTriangle. `beyond` (may be null) is set to how many of them reach beyond the
+// tiles.
+std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes,
+                                  std::int64_t* beyond = nullptr);
 
 // The tiles a UDIM bake makes of an object that touches `touched` (increasing): all of them
 // when `named` (--tiles, increasing) is empty, else those of `named` it touches; the named
