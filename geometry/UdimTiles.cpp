@@ -20,30 +20,10 @@ bool ReadTile(const std::string& text, int& tile)
 }
 } // namespace
 
-bool IsUdimTile(int tile)
-{
-  return tile >= kUdimFirstTile && tile <= kUdimLastTile;
-}
-
-void UdimTileOrigin(int tile, int& u0, int& v0)
-{
-  const int k = tile - kUdimFirstTile;
-  u0 = k % kUdimColumns;
-  v0 = k / kUdimColumns;
-}
-
-int UdimTileAt(double u, double v)
-{
-  constexpr int rows = (kUdimLastTile - kUdimFirstTile + 1) / kUdimColumns;
-  const double i = std::floor(u), j = std::floor(v);
-  if (!(i >= 0 && i < kUdimColumns && j >= 0 && j < rows)) return 0;
-  return kUdimFirstTile + static_cast<int>(i) + kUdimColumns * static_cast<int>(j);
-}
-
 bool AddUdimTilesOfTriangle(const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c,
                             std::set<int>& tiles)
 {
-  constexpr double rows = (kUdimLastTile - kUdimFirstTile + 1) / kUdimColumns;
+  constexpr double rows = kUdimTileCount / kUdimColumns;
   const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)), max_u = std::fmax(a.x, std::fmax(b.x, c.x));
   const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)), max_v = std::fmax(a.y, std::fmax(b.y, c.y));
   // The tiles whose open squares the box overlaps, within the tiles.

@@ -1,11 +1,10 @@
 #pragma once
-// UDIM tiles: texture space cut into unit squares, tile 1001 + i + 10 j holding u in
-// [i, i + 1) and v in [j, j + 1), i of 0..9 and j of 0..9 (tiles 1001 to 1100). What the
-// tiles of an object's meshes are, how a list of them is written on a command line, and the
-// file each tile's image goes to.
+// UDIM tiles (numbered as host/rhino/RhinoUdimTiles.h says): what the tiles of an object's meshes are, how a
+// list of them is written on a command line, and the file each tile's image goes to.
 
 #include "host/opennurbs/ON_Point.h"
 #include "host/opennurbs/ON_SimpleArray.h"
+#include "host/rhino/RhinoUdimTiles.h"
 
 #include <cstdint>
 #include <set>
@@ -13,17 +12,6 @@
 #include <vector>
 
 class ON_Mesh;
-
-constexpr int kUdimFirstTile = 1001;
-constexpr int kUdimLastTile = 1100;
-constexpr int kUdimColumns = 10;
-
-// True for a tile number of 1001 to 1100.
-bool IsUdimTile(int tile);
-// The tile's lower corner in texture space: (i, j) of tile 1001 + i + 10 j. Only for IsUdimTile.
-void UdimTileOrigin(int tile, int& u0, int& v0);
-// The tile holding the texture point (u, v), or 0 beyond the tiles.
-int UdimTileAt(double u, double v);
 
 // The one rule of which tiles a triangle is in: those whose open squares its texture
 // bounding box overlaps, so that a triangle that spans tiles is in each, and one that ends on
