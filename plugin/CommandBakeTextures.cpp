@@ -1,6 +1,7 @@
 #include "plugin/CommandBakeTextures.h"
 
 #include "baking/TextureBaker.h"
+#include "geometry/UdimTiles.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -128,7 +129,16 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   if (FailsImageCommandChecks(path, options, *object)) return failure;
 
   const std::string file = path.ToUtf8();
-  if (options.m_bUdim) return RunUdimTiles(*object, file, width, height, options, BakeIntoFile);
+  if (options.m_bUdim)
+  {
+    // The object shows the tiles' images as one UDIM set.
+    const result tiles = RunUdimTiles(*object, file, width, height, options, BakeIntoFile);
+    if (tiles != success) return tiles;
+    GiveObjectImageMaterial(context.m_doc, go.Object(0), ON_wString(UdimTilePath(file, "<UDIM>").c_str()),
+                            ON_Texture::bitmap_texture, ON_Texture::no_normal_map, true);
+    context.m_doc.Regen();
+    return success;
+  }
   std::int64_t covered = -1;
   if (std::string error = BakeIntoFile(*object, file, width, height, options, covered); !error.empty())
     return CommandFailure(error);

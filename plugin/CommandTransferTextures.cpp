@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace
@@ -312,6 +313,30 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
     }
     WarnOfEmptyUdimTiles(empty_tiles);
+    if (bUdim && error.empty())
+      for (ETransferMap map : maps)
+      {
+        // The target shows each map's tiles as one UDIM set, where one name holds them all
+        // (not where {size} differs between the tiles).
+        std::set<std::string> sets;
+        for (const int tile : target_tiles[t])
+        {
+          int tile_width = 0, tile_height = 0;
+          tile_size(tile, tile_width, tile_height);
+          std::string set;
+          ExpandImageName(name_template,
+                          {CommandObjectName(target), TransferMapRow(map).m_name,
+                           std::to_string(tile_width) + "x" + std::to_string(tile_height), "<UDIM>"},
+                          set, reason);
+          sets.insert(set);
+        }
+        if (sets.size() == 1)
+          GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
+                  ON_wString(sets.begin()->c_str()));
+        else
+          RhinoApp().Warning("the material of " + CommandObjectName(target) + " is left as it was: the " +
+                             TransferMapRow(map).m_name + " tiles' names differ by more than the tile");
+      }
   }
   context.m_doc.Regen();
   if (!error.empty()) return CommandFailure(error);

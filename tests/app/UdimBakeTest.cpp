@@ -261,7 +261,8 @@ TEST_F(UdimBakeTest, TransferBakesEachTileOfTheTargetAsTheTargetMovedOntoZeroToO
   // A plain path takes the tile before its extension; --tiles and --tile-size as the bake's,
   // a size for a tile that is not baked warned about.
   const CProgramRun subset = transfer(
-      udim, Path("sub-{map}.png"), {"--udim", "--tiles", "1002,1050", "--tile-size", "1002=16x8,1011=8x8"});
+      udim, Path("sub-{map}.png"),
+      {"--udim", "--tiles", "1002,1050", "--tile-size", "1002=16x8,1011=8x8", "--save", Path("t.velmora")});
   ASSERT_EQ(subset.m_exit_code, 0) << subset.m_err;
   EXPECT_THAT(subset.m_err, HasSubstr("warning: skipped tiles that hold no face of Body: 1050"));
   EXPECT_THAT(subset.m_err, HasSubstr("warning: --tile-size names tiles that are not baked for Body: 1011"));
@@ -271,4 +272,59 @@ TEST_F(UdimBakeTest, TransferBakesEachTileOfTheTargetAsTheTargetMovedOntoZeroToO
     EXPECT_EQ(std::pair(image.Width(), image.Height()), std::pair(16, 8)) << map;
   }
   EXPECT_FALSE(fs::exists(Path("sub-appearance.1001.png")));
+  // The target's material shows the appearance tiles as one set.
+  EXPECT_THAT(ReadFileBytes(Path("t.velmora")), HasSubstr("sub-appearance.<UDIM>.png\""));
+}
+
+TEST_F(UdimBakeTest, TheBakedSetBecomesTheObjectsTextureAndRenderShowsEachTileWhereItBelongs)
+{
+  // Two quads side by side, the left one's texture in tile 1001 and the right one's in 1002;
+  // the material's image, red on the left half of the world and blue on the right, laid on
+  // by a plane mapping over x of 0 to 3.
+  const CQuad quads[] = {{0, 0, 1, 1, 0.25, 0.25, 0.75, 0.75}, {2, 0, 3, 1, 1.25, 0.25, 1.75, 0.75}};
+  std::ostringstream obj;
+  for (const CQuad& q : quads)
+    obj << "v " << q.m_x0 << ' ' << q.m_y0 << " 0\nv " << q.m_x1 << ' ' << q.m_y0 << " 0\nv " << q.m_x1 << ' '
+        << q.m_y1 << " 0\nv " << q.m_x0 << ' ' << q.m_y1 << " 0\n";
+  for (const CQuad& q : quads)
+    obj << "vt " << q.m_u0 << ' ' << q.m_v0 << "\nvt " << q.m_u1 << ' ' << q.m_v0 << "\nvt " << q.m_u1 << ' '
+        << q.m_v1 << "\nvt " << q.m_u0 << ' ' << q.m_v1 << '\n';
+  obj << "f 1/1 2/2 3/3 4/4\nf 5/5 6/6 7/7 8/8\n";
+  CRhinoDib halves(2, 1);
+  halves.SetPixel(0, 0, 1, 0, 0, 1);
+  halves.SetPixel(1, 0, 0, 0, 1, 1);
+  ASSERT_NE(halves.WriteToFile(ON_wString(Path("halves.png").c_str())), 0);
+  const std::string doc = Document("two", obj.str());
+  nlohmann::json json = nlohmann::json::parse(ReadFileBytes(doc));
+  json["materials"][0]["textures"][0]["file"] = Path("halves.png");
+  json["texture_mappings"][0]["frame"]["x"] = {3, 0, 0};
+  json["texture_mappings"][0]["frame"]["y"] = {0, 1, 0};
+  std::ofstream(doc, std::ios::binary) << json.dump(2);
+
+  const CProgramRun bake = Bake(doc, Path("out/two.png"), {"--udim", "--save", Path("saved.velmora")});
+  ASSERT_EQ(bake.m_exit_code, 0) << bake.m_err;
+  EXPECT_THAT(ReadFileBytes(Path("saved.velmora")), HasSubstr("\"out/two.<UDIM>.png\""));
+  for (const bool bPlugIns : {false, true})
+  {
+    SCOPED_TRACE(bPlugIns ? "with the plug-in" : "a plain display");
+    std::vector<std::string> args = {"render", Path("saved.velmora"), "--image", Path("render.png"), "--size",
+                                     "90x30"};
+    if (!bPlugIns) args.push_back("--no-plugins");
+    const CProgramRun render = RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
+    ASSERT_EQ(render.m_exit_code, 0) << render.m_err;
+    EXPECT_THAT(render.m_err, Not(HasSubstr("warning")));
+    // Red pixels, then blue ones, left to right: each quad its own tile's colour.
+    const CRhinoDib picture = ReadImage(ON_wString(Path("render.png").c_str()));
+    int last_red = -1, first_blue = picture.Width();
+    for (int y = 0; y < picture.Height(); y++)
+      for (int x = 0; x < picture.Width(); x++)
+      {
+        const CRhRdkColor c = PixelOf(picture, x, y);
+        if (c.FRed() > 0.45f && c.FBlue() < 0.25f) last_red = std::max(last_red, x);
+        if (c.FBlue() > 0.45f && c.FRed() < 0.25f) first_blue = std::min(first_blue, x);
+      }
+    EXPECT_GE(last_red, 0);
+    EXPECT_LT(first_blue, picture.Width());
+    EXPECT_LT(last_red, first_blue);
+  }
 }
