@@ -256,62 +256,67 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   {
     const CRhinoObject& target = *targets[t];
     std::vector<int> empty_tiles;
-    for (std::size_t k = 0; k < target_tiles[t].size() && error.empty(); k++)
+    const auto done = [&](int tile, ETransferMap map, const CTransferResult& transfer, CRhinoDib& image,
+                          CRhinoFloatImage* values)
     {
-      const int tile = target_tiles[t][k];
-      int tile_width = 0, tile_height = 0;
-      tile_size(tile, tile_width, tile_height);
-      const auto done =
-          [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
+      if (!transfer.m_bDone)
       {
-        if (!transfer.m_bDone)
-        {
-          error = transfer.m_error;
-          return false;
-        }
-        const std::string& file = files[next++];
-        progress->BeginPhase(1);
-        if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image,
-                                         values, error))
-          return false;
-        progress->Done();
-        if (next < files.size())
-        {
-          progress.reset();
-          progress.emplace(
-              std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
-        }
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-        RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
-                                     GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
-                                        .c_str()));
-        WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
-        if (bUdim)
-        {
-          if (transfer.m_covered == 0 && (empty_tiles.empty() || empty_tiles.back() != tile))
-            empty_tiles.push_back(tile);
-          return true;
-        }
-        WarnOfEmptyImage(target, transfer.m_covered, width, height);
-        GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
-                ON_wString(file.c_str()));
+        error = transfer.m_error;
+        return false;
+      }
+      const std::string& file = files[next++];
+      progress->BeginPhase(1);
+      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
+                                       error))
+        return false;
+      progress->Done();
+      if (next < files.size())
+      {
+        progress.reset();
+        progress.emplace(
+            std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
+      }
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
+                                   GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
+                                      .c_str()));
+      WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+      if (bUdim)
+      {
+        if (transfer.m_covered == 0 && (empty_tiles.empty() || empty_tiles.back() != tile))
+          empty_tiles.push_back(tile);
         return true;
-      };
-      CTransferOptions tile_options = options;
-      tile_options.m_image.m_tile = tile;
-      CTransferBaker baker(tile_width, tile_height, &target, group_sources[t], cage, tile_options);
-      // The occluders beside the target's own sources, for the occlusion map alone.
-      std::vector<const CRhinoObject*> extra;
-      for (const CRhinoObject* occluder : occluders)
-        if (occluder != &target &&
-            std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
-          extra.push_back(occluder);
-      if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
-        baker.SetOccluders(std::move(extra));
-      const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
-      if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+      }
+      WarnOfEmptyImage(target, transfer.m_covered, width, height);
+      GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
+              ON_wString(file.c_str()));
+      return true;
+    };
+    CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
+    // The occluders beside the target's own sources, for the occlusion map alone.
+    std::vector<const CRhinoObject*> extra;
+    for (const CRhinoObject* occluder : occluders)
+      if (occluder != &target &&
+          std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
+        extra.push_back(occluder);
+    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
+      baker.SetOccluders(std::move(extra));
+    const bool bUnquantised = bFine || options.m_image.m_bDither;
+    // The tiles in one bake: the target's frames and the scene made once for all of them.
+    std::vector<CTransferBaker::CTransferTile> tiles;
+    for (const int tile : target_tiles[t])
+    {
+      CTransferBaker::CTransferTile& entry = tiles.emplace_back(CTransferBaker::CTransferTile{tile, 0, 0});
+      tile_size(tile, entry.m_width, entry.m_height);
     }
+    const CTransferResult transfer =
+        bUdim ? baker.BakeTiles(tiles, maps, bUnquantised, done)
+              : baker.BakeMaps(maps, bUnquantised,
+                               [&done](ETransferMap map, const CTransferResult& map_result, CRhinoDib& image,
+                                       CRhinoFloatImage* values)
+                               { return done(0, map, map_result, image, values); });
+    if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
     WarnOfEmptyUdimTiles(empty_tiles);
     if (bUdim && error.empty())
       for (ETransferMap map : maps)
