@@ -1,5 +1,6 @@
 #include "app/DocumentReport.h"
 
+#include "geometry/UdimTiles.h"
 #include "host/opennurbs/ON_BinaryArchive.h"
 #include "host/rdk/RdkDocumentData.h"
 #include "host/rdk/RdkObjectData.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -76,14 +78,13 @@ std::string GeometryText(const CRhinoGeometrySource& source)
 }
 
 // What the texture coordinates of `meshes` cover: "none", or the faces of zero area, the
-// bounds and the UDIM tiles (1001 + u tile + 10 v tile, for u from 0 to 10 and v from 0; tile
-// k spans (k, k + 1], the first [0, 1]) that the faces' centres lie in.
+// bounds and the UDIM tiles that --udim bakes (TouchedUdimTiles: the tiles each triangle's
+// texture box overlaps), with the triangles that reach beyond the tiles.
 std::string TextureCoordinatesText(const ON_SimpleArray<const ON_Mesh*>& meshes)
 {
-  int zero = 0, outside = 0;
+  int zero = 0;
   double min_u = 0, min_v = 0, max_u = 0, max_v = 0;
   bool bAny = false;
-  std::set<int> tiles;
   for (const ON_Mesh* mesh : meshes)
   {
     if (!mesh->HasTextureCoordinates()) return "none";
@@ -100,33 +101,27 @@ std::string TextureCoordinatesText(const ON_SimpleArray<const ON_Mesh*>& meshes)
       const int corners = f.IsQuad() ? 4 : 3;
       if (!std::all_of(f.vi, f.vi + corners, [&](int v) { return v >= 0 && v < mesh->VertexCount(); }))
         continue;
-      double area = 0, cu = 0, cv = 0;
+      double area = 0;
       for (int k = 0; k < corners; k++)
       {
         const ON_2fPoint& a = mesh->m_T[f.vi[k]];
         const ON_2fPoint& b = mesh->m_T[f.vi[(k + 1) % corners]];
         area += double(a.x) * b.y - double(b.x) * a.y;
-        cu += a.x / corners;
-        cv += a.y / corners;
       }
       zero += std::fabs(area) <= 1e-12;
-      // A centre on a tile's upper or right edge (v = 1) lies in that tile, as UDIM tools take it.
-      const auto tile = [](double c) { return c > 0 ? std::ceil(c) - 1 : std::floor(c); };
-      const double tu = tile(cu), tv = tile(cv);
-      if (tu >= 0 && tu < 10 && tv >= 0 && tv < 1e6)
-        tiles.insert(1001 + int(tu) + 10 * int(tv));
-      else
-        outside++;
     }
   }
   if (!bAny) return "none";
+  std::int64_t outside = 0;
+  const std::vector<int> tiles = TouchedUdimTiles(meshes, &outside);
   char bounds[128];
   std::snprintf(bounds, sizeof bounds, "u %g to %g, v %g to %g", min_u, max_u, min_v, max_v);
   std::string text = std::to_string(zero) + " faces of zero area, " + bounds + ", UDIM tiles";
   for (int tile : tiles)
     text += " " + std::to_string(tile);
   if (tiles.empty()) text += " none";
-  if (outside > 0) text += " (" + Counted(outside, "face", "faces") + " outside them)";
+  if (outside > 0)
+    text += " (" + Counted(static_cast<int>(outside), "triangle", "triangles") + " reaching beyond them)";
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include "app/RunReport.h"
 #include "app/RunRequest.h"
 #include "app/Verbs.h"
+#include "geometry/UdimTiles.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoCommand.h"
 #include "host/rhino/CRhinoDoc.h"
@@ -188,20 +189,40 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
   // before any work; --save may write over the document itself.
   const std::string save_path = !args.m_save || args.m_save->empty() ? args.m_document : *args.m_save;
   std::vector<std::string> images;
-  if (answers.m_image_path && args.m_image_maps.empty()) images.push_back(*answers.m_image_path);
+  // With --udim, the files of each selected object's tiles (none when it touches none: the
+  // command says so).
+  const CRhinoImageOptions& image_options = answers.m_image_options;
+  const bool bUdim = image_options.m_bUdim;
+  ON_SimpleArray<const CRhinoObject*> selected;
+  doc.SelectedObjects(selected);
+  const auto tiles_of = [&](const CRhinoObject& object)
+  {
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    object.GetMeshes(ON::default_mesh, meshes);
+    return bUdim ? UdimTilesToBake(TouchedUdimTiles(meshes), image_options.m_tiles) : std::vector<int>{0};
+  };
+  if (answers.m_image_path && args.m_image_maps.empty() && !bUdim) images.push_back(*answers.m_image_path);
+  if (answers.m_image_path && args.m_image_maps.empty() && bUdim)
+    for (int i = 0; i < selected.Count(); i++)
+      for (const int tile : tiles_of(*selected[i]))
+        images.push_back(UdimTilePath(*answers.m_image_path, tile));
   if (answers.m_image_path && !args.m_image_maps.empty())
   {
-    // The names the command will make, as it makes them: each selected object's maps in turn.
-    ON_SimpleArray<const CRhinoObject*> selected;
-    doc.SelectedObjects(selected);
+    // The names the command will make, as it makes them: each selected object's tiles and
+    // each tile's maps in turn.
     std::vector<CImageNameFields> fields;
     for (int i = 0; i < selected.Count(); i++)
-      for (const std::string& map : args.m_image_maps)
-        fields.push_back(
-            {CommandObjectName(*selected[i]), map,
-             std::to_string(answers.m_width.value_or(0)) + "x" + std::to_string(answers.m_height.value_or(0)),
-             std::nullopt});
-    if (!ExpandImageNames(*answers.m_image_path, fields, images, error))
+      for (const int tile : tiles_of(*selected[i]))
+        for (const std::string& map : args.m_image_maps)
+        {
+          int width = answers.m_width.value_or(0), height = answers.m_height.value_or(0);
+          image_options.TileSize(tile, width, height);
+          fields.push_back({CommandObjectName(*selected[i]), map,
+                            std::to_string(width) + "x" + std::to_string(height),
+                            bUdim ? std::optional<std::string>(std::to_string(tile)) : std::nullopt});
+        }
+    if (!ExpandImageNames(bUdim ? TileNameTemplate(*answers.m_image_path) : *answers.m_image_path, fields,
+                          images, error))
       return program.Fail(exit_bad_input, error);
   }
   std::vector<CRunOutput> outputs;
@@ -233,10 +254,10 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
                                              std::to_string(args.m_select.size()) +
                                              " objects selected with --select (it may pick only one)");
   if (row.m_outcome) return program.Fail(row.m_exit_code, args.m_command + " " + row.m_outcome);
-  if (!ui.AnsweredImagePath().empty() && args.m_image_maps.empty())
+  if (!ui.AnsweredImagePath().empty() && args.m_image_maps.empty() && !bUdim)
     program.Say("wrote " + ui.AnsweredImagePath());
-  for (std::size_t i = 0; !ui.AnsweredImagePath().empty() && !args.m_image_maps.empty() && i < images.size();
-       i++)
+  for (std::size_t i = 0;
+       !ui.AnsweredImagePath().empty() && (!args.m_image_maps.empty() || bUdim) && i < images.size(); i++)
     program.Say("wrote " + images[i]);
 
   if (args.m_save)

@@ -1,10 +1,14 @@
 // A UDIM object of ten tiles against ten objects of the same faces in 0..1, each tile or
 // object drawn at 2048 x 2048 with the bake benchmark's material (two bitmaps, one through a
 // plane mapping): the cost of baking tiles by their squares of one object's texture space.
+// The transfer alike: a normal map of each tile of the ten-tile target against one of each of
+// the ten targets in 0..1, as the command runs them (the tiles in one BakeTiles, the targets
+// one baker each), the source being the ten-tile object's render mesh.
 
 #include "baking/TextureBaker.h"
 #include "bench/BakeBenchScene.h"
 #include "geometry/UdimTiles.h"
+#include "transfer/TransferBaker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +39,7 @@ void AddStrip(ON_Mesh& mesh, int k, float u0)
       const float x = static_cast<float>(k) + s;
       mesh.AddVertex(ON_3fPoint(x, t, 0.1f * std::sin(7.0f * x) * std::cos(5.0f * t)));
       mesh.m_T.Append(ON_2fPoint(u0 + s, t));
+      mesh.m_S.Append(ON_2dPoint(u0 + s, t)); // as an imported mesh's, which the transfer needs
     }
   for (int j = 0; j < kQuads; j++)
     for (int i = 0; i < kQuads; i++)
@@ -106,6 +111,57 @@ void BM_TenObjectsInZeroToOne(benchmark::State& state)
   state.SetLabel("items = pixels");
 }
 BENCHMARK(BM_TenObjectsInZeroToOne)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// One normal map of `target` from the ten-tile object, as the command bakes a target in 0..1.
+void TransferOnce(benchmark::State& state, const CUdimBenchScene& scene, const CRhinoObject* target)
+{
+  CTransferOptions options;
+  const ETransferMap maps[] = {ETransferMap::normal_tangent};
+  const CTransferResult result =
+      CTransferBaker(kSide, kSide, target, {scene.m_udim}, nullptr, options)
+          .BakeMaps(maps, false,
+                    [](ETransferMap, const CTransferResult&, CRhinoDib& bitmap, CRhinoFloatImage*)
+                    {
+                      benchmark::DoNotOptimize(bitmap.Row(0));
+                      return true;
+                    });
+  if (!result.m_bDone) state.SkipWithError(result.m_error.c_str());
+  if (result.m_bDone && result.m_hit == 0) state.SkipWithError("the transfer hit nothing");
+}
+
+void BM_TransferTenTiles(benchmark::State& state)
+{
+  const CUdimBenchScene scene;
+  std::vector<CTransferBaker::CTransferTile> tiles;
+  for (int k = 0; k < kTiles; k++)
+    tiles.push_back({kUdimFirstTile + k, kSide, kSide});
+  const ETransferMap maps[] = {ETransferMap::normal_tangent};
+  for (auto _ : state)
+  {
+    const CTransferResult result =
+        CTransferBaker(kSide, kSide, scene.m_udim, {scene.m_udim}, nullptr, CTransferOptions())
+            .BakeTiles(tiles, maps, false,
+                       [](int, ETransferMap, const CTransferResult&, CRhinoDib& bitmap, CRhinoFloatImage*)
+                       {
+                         benchmark::DoNotOptimize(bitmap.Row(0));
+                         return true;
+                       });
+    if (!result.m_bDone) state.SkipWithError(result.m_error.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * kTiles * kSide * kSide);
+  state.SetLabel("items = pixels");
+}
+BENCHMARK(BM_TransferTenTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TransferTenTargetsInZeroToOne(benchmark::State& state)
+{
+  const CUdimBenchScene scene;
+  for (auto _ : state)
+    for (const CRhinoObject* strip : scene.m_strips)
+      TransferOnce(state, scene, strip);
+  state.SetItemsProcessed(state.iterations() * kTiles * kSide * kSide);
+  state.SetLabel("items = pixels");
+}
+BENCHMARK(BM_TransferTenTargetsInZeroToOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();

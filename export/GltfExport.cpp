@@ -19,6 +19,7 @@
 #include "host/rhino/RhinoFileWriter.h"
 #include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
+#include "host/rhino/RhinoUdimTiles.h"
 
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
@@ -260,7 +261,68 @@ struct CExportObject
   std::vector<unsigned char> m_png;           // base colour image; empty without texture
   std::vector<unsigned char> m_normal_png;    // tangent-space normal map, green up; empty without
   std::vector<unsigned char> m_occlusion_png; // ambient occlusion in red; empty without
+  // A UDIM object's tiles (host/rhino/RhinoUdimTiles.h) in increasing order, each a material
+  // of its own: its triangles (texture coordinates moved into the tile's 0..1) and its base
+  // colour image. Empty for an object whose faces lie in tile 1001 alone, which m_meshes and
+  // m_png hold.
+  struct CTilePart
+  {
+    int m_tile = 0;
+    std::vector<CExportMesh> m_meshes;
+    std::vector<unsigned char> m_png;
+  };
+  std::vector<CTilePart> m_tiles;
 };
+
+// The triangles of `meshes` by the UDIM tile of their texture centres (beyond the tiles:
+// tile 1001, unmoved), each tile's with the vertices they use, their texture coordinates
+// moved into the tile's 0..1.
+std::vector<CExportObject::CTilePart> SplitByTile(const std::vector<CExportMesh>& meshes)
+{
+  std::map<int, CExportObject::CTilePart> parts;
+  for (const CExportMesh& mesh : meshes)
+  {
+    std::map<int, std::vector<std::uint32_t>> corners; // tile -> corner indices into `mesh`
+    for (std::size_t i = 0; i + 2 < mesh.m_indices.size(); i += 3)
+    {
+      // glTF's t runs down: the system's v is 1 - t.
+      float u = 0, t = 0;
+      for (std::size_t k = 0; k < 3; k++)
+      {
+        u += mesh.m_tex[mesh.m_indices[i + k]].x / 3;
+        t += mesh.m_tex[mesh.m_indices[i + k]].y / 3;
+      }
+      const int tile = UdimTileAt(u, 1.0 - t);
+      std::vector<std::uint32_t>& list = corners[tile == 0 ? kUdimFirstTile : tile];
+      list.insert(list.end(), mesh.m_indices.begin() + static_cast<std::ptrdiff_t>(i),
+                  mesh.m_indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    }
+    for (const auto& [tile, list] : corners)
+    {
+      int u0 = 0, v0 = 0;
+      UdimTileOrigin(tile, u0, v0);
+      CExportMesh part;
+      std::map<std::uint32_t, std::uint32_t> index_of; // mesh vertex -> part vertex
+      for (const std::uint32_t v : list)
+      {
+        const auto [it, bNew] = index_of.try_emplace(v, static_cast<std::uint32_t>(part.m_points.size()));
+        part.m_indices.push_back(it->second);
+        if (!bNew) continue;
+        part.m_points.push_back(mesh.m_points[v]);
+        part.m_normals.push_back(mesh.m_normals[v]);
+        part.m_tex.push_back(
+            ON_2fPoint(mesh.m_tex[v].x - static_cast<float>(u0), mesh.m_tex[v].y + static_cast<float>(v0)));
+        if (!mesh.m_tangents.empty()) part.m_tangents.push_back(mesh.m_tangents[v]);
+      }
+      parts[tile].m_tile = tile;
+      parts[tile].m_meshes.push_back(std::move(part));
+    }
+  }
+  std::vector<CExportObject::CTilePart> tiles;
+  for (auto& [tile, part] : parts)
+    tiles.push_back(std::move(part));
+  return tiles;
+}
 
 // The material's first switched-on bump texture marked as a tangent-space normal map, or null.
 const ON_Texture* NormalMapTexture(const ON_Material& material)
@@ -390,11 +452,12 @@ void AddPrimitive(tinygltf::Model& model, const CExportMesh& mesh, tinygltf::Pri
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
 }
 
-int AddMaterial(tinygltf::Model& model, const CExportObject& item)
+int AddMaterial(tinygltf::Model& model, const CExportObject& item, const std::vector<unsigned char>& png,
+                const std::string& name)
 {
   const ON_Material& source = item.m_object->ObjectMaterial();
   tinygltf::Material material;
-  material.name = ObjectLabel(*item.m_object);
+  material.name = name;
   material.doubleSided = true;
   material.pbrMetallicRoughness.metallicFactor = 0.0;
   material.pbrMetallicRoughness.roughnessFactor = 1.0;
@@ -403,12 +466,12 @@ int AddMaterial(tinygltf::Model& model, const CExportObject& item)
   // glTF's factor is linear; the diffuse colour is sRGB-encoded as the images are. Alpha is
   // linear in both.
   const auto linear = [](double c) { return double(SrgbToLinear(float(c))); };
-  if (item.m_png.empty())
+  if (png.empty())
     factor = {linear(source.m_diffuse.FractionRed()), linear(source.m_diffuse.FractionGreen()),
               linear(source.m_diffuse.FractionBlue()), item.m_opacity};
   if (item.m_opacity < 1.0 || item.m_bTransparencyImage) material.alphaMode = "BLEND";
-  if (!item.m_png.empty())
-    material.pbrMetallicRoughness.baseColorTexture.index = AddPngTexture(model, item.m_png, material.name);
+  if (!png.empty())
+    material.pbrMetallicRoughness.baseColorTexture.index = AddPngTexture(model, png, material.name);
   if (!item.m_normal_png.empty())
     material.normalTexture.index = AddPngTexture(model, item.m_normal_png, material.name + " normal map");
   if (!item.m_occlusion_png.empty())
@@ -446,16 +509,21 @@ tinygltf::Model BuildModel(const std::vector<CExportObject>& items)
   tinygltf::Scene scene;
   for (const CExportObject& item : items)
   {
-    const int material = AddMaterial(model, item);
     tinygltf::Mesh mesh;
     mesh.name = ObjectLabel(*item.m_object);
-    for (const CExportMesh& part : item.m_meshes)
+    const auto add = [&](const std::vector<CExportMesh>& parts, int material)
     {
-      tinygltf::Primitive primitive;
-      AddPrimitive(model, part, primitive);
-      primitive.material = material;
-      mesh.primitives.push_back(primitive);
-    }
+      for (const CExportMesh& part : parts)
+      {
+        tinygltf::Primitive primitive;
+        AddPrimitive(model, part, primitive);
+        primitive.material = material;
+        mesh.primitives.push_back(primitive);
+      }
+    };
+    if (item.m_tiles.empty()) add(item.m_meshes, AddMaterial(model, item, item.m_png, mesh.name));
+    for (const CExportObject::CTilePart& tile : item.m_tiles)
+      add(tile.m_meshes, AddMaterial(model, item, tile.m_png, mesh.name + " " + std::to_string(tile.m_tile)));
     model.meshes.push_back(mesh);
     tinygltf::Node node;
     node.name = mesh.name;
@@ -531,13 +599,15 @@ bool HasDiffuseSource(const CRhinoObject& object)
 
 CGltfExport::CGltfExport(CGltfExportOptions options) : m_options(std::move(options)) {}
 
-std::unique_ptr<CTextureBaker> CGltfExport::NewBaker(const CBakeChannel& channel,
-                                                     const CRhinoObject& object) const
+std::unique_ptr<CTextureBaker> CGltfExport::NewBaker(const CBakeChannel& channel, const CRhinoObject& object,
+                                                     int tile) const
 {
   const bool bSeams = &channel == &DiffuseChannel && m_options.m_image.m_bSeams;
   auto baker =
       std::make_unique<CTextureBaker>(channel, m_options.m_width, m_options.m_height, bSeams, &object);
-  baker->SetImageOptions(m_options.m_image);
+  CRhinoImageOptions options = m_options.m_image;
+  options.m_tile = tile;
+  baker->SetImageOptions(options);
   return baker;
 }
 
@@ -619,14 +689,43 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
         item.m_occlusion_png.empty())
       for (CExportMesh& mesh : item.m_meshes)
         mesh.m_tex.clear(); // no image to look up
+    if (item.m_bTextured || item.m_bTransparencyImage)
+    {
+      // Faces beyond tile 1001: a material per tile, each with that tile's bake.
+      std::vector<CExportObject::CTilePart> tiles = SplitByTile(item.m_meshes);
+      if (tiles.size() > 1 || (tiles.size() == 1 && tiles.front().m_tile != kUdimFirstTile))
+      {
+        item.m_tiles = std::move(tiles);
+        item.m_meshes.clear();
+        if (!item.m_normal_png.empty() || !item.m_occlusion_png.empty())
+          m_warnings.push_back(ObjectLabel(*object) +
+                               "'s normal map and ambient-occlusion image are one image over its UDIM tiles: "
+                               "exported without them");
+        item.m_normal_png.clear();
+        item.m_occlusion_png.clear();
+        for (CExportObject::CTilePart& tile : item.m_tiles)
+          for (CExportMesh& mesh : tile.m_meshes)
+            mesh.m_tangents.clear();
+      }
+    }
     if (!m_options.m_bBakeMissing)
     {
+      // Each tile's bake of a UDIM object, else the one of 0..1.
+      std::vector<int> tiles;
+      for (const CExportObject::CTilePart& tile : item.m_tiles)
+        tiles.push_back(tile.m_tile);
+      if (tiles.empty()) tiles.push_back(0);
       const auto cached = [&](const CBakeChannel& channel)
       {
-        const std::unique_ptr<CTextureBaker> baker = NewBaker(channel, *object);
-        return CRhRdkTextureCache(m_options.m_width, m_options.m_height,
+        for (const int tile : tiles)
+        {
+          const std::unique_ptr<CTextureBaker> baker = NewBaker(channel, *object, tile);
+          if (!CRhRdkTextureCache(m_options.m_width, m_options.m_height,
                                   baker->ComputeCacheKey(baker->Channel().m_key_seed))
-            .HasCachedTexture();
+                   .HasCachedTexture())
+            return false;
+        }
+        return true;
       };
       const bool bDiffuse = !item.m_bTextured || cached(DiffuseChannel);
       const bool bTransparency = !item.m_bTransparencyImage || cached(TransparencyChannel);
@@ -651,25 +750,31 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
   {
     if (!item.m_bTextured && !item.m_bTransparencyImage) continue;
     // The bakes as values, as the cache holds them (or drawn where it cannot): the PNG without
-    // the cache's own chunk, or the pixels to combine with the coverage.
-    CBakeResult diffuse = NewBaker(DiffuseChannel, *item.m_object)->BakeImage(item.m_bTransparencyImage);
-    bool bBaked = diffuse.Succeeded();
-    if (bBaked && item.m_bTransparencyImage)
+    // the cache's own chunk, or the pixels to combine with the coverage. `tile` 0 is 0..1.
+    const auto bake = [&](int tile, std::vector<unsigned char>& png)
     {
-      const CBakeResult coverage = NewBaker(TransparencyChannel, *item.m_object)->BakeImage();
-      bBaked = coverage.Succeeded() && CombinedPng(diffuse.m_image, coverage.m_image, item.m_png);
-    }
-    else if (bBaked)
-    {
-      item.m_png = std::move(diffuse.m_png);
-      if (item.m_png.empty()) bBaked = diffuse.m_image.Encode("bake.png", item.m_png);
-    }
-    if (!bBaked)
-    {
-      m_error = "cannot bake the textures of " + ObjectLabel(*item.m_object) +
-                (diffuse.m_error.empty() ? "" : ": " + diffuse.m_error);
-      return false;
-    }
+      CBakeResult diffuse =
+          NewBaker(DiffuseChannel, *item.m_object, tile)->BakeImage(item.m_bTransparencyImage);
+      bool bBaked = diffuse.Succeeded();
+      if (bBaked && item.m_bTransparencyImage)
+      {
+        const CBakeResult coverage = NewBaker(TransparencyChannel, *item.m_object, tile)->BakeImage();
+        bBaked = coverage.Succeeded() && CombinedPng(diffuse.m_image, coverage.m_image, png);
+      }
+      else if (bBaked)
+      {
+        png = std::move(diffuse.m_png);
+        if (png.empty()) bBaked = diffuse.m_image.Encode("bake.png", png);
+      }
+      if (!bBaked)
+        m_error = "cannot bake the textures of " + ObjectLabel(*item.m_object) +
+                  (tile != 0 ? " (tile " + std::to_string(tile) + ")" : "") +
+                  (diffuse.m_error.empty() ? "" : ": " + diffuse.m_error);
+      return bBaked;
+    };
+    if (item.m_tiles.empty() && !bake(0, item.m_png)) return false;
+    for (CExportObject::CTilePart& tile : item.m_tiles)
+      if (!bake(tile.m_tile, tile.m_png)) return false;
   }
 
   tinygltf::Model model = BuildModel(items);

@@ -94,8 +94,9 @@ public:
 
 private:
   // The baker of `channel` for `object` at the options' size, with their image options (the
-  // seam lines on the base colour alone).
-  std::unique_ptr<CTextureBaker> NewBaker(const CBakeChannel& channel, const CRhinoObject& object) const;
+  // seam lines on the base colour alone), of UDIM tile `tile` (0: the square 0..1).
+  std::unique_ptr<CTextureBaker> NewBaker(const CBakeChannel& channel, const CRhinoObject& object,
+                                          int tile = 0) const;
 
   CGltfExportOptions m_options;
   std::string m_error;

@@ -136,6 +136,13 @@ void CMesh::AddMesh(const ON_Mesh* mesh)
                                                   mesh->m_FN.Count() == mesh->FaceCount()});
 }
 
+void CMesh::AddMesh(const ON_Mesh& mesh, const ON_2fPointArray& tc)
+{
+  const int corners_end = std::min(mesh.m_V.Count(), tc.Count());
+  AddTriangles(mesh.FaceCount(),
+               CPlainTriangles{mesh, tc.Array(), corners_end, mesh.m_FN.Count() == mesh.FaceCount()});
+}
+
 void CMesh::AddTextureSpaceFaces(const ON_Mesh& mesh, const ON_2fPointArray& tc)
 {
   AddTriangles(mesh.FaceCount(), CSplitTriangles{mesh, tc.Array(), std::min(mesh.m_V.Count(), tc.Count())});
@@ -508,6 +515,26 @@ std::unique_ptr<CMesh> NewGridOver(const ON_Mesh& mesh, int faces, EFaceSearch s
   const int cells = static_cast<int>(std::ceil(3.0 * root));
   return std::make_unique<CMesh>(min, max, cells, search);
 }
+
+// A tile's grid: over [0,1]^2, with the cells NewGridOver gives `faces` faces.
+std::unique_ptr<CMesh> NewTileGrid(int faces, EFaceSearch search)
+{
+  const float root = std::sqrt(static_cast<float>(faces));
+  return std::make_unique<CMesh>(ON_2dPoint(0, 0), ON_2dPoint(1, 1), static_cast<int>(std::ceil(3.0 * root)),
+                                 search);
+}
+
+// `tc` less the tile's lower corner, so that the tile's square lies on [0,1]^2 (exact in
+// single precision for points in the tile).
+ON_2fPointArray TileCoordinates(const ON_2fPointArray& tc, int udim_tile)
+{
+  int u0 = 0, v0 = 0;
+  UdimTileOrigin(udim_tile, u0, v0);
+  ON_2fPointArray shifted;
+  for (const ON_2fPoint& point : tc)
+    shifted.Append(ON_2fPoint(point.x - static_cast<float>(u0), point.y - static_cast<float>(v0)));
+  return shifted;
+}
 } // namespace
 
 const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointArray& computed)
@@ -532,16 +559,8 @@ std::unique_ptr<CMesh> NewTextureSpaceGrid(const ON_Mesh& mesh, EFaceSearch sear
     grid->AddTextureSpaceFaces(mesh, tc);
     return grid;
   }
-  // The tile's square moved onto [0,1]^2 (exact in single precision for points in the tile).
-  int u0 = 0, v0 = 0;
-  UdimTileOrigin(udim_tile, u0, v0);
-  ON_2fPointArray shifted;
-  for (const ON_2fPoint& point : tc)
-    shifted.Append(ON_2fPoint(point.x - static_cast<float>(u0), point.y - static_cast<float>(v0)));
-  const float root = std::sqrt(static_cast<float>(mesh.FaceCount() + mesh.QuadCount()));
-  auto grid = std::make_unique<CMesh>(ON_2dPoint(0, 0), ON_2dPoint(1, 1),
-                                      static_cast<int>(std::ceil(3.0 * root)), search);
-  grid->AddTextureSpaceFaces(mesh, shifted);
+  auto grid = NewTileGrid(mesh.FaceCount() + mesh.QuadCount(), search);
+  grid->AddTextureSpaceFaces(mesh, TileCoordinates(tc, udim_tile));
   return grid;
 }
 
@@ -556,10 +575,16 @@ ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh)
   return copy;
 }
 
-std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy, EFaceSearch search)
+std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy, EFaceSearch search, int udim_tile)
 {
-  auto grid = NewGridOver(copy, copy.FaceCount(), search);
-  grid->AddMesh(&copy);
+  if (!IsUdimTile(udim_tile))
+  {
+    auto grid = NewGridOver(copy, copy.FaceCount(), search);
+    grid->AddMesh(&copy);
+    return grid;
+  }
+  auto grid = NewTileGrid(copy.FaceCount(), search);
+  grid->AddMesh(copy, TileCoordinates(copy.m_T, udim_tile));
   return grid;
 }
 

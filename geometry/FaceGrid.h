@@ -151,6 +151,8 @@ public:
   // afterwards. The faces already added move: pointers to them are invalid afterwards.
   // Out of memory, the grid is left failed.
   void AddMesh(const ON_Mesh* mesh);
+  // AddMesh with `tc` (one per vertex) in place of the mesh's own texture coordinates.
+  void AddMesh(const ON_Mesh& mesh, const ON_2fPointArray& tc);
   // AddMesh of the copy that TextureSpaceCopy(mesh) would make, without making it: quads
   // split in place, `tc` as the texture coordinates, and the face normals that
   // ComputeFaceNormals would give the split faces.
@@ -280,9 +282,11 @@ const ON_2fPointArray& TextureSpaceCoordinates(const ON_Mesh& mesh, ON_2fPointAr
 // coordinates and face normals (their results unchecked).
 ON_Mesh TextureSpaceCopy(const ON_Mesh& mesh);
 // NewTextureSpaceGrid for a copy made by TextureSpaceCopy, which the caller keeps: its
-// faces are the grid's, in order, where they index inside its vertex lists.
+// faces are the grid's, in order, where they index inside its vertex lists. `udim_tile` as
+// NewTextureSpaceGrid (the copy's own coordinates are left as they are).
 std::unique_ptr<CMesh> NewGridOfTextureSpaceCopy(const ON_Mesh& copy,
-                                                 EFaceSearch search = EFaceSearch::automatic);
+                                                 EFaceSearch search = EFaceSearch::automatic,
+                                                 int udim_tile = 0);
 
 // The grids of an object's meshes, one NewTextureSpaceGrid per non-null mesh in list order,
 // owned here; List() is the pointer list the face searches borrow. Never copied. Error()

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int kTilesShown = 5;
-// Stands for every centre outside the UDIM tiles named by number (UdimTileAt's 0).
+// Stands for every triangle reaching outside the UDIM tiles named by number.
 constexpr int kBeyondUdim = 0;
 
 std::string TileList(const std::set<int>& tiles)
@@ -34,7 +34,7 @@ struct CCoverageScan
   bool m_bFaces = false;  // some mesh has faces
   bool m_bArea = false;   // some triangle has a texture-space area
   bool m_bInside = false; // some triangle with an area reaches into the square
-  std::set<int> m_tiles;  // the tiles of the centres of those with an area beyond it
+  std::set<int> m_tiles;  // the tiles (AddUdimTilesOfTriangle) of those with an area beyond it
 };
 
 CCoverageScan ScanCoverage(const ON_SimpleArray<const ON_Mesh*>& meshes)
@@ -44,20 +44,19 @@ CCoverageScan ScanCoverage(const ON_SimpleArray<const ON_Mesh*>& meshes)
   {
     if (!mesh || mesh->FaceCount() == 0) continue;
     scan.m_bFaces = true;
-    ForEachTextureSpaceTriangle(
-        *mesh,
-        [&scan](const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c)
-        {
-          scan.m_bArea = true;
-          const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)),
-                       max_u = std::fmax(a.x, std::fmax(b.x, c.x));
-          const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)),
-                       max_v = std::fmax(a.y, std::fmax(b.y, c.y));
-          if (max_u > 0 && min_u < 1 && max_v > 0 && min_v < 1)
-            scan.m_bInside = true;
-          else
-            scan.m_tiles.insert(UdimTileAt((double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3));
-        });
+    ForEachTextureSpaceTriangle(*mesh,
+                                [&scan](const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c)
+                                {
+                                  scan.m_bArea = true;
+                                  const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)),
+                                               max_u = std::fmax(a.x, std::fmax(b.x, c.x));
+                                  const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)),
+                                               max_v = std::fmax(a.y, std::fmax(b.y, c.y));
+                                  if (max_u > 0 && min_u < 1 && max_v > 0 && min_v < 1)
+                                    scan.m_bInside = true;
+                                  else if (AddUdimTilesOfTriangle(a, b, c, scan.m_tiles))
+                                    scan.m_tiles.insert(kBeyondUdim);
+                                });
   }
   return scan;
 }

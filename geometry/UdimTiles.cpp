@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <set>
 
 namespace
 {
@@ -21,55 +20,46 @@ bool ReadTile(const std::string& text, int& tile)
 }
 } // namespace
 
-bool IsUdimTile(int tile)
+bool AddUdimTilesOfTriangle(const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c,
+                            std::set<int>& tiles)
 {
-  return tile >= kUdimFirstTile && tile <= kUdimLastTile;
+  constexpr double rows = kUdimTileCount / kUdimColumns;
+  const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)), max_u = std::fmax(a.x, std::fmax(b.x, c.x));
+  const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)), max_v = std::fmax(a.y, std::fmax(b.y, c.y));
+  // The tiles whose open squares the box overlaps, within the tiles.
+  const int i0 = static_cast<int>(std::fmax(0.0, std::floor(min_u)));
+  const int j0 = static_cast<int>(std::fmax(0.0, std::floor(min_v)));
+  const int i1 = static_cast<int>(std::fmin(kUdimColumns, std::ceil(max_u)));
+  const int j1 = static_cast<int>(std::fmin(rows, std::ceil(max_v)));
+  for (int j = j0; j < j1; j++)
+    for (int i = i0; i < i1; i++)
+      tiles.insert(kUdimFirstTile + i + kUdimColumns * j);
+  return min_u < 0 || min_v < 0 || max_u > kUdimColumns || max_v > rows;
 }
 
-void UdimTileOrigin(int tile, int& u0, int& v0)
-{
-  const int k = tile - kUdimFirstTile;
-  u0 = k % kUdimColumns;
-  v0 = k / kUdimColumns;
-}
-
-int UdimTileAt(double u, double v)
-{
-  constexpr int rows = (kUdimLastTile - kUdimFirstTile + 1) / kUdimColumns;
-  const double i = std::floor(u), j = std::floor(v);
-  if (!(i >= 0 && i < kUdimColumns && j >= 0 && j < rows)) return 0;
-  return kUdimFirstTile + static_cast<int>(i) + kUdimColumns * static_cast<int>(j);
-}
-
-std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, bool* beyond)
+std::vector<int> TouchedUdimTiles(const ON_SimpleArray<const ON_Mesh*>& meshes, std::int64_t* beyond)
 {
   std::set<int> tiles;
-  bool bBeyond = false;
-  constexpr double rows = (kUdimLastTile - kUdimFirstTile + 1) / kUdimColumns;
+  std::int64_t reaching = 0;
   for (const ON_Mesh* mesh : meshes)
-  {
-    if (!mesh) continue;
-    ForEachTextureSpaceTriangle(*mesh,
-                                [&](const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c)
-                                {
-                                  const double min_u = std::fmin(a.x, std::fmin(b.x, c.x)),
-                                               max_u = std::fmax(a.x, std::fmax(b.x, c.x));
-                                  const double min_v = std::fmin(a.y, std::fmin(b.y, c.y)),
-                                               max_v = std::fmax(a.y, std::fmax(b.y, c.y));
-                                  if (min_u < 0 || min_v < 0 || max_u > kUdimColumns || max_v > rows)
-                                    bBeyond = true;
-                                  // The tiles whose open squares the box overlaps, within the tiles.
-                                  const int i0 = static_cast<int>(std::fmax(0.0, std::floor(min_u)));
-                                  const int j0 = static_cast<int>(std::fmax(0.0, std::floor(min_v)));
-                                  const int i1 = static_cast<int>(std::fmin(kUdimColumns, std::ceil(max_u)));
-                                  const int j1 = static_cast<int>(std::fmin(rows, std::ceil(max_v)));
-                                  for (int j = j0; j < j1; j++)
-                                    for (int i = i0; i < i1; i++)
-                                      tiles.insert(kUdimFirstTile + i + kUdimColumns * j);
-                                });
-  }
-  if (beyond) *beyond = bBeyond;
+    if (mesh)
+      ForEachTextureSpaceTriangle(*mesh, [&](const ON_2fPoint& a, const ON_2fPoint& b, const ON_2fPoint& c)
+                                  { reaching += AddUdimTilesOfTriangle(a, b, c, tiles); });
+  if (beyond) *beyond = reaching;
   return {tiles.begin(), tiles.end()};
+}
+
+std::vector<int> UdimTilesToBake(const std::vector<int>& touched, const std::vector<int>& named,
+                                 std::vector<int>* untouched)
+{
+  if (named.empty()) return touched;
+  std::vector<int> tiles;
+  for (const int tile : named)
+    if (std::binary_search(touched.begin(), touched.end(), tile))
+      tiles.push_back(tile);
+    else if (untouched)
+      untouched->push_back(tile);
+  return tiles;
 }
 
 bool ParseUdimTileList(const std::string& text, std::vector<int>& tiles, std::string& error)
@@ -102,7 +92,11 @@ bool ParseUdimTileList(const std::string& text, std::vector<int>& tiles, std::st
 
 std::string UdimTilePath(const std::string& path, int tile)
 {
-  const std::string number = std::to_string(tile);
+  return UdimTilePath(path, std::to_string(tile));
+}
+
+std::string UdimTilePath(const std::string& path, const std::string& number)
+{
   std::string named = path;
   bool bToken = false;
   for (std::size_t at = named.find(kUdimToken); at != std::string::npos;

@@ -1,6 +1,7 @@
 #include "plugin/CommandBakeTextures.h"
 
 #include "baking/TextureBaker.h"
+#include "geometry/UdimTiles.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -154,9 +155,13 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
     const std::string& file = files[i];
     if (options.m_bUdim)
     {
+      // The object shows the tiles' images as one UDIM set.
       if (const result tiles = RunUdimTiles(object, file, width, height, options, BakeIntoFile);
           tiles != success)
         return tiles;
+      GiveObjectImageMaterial(context.m_doc, go.Object(static_cast<int>(i)),
+                              ON_wString(UdimTilePath(file, "<UDIM>").c_str()), ON_Texture::bitmap_texture,
+                              ON_Texture::no_normal_map, true);
       continue;
     }
     std::int64_t covered = -1;

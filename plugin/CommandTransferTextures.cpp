@@ -12,6 +12,7 @@
 #include "host/rhino/CRhinoProgressJob.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
+#include "plugin/UdimTileRun.h"
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferOptionTexts.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace
@@ -203,23 +205,44 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
-  options.m_image.m_asked = image_padding | image_samples | image_sample_at | image_bits | image_dither;
-  options.m_image.m_why_not_asked = "it draws no seam lines and bakes one image";
+  options.m_image.m_asked =
+      image_padding | image_samples | image_sample_at | image_bits | image_dither | image_udim;
+  options.m_image.m_why_not_asked = "it draws no seam lines";
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options.m_image)) return cancel;
-  // Every file name, each target's maps in turn, before any work.
+  // Each target's tiles: with --udim those it bakes, else 0 alone (the square [0,1]^2).
+  const bool bUdim = options.m_image.m_bUdim;
+  std::vector<std::vector<int>> target_tiles(targets.size(), std::vector<int>{0});
+  if (bUdim)
+    for (std::size_t t = 0; t < targets.size(); t++)
+      if (std::optional<result> failed = ChooseUdimTiles(*targets[t], options.m_image, target_tiles[t]))
+        return *failed;
+  const auto tile_size = [&](int tile, int& tile_width, int& tile_height)
+  {
+    tile_width = width, tile_height = height;
+    options.m_image.TileSize(tile, tile_width, tile_height);
+  };
+  // Every file name, each target's tiles and each tile's maps in turn, before any work. A
+  // template without {tile} takes the tile as a plain path does (NAME.1001.EXT, or <UDIM>).
+  const std::string name_template = bUdim ? TileNameTemplate(path.ToUtf8()) : path.ToUtf8();
   std::vector<CImageNameFields> names;
-  for (const CRhinoObject* target : targets)
-    for (ETransferMap map : maps)
-      names.push_back({CommandObjectName(*target), TransferMapRow(map).m_name,
-                       std::to_string(width) + "x" + std::to_string(height), std::nullopt});
+  for (std::size_t t = 0; t < targets.size(); t++)
+    for (const int tile : target_tiles[t])
+      for (ETransferMap map : maps)
+      {
+        int tile_width = 0, tile_height = 0;
+        tile_size(tile, tile_width, tile_height);
+        names.push_back({CommandObjectName(*targets[t]), TransferMapRow(map).m_name,
+                         std::to_string(tile_width) + "x" + std::to_string(tile_height),
+                         bUdim ? std::optional<std::string>(std::to_string(tile)) : std::nullopt});
+      }
   std::vector<std::string> files;
-  if (!ExpandImageNames(path.ToUtf8(), names, files, reason))
+  if (!ExpandImageNames(name_template, names, files, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
   for (const std::string& file : files)
     if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
-  // One image alone is reported as it always was; several each with its file.
-  const bool bOne = files.size() == 1;
+  // One image alone is reported as it always was; several, or a tile's, each with its file.
+  const bool bOne = files.size() == 1 && !bUdim;
 
   // Shares measured at 2048 x 2048 on the README's torus (release build): the scene and the
   // rays of a normal map 0.063 s, the PNG's encode and write 0.012 s.
@@ -232,8 +255,9 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
   {
     const CRhinoObject& target = *targets[t];
-    const auto done =
-        [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
+    std::vector<int> empty_tiles;
+    const auto done = [&](int tile, ETransferMap map, const CTransferResult& transfer, CRhinoDib& image,
+                          CRhinoFloatImage* values)
     {
       if (!transfer.m_bDone)
       {
@@ -255,10 +279,20 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
                                    GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
                                       .c_str()));
-      ReportWrittenImage(target, file, TransferMapRow(map).m_name, width, height, options.m_image,
+      CRhinoImageOptions written = options.m_image;
+      written.m_tile = tile;
+      int image_width = width, image_height = height;
+      if (bUdim) tile_size(tile, image_width, image_height);
+      ReportWrittenImage(target, file, TransferMapRow(map).m_name, image_width, image_height, written,
                          transfer.m_covered, transfer.m_hit, transfer.m_seconds);
-      WarnOfEmptyImage(target, transfer.m_covered, width, height);
       WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+      if (bUdim)
+      {
+        if (transfer.m_covered == 0 && (empty_tiles.empty() || empty_tiles.back() != tile))
+          empty_tiles.push_back(tile);
+        return true;
+      }
+      WarnOfEmptyImage(target, transfer.m_covered, width, height);
       GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
               ON_wString(file.c_str()));
       return true;
@@ -272,8 +306,45 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
         extra.push_back(occluder);
     if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
       baker.SetOccluders(std::move(extra));
-    const CTransferResult transfer = baker.BakeMaps(maps, bValues, done);
+    // The tiles in one bake: the target's frames and the scene made once for all of them.
+    std::vector<CTransferBaker::CTransferTile> tiles;
+    for (const int tile : target_tiles[t])
+    {
+      CTransferBaker::CTransferTile& entry = tiles.emplace_back(CTransferBaker::CTransferTile{tile, 0, 0});
+      tile_size(tile, entry.m_width, entry.m_height);
+    }
+    const CTransferResult transfer =
+        bUdim ? baker.BakeTiles(tiles, maps, bValues, done)
+              : baker.BakeMaps(maps, bValues,
+                               [&done](ETransferMap map, const CTransferResult& map_result, CRhinoDib& image,
+                                       CRhinoFloatImage* values)
+                               { return done(0, map, map_result, image, values); });
     if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+    WarnOfEmptyUdimTiles(empty_tiles);
+    if (bUdim && error.empty())
+      for (ETransferMap map : maps)
+      {
+        // The target shows each map's tiles as one UDIM set, where one name holds them all
+        // (not where {size} differs between the tiles).
+        std::set<std::string> sets;
+        for (const int tile : target_tiles[t])
+        {
+          int tile_width = 0, tile_height = 0;
+          tile_size(tile, tile_width, tile_height);
+          std::string set;
+          ExpandImageName(name_template,
+                          {CommandObjectName(target), TransferMapRow(map).m_name,
+                           std::to_string(tile_width) + "x" + std::to_string(tile_height), "<UDIM>"},
+                          set, reason);
+          sets.insert(set);
+        }
+        if (sets.size() == 1)
+          GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
+                  ON_wString(sets.begin()->c_str()));
+        else
+          RhinoApp().Warning("the material of " + CommandObjectName(target) + " is left as it was: the " +
+                             TransferMapRow(map).m_name + " tiles' names differ by more than the tile");
+      }
   }
   context.m_doc.Regen();
   if (!error.empty()) return CommandFailure(error);

@@ -106,6 +106,16 @@ const CRhinoDib* CONTextureImage::Get(const ON_wString& filename)
   std::call_once(m_once,
                  [&]
                  {
+                   if (const std::string pattern = UdimSetPattern(filename.ToUtf8()); !pattern.empty())
+                   {
+                     m_set = std::make_unique<CRhinoUdimImages>(pattern);
+                     if (m_set->IsEmpty())
+                     {
+                       RhinoApp().Warning("the UDIM set " + pattern + " has no image");
+                       m_set.reset();
+                     }
+                     return;
+                   }
                    m_bLoaded = m_dib.ReadFromFile(filename) == 1;
                    if (!m_bLoaded) RhinoApp().Warning(m_dib.LastError());
                  });
@@ -118,8 +128,9 @@ bool CSingleONTextureProvider::Load()
   {
     m_bTried = true;
     m_dib = m_image->Get(m_texture->m_filename);
-    m_bLoaded = m_dib != nullptr;
-    if (!m_bLoaded) return false;
+    m_set = m_image->Set();
+    m_bLoaded = m_dib != nullptr || m_set != nullptr;
+    if (!m_dib) return m_bLoaded;
     m_size[0] = m_dib->Width();
     m_size[1] = m_dib->Height();
     m_last[0] = m_dib->Width() - 1;
@@ -132,6 +143,7 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
                                              ON_3dPoint& uvw, CRhRdkColor& colour)
 {
   if ((!m_bLoaded && !Load()) || !EvaluateMapping(point, normal, uvw)) return false;
+  if (m_set) return SetColour(uvw, colour);
   if (m_texture->m_filter == ON_Texture::linear_filter)
   {
     CRhRdkColor texel;
@@ -151,6 +163,24 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
   // The texel as CRhinoUiDib::GetPixel gives it, without its per-call divisions.
   const unsigned char* texel = m_dib->Row(row) + 3 * column;
   kBlends[IsFinite(colour) ? m_terms : kAllTerms](m_blend, m_constant, texel, colour);
+  return true;
+}
+
+bool CSingleONTextureProvider::SetColour(const ON_3dPoint& uvw, CRhRdkColor& colour) const
+{
+  double u = uvw.x, v = uvw.y;
+  const CRhinoDib* tile = m_set->At(u, v);
+  CRhRdkColor texel;
+  if (!tile || !CRhRdkImageSampler::Sample(*tile, u, v,
+                                           m_texture->m_filter == ON_Texture::linear_filter
+                                               ? CRhRdkImageSampler::bilinear
+                                               : CRhRdkImageSampler::nearest,
+                                           CRhRdkImageSampler::clamp, texel))
+    return false;
+  colour.Set(BlendChannel<kAllTerms>(m_blend, m_constant[0], colour.FRed(), texel.FRed()),
+             BlendChannel<kAllTerms>(m_blend, m_constant[1], colour.FGreen(), texel.FGreen()),
+             BlendChannel<kAllTerms>(m_blend, m_constant[2], colour.FBlue(), texel.FBlue()),
+             BlendChannel<kAllTerms>(m_blend, m_constant[3], colour.FAlpha(), 1.0));
   return true;
 }
 

@@ -1,31 +1,38 @@
 #pragma once
 // CSingleONTextureProvider: one bitmap texture of the object's material. Its image file
 // is read on the first query, sampled at the nearest texel of the wrapped texture
-// coordinate (or bilinearly, the image repeating, for a texture whose filter is linear),
-// and blended into the colour with the texture's blend coefficients and
-// constant colour (ON_Texture states the formula), alpha included, whatever the texture's
-// blending mode. Results are not clamped.
+// coordinate (or bilinearly, the image repeating, for a texture whose filter is linear);
+// a UDIM set's tile images are sampled alike at the point moved into its tile, without
+// the wrap (bilinear clamps to the tile's edges), and a point beyond the set's images adds
+// nothing, as a missing file does. The texel is blended into the colour with the texture's blend coefficients
+// and constant colour (ON_Texture states the formula), alpha included, whatever the texture's blending mode.
+// Results are not clamped.
 
 #include "host/opennurbs/ON_Texture.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoUdimImages.h"
 #include "sources/SingleTextureProvider.h"
 
 #include <memory>
 #include <mutex>
 
 // A bitmap texture's image, read once for all the providers of the texture (one per
-// thread of a bake), at the first query of any of them.
+// thread of a bake), at the first query of any of them: one image, or a UDIM image set
+// when the file name names one (host/rhino/CRhinoUdimImages.h).
 class CONTextureImage
 {
 public:
   // The image of `filename`, read at the first call from whichever thread; later calls
-  // answer from that attempt. Null when the file could not be read.
+  // answer from that attempt. Null when the file could not be read, or for a set.
   const CRhinoDib* Get(const ON_wString& filename);
+  // The set, once Get has been called; null for a single image, or a set of no image.
+  const CRhinoUdimImages* Set() const { return m_set.get(); }
 
 private:
   std::once_flag m_once;
   bool m_bLoaded = false;
   CRhinoDib m_dib;
+  std::unique_ptr<CRhinoUdimImages> m_set;
 };
 
 class CSingleONTextureProvider final : public CMappedTextureProvider
@@ -46,6 +53,8 @@ public:
 private:
   // GetColor's work, inline in the source so that GetColors runs it without calls.
   bool Colour(const ON_3dPoint& point, const ON_3dVector& normal, ON_3dPoint& uvw, CRhRdkColor& colour);
+  // Colour's blend of the texel of m_set's tile at the texture point `uvw`.
+  bool SetColour(const ON_3dPoint& uvw, CRhRdkColor& colour) const;
   // Takes the image at the first call; later calls answer from that first attempt, so a
   // missing file costs one failed read per texture, not one per pixel.
   bool Load();
@@ -60,7 +69,8 @@ private:
   bool m_bLoaded = false; // the image has been read
   bool m_bTried = false;  // the read has been attempted
   std::shared_ptr<CONTextureImage> m_image;
-  const CRhinoDib* m_dib = nullptr; // m_image's, once loaded
+  const CRhinoDib* m_dib = nullptr;        // m_image's, once loaded
+  const CRhinoUdimImages* m_set = nullptr; // or its set
   // The image's width and height, and its last column and row, as the sampling uses them.
   double m_size[2] = {0, 0};
   double m_last[2] = {0, 0};

@@ -1,5 +1,7 @@
 #include "transfer/ImageNameTemplate.h"
 
+#include "geometry/UdimTiles.h"
+
 #include <set>
 
 namespace
@@ -89,4 +91,10 @@ bool ExpandImageNames(const std::string& name_template, const std::vector<CImage
     names.push_back(std::move(name));
   }
   return true;
+}
+
+std::string TileNameTemplate(const std::string& name_template)
+{
+  if (name_template.find("{tile}") != std::string::npos) return name_template;
+  return UdimTilePath(name_template, std::string("{tile}"));
 }

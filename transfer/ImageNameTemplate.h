@@ -22,6 +22,11 @@ struct CImageNameFields
 bool ExpandImageName(const std::string& name_template, const CImageNameFields& fields, std::string& name,
                      std::string& reason);
 
+// The template a UDIM bake expands for `name_template`: itself when it has {tile}, else
+// {tile} put where UdimTilePath (geometry/UdimTiles.h) puts a tile's number (the <UDIM>
+// token, or before the extension: "out/{map}.png" -> "out/{map}.{tile}.png").
+std::string TileNameTemplate(const std::string& name_template);
+
 // The names for every entry of `fields` in turn; false with the reason for the first
 // template error, or for a name made twice (two maps or objects would write one file).
 bool ExpandImageNames(const std::string& name_template, const std::vector<CImageNameFields>& fields,

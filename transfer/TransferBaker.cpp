@@ -9,6 +9,7 @@
 #include "geometry/RowBands.h"
 #include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
+#include "geometry/UdimTiles.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -751,7 +752,8 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
     target.m_normals = SmoothVertexNormals(target.m_copy);
     target.m_tangents = MikkTangents(target.m_copy, target.m_normals);
     if (target.m_tangents.empty()) return fail("the target has no texture coordinates");
-    target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
+    target.m_grid =
+        NewGridOfTextureSpaceCopy(target.m_copy, EFaceSearch::automatic, m_options.m_image.m_tile);
     if (target.m_grid->Failed()) return fail(target.m_grid->Error());
     assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
   }
@@ -784,7 +786,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
     result.m_error = std::move(*error);
     return result;
   }
-  result = BakeMap(prepared, m_options.m_map, bitmap, unquantised);
+  result =
+      BakeMap(prepared, m_options.m_map, m_width, m_height, m_options.m_image.m_tile, bitmap, unquantised);
   result.m_scene_seconds = prepared.m_scene_seconds;
   result.m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
@@ -805,7 +808,8 @@ CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, boo
   {
     CRhinoDib bitmap;
     CRhinoFloatImage values;
-    result = BakeMap(prepared, maps[m], bitmap, bUnquantised ? &values : nullptr);
+    result = BakeMap(prepared, maps[m], m_width, m_height, m_options.m_image.m_tile, bitmap,
+                     bUnquantised ? &values : nullptr);
     // The first map's time holds the shared reading and scene building.
     result.m_scene_seconds = m == 0 ? prepared.m_scene_seconds : 0.0;
     const auto now = std::chrono::steady_clock::now();
@@ -816,8 +820,54 @@ CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, boo
   return result;
 }
 
-CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETransferMap map,
-                                        CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
+CTransferResult CTransferBaker::BakeTiles(std::span<const CTransferTile> tiles,
+                                          std::span<const ETransferMap> maps, bool bUnquantised,
+                                          const CTileMapDone& done) const
+{
+  auto start = std::chrono::steady_clock::now();
+  CTransferPrepared prepared;
+  CTransferResult result;
+  if (std::optional<std::string> error = Prepare(prepared))
+  {
+    result.m_error = std::move(*error);
+    return result;
+  }
+  bool bFirst = true;
+  for (const CTransferTile& tile : tiles)
+  {
+    assert(IsUdimTile(tile.m_tile) && tile.m_width >= 1 && tile.m_height >= 1);
+    // The target's grids over this tile's square; its frames and the scene stay.
+    for (CTargetMesh& target : prepared.m_targets)
+    {
+      target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy, EFaceSearch::automatic, tile.m_tile);
+      if (target.m_grid->Failed())
+      {
+        result.m_bDone = false;
+        result.m_error = target.m_grid->Error();
+        return result;
+      }
+    }
+    for (const ETransferMap map : maps)
+    {
+      CRhinoDib bitmap;
+      CRhinoFloatImage values;
+      result = BakeMap(prepared, map, tile.m_width, tile.m_height, tile.m_tile, bitmap,
+                       bUnquantised ? &values : nullptr);
+      result.m_scene_seconds = bFirst ? prepared.m_scene_seconds : 0.0;
+      bFirst = false;
+      const auto now = std::chrono::steady_clock::now();
+      result.m_seconds = std::chrono::duration<double>(now - start).count();
+      start = now;
+      if (!done(tile.m_tile, map, result, bitmap, bUnquantised ? &values : nullptr) || !result.m_bDone)
+        return result;
+    }
+  }
+  return result;
+}
+
+CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETransferMap map, int width,
+                                        int height, int tile, CRhinoDib& bitmap,
+                                        CRhinoFloatImage* unquantised) const
 {
   CTransferResult result;
   const auto fail = [&result](std::string error)
@@ -827,6 +877,7 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
   };
   CTransferOptions options = m_options;
   options.m_map = map;
+  options.m_image.m_tile = tile;
   if (map == ETransferMap::ambient_occlusion)
     if (std::optional<std::string> reason =
             DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
@@ -834,9 +885,8 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
   const std::vector<CTargetMesh>& targets = prepared.m_targets;
   const CTransferScene& scene = *prepared.m_scene;
 
-  if (!bitmap.CreateDib(m_width, m_height, 24, false) ||
-      (unquantised && !unquantised->Create(m_width, m_height)))
-    return fail("cannot make a " + std::to_string(m_width) + " x " + std::to_string(m_height) + " image");
+  if (!bitmap.CreateDib(width, height, 24, false) || (unquantised && !unquantised->Create(width, height)))
+    return fail("cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " image");
   if (unquantised)
   {
     // Data kept exact: colours alone are sRGB-encoded, and heights need more than half floats.
@@ -844,12 +894,12 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
     unquantised->m_bFullFloats = true;
   }
 
-  std::vector<unsigned char> hit_pixels(
-      static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
+  std::vector<unsigned char> hit_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                        0);
   ON_SimpleArray<CMesh*> grids;
   for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
-  const CTexelWalk walk(grids, options.m_image, m_width, m_height);
+  const CTexelWalk walk(grids, options.m_image, width, height);
   const CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
                            options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
                            prepared.m_epsilon, walk, bitmap, unquantised, hit_pixels);
@@ -867,9 +917,9 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
         if (state.m_appearances.back()) state.m_appearances.back()->ColourPixels(nullptr, nullptr, 0);
       }
 
-  RhinoApp().StatusBarProgressMeterStart(0, m_height, L"Transferring");
+  RhinoApp().StatusBarProgressMeterStart(0, height, L"Transferring");
   ForEachRowBand(
-      m_height, states, [&rows](CRowState& state, int y) { rows.Row(state, y); },
+      height, states, [&rows](CRowState& state, int y) { rows.Row(state, y); },
       [](int done) { RhinoApp().StatusBarProgressMeterPos(done); });
   RhinoApp().StatusBarProgressMeterEnd();
   for (const CRowState& state : states)

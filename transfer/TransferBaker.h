@@ -52,8 +52,10 @@ struct CTransferOptions
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
-  // pixels of one with a hit take its value), and the dither of the 8-bit image when the bake
-  // keeps unquantised values (geometry/BakeFinish.h); bits and seams are not the bake's.
+  // pixels of one with a hit take its value), the dither of the 8-bit image when the bake keeps
+  // unquantised values (geometry/BakeFinish.h), and the UDIM tile the image shows (m_tile: the
+  // target's faces searched over that tile's square, moved onto [0,1]^2); bits, seams and the
+  // tile lists are not the bake's (the command loops over the tiles).
   CRhinoImageOptions m_image;
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
@@ -96,6 +98,23 @@ public:
   // first's with the shared preparation, m_scene_seconds too).
   CTransferResult BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised, const CMapDone& done) const;
 
+  // A UDIM tile of BakeTiles: its number (1001..1100) and its image's size (at least 1 x 1).
+  struct CTransferTile
+  {
+    int m_tile;
+    int m_width;
+    int m_height;
+  };
+  // CMapDone with the tile the image shows.
+  using CTileMapDone = std::function<bool(int tile, ETransferMap map, const CTransferResult& result,
+                                          CRhinoDib& bitmap, CRhinoFloatImage* unquantised)>;
+  // Each of `maps` for each of `tiles` in turn, each image as Bake would bake it alone with the
+  // options' m_tile set to that tile and the tile's size, byte for byte; the objects are read,
+  // the target's frames made and the scene built once for all, and only the target's face
+  // search is made again for each tile. Failures and results as BakeMaps'.
+  CTransferResult BakeTiles(std::span<const CTransferTile> tiles, std::span<const ETransferMap> maps,
+                            bool bUnquantised, const CTileMapDone& done) const;
+
   // Objects (borrowed, none null) that the ambient-occlusion rays also meet, beside the
   // sources; the other maps' rays see the sources alone. None by default.
   void SetOccluders(std::vector<const CRhinoObject*> occluders) { m_occluders = std::move(occluders); }
@@ -108,8 +127,9 @@ public:
 
 private:
   std::optional<std::string> Prepare(CTransferPrepared& prepared) const;
-  CTransferResult BakeMap(const CTransferPrepared& prepared, ETransferMap map, CRhinoDib& bitmap,
-                          CRhinoFloatImage* unquantised) const;
+  // One map at width x height over `tile`'s square (0: [0,1]^2), the grids made for it.
+  CTransferResult BakeMap(const CTransferPrepared& prepared, ETransferMap map, int width, int height,
+                          int tile, CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const;
 
   int m_width;
   int m_height;

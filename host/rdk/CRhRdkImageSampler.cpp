@@ -29,6 +29,17 @@ int Index(double i, int n, CRhRdkImageSampler::wrap_mode wrap)
 bool CRhRdkImageSampler::Load(const ON_wString& path)
 {
   m_dib.Destroy();
+  m_set.reset();
+  m_error.clear();
+  if (const std::string pattern = UdimSetPattern(path.ToUtf8()); !pattern.empty())
+  {
+    m_set = std::make_unique<CRhinoUdimImages>(pattern);
+    if (!m_set->IsEmpty()) return true;
+    m_set.reset();
+    m_error = "the UDIM set " + pattern + " has no image";
+    RhinoApp().Warning(m_error);
+    return false;
+  }
   if (m_dib.ReadFromFile(path) == 1) return true;
   RhinoApp().Warning(m_dib.LastError());
   return false;
@@ -36,6 +47,11 @@ bool CRhRdkImageSampler::Load(const ON_wString& path)
 
 bool CRhRdkImageSampler::Sample(double s, double t, int filter, wrap_mode wrap, CRhRdkColor& colour) const
 {
+  if (m_set)
+  {
+    const CRhinoDib* tile = m_set->At(s, t);
+    return tile && Sample(*tile, s, t, filter, clamp, colour);
+  }
   return !m_dib.IsEmpty() && Sample(m_dib, s, t, filter, wrap, colour);
 }
 

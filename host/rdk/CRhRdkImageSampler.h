@@ -7,6 +7,10 @@
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkColor.h"
 #include "host/rhino/CRhinoDib.h"
+#include "host/rhino/CRhinoUdimImages.h"
+
+#include <memory>
+#include <string>
 
 // The filter names documents and listings use, by filter_mode.
 inline constexpr const char* RhRdkFilterNames[] = {"nearest", "bilinear"};
@@ -25,15 +29,19 @@ public:
     clamp = 1,  // s and t outside [0, 1] take the edge pixels
   };
 
-  // Reads `path` (CRhinoDib::ReadFromFile). False, leaving the sampler empty, when the file
-  // is missing or not a readable image; the reason is in LastError() and is sent to the
-  // command history as a warning (CRhinoApp::Warning: once per file and reason per run).
+  // Reads `path` (CRhinoDib::ReadFromFile), or the tiles of the UDIM image set it names
+  // (host/rhino/CRhinoUdimImages.h). False, leaving the sampler empty, when the file is
+  // missing or not a readable image (a set: when none of its tiles' is); the reason is in
+  // LastError() and is sent to the command history as a warning (CRhinoApp::Warning: once
+  // per file and reason per run).
   bool Load(const ON_wString& path);
-  bool IsLoaded() const { return !m_dib.IsEmpty(); }
-  const std::string& LastError() const { return m_dib.LastError(); }
+  bool IsLoaded() const { return !m_dib.IsEmpty() || m_set; }
+  const std::string& LastError() const { return m_error.empty() ? m_dib.LastError() : m_error; }
 
   // The colour at (s, t), alpha 1. False, `colour` unchanged, when nothing is loaded or s
-  // or t is not a finite number. `filter` other than bilinear samples nearest.
+  // or t is not a finite number. `filter` other than bilinear samples nearest. A set samples
+  // the tile that holds (s, t) at the point moved into it, clamped to its edges whatever
+  // `wrap` says; false where it has no image.
   bool Sample(double s, double t, int filter, wrap_mode wrap, CRhRdkColor& colour) const;
   // The same for an image held elsewhere (an image texture of a material); `image` must
   // not be empty.
@@ -42,4 +50,6 @@ public:
 
 private:
   CRhinoDib m_dib;
+  std::unique_ptr<CRhinoUdimImages> m_set; // or a set's tiles
+  std::string m_error;                     // why a set was not loaded
 };

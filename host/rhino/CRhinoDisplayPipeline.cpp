@@ -10,12 +10,14 @@
 #include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoRasterizer.h"
+#include "host/rhino/CRhinoUdimImages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -68,6 +70,22 @@ private:
 
   static std::unique_ptr<CRhinoRasterImage> Read(const ON_wString& filename, std::size_t& bytes)
   {
+    if (const std::string pattern = UdimSetPattern(filename.ToUtf8()); !pattern.empty())
+    {
+      const CRhinoUdimImages set(pattern);
+      if (set.IsEmpty())
+      {
+        RhinoApp().Warning("the UDIM set " + pattern + " has no image");
+        return nullptr;
+      }
+      std::vector<CRhinoRasterImage> tiles(kUdimTileCount);
+      for (int tile = kUdimFirstTile; tile <= kUdimLastTile; tile++)
+        if (const CRhinoDib* dib = set.Tile(tile); dib && Reserve(*dib, bytes))
+          tiles[static_cast<std::size_t>(tile - kUdimFirstTile)] = std::move(*Convert(*dib));
+      auto image = std::make_unique<CRhinoRasterImage>();
+      image->SetUdimTiles(std::move(tiles));
+      return image;
+    }
     CRhinoDib dib;
     if (dib.ReadFromFile(filename) != 1)
     {

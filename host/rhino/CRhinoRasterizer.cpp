@@ -1,9 +1,11 @@
 #include "host/rhino/CRhinoRasterizer.h"
 
 #include "host/rhino/RhinoTangentFrames.h"
+#include "host/rhino/RhinoUdimTiles.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -164,6 +166,15 @@ CRhinoRasterColor CRhinoRasterImage::SampleNearest(float u, float v) const
 CRhinoRasterColor CRhinoRasterImage::Sample(float u, float v, const CRhinoTextureFootprint& footprint,
                                             CRhinoTextureFilter filter) const
 {
+  if (!m_tiles.empty())
+  {
+    const int tile = UdimTileAt(u, v);
+    if (tile == 0) return {};
+    int u0 = 0, v0 = 0;
+    UdimTileOrigin(tile, u0, v0);
+    return m_tiles[static_cast<std::size_t>(tile - kUdimFirstTile)].Sample(
+        u - static_cast<float>(u0), v - static_cast<float>(v0), footprint, filter);
+  }
   if (filter == CRhinoTextureFilter::nearest) return SampleNearest(u, v);
   if (filter == CRhinoTextureFilter::bilinear || m_mipmaps.empty()) return Sample(u, v);
   // The level of detail: log2 of the longer screen step, in texels of the full image.
@@ -181,8 +192,17 @@ CRhinoRasterColor CRhinoRasterImage::Sample(float u, float v, const CRhinoTextur
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+void CRhinoRasterImage::SetUdimTiles(std::vector<CRhinoRasterImage> tiles)
+{
+  assert(tiles.size() == static_cast<std::size_t>(kUdimTileCount));
+  *this = CRhinoRasterImage();
+  m_tiles = std::move(tiles);
+}
+
 void CRhinoRasterImage::MakeMipmaps()
 {
+  for (CRhinoRasterImage& tile : m_tiles)
+    tile.MakeMipmaps();
   m_mipmaps.clear();
   const CRhinoRasterImage* above = this;
   while (above->m_width > 1 || above->m_height > 1)

@@ -61,9 +61,15 @@ public:
   CRhinoRasterColor SampleNearest(float u, float v) const;
   // As `filter` says, for a point whose screen footprint is `footprint`. Trilinear needs
   // the mipmaps (MakeMipmaps); without them, and where the texture is not minified, it is
-  // bilinear.
+  // bilinear. A UDIM set samples the tile image that holds (u, v) at the point moved into
+  // it (black beyond the tiles and where the set has no image).
   CRhinoRasterColor Sample(float u, float v, const CRhinoTextureFootprint& footprint,
                            CRhinoTextureFilter filter) const;
+
+  // Makes this image a UDIM set (host/rhino/RhinoUdimTiles.h) of `tiles`, one per tile from
+  // 1001 on (kUdimTileCount; empty ones for the tiles it has no image of). A set has no
+  // texels of its own: only the footprint Sample reads its tiles.
+  void SetUdimTiles(std::vector<CRhinoRasterImage> tiles);
 
   // Makes the mipmap levels from the texels as they are now: each level half the size of
   // the one before (at least 1), each texel the mean of the 2 x 2 texels beneath it (a side
@@ -76,6 +82,7 @@ private:
   int m_height = 0;
   std::vector<CRhinoRasterColor> m_texels;
   std::vector<CRhinoRasterImage> m_mipmaps; // levels 1, 2, ... down to 1 x 1
+  std::vector<CRhinoRasterImage> m_tiles;   // a UDIM set's, [tile - 1001]; empty: not a set
 };
 
 // A bitmap texture that colours the surface: blended over the colour beneath (S) with the

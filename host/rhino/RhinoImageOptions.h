@@ -65,6 +65,13 @@ struct CRhinoImageOptions
   unsigned m_asked = kEveryImageOption;
   const char* m_why_not_asked = nullptr;
 
+  // The size of `tile`'s image: its m_tile_sizes entry, else width x height as they came.
+  void TileSize(int tile, int& width, int& height) const
+  {
+    for (const CTileSize& size : m_tile_sizes)
+      if (size.m_tile == tile) width = size.m_width, height = size.m_height;
+  }
+
   // True when the values lie in their ranges.
   bool IsValid() const
   {

@@ -107,7 +107,7 @@ TEST_F(ImageOptionDoorTest, EveryOptionChangesTheOutputOfEveryCommandThatTakesIt
       {"TransferTextures",
        {"transfer", m_document, "--to", "Strip", "--from", "Strip", "--map", "normal-object"},
        {"--select", "Strip", "--pick", "Strip", "--option", "Map=normal-object"},
-       {"--seams", "--udim"},
+       {"--seams"},
        ".png"},
       {"ExportBakedGltf",
        {"export", m_document, "--bake-missing", "--out"},

@@ -64,14 +64,17 @@ TEST_F(MeshFileVerbsTest, InfoListsTheObjectsAndTheirTextureCoordinates)
       std::string::npos);
   EXPECT_NE(info.m_out.find("crate.glb image 1"), std::string::npos);
 
-  // Faces in tile 1002 and 1011, one of no area; an object without texture coordinates.
+  // The tiles --udim bakes: a face in 1002, one across the border of 1001 and 1011 (in both,
+  // though its centre lies on v = 1), and one of no area at (0.5, 1.5), which covers no texel
+  // and so puts no tile on the list; an object without texture coordinates.
   std::ofstream(Path("tiles.obj")) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 1.2 0.1\nvt 1.8 0.1\nvt 1.5 0.9\n"
-                                      "vt 0.5 1.5\nf 1/1 2/2 3/3\nf 1/4 2/4 3/4\ng Bare\nf 1 2 3\n";
+                                      "vt 0.5 1.5\nvt 0.5 0.75\nvt 0.9 0.75\nvt 0.7 1.5\n"
+                                      "f 1/1 2/2 3/3\nf 1/4 2/4 3/4\nf 1/5 2/6 3/7\ng Bare\nf 1 2 3\n";
   const CProgramRun tiles = RunVelmora({"info", Path("tiles.obj")});
   ASSERT_EQ(tiles.m_exit_code, 0) << tiles.m_err;
   EXPECT_NE(
       tiles.m_out.find("texture coordinates: 1 faces of zero area, u 0.5 to 1.8, v 0.1 to 1.5, UDIM tiles "
-                       "1002 1011\n"),
+                       "1001 1002 1011\n"),
       std::string::npos)
       << tiles.m_out;
   EXPECT_NE(tiles.m_out.find("texture coordinates: none\n"), std::string::npos);

@@ -1,7 +1,7 @@
 // velmora bake --udim end to end: each texture tile an object touches baked into its own
 // image, as the same mesh moved so that the tile lies on 0..1 bakes without --udim (the
 // normal map alike); a face
-// that spans two tiles drawn in both; --tiles bakes exactly its subset.
+// that spans two tiles drawn in both; --tiles bakes exactly its subset; the transfer's tiles alike.
 
 #include "host/rhino/CRhinoDib.h"
 #include "tests/app/ProgramRunner.h"
@@ -19,6 +19,7 @@
 #include <utility>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace
 {
@@ -63,13 +64,14 @@ class UdimBakeTest : public testing::Test
 {
 protected:
   // A document of one mesh object "Body" of `obj`, whose material's checker is laid on by a
-  // plane mapping of world space, so that each texel shows the world point of its face.
-  std::string Document(const std::string& name, const std::string& obj)
+  // plane mapping of world space, so that each texel shows the world point of its face. With
+  // `bSource`, a second object "High" of the same mesh and material for the transfer's rays.
+  std::string Document(const std::string& name, const std::string& obj, bool bSource = false)
   {
     const std::string mesh = m_dir / (name + ".obj");
     std::ofstream(mesh, std::ios::binary) << obj;
     const std::string mapping = "a3c5e7f9-0b1d-4f3a-8c5e-7a9b1c3d5e7f";
-    const nlohmann::json doc = {
+    nlohmann::json doc = {
         {"format", "velmora"},
         {"version", 1},
         {"materials",
@@ -92,6 +94,12 @@ protected:
              {"mappings",
               {{{"renderer", "current"}, {"channels", {{{"channel", 2}, {"mapping", mapping}}}}}}}}}}}},
     };
+    if (bSource)
+    {
+      nlohmann::json high = doc["objects"][0];
+      high["name"] = "High";
+      doc["objects"].push_back(high);
+    }
     const std::string path = m_dir / (name + ".velmora");
     std::ofstream(path, std::ios::binary) << doc.dump(2);
     return path;
@@ -115,6 +123,9 @@ TEST_F(UdimBakeTest, EachTileBakesAsTheMeshMovedOntoZeroToOne)
   const CProgramRun run = Bake(udim, Path("out/body.png"), {"--udim"});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
   EXPECT_THAT(run.m_err, HasSubstr("tile 1012: " + Path("out/body.1012.png")));
+  // The program reports the files written, not the path it was given.
+  EXPECT_THAT(run.m_out, HasSubstr("wrote " + Path("out/body.1012.png") + "\n"));
+  EXPECT_THAT(run.m_out, Not(HasSubstr("wrote " + Path("out/body.png"))));
   const struct
   {
     int m_tile, m_u0, m_v0;
@@ -207,5 +218,113 @@ TEST_F(UdimBakeTest, TilesBakesExactlyItsSubsetTileSizeSizesTilesAndBadListsAreR
     EXPECT_EQ(refused.m_exit_code, 2);
     EXPECT_EQ(Lines(refused.m_err), std::vector<std::string>{refusal.m_error});
     EXPECT_FALSE(fs::exists(Path("refused.1001.png")));
+  }
+}
+
+TEST_F(UdimBakeTest, TransferBakesEachTileOfTheTargetAsTheTargetMovedOntoZeroToOne)
+{
+  // Two maps a tile, named by the template's {tile}; the tangent frame follows the moved
+  // coordinates too.
+  const std::string udim = Document("udim", Obj(0, 0), true);
+  const auto transfer =
+      [this](const std::string& doc, const std::string& image, std::vector<std::string> more)
+  {
+    std::vector<std::string> args = {"transfer", doc,    "--to",   "Body",
+                                     "--from",   "High", "--map",  "appearance,normal-tangent",
+                                     "--image",  image,  "--size", "32x32"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
+  };
+  const CProgramRun run = transfer(udim, Path("out/{map}-{tile}.png"), {"--udim"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 8);
+  EXPECT_THAT(run.m_out, HasSubstr("wrote " + Path("out/normal-tangent-1011.png") + "\n"));
+  const struct
+  {
+    int m_tile, m_u0, m_v0;
+  } tiles[] = {{1001, 0, 0}, {1002, 1, 0}, {1011, 0, 1}, {1012, 1, 1}};
+  for (const auto& tile : tiles)
+  {
+    const std::string name = std::to_string(tile.m_tile);
+    const CProgramRun plain = transfer(Document("moved" + name, Obj(tile.m_u0, tile.m_v0), true),
+                                       Path("moved" + name + "-{map}.png"), {});
+    ASSERT_EQ(plain.m_exit_code, 0) << plain.m_err;
+    for (const std::string map : {"appearance", "normal-tangent"})
+    {
+      SCOPED_TRACE(name + " " + map);
+      const std::string baked = ReadFileBytes(Path("out/" + map + "-" + name + ".png"));
+      EXPECT_FALSE(baked.empty());
+      EXPECT_EQ(baked, ReadFileBytes(Path("moved" + name + "-" + map + ".png")));
+    }
+  }
+
+  // A plain path takes the tile before its extension; --tiles and --tile-size as the bake's,
+  // a size for a tile that is not baked warned about.
+  const CProgramRun subset = transfer(
+      udim, Path("sub-{map}.png"),
+      {"--udim", "--tiles", "1002,1050", "--tile-size", "1002=16x8,1011=8x8", "--save", Path("t.velmora")});
+  ASSERT_EQ(subset.m_exit_code, 0) << subset.m_err;
+  EXPECT_THAT(subset.m_err, HasSubstr("warning: skipped tiles that hold no face of Body: 1050"));
+  EXPECT_THAT(subset.m_err, HasSubstr("warning: --tile-size names tiles that are not baked for Body: 1011"));
+  for (const std::string map : {"appearance", "normal-tangent"})
+  {
+    const CRhinoDib image = ReadImage(ON_wString(Path("sub-" + map + ".1002.png").c_str()));
+    EXPECT_EQ(std::pair(image.Width(), image.Height()), std::pair(16, 8)) << map;
+  }
+  EXPECT_FALSE(fs::exists(Path("sub-appearance.1001.png")));
+  // The target's material shows the appearance tiles as one set.
+  EXPECT_THAT(ReadFileBytes(Path("t.velmora")), HasSubstr("sub-appearance.<UDIM>.png\""));
+}
+
+TEST_F(UdimBakeTest, TheBakedSetBecomesTheObjectsTextureAndRenderShowsEachTileWhereItBelongs)
+{
+  // Two quads side by side, the left one's texture in tile 1001 and the right one's in 1002;
+  // the material's image, red on the left half of the world and blue on the right, laid on
+  // by a plane mapping over x of 0 to 3.
+  const CQuad quads[] = {{0, 0, 1, 1, 0.25, 0.25, 0.75, 0.75}, {2, 0, 3, 1, 1.25, 0.25, 1.75, 0.75}};
+  std::ostringstream obj;
+  for (const CQuad& q : quads)
+    obj << "v " << q.m_x0 << ' ' << q.m_y0 << " 0\nv " << q.m_x1 << ' ' << q.m_y0 << " 0\nv " << q.m_x1 << ' '
+        << q.m_y1 << " 0\nv " << q.m_x0 << ' ' << q.m_y1 << " 0\n";
+  for (const CQuad& q : quads)
+    obj << "vt " << q.m_u0 << ' ' << q.m_v0 << "\nvt " << q.m_u1 << ' ' << q.m_v0 << "\nvt " << q.m_u1 << ' '
+        << q.m_v1 << "\nvt " << q.m_u0 << ' ' << q.m_v1 << '\n';
+  obj << "f 1/1 2/2 3/3 4/4\nf 5/5 6/6 7/7 8/8\n";
+  CRhinoDib halves(2, 1);
+  halves.SetPixel(0, 0, 1, 0, 0, 1);
+  halves.SetPixel(1, 0, 0, 0, 1, 1);
+  ASSERT_NE(halves.WriteToFile(ON_wString(Path("halves.png").c_str())), 0);
+  const std::string doc = Document("two", obj.str());
+  nlohmann::json json = nlohmann::json::parse(ReadFileBytes(doc));
+  json["materials"][0]["textures"][0]["file"] = Path("halves.png");
+  json["texture_mappings"][0]["frame"]["x"] = {3, 0, 0};
+  json["texture_mappings"][0]["frame"]["y"] = {0, 1, 0};
+  std::ofstream(doc, std::ios::binary) << json.dump(2);
+
+  const CProgramRun bake = Bake(doc, Path("out/two.png"), {"--udim", "--save", Path("saved.velmora")});
+  ASSERT_EQ(bake.m_exit_code, 0) << bake.m_err;
+  EXPECT_THAT(ReadFileBytes(Path("saved.velmora")), HasSubstr("\"out/two.<UDIM>.png\""));
+  for (const bool bPlugIns : {false, true})
+  {
+    SCOPED_TRACE(bPlugIns ? "with the plug-in" : "a plain display");
+    std::vector<std::string> args = {"render", Path("saved.velmora"), "--image", Path("render.png"), "--size",
+                                     "90x30"};
+    if (!bPlugIns) args.push_back("--no-plugins");
+    const CProgramRun render = RunVelmora(args, {{"VELMORA_CACHE_DIR", m_dir / "cache"}});
+    ASSERT_EQ(render.m_exit_code, 0) << render.m_err;
+    EXPECT_THAT(render.m_err, Not(HasSubstr("warning")));
+    // Red pixels, then blue ones, left to right: each quad its own tile's colour.
+    const CRhinoDib picture = ReadImage(ON_wString(Path("render.png").c_str()));
+    int last_red = -1, first_blue = picture.Width();
+    for (int y = 0; y < picture.Height(); y++)
+      for (int x = 0; x < picture.Width(); x++)
+      {
+        const CRhRdkColor c = PixelOf(picture, x, y);
+        if (c.FRed() > 0.45f && c.FBlue() < 0.25f) last_red = std::max(last_red, x);
+        if (c.FBlue() > 0.45f && c.FRed() < 0.25f) first_blue = std::min(first_blue, x);
+      }
+    EXPECT_GE(last_red, 0);
+    EXPECT_LT(first_blue, picture.Width());
+    EXPECT_LT(last_red, first_blue);
   }
 }

@@ -317,6 +317,89 @@ TEST_F(ExportVerbTest, AFaceOnAVertexThatIsNotFiniteIsLeftOutWithAWarning)
   EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
 }
 
+// A UDIM object: two quads, the left one's texture in tile 1001 and the right one's in 1002,
+// under a material whose image is red on the left half of the world and blue on the right
+// (a plane mapping over x of 0 to 3). Each tile becomes a material of its own with its
+// tile's bake, its texture coordinates moved into 0..1.
+TEST_F(ExportVerbTest, AUdimObjectIsWrittenAsOneMaterialPerTileWithItsTilesBake)
+{
+  std::ofstream(Path("two.obj")) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 3 1 0\nv 2 1 0\n"
+                                    "vt 0.25 0.25\nvt 0.75 0.25\nvt 0.75 0.75\nvt 0.25 0.75\n"
+                                    "vt 1.25 0.25\nvt 1.75 0.25\nvt 1.75 0.75\nvt 1.25 0.75\n"
+                                    "f 1/1 2/2 3/3 4/4\nf 5/5 6/6 7/7 8/8\n";
+  CRhinoDib halves(2, 1);
+  halves.SetPixel(0, 0, 1, 0, 0, 1);
+  halves.SetPixel(1, 0, 0, 0, 1, 1);
+  ASSERT_NE(halves.WriteToFile(ON_wString(Path("halves.png").c_str())), 0);
+  const std::string mapping = "a3c5e7f9-0b1d-4f3a-8c5e-7a9b1c3d5e7f";
+  const nlohmann::json doc = {
+      {"format", "velmora"},
+      {"version", 1},
+      {"materials",
+       {{{"name", "Halves"}, {"textures", {{{"file", "halves.png"}, {"type", 1}, {"mapping_channel", 2}}}}}}},
+      {"texture_mappings",
+       {{{"id", mapping},
+         {"type", 2},
+         {"frame", {{"origin", {0, 0, 0}}, {"x", {3, 0, 0}}, {"y", {0, 1, 0}}, {"z", {0, 0, 1}}}}}}},
+      {"objects",
+       {{{"name", "Body"},
+         {"kind", "mesh"},
+         {"geometry", {{"file", "two.obj"}}},
+         {"attributes",
+          {{"material_index", 0},
+           {"material_source", 1},
+           {"mappings",
+            {{{"renderer", "current"}, {"channels", {{{"channel", 2}, {"mapping", mapping}}}}}}}}}}}},
+  };
+  std::ofstream(Path("two.velmora")) << doc.dump(2);
+  const CProgramRun run =
+      Velmora({"export", Path("two.velmora"), "--out", Path("two.glb"), "--bake-missing"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(run.m_err, "");
+  const CValidatorReport report = ValidateGltf(Path("two.glb"));
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors + report.m_warnings, 0) << report.m_messages;
+
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, Path("two.glb"))) << error;
+  ASSERT_EQ(model.materials.size(), 2u);
+  ASSERT_EQ(model.meshes.size(), 1u);
+  const struct
+  {
+    const char* m_name;
+    bool m_bRed; // the tile's bake shows the left quad (red), else the right one (blue)
+  } tiles[] = {{"Body 1001", true}, {"Body 1002", false}};
+  for (std::size_t m = 0; m < 2; m++)
+  {
+    SCOPED_TRACE(tiles[m].m_name);
+    EXPECT_EQ(model.materials[m].name, tiles[m].m_name);
+    const tinygltf::Image& image =
+        model.images[model.textures[model.materials[m].pbrMetallicRoughness.baseColorTexture.index].source];
+    // The texel at the centre of the tile's quad.
+    const std::size_t texel =
+        4 * (static_cast<std::size_t>(image.height / 2) * image.width + image.width / 2);
+    ASSERT_LT(texel + 2, image.image.size());
+    EXPECT_EQ(image.image[texel] > 200, tiles[m].m_bRed);
+    EXPECT_EQ(image.image[texel + 2] > 200, !tiles[m].m_bRed);
+  }
+  // Every primitive's texture coordinates lie in 0..1, the quad's square of its tile.
+  ASSERT_EQ(model.meshes[0].primitives.size(), 2u);
+  for (const tinygltf::Primitive& primitive : model.meshes[0].primitives)
+  {
+    const tinygltf::Accessor& accessor = model.accessors[primitive.attributes.at("TEXCOORD_0")];
+    const tinygltf::BufferView& view = model.bufferViews[accessor.bufferView];
+    const auto* tex = reinterpret_cast<const float*>(model.buffers[view.buffer].data.data() +
+                                                     view.byteOffset + accessor.byteOffset);
+    for (std::size_t i = 0; i < 2 * accessor.count; i++)
+    {
+      EXPECT_GE(tex[i], 0.25f - 1e-6f);
+      EXPECT_LE(tex[i], 0.75f + 1e-6f);
+    }
+  }
+}
+
 // Refusals: one line that says why, and the code; nothing written, nothing baked.
 struct CRefusalCase
 {

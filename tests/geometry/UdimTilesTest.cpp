@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -49,9 +50,9 @@ TEST(UdimTilesTest, ATriangleTouchesEveryTileItsBoxOverlapsAndNoneBeyondTheTiles
     ON_SimpleArray<const ON_Mesh*> meshes;
     meshes.Append(&mesh);
     meshes.Append(nullptr);
-    bool bBeyond = false;
-    EXPECT_EQ(TouchedUdimTiles(meshes, &bBeyond), c.m_tiles);
-    EXPECT_EQ(bBeyond, c.m_bBeyond);
+    std::int64_t beyond = 0;
+    EXPECT_EQ(TouchedUdimTiles(meshes, &beyond), c.m_tiles);
+    EXPECT_EQ(beyond, c.m_bBeyond ? 1 : 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sources/SingleONTextureProvider.h"
 
+#include "host/rhino/CRhinoApp.h"
 #include "tests/sources/TestFiles.h"
 #include "tests/support/TestFolder.h"
 
@@ -239,3 +240,49 @@ TEST(MappedTextureProvider, ApplyMappingXformsReportsASingularTransform)
   EXPECT_EQ(point, ON_3dPoint(1, 2, 0));
 }
 } // namespace
+
+TEST_F(SingleONTextureProviderTest, AUdimSetIsSampledFromItsTileAndAMissingTileAddsNothingWithOneWarning)
+{
+  // Tiles 1001 (the ramp) and 1002 (blue) of "set"; tile 1003 has no image. "lone.1001.png"
+  // has no sibling, so it is an ordinary image.
+  WriteRamp(4, 4, "set.1001.png");
+  WriteSolidImage(m_folder / "set.1002.png", CRhRdkColor(0, 0, 1));
+  WriteRamp(4, 4, "lone.1001.png");
+  const CRhRdkColor ramp(0.1f, 0.2f, 0.5f), blue(0, 0, 1), beneath(0.7f, 0.7f, 0.7f);
+  struct
+  {
+    const char* m_file;
+    double m_u, m_v;
+    bool m_bColoured;
+    CRhRdkColor m_expected;
+  } const cases[] = {
+      {"set.<UDIM>.png", 0.3, 0.6, true, ramp}, // texel (1, 2) of tile 1001
+      {"set.<UDIM>.png", 1.3, 0.6, true, blue}, // tile 1002
+      {"set.1001.png", 1.7, 0.2, true, blue},   // a sibling makes a tile's name the set
+      {"set.1002.png", 0.3, 0.6, true, ramp},   // whichever tile it names
+      {"set.<UDIM>.png", 2.5, 0.5, false, {}},  // tile 1003: no image
+      {"set.<UDIM>.png", -0.5, 0.5, false, {}}, // beyond the tiles
+      {"lone.1001.png", 1.3, 0.6, true, ramp},  // a lone file wraps as any image
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.m_file) + " at u " + std::to_string(c.m_u));
+    m_texture.m_filename = ON_wString((m_folder / c.m_file).c_str());
+    CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+    CRhRdkColor colour = beneath;
+    EXPECT_EQ(Sample(provider, c.m_u, c.m_v, colour), c.m_bColoured);
+    const CRhRdkColor expected = c.m_bColoured ? c.m_expected : beneath;
+    EXPECT_NEAR(colour.FRed(), expected.FRed(), kByte);
+    EXPECT_NEAR(colour.FGreen(), expected.FGreen(), kByte);
+    EXPECT_NEAR(colour.FBlue(), expected.FBlue(), kByte);
+  }
+
+  // The missing tile is told of once, however many points fall in it.
+  m_texture.m_filename = ON_wString((m_folder / "set.<UDIM>.png").c_str());
+  CSingleONTextureProvider provider(&m_texture, &m_mapping, &m_xform);
+  RhinoApp().ClearWarnings();
+  CRhRdkColor colour;
+  for (const double u : {2.1, 2.5, 2.9})
+    EXPECT_FALSE(Sample(provider, u, 0.5, colour));
+  EXPECT_EQ(RhinoApp().WarningCount(), 1);
+}
