@@ -202,6 +202,8 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
   std::array<ON_3dPoint, kPacket> m_points;      // the samples' points on the target
   std::array<ON_3dVector, kPacket> m_directions; // [ray]: its direction, for the occlusion
   CTransferRays m_rays;
+  CTransferRays m_occlusion_rays; // one hit's occlusion rays, a packet at a time
+  std::array<bool, kPacket> m_occluded;
   std::array<CTransferHit, kPacket> m_hits;
   std::array<int, kPacket> m_hit_rays;              // the rays that hit, in order
   std::array<ON_3dVector, kPacket> m_normals;       // [hit]: the source's normal there
@@ -304,7 +306,10 @@ private:
   // The target's tangent (not unit) and bitangent sign (not +-1) interpolated at the
   // sample's point, as CTangentFrame takes them.
   void TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const;
-  double Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y, int k) const;
+  // The share of the occlusion rays of a hit at `surface` (its ray along `direction`) that
+  // escape, for sample k of pixel (x, y).
+  double Occlusion(CRowState& state, const CTransferSurface& surface, const ON_3dVector& direction, int x,
+                   int y, int k) const;
   // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
   // the same sources as its bake.
   void StoreAppearances(CRowState& state, int hits) const;
@@ -572,7 +577,7 @@ void CTransferRows::Occlusions(CRowState& state, int y, int hits) const
   for (int j = 0; j < hits; j++)
   {
     const int i = state.m_hit_rays[j];
-    const double value = Occlusion(m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+    const double value = Occlusion(state, m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
                                    state.m_samples[i].m_x, y, state.m_samples[i].m_k);
     Add(state, state.m_samples[i].m_x, value, value, value);
   }
@@ -597,8 +602,8 @@ void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent,
   }
 }
 
-double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y,
-                                int k) const
+double CTransferRows::Occlusion(CRowState& state, const CTransferSurface& surface,
+                                const ON_3dVector& direction, int x, int y, int k) const
 {
   // The hemisphere on the side the ray came from.
   ON_3dVector n = surface.m_face_normal;
@@ -608,14 +613,24 @@ double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVect
   // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
   const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
   const double turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt), turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
+  // Both terms lie in [0, 1), so their sum's fraction is exact without fmod.
+  const auto fraction = [](double value) { return value >= 1.0 ? value - 1.0 : value; };
   int escaped = 0;
-  for (int ray = 0; ray < m_rays; ray++)
+  for (int first = 0; first < m_rays; first += CTransferRays::kSize)
   {
-    const double u = std::fmod((ray + 0.5) / m_rays + turn_u, 1.0);
-    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v, 1.0);
-    const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
-    const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-    if (!m_occlusion_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
+    const int count = std::min(CTransferRays::kSize, m_rays - first);
+    state.m_occlusion_rays.Clear();
+    for (int ray = first; ray < first + count; ray++)
+    {
+      const double u = fraction((ray + 0.5) / m_rays + turn_u);
+      const double v = fraction(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v);
+      const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
+      const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
+      state.m_occlusion_rays.Add(from, d, m_ao_distance);
+    }
+    m_occlusion_scene.Occluded(state.m_occlusion_rays, 0.0, state.m_occluded.data());
+    escaped +=
+        static_cast<int>(std::count(state.m_occluded.begin(), state.m_occluded.begin() + count, false));
   }
   return static_cast<float>(escaped) / static_cast<float>(m_rays);
 }
