@@ -1,6 +1,7 @@
 #include "plugin/CommandTransferTextures.h"
 
 #include "geometry/EdgePadding.h"
+#include "geometry/RowBands.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -14,6 +15,7 @@
 #include "plugin/ObjectMaterialImage.h"
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
+#include "transfer/TransferGroups.h"
 #include "transfer/TransferOptionTexts.h"
 
 #include <algorithm>
@@ -227,42 +229,73 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   progress.emplace(std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
   // Finer than 8 bits, or dithered to 8, the map is finished from its unquantised values.
   const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(files.front(), options.m_image.m_bits);
+  // Several groups bake side by side where none of them reads what another's maps change
+  // (a target's material, given at the end): as many as a budget of their images allows.
+  const bool bTargetSeen = std::any_of(
+      targets.begin(), targets.end(),
+      [&](const CRhinoObject* target)
+      {
+        return target == cage || std::find(occluders.begin(), occluders.end(), target) != occluders.end() ||
+               std::any_of(group_sources.begin(), group_sources.end(),
+                           [&](const auto& group)
+                           { return std::find(group.begin(), group.end(), target) != group.end(); });
+      });
+  constexpr double kGroupImageBudget = 1024.0 * 1024.0 * 1024.0; // bytes held by the groups in flight
+  constexpr std::size_t kMostGroupsInFlight = 4;
+  const double group_bytes = static_cast<double>(maps.size()) * width * height *
+                             (CRhinoUiDib::BytesPerPixel + 1 + (bFine || options.m_image.m_bDither ? 12 : 0));
+  const std::size_t window =
+      targets.size() < 2 || bTargetSeen || RowBandStates() == 1
+          ? 1
+          : std::clamp<std::size_t>(static_cast<std::size_t>(kGroupImageBudget / group_bytes), 1,
+                                    kMostGroupsInFlight);
+  struct CGift
+  {
+    std::size_t m_target;
+    ETransferMap m_map;
+    std::string m_file;
+  };
+  std::vector<CGift> gifts; // side by side: the maps given to their targets once no group bakes
   std::size_t next = 0;
   std::string error;
-  for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
+  const auto tell = [&](std::size_t t, ETransferMap map, const CTransferResult& transfer, CRhinoDib& image,
+                        CRhinoFloatImage* values)
   {
     const CRhinoObject& target = *targets[t];
-    const auto done =
-        [&](ETransferMap map, const CTransferResult& transfer, CRhinoDib& image, CRhinoFloatImage* values)
+    if (!transfer.m_bDone)
     {
-      if (!transfer.m_bDone)
-      {
-        error = transfer.m_error;
-        return false;
-      }
-      const std::string& file = files[next++];
-      progress->BeginPhase(1);
-      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
-                                       error))
-        return false;
-      progress->Done();
-      if (next < files.size())
-      {
-        progress.reset();
-        progress.emplace(
-            std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
-      }
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
-                                   GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
-                                      .c_str()));
-      WarnOfEmptyImage(target, transfer.m_covered, width, height);
-      WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+      error = transfer.m_error;
+      return false;
+    }
+    const std::string& file = files[next++];
+    progress->BeginPhase(1);
+    if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
+                                     error))
+      return false;
+    progress->Done();
+    if (next < files.size())
+    {
+      progress.reset();
+      progress.emplace(
+          std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+    RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
+                                 GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
+                                    .c_str()));
+    WarnOfEmptyImage(target, transfer.m_covered, width, height);
+    WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+    if (window == 1)
       GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
               ON_wString(file.c_str()));
-      return true;
-    };
+    else
+      gifts.push_back({t, map, file});
+    return true;
+  };
+  const auto bake = [&](std::size_t t, const CTransferBaker::CMapDone& done)
+  {
+    const CRhinoObject& target = *targets[t];
     CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
     // The occluders beside the target's own sources, for the occlusion map alone.
     std::vector<const CRhinoObject*> extra;
@@ -272,9 +305,13 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
         extra.push_back(occluder);
     if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
       baker.SetOccluders(std::move(extra));
-    const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
-    if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
-  }
+    return baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
+  };
+  const CTransferResult transfer = BakeGroups(targets.size(), window, bake, tell);
+  if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+  for (const CGift& gift : gifts)
+    GiveMap(context.m_doc, target_pick.Object(static_cast<int>(gift.m_target)), gift.m_map,
+            options.m_bGreenDown, ON_wString(gift.m_file.c_str()));
   context.m_doc.Regen();
   if (!error.empty()) return CommandFailure(error);
   return success;
