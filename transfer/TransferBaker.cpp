@@ -961,9 +961,16 @@ std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& p
         if (state.m_appearances.back()) state.m_appearances.back()->ColourPixels(nullptr, nullptr, 0);
       }
 
+  // The rows' warnings (a source reading its image) go where the calling thread's go.
+  IRhinoReportSink* const sink = CRhinoReportScope::Current();
   RhinoApp().StatusBarProgressMeterStart(0, m_height, L"Transferring");
   ForEachRowBand(
-      m_height, states, [&rows](CRowState& state, int y) { rows.Row(state, y); },
+      m_height, states,
+      [&rows, sink](CRowState& state, int y)
+      {
+        const CRhinoReportScope scope(sink);
+        rows.Row(state, y);
+      },
       [](int done) { RhinoApp().StatusBarProgressMeterPos(done); });
   RhinoApp().StatusBarProgressMeterEnd();
   std::vector<CTransferResult> results(images.size());
