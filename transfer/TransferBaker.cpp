@@ -202,8 +202,8 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
   std::array<ON_3dPoint, kPacket> m_points;      // the samples' points on the target
   std::array<ON_3dVector, kPacket> m_directions; // [ray]: its direction, for the occlusion
   CTransferRays m_rays;
-  CTransferRays m_occlusion_rays; // one hit's occlusion rays, a packet at a time
-  std::array<bool, kPacket> m_occluded;
+  CTransferRays m_occlusion_rays;       // one hit's occlusion rays, a packet at a time
+  std::array<bool, kPacket> m_occluded; // [occlusion ray]: whether it met something
   std::array<CTransferHit, kPacket> m_hits;
   std::array<int, kPacket> m_hit_rays;              // the rays that hit, in order
   std::array<ON_3dVector, kPacket> m_normals;       // [hit]: the source's normal there
@@ -232,7 +232,6 @@ struct CTransferMapImage
 
 namespace
 {
-
 // The pixel loop of one pass: what every row reads (the target meshes, the scene, the
 // cage and the maps' constants) and where the rows write (each its own row of every map's
 // bitmap and hit flags). Every map's evaluator runs on the same walk and the same primary
@@ -302,6 +301,7 @@ private:
   void Add(CRowState& state, int x, double a, double b, double c) const;
   // Writes row y of every map from its sums: bytes, the unquantised values and the hit flags.
   void Finish(CRowState& state, int y) const;
+  // Finish for one map: its sums, its row of the bakes' table and its image.
   void FinishMap(CMapSums& sums, const CEvaluatorRow& evaluator, CTransferMapImage& image, int y) const;
   // The target's tangent (not unit) and bitangent sign (not +-1) interpolated at the
   // sample's point, as CTangentFrame takes them.
