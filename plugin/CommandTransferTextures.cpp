@@ -1,6 +1,7 @@
 #include "plugin/CommandTransferTextures.h"
 
 #include "geometry/BakeFinish.h"
+#include "geometry/RowBands.h"
 #include "host/rdk/RhRdkPromptForSaveImageFileParams.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
@@ -15,6 +16,7 @@
 #include "plugin/UdimTileRun.h"
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
+#include "transfer/TransferGroups.h"
 #include "transfer/TransferOptionTexts.h"
 
 #include <algorithm>
@@ -250,53 +252,86 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   progress.emplace(std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
   // Finer than 8 bits, or dithered to 8, the map is finished from its unquantised values.
   const bool bValues = FinishKeepsValues(files.front(), options.m_image);
+  // Several groups bake side by side where none of them reads what another's maps change
+  // (a target's material, given at the end): as many as a budget of their images allows.
+  // UDIM tiles bake their groups one after another.
+  const bool bTargetSeen = std::any_of(
+      targets.begin(), targets.end(),
+      [&](const CRhinoObject* target)
+      {
+        return target == cage || std::find(occluders.begin(), occluders.end(), target) != occluders.end() ||
+               std::any_of(group_sources.begin(), group_sources.end(),
+                           [&](const auto& group)
+                           { return std::find(group.begin(), group.end(), target) != group.end(); });
+      });
+  constexpr double kGroupImageBudget = 1024.0 * 1024.0 * 1024.0; // bytes held by the groups in flight
+  constexpr std::size_t kMostGroupsInFlight = 4;
+  const double group_bytes = static_cast<double>(maps.size()) * width * height *
+                             (CRhinoUiDib::BytesPerPixel + 1 + (bValues ? 12 : 0));
+  const std::size_t window =
+      targets.size() < 2 || bTargetSeen || bUdim || RowBandStates() == 1
+          ? 1
+          : std::clamp<std::size_t>(static_cast<std::size_t>(kGroupImageBudget / group_bytes), 1,
+                                    kMostGroupsInFlight);
+  struct CGift
+  {
+    std::size_t m_target;
+    ETransferMap m_map;
+    std::string m_file;
+  };
+  std::vector<CGift> gifts; // side by side: the maps given to their targets once no group bakes
   std::size_t next = 0;
   std::string error;
-  for (std::size_t t = 0; t < targets.size() && error.empty(); t++)
+  int tile = 0;                 // the UDIM tile of the map being told (0: none)
+  std::vector<int> empty_tiles; // of the target baking, when tiled
+  const auto tell = [&](std::size_t t, ETransferMap map, const CTransferResult& transfer, CRhinoDib& image,
+                        CRhinoFloatImage* values)
   {
     const CRhinoObject& target = *targets[t];
-    std::vector<int> empty_tiles;
-    const auto done = [&](int tile, ETransferMap map, const CTransferResult& transfer, CRhinoDib& image,
-                          CRhinoFloatImage* values)
+    if (!transfer.m_bDone)
     {
-      if (!transfer.m_bDone)
-      {
-        error = transfer.m_error;
-        return false;
-      }
-      const std::string& file = files[next++];
-      progress->BeginPhase(1);
-      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, image, values, error)) return false;
-      progress->Done();
-      if (next < files.size())
-      {
-        progress.reset();
-        progress.emplace(
-            std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
-      }
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
-      RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
-                                   GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
-                                      .c_str()));
-      CRhinoImageOptions written = options.m_image;
-      written.m_tile = tile;
-      int image_width = width, image_height = height;
-      if (bUdim) tile_size(tile, image_width, image_height);
-      ReportWrittenImage(target, file, TransferMapRow(map).m_name, image_width, image_height, written,
-                         transfer.m_covered, transfer.m_hit, transfer.m_seconds);
-      WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
-      if (bUdim)
-      {
-        if (transfer.m_covered == 0 && (empty_tiles.empty() || empty_tiles.back() != tile))
-          empty_tiles.push_back(tile);
-        return true;
-      }
-      WarnOfEmptyImage(target, transfer.m_covered, width, height);
+      error = transfer.m_error;
+      return false;
+    }
+    const std::string& file = files[next++];
+    progress->BeginPhase(1);
+    if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, image, values, error)) return false;
+    progress->Done();
+    if (next < files.size())
+    {
+      progress.reset();
+      progress.emplace(
+          std::initializer_list<CRhinoProgressJob::CPhase>{{kBakingPhase, 85}, {kWritingPhase, 15}});
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", transfer.m_seconds);
+    RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
+                                 GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
+                                    .c_str()));
+    CRhinoImageOptions written = options.m_image;
+    written.m_tile = tile;
+    int image_width = width, image_height = height;
+    if (bUdim) tile_size(tile, image_width, image_height);
+    ReportWrittenImage(target, file, TransferMapRow(map).m_name, image_width, image_height, written,
+                       transfer.m_covered, transfer.m_hit, transfer.m_seconds);
+    WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
+    if (bUdim)
+    {
+      if (transfer.m_covered == 0 && (empty_tiles.empty() || empty_tiles.back() != tile))
+        empty_tiles.push_back(tile);
+      return true;
+    }
+    WarnOfEmptyImage(target, transfer.m_covered, width, height);
+    if (window == 1)
       GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,
               ON_wString(file.c_str()));
-      return true;
-    };
+    else
+      gifts.push_back({t, map, file});
+    return true;
+  };
+  const auto bake = [&](std::size_t t, const CTransferBaker::CMapDone& done)
+  {
+    const CRhinoObject& target = *targets[t];
     CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
     // The occluders beside the target's own sources, for the occlusion map alone.
     std::vector<const CRhinoObject*> extra;
@@ -306,31 +341,34 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
         extra.push_back(occluder);
     if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
       baker.SetOccluders(std::move(extra));
+    if (!bUdim) return baker.BakeMaps(maps, bValues, done);
     // The tiles in one bake: the target's frames and the scene made once for all of them.
     std::vector<CTransferBaker::CTransferTile> tiles;
-    for (const int tile : target_tiles[t])
+    for (const int number : target_tiles[t])
     {
-      CTransferBaker::CTransferTile& entry = tiles.emplace_back(CTransferBaker::CTransferTile{tile, 0, 0});
-      tile_size(tile, entry.m_width, entry.m_height);
+      CTransferBaker::CTransferTile& entry = tiles.emplace_back(CTransferBaker::CTransferTile{number, 0, 0});
+      tile_size(number, entry.m_width, entry.m_height);
     }
+    empty_tiles.clear();
     const CTransferResult transfer =
-        bUdim ? baker.BakeTiles(tiles, maps, bValues, done)
-              : baker.BakeMaps(maps, bValues,
-                               [&done](ETransferMap map, const CTransferResult& map_result, CRhinoDib& image,
-                                       CRhinoFloatImage* values)
-                               { return done(0, map, map_result, image, values); });
-    if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+        baker.BakeTiles(tiles, maps, bValues,
+                        [&](int number, ETransferMap map, const CTransferResult& map_result, CRhinoDib& image,
+                            CRhinoFloatImage* values)
+                        {
+                          tile = number; // groups bake one after another: `done` tells this map now
+                          return done(map, map_result, image, values);
+                        });
     WarnOfEmptyUdimTiles(empty_tiles);
-    if (bUdim && error.empty())
+    if (transfer.m_bDone && error.empty())
       for (ETransferMap map : maps)
       {
         // The target shows each map's tiles as one UDIM set, where one name holds them all
         // (not where {size} differs between the tiles).
         std::set<std::string> sets;
-        for (const int tile : target_tiles[t])
+        for (const int number : target_tiles[t])
         {
           int tile_width = 0, tile_height = 0;
-          tile_size(tile, tile_width, tile_height);
+          tile_size(number, tile_width, tile_height);
           std::string set;
           ExpandImageName(name_template,
                           {CommandObjectName(target), TransferMapRow(map).m_name,
@@ -345,7 +383,13 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
           RhinoApp().Warning("the material of " + CommandObjectName(target) + " is left as it was: the " +
                              TransferMapRow(map).m_name + " tiles' names differ by more than the tile");
       }
-  }
+    return transfer;
+  };
+  const CTransferResult transfer = BakeGroups(targets.size(), window, bake, tell);
+  if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+  for (const CGift& gift : gifts)
+    GiveMap(context.m_doc, target_pick.Object(static_cast<int>(gift.m_target)), gift.m_map,
+            options.m_bGreenDown, ON_wString(gift.m_file.c_str()));
   context.m_doc.Regen();
   if (!error.empty()) return CommandFailure(error);
   return success;

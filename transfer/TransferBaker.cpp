@@ -178,21 +178,33 @@ struct CSample
   double m_to_surface;  // distance along the ray from its start to the target point
 };
 
+// One map's sums over a row: per pixel the first hit sample's value and the sum of all (3
+// each; colours summed in linear light, encoded normals decoded), how many samples hit, and
+// the pixels with a hit so far.
+struct CMapSums
+{
+  std::vector<float> m_firsts;
+  std::vector<float> m_sums;
+  std::vector<int> m_counts;
+  long long m_hit = 0;
+};
+
 // What one thread of the pixel loop works with: its face search, its copy of each source
 // object's texture sources (appearance only; null for a null source), the packet on its
-// way and the pixels it counted.
+// way, each map's sums and the pixels it counted.
 struct alignas(64) CRowState // a cache line of its own: the face search is written per pixel
 {
-  explicit CRowState(const CTexelWalk& walk) : m_walk(walk) {}
+  CRowState(const CTexelWalk& walk, std::size_t maps) : m_walk(walk), m_maps(maps) {}
 
   CTexelWalk::CRow m_walk;
   std::vector<std::unique_ptr<CBakeDrawing>> m_appearances;
   long long m_covered = 0;
-  long long m_hit = 0;
   std::array<CSample, kPacket> m_samples;
   std::array<ON_3dPoint, kPacket> m_points;      // the samples' points on the target
   std::array<ON_3dVector, kPacket> m_directions; // [ray]: its direction, for the occlusion
   CTransferRays m_rays;
+  CTransferRays m_occlusion_rays;       // one hit's occlusion rays, a packet at a time
+  std::array<bool, kPacket> m_occluded; // [occlusion ray]: whether it met something
   std::array<CTransferHit, kPacket> m_hits;
   std::array<int, kPacket> m_hit_rays;              // the rays that hit, in order
   std::array<ON_3dVector, kPacket> m_normals;       // [hit]: the source's normal there
@@ -203,48 +215,71 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
   std::array<CPixelQuery, kPacket> m_queries;
   std::array<CRhRdkColor, kPacket> m_colours;
   std::array<int, kPacket> m_members; // the rays of one source object's hits
-  // Per pixel of the row: the first hit sample's value and the sum of all (3 each; colours
-  // summed in linear light, encoded normals decoded), and how many samples hit.
-  std::vector<float> m_firsts;
-  std::vector<float> m_sums;
-  std::vector<int> m_counts;
+  std::vector<CMapSums> m_maps;       // [map of the pass]
+  std::size_t m_map = 0;              // the map being evaluated: Add adds to its sums
 };
 
-// The pixel loop of one bake: what every row reads (the target meshes, the scene, the
-// cage and the map's constants) and where the rows write (each its own row of the bitmap
-// and of the hit flags). Row() may run for different rows on several threads at once.
+} // namespace
+
+// Where one map of a pass writes: its bitmap, its values before rounding (may be null) and
+// a flag per pixel with a hit (the padding's). The images are borrowed.
+struct CTransferMapImage
+{
+  ETransferMap m_map;
+  CRhinoDib* m_bitmap;
+  CRhinoFloatImage* m_unquantised;
+  std::vector<unsigned char> m_hit_pixels;
+};
+
+namespace
+{
+// The pixel loop of one pass: what every row reads (the target meshes, the scene, the
+// cage and the maps' constants) and where the rows write (each its own row of every map's
+// bitmap and hit flags). Every map's evaluator runs on the same walk and the same primary
+// hits, each into its own sums. Row() may run for different rows on several threads at once.
 class CTransferRows
 {
 public:
-  // `occlusion_scene` is what the ambient-occlusion rays meet: `scene` or more.
+  // `occlusion_scene` is what the ambient-occlusion rays meet: `scene` or more. The images
+  // (made W x H) are borrowed; their hit flags are written.
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
                 const CTransferScene& occlusion_scene, const CTransferOptions& options, double front,
-                double rear, double ao_distance, double epsilon, const CTexelWalk& walk, CRhinoDib& bitmap,
-                CRhinoFloatImage* unquantised, std::vector<unsigned char>& hit_pixels)
+                double rear, double ao_distance, double epsilon, const CTexelWalk& walk,
+                std::span<CTransferMapImage> images)
       : m_targets(targets), m_scene(scene), m_occlusion_scene(occlusion_scene), m_options(options),
         m_front(front), m_rear(rear), m_ao_distance(ao_distance), m_epsilon(epsilon),
-        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()), m_walk(walk),
-        m_evaluator(EvaluatorOf(options.m_map)), m_row(EvaluatorRow(m_evaluator.m_evaluator)),
-        m_mean(m_row.m_mean), m_bitmap(bitmap), m_unquantised(unquantised), m_hit_pixels(hit_pixels)
+        m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(images.front().m_bitmap->Width()),
+        m_walk(walk), m_images(images)
   {
     for (const CTargetMesh& target : m_targets)
       m_firsts.push_back(target.m_grid->FaceCount() > 0 ? target.m_grid->Face(0) : nullptr);
+    for (const CTransferMapImage& image : images)
+    {
+      const CMapEvaluator& evaluator = EvaluatorOf(image.m_map);
+      m_passes.push_back({&evaluator, &EvaluatorRow(evaluator.m_evaluator)});
+    }
   }
 
-  // Draws row y: its covered samples cast, each pixel the mean of its samples that hit, the
-  // others the uncovered colour.
+  // Draws row y: its covered samples cast, each pixel of each map the mean of its samples
+  // that hit, the others the map's uncovered colour.
   void Row(CRowState& state, int y) const;
 
 private:
   // What a map shows where its rays hit, one row per map kind: its row of the bakes' evaluator
   // table (geometry/SampleEvaluators.h: how its samples are averaged, its uncovered value),
   // and the member that adds the value of each of the packet's `hits` rays that hit
-  // (m_hit_rays, of row y) to its pixel's sums.
+  // (m_hit_rays, of row y) to its pixel's sums (Add, into the sums of state.m_map).
   struct CMapEvaluator
   {
     ETransferMap m_map;
     EEvaluator m_evaluator;
     void (CTransferRows::*m_evaluate)(CRowState& state, int y, int hits) const;
+  };
+  // A map of the pass: its evaluator and its row of the bakes' table.
+  struct CMapPass
+  {
+    const CMapEvaluator* m_evaluator;
+    const CEvaluatorRow* m_row;
   };
   static const CMapEvaluator map_evaluators[];
   // The row of `map`; the first row (object normals) for a map without one.
@@ -260,16 +295,22 @@ private:
   const CTargetMesh* MeshOf(const CFace* face, const CTargetMesh* last, int& number) const;
   // Finds the target points and normals of the packet's `count` samples, and their rays.
   void Aim(CRowState& state, int count) const;
-  // Casts the packet's `count` rays (of row y) and adds the values of those that hit to the row's sums.
+  // Casts the packet's `count` rays (of row y) and adds the values of those that hit to each
+  // map's sums.
   void Shade(CRowState& state, int y, int count) const;
-  // Adds a hit sample's value to its pixel's sums.
+  // Adds a hit sample's value to its pixel's sums of the map being evaluated (state.m_map).
   void Add(CRowState& state, int x, double a, double b, double c) const;
-  // Writes row y from its sums: bytes, the unquantised values and the hit flags.
+  // Writes row y of every map from its sums: bytes, the unquantised values and the hit flags.
   void Finish(CRowState& state, int y) const;
+  // Finish for one map: its sums, its row of the bakes' table and its image.
+  void FinishMap(CMapSums& sums, const CEvaluatorRow& evaluator, CTransferMapImage& image, int y) const;
   // The target's tangent (not unit) and bitangent sign (not +-1) interpolated at the
   // sample's point, as CTangentFrame takes them.
   void TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const;
-  double Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y, int k) const;
+  // The share of the occlusion rays of a hit at `surface` (its ray along `direction`) that
+  // escape, for sample k of pixel (x, y).
+  double Occlusion(CRowState& state, const CTransferSurface& surface, const ON_3dVector& direction, int x,
+                   int y, int k) const;
   // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
   // the same sources as its bake.
   void StoreAppearances(CRowState& state, int hits) const;
@@ -286,12 +327,8 @@ private:
   int m_rays;       // occlusion rays per sample
   int m_width;
   const CTexelWalk& m_walk; // over the targets' grids
-  const CMapEvaluator& m_evaluator;
-  const CEvaluatorRow& m_row; // of the bakes' table
-  EMean m_mean;
-  CRhinoDib& m_bitmap;
-  CRhinoFloatImage* m_unquantised; // may be null
-  std::vector<unsigned char>& m_hit_pixels;
+  std::span<CTransferMapImage> m_images;
+  std::vector<CMapPass> m_passes; // [map of the pass], as m_images
 };
 
 const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* last, int& number) const
@@ -313,9 +350,12 @@ const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* l
 
 void CTransferRows::Row(CRowState& state, int y) const
 {
-  state.m_firsts.resize(3 * static_cast<std::size_t>(m_width));
-  state.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
-  state.m_counts.assign(static_cast<std::size_t>(m_width), 0);
+  for (CMapSums& sums : state.m_maps)
+  {
+    sums.m_firsts.resize(3 * static_cast<std::size_t>(m_width));
+    sums.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
+    sums.m_counts.assign(static_cast<std::size_t>(m_width), 0);
+  }
   const CTargetMesh* last = nullptr;
   int count = 0;
   m_walk.WalkRow(
@@ -351,48 +391,57 @@ void CTransferRows::Row(CRowState& state, int y) const
 
 void CTransferRows::Add(CRowState& state, int x, double a, double b, double c) const
 {
+  CMapSums& sums = state.m_maps[state.m_map];
+  const EMean mean = m_passes[state.m_map].m_row->m_mean;
   const std::size_t at = 3 * static_cast<std::size_t>(x);
   const float value[3] = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
-  if (state.m_counts[x]++ == 0) std::copy_n(value, 3, state.m_firsts.data() + at);
+  if (sums.m_counts[x]++ == 0) std::copy_n(value, 3, sums.m_firsts.data() + at);
   for (int i = 0; i < 3; i++)
-    state.m_sums[at + i] += m_mean == EMean::colour   ? SrgbToLinearFast(value[i])
-                            : m_mean == EMean::normal ? 2.0f * value[i] - 1.0f
-                                                      : value[i];
+    sums.m_sums[at + i] += mean == EMean::colour   ? SrgbToLinearFast(value[i])
+                           : mean == EMean::normal ? 2.0f * value[i] - 1.0f
+                                                   : value[i];
 }
 
 void CTransferRows::Finish(CRowState& state, int y) const
 {
+  for (std::size_t m = 0; m < m_images.size(); m++)
+    FinishMap(state.m_maps[m], *m_passes[m].m_row, m_images[m], y);
+}
+
+void CTransferRows::FinishMap(CMapSums& sums, const CEvaluatorRow& evaluator, CTransferMapImage& image,
+                              int y) const
+{
   // The flat normal of the map's space where nothing was hit; black for data and colours.
-  const float* uncovered = m_row.m_uncovered;
-  unsigned char* row = m_bitmap.Row(y);
+  const float* uncovered = evaluator.m_uncovered;
+  const EMean mean = evaluator.m_mean;
+  unsigned char* row = image.m_bitmap->Row(y);
   unsigned char* hit_flags =
-      m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+      image.m_hit_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
   for (int x = 0; x < m_width; x++)
   {
-    const int n = state.m_counts[x];
+    const int n = sums.m_counts[x];
     // One sample is its own mean, exactly.
-    const float* sum =
-        (n == 1 ? state.m_firsts.data() : state.m_sums.data()) + 3 * static_cast<std::size_t>(x);
+    const float* sum = (n == 1 ? sums.m_firsts.data() : sums.m_sums.data()) + 3 * static_cast<std::size_t>(x);
     float value[3] = {uncovered[0], uncovered[1], uncovered[2]};
     if (n > 0)
     {
       hit_flags[x] = 1;
-      state.m_hit++;
-      if (n > 1 && m_mean == EMean::normal)
+      sums.m_hit++;
+      if (n > 1 && mean == EMean::normal)
       {
         // The mean vector renormalised, then encoded.
-        ON_3dVector mean(sum[0], sum[1], sum[2]);
-        if (!mean.Unitize()) mean = ON_3dVector(0, 0, 1);
-        value[0] = Encode(mean.x), value[1] = Encode(mean.y), value[2] = Encode(mean.z);
+        ON_3dVector vector(sum[0], sum[1], sum[2]);
+        if (!vector.Unitize()) vector = ON_3dVector(0, 0, 1);
+        value[0] = Encode(vector.x), value[1] = Encode(vector.y), value[2] = Encode(vector.z);
       }
       else
         for (int c = 0; c < 3; c++)
-          value[c] = n == 1                    ? sum[c]
-                     : m_mean == EMean::colour ? LinearToSrgb(sum[c] / static_cast<float>(n))
-                                               : sum[c] / static_cast<float>(n);
+          value[c] = n == 1                  ? sum[c]
+                     : mean == EMean::colour ? LinearToSrgb(sum[c] / static_cast<float>(n))
+                                             : sum[c] / static_cast<float>(n);
     }
     QuantisePixel(value, row + CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x));
-    if (m_unquantised) std::copy_n(value, 3, m_unquantised->Pixel(x, y));
+    if (image.m_unquantised) std::copy_n(value, 3, image.m_unquantised->Pixel(x, y));
   }
 }
 
@@ -459,7 +508,8 @@ void CTransferRows::Shade(CRowState& state, int y, int count) const
   int hits = 0;
   for (int i = 0; i < count; i++)
     if (state.m_hits[i].m_bHit) state.m_hit_rays[hits++] = i;
-  (this->*m_evaluator.m_evaluate)(state, y, hits);
+  for (state.m_map = 0; state.m_map < m_passes.size(); state.m_map++)
+    (this->*m_passes[state.m_map].m_evaluator->m_evaluate)(state, y, hits);
 }
 
 const CTransferRows::CMapEvaluator CTransferRows::map_evaluators[] = {
@@ -526,7 +576,7 @@ void CTransferRows::Occlusions(CRowState& state, int y, int hits) const
   for (int j = 0; j < hits; j++)
   {
     const int i = state.m_hit_rays[j];
-    const double value = Occlusion(m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+    const double value = Occlusion(state, m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
                                    state.m_samples[i].m_x, y, state.m_samples[i].m_k);
     Add(state, state.m_samples[i].m_x, value, value, value);
   }
@@ -551,8 +601,8 @@ void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent,
   }
 }
 
-double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y,
-                                int k) const
+double CTransferRows::Occlusion(CRowState& state, const CTransferSurface& surface,
+                                const ON_3dVector& direction, int x, int y, int k) const
 {
   // The hemisphere on the side the ray came from.
   ON_3dVector n = surface.m_face_normal;
@@ -562,14 +612,24 @@ double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVect
   // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
   const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
   const double turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt), turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
+  // Both terms lie in [0, 1), so their sum's fraction is exact without fmod.
+  const auto fraction = [](double value) { return value >= 1.0 ? value - 1.0 : value; };
   int escaped = 0;
-  for (int ray = 0; ray < m_rays; ray++)
+  for (int first = 0; first < m_rays; first += CTransferRays::kSize)
   {
-    const double u = std::fmod((ray + 0.5) / m_rays + turn_u, 1.0);
-    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v, 1.0);
-    const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
-    const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-    if (!m_occlusion_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
+    const int count = std::min(CTransferRays::kSize, m_rays - first);
+    state.m_occlusion_rays.Clear();
+    for (int ray = first; ray < first + count; ray++)
+    {
+      const double u = fraction((ray + 0.5) / m_rays + turn_u);
+      const double v = fraction(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v);
+      const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
+      const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
+      state.m_occlusion_rays.Add(from, d, m_ao_distance);
+    }
+    m_occlusion_scene.Occluded(state.m_occlusion_rays, 0.0, state.m_occluded.data());
+    escaped +=
+        static_cast<int>(std::count(state.m_occluded.begin(), state.m_occluded.begin() + count, false));
   }
   return static_cast<float>(escaped) / static_cast<float>(m_rays);
 }
@@ -776,7 +836,56 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   return std::nullopt;
 }
 
+namespace
+{
+// Makes `image`'s bitmap (and values, when asked for) W x H for its map; the reason when the
+// map cannot be cast from `prepared` or the image cannot be made.
+std::optional<std::string> MakeMapImage(const CTransferPrepared& prepared, CTransferMapImage& image,
+                                        int width, int height)
+{
+  if (image.m_map == ETransferMap::ambient_occlusion)
+    if (std::optional<std::string> reason =
+            DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
+      return reason;
+  if (!image.m_bitmap->CreateDib(width, height, 24, false) ||
+      (image.m_unquantised && !image.m_unquantised->Create(width, height)))
+    return "cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " image";
+  if (image.m_unquantised)
+  {
+    // Data kept exact: colours alone are sRGB-encoded, and heights need more than half floats.
+    image.m_unquantised->m_bSrgb = image.m_map == ETransferMap::appearance;
+    image.m_unquantised->m_bFullFloats = true;
+  }
+  return std::nullopt;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
 CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
+{
+  const auto start = std::chrono::steady_clock::now();
+  CTransferPrepared prepared;
+  CTransferResult result;
+  CTransferMapImage image{m_options.m_map, &bitmap, unquantised, {}};
+  std::optional<std::string> error = Prepare(prepared);
+  if (!error) error = MakeMapImage(prepared, image, m_width, m_height);
+  if (error)
+  {
+    result.m_error = std::move(*error);
+    return result;
+  }
+  result = BakePass(prepared, {&image, 1}, m_width, m_height, m_options.m_image.m_tile).front();
+  result.m_scene_seconds = prepared.m_scene_seconds;
+  result.m_seconds = SecondsSince(start);
+  return result;
+}
+
+CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised,
+                                         const CMapDone& done) const
 {
   const auto start = std::chrono::steady_clock::now();
   CTransferPrepared prepared;
@@ -786,37 +895,8 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
     result.m_error = std::move(*error);
     return result;
   }
-  result =
-      BakeMap(prepared, m_options.m_map, m_width, m_height, m_options.m_image.m_tile, bitmap, unquantised);
-  result.m_scene_seconds = prepared.m_scene_seconds;
-  result.m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return result;
-}
-
-CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised,
-                                         const CMapDone& done) const
-{
-  auto start = std::chrono::steady_clock::now();
-  CTransferPrepared prepared;
-  CTransferResult result;
-  if (std::optional<std::string> error = Prepare(prepared))
-  {
-    result.m_error = std::move(*error);
-    return result;
-  }
-  for (std::size_t m = 0; m < maps.size(); m++)
-  {
-    CRhinoDib bitmap;
-    CRhinoFloatImage values;
-    result = BakeMap(prepared, maps[m], m_width, m_height, m_options.m_image.m_tile, bitmap,
-                     bUnquantised ? &values : nullptr);
-    // The first map's time holds the shared reading and scene building.
-    result.m_scene_seconds = m == 0 ? prepared.m_scene_seconds : 0.0;
-    const auto now = std::chrono::steady_clock::now();
-    result.m_seconds = std::chrono::duration<double>(now - start).count();
-    start = now;
-    if (!done(maps[m], result, bitmap, bUnquantised ? &values : nullptr) || !result.m_bDone) return result;
-  }
+  BakePrepared(prepared, maps, m_width, m_height, m_options.m_image.m_tile, bUnquantised, SecondsSince(start),
+               done, result);
   return result;
 }
 
@@ -832,7 +912,6 @@ CTransferResult CTransferBaker::BakeTiles(std::span<const CTransferTile> tiles,
     result.m_error = std::move(*error);
     return result;
   }
-  bool bFirst = true;
   for (const CTransferTile& tile : tiles)
   {
     assert(IsUdimTile(tile.m_tile) && tile.m_width >= 1 && tile.m_height >= 1);
@@ -842,74 +921,92 @@ CTransferResult CTransferBaker::BakeTiles(std::span<const CTransferTile> tiles,
       target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy, EFaceSearch::automatic, tile.m_tile);
       if (target.m_grid->Failed())
       {
-        result.m_bDone = false;
+        result = CTransferResult();
         result.m_error = target.m_grid->Error();
         return result;
       }
     }
-    for (const ETransferMap map : maps)
-    {
-      CRhinoDib bitmap;
-      CRhinoFloatImage values;
-      result = BakeMap(prepared, map, tile.m_width, tile.m_height, tile.m_tile, bitmap,
-                       bUnquantised ? &values : nullptr);
-      result.m_scene_seconds = bFirst ? prepared.m_scene_seconds : 0.0;
-      bFirst = false;
-      const auto now = std::chrono::steady_clock::now();
-      result.m_seconds = std::chrono::duration<double>(now - start).count();
-      start = now;
-      if (!done(tile.m_tile, map, result, bitmap, bUnquantised ? &values : nullptr) || !result.m_bDone)
-        return result;
-    }
+    const bool bGoOn = BakePrepared(
+        prepared, maps, tile.m_width, tile.m_height, tile.m_tile, bUnquantised, SecondsSince(start),
+        [&](ETransferMap map, const CTransferResult& map_result, CRhinoDib& bitmap, CRhinoFloatImage* values)
+        { return done(tile.m_tile, map, map_result, bitmap, values); },
+        result);
+    if (!bGoOn) return result;
+    // The scene's time is the first tile's alone.
+    prepared.m_scene_seconds = 0.0;
+    start = std::chrono::steady_clock::now();
   }
   return result;
 }
 
-CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETransferMap map, int width,
-                                        int height, int tile, CRhinoDib& bitmap,
-                                        CRhinoFloatImage* unquantised) const
+bool CTransferBaker::BakePrepared(const CTransferPrepared& prepared, std::span<const ETransferMap> maps,
+                                  int width, int height, int tile, bool bUnquantised, double prepare_seconds,
+                                  const CMapDone& done, CTransferResult& result) const
 {
-  CTransferResult result;
-  const auto fail = [&result](std::string error)
+  const auto start = std::chrono::steady_clock::now();
+  // The maps before the first that cannot be cast (or whose image cannot be made) are
+  // baked in one pass; that one is then handed on as failed.
+  std::vector<CRhinoDib> bitmaps(maps.size());
+  std::vector<CRhinoFloatImage> values(bUnquantised ? maps.size() : 0);
+  std::vector<CTransferMapImage> images;
+  std::optional<std::string> refusal;
+  for (std::size_t m = 0; m < maps.size() && !refusal; m++)
   {
-    result.m_error = std::move(error);
-    return result;
-  };
-  CTransferOptions options = m_options;
-  options.m_map = map;
-  options.m_image.m_tile = tile;
-  if (map == ETransferMap::ambient_occlusion)
-    if (std::optional<std::string> reason =
-            DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
-      return fail(std::move(*reason));
-  const std::vector<CTargetMesh>& targets = prepared.m_targets;
-  const CTransferScene& scene = *prepared.m_scene;
-
-  if (!bitmap.CreateDib(width, height, 24, false) || (unquantised && !unquantised->Create(width, height)))
-    return fail("cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " image");
-  if (unquantised)
-  {
-    // Data kept exact: colours alone are sRGB-encoded, and heights need more than half floats.
-    unquantised->m_bSrgb = options.m_map == ETransferMap::appearance;
-    unquantised->m_bFullFloats = true;
+    images.push_back({maps[m], &bitmaps[m], bUnquantised ? &values[m] : nullptr, {}});
+    if ((refusal = MakeMapImage(prepared, images.back(), width, height))) images.pop_back();
   }
+  prepare_seconds += SecondsSince(start);
+  std::vector<CTransferResult> results;
+  if (!images.empty()) results = BakePass(prepared, images, width, height, tile);
+  for (std::size_t m = 0; m < results.size(); m++)
+  {
+    result = results[m];
+    // The first map's result holds the reading, the scene and the shared pass.
+    if (m == 0)
+    {
+      result.m_scene_seconds = prepared.m_scene_seconds;
+      result.m_seconds += prepare_seconds;
+    }
+    if (!done(maps[m], result, bitmaps[m], images[m].m_unquantised)) return false;
+  }
+  if (refusal)
+  {
+    const std::size_t m = images.size();
+    result = CTransferResult();
+    result.m_error = std::move(*refusal);
+    done(maps[m], result, bitmaps[m], bUnquantised ? &values[m] : nullptr);
+    return false;
+  }
+  return true;
+}
 
-  std::vector<unsigned char> hit_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                                        0);
+std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& prepared,
+                                                      std::span<CTransferMapImage> images, int width,
+                                                      int height, int tile) const
+{
+  assert(!images.empty());
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<CTargetMesh>& targets = prepared.m_targets;
+  CTransferOptions options = m_options;
+  options.m_image.m_tile = tile;
+  for (CTransferMapImage& image : images)
+    image.m_hit_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   ON_SimpleArray<CMesh*> grids;
   for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
   const CTexelWalk walk(grids, options.m_image, width, height);
-  const CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
+  const CTransferRows rows(targets, *prepared.m_scene,
+                           prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : *prepared.m_scene,
                            options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
-                           prepared.m_epsilon, walk, bitmap, unquantised, hit_pixels);
+                           prepared.m_epsilon, walk, images);
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.
   std::vector<CRowState> states;
   for (int i = 0; i < RowBandStates(); i++)
-    states.emplace_back(walk);
-  if (options.m_map == ETransferMap::appearance)
+    states.emplace_back(walk, images.size());
+  if (std::any_of(images.begin(), images.end(),
+                  [](const CTransferMapImage& image) { return image.m_map == ETransferMap::appearance; }))
     for (CRowState& state : states)
       for (const CRhinoObject* source : m_sources)
       {
@@ -917,18 +1014,33 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
         if (state.m_appearances.back()) state.m_appearances.back()->ColourPixels(nullptr, nullptr, 0);
       }
 
+  // The rows' warnings (a source reading its image) go where the calling thread's go.
+  IRhinoReportSink* const sink = CRhinoReportScope::Current();
   RhinoApp().StatusBarProgressMeterStart(0, height, L"Transferring");
   ForEachRowBand(
-      height, states, [&rows](CRowState& state, int y) { rows.Row(state, y); },
+      height, states,
+      [&rows, sink](CRowState& state, int y)
+      {
+        const CRhinoReportScope scope(sink);
+        rows.Row(state, y);
+      },
       [](int done) { RhinoApp().StatusBarProgressMeterPos(done); });
   RhinoApp().StatusBarProgressMeterEnd();
+  std::vector<CTransferResult> results(images.size());
   for (const CRowState& state : states)
+    for (std::size_t m = 0; m < images.size(); m++)
+    {
+      results[m].m_covered += state.m_covered;
+      results[m].m_hit += state.m_maps[m].m_hit;
+    }
+  // Each map's padding is its own time; the pass is the first map's.
+  results.front().m_seconds = SecondsSince(start);
+  for (std::size_t m = 0; m < images.size(); m++)
   {
-    result.m_covered += state.m_covered;
-    result.m_hit += state.m_hit;
+    const auto pad_start = std::chrono::steady_clock::now();
+    FinishBake(*images[m].m_bitmap, images[m].m_unquantised, &images[m].m_hit_pixels, m_options.m_image);
+    results[m].m_seconds += SecondsSince(pad_start);
+    results[m].m_bDone = true;
   }
-  FinishBake(bitmap, unquantised, &hit_pixels, m_options.m_image);
-
-  result.m_bDone = true;
-  return result;
+  return results;
 }

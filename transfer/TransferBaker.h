@@ -33,6 +33,7 @@
 class CRhinoDib;
 class CRhinoFloatImage;
 class CRhinoObject;
+struct CTransferMapImage;
 struct CTransferPrepared;
 
 // How far a ray may run, in diagonals of the box of the target and the sources.
@@ -92,10 +93,13 @@ public:
   using CMapDone = std::function<bool(ETransferMap map, const CTransferResult& result, CRhinoDib& bitmap,
                                       CRhinoFloatImage* unquantised)>;
   // Bakes each of `maps` (the options' map is not used) as Bake would bake it alone, byte for
-  // byte, reading the objects and building the scene once for all. A failure before the
-  // first map is returned without a call; a map that fails is passed to `done` and ends the
-  // bake. Returns the last map's result; each result's m_seconds is that map's own time (the
-  // first's with the shared preparation, m_scene_seconds too).
+  // byte, reading the objects, building the scene, walking the texels and casting the
+  // primary rays once for all: every map's value comes from the same hits. A failure before
+  // the first map is returned without a call; the maps before one that fails (its occlusion
+  // distance, its image) are baked together and passed to `done` in order, then the failed
+  // one, which ends the bake. All the pass's images are held until `done` has seen them.
+  // Returns the last map's result; the first's m_seconds holds the shared preparation and
+  // pass (m_scene_seconds too), the others' only their own finishing.
   CTransferResult BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised, const CMapDone& done) const;
 
   // A UDIM tile of BakeTiles: its number (1001..1100) and its image's size (at least 1 x 1).
@@ -127,9 +131,17 @@ public:
 
 private:
   std::optional<std::string> Prepare(CTransferPrepared& prepared) const;
-  // One map at width x height over `tile`'s square (0: [0,1]^2), the grids made for it.
-  CTransferResult BakeMap(const CTransferPrepared& prepared, ETransferMap map, int width, int height,
-                          int tile, CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const;
+  // Bakes `maps` at width x height over `tile`'s square (0: [0,1]^2) from `prepared`, its grids
+  // made for that tile, as BakeMaps does after its preparation (`prepare_seconds` added to the
+  // first map's time); false when `done` stopped the bake or a map failed.
+  bool BakePrepared(const CTransferPrepared& prepared, std::span<const ETransferMap> maps, int width,
+                    int height, int tile, bool bUnquantised, double prepare_seconds, const CMapDone& done,
+                    CTransferResult& result) const;
+  // One pass of the texel walk and the primary rays for every map of `images` (made width x
+  // height, none whose rays cannot be cast) over `tile`'s square, finished; a result per image, in order.
+  std::vector<CTransferResult> BakePass(const CTransferPrepared& prepared,
+                                        std::span<CTransferMapImage> images, int width, int height,
+                                        int tile) const;
 
   int m_width;
   int m_height;

@@ -199,25 +199,21 @@ CTransferHit CTransferScene::Intersect(const ON_3dPoint& origin, const ON_3dVect
   return hit;
 }
 
-void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const
+namespace
+{
+// Fills `packet` with the rays of `rays` (t from `near`) and `valid` with the lanes Embree
+// takes. Rays that Embree would refuse are never handed over: their lanes, and the lanes
+// beyond the count, repeat the first ray it takes, switched off. False when it takes none.
+bool FillPacket(const CTransferRays& rays, double near, RTCRay16& packet, int* valid)
 {
   constexpr int kSize = CTransferRays::kSize;
   static_assert(kSize == 16, "the rays go to the ray caster as one packet of 16");
   const int count = rays.m_count;
-  assert(m_embree->m_bCommitted && count >= 0 && count <= kSize);
-  if (count == 0) return;
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
-  context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
-  RTCRayHit16 packet;
-  alignas(64) int valid[kSize];
   const std::pair<const float*, float*> arrays[] = {
-      {rays.m_origin_x, packet.ray.org_x},    {rays.m_origin_y, packet.ray.org_y},
-      {rays.m_origin_z, packet.ray.org_z},    {rays.m_direction_x, packet.ray.dir_x},
-      {rays.m_direction_y, packet.ray.dir_y}, {rays.m_direction_z, packet.ray.dir_z},
-      {rays.m_far, packet.ray.tfar}};
-  // Rays that Embree would refuse are misses, never handed over: their lanes, and the
-  // lanes beyond `count`, repeat the first ray it takes, switched off.
+      {rays.m_origin_x, packet.org_x},    {rays.m_origin_y, packet.org_y},
+      {rays.m_origin_z, packet.org_z},    {rays.m_direction_x, packet.dir_x},
+      {rays.m_direction_y, packet.dir_y}, {rays.m_direction_z, packet.dir_z},
+      {rays.m_far, packet.tfar}};
   int first = -1;
   for (int i = 0; i < count; i++)
   {
@@ -229,11 +225,7 @@ void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransfer
     if (valid[i] && first < 0) first = i;
   }
   std::fill(valid + count, valid + kSize, 0);
-  if (first < 0)
-  {
-    std::fill(hits, hits + count, CTransferHit());
-    return;
-  }
+  if (first < 0) return false;
   for (const auto& [from, to] : arrays)
   {
     std::copy_n(from, count, to);
@@ -243,11 +235,34 @@ void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransfer
   }
   for (int i = 0; i < kSize; i++)
   {
-    packet.ray.tnear[i] = static_cast<float>(near);
-    packet.ray.time[i] = 0.0f;
-    packet.ray.mask[i] = 0xFFFFFFFFu;
-    packet.ray.id[i] = static_cast<unsigned>(i);
-    packet.ray.flags[i] = 0;
+    packet.tnear[i] = static_cast<float>(near);
+    packet.time[i] = 0.0f;
+    packet.mask[i] = 0xFFFFFFFFu;
+    packet.id[i] = static_cast<unsigned>(i);
+    packet.flags[i] = 0;
+  }
+  return true;
+}
+} // namespace
+
+void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const
+{
+  constexpr int kSize = CTransferRays::kSize;
+  const int count = rays.m_count;
+  assert(m_embree->m_bCommitted && count >= 0 && count <= kSize);
+  if (count == 0) return;
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+  RTCRayHit16 packet;
+  alignas(64) int valid[kSize];
+  if (!FillPacket(rays, near, packet.ray, valid))
+  {
+    std::fill(hits, hits + count, CTransferHit());
+    return;
+  }
+  for (int i = 0; i < kSize; i++)
+  {
     packet.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
     packet.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
   }
@@ -293,6 +308,22 @@ bool CTransferScene::Occluded(const ON_3dPoint& origin, const ON_3dVector& direc
     return false;
   rtcOccluded1(m_embree->m_scene, &context, &ray);
   return ray.tfar == -std::numeric_limits<float>::infinity();
+}
+
+void CTransferScene::Occluded(const CTransferRays& rays, double near, bool* occluded) const
+{
+  constexpr int kSize = CTransferRays::kSize;
+  const int count = rays.m_count;
+  assert(m_embree->m_bCommitted && count >= 0 && count <= kSize);
+  std::fill(occluded, occluded + count, false);
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  RTCRay16 packet;
+  alignas(64) int valid[kSize];
+  if (count == 0 || !FillPacket(rays, near, packet, valid)) return;
+  rtcOccluded16(valid, m_embree->m_scene, &context, &packet);
+  for (int i = 0; i < count; i++)
+    occluded[i] = valid[i] && packet.tfar[i] == -std::numeric_limits<float>::infinity();
 }
 
 namespace

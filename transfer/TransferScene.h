@@ -112,6 +112,9 @@ public:
   // True when something lies along the ray within [near, far]; false for a ray Embree does
   // not take (as Intersect).
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
+  // Occluded for the rays of `rays` at once (t from `near`), occluded[i] for ray i; the same
+  // answers as one ray at a time.
+  void Occluded(const CTransferRays& rays, double near, bool* occluded) const;
   // What the sources show at `hit` (which must be a hit).
   CTransferSurface SurfaceAt(const CTransferHit& hit) const;
   // SurfaceAt(hits[rays[j]]).m_normal alone into normals[j] for j < count, for the maps

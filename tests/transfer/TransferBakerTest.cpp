@@ -377,44 +377,67 @@ TEST(TransferBaker, PaddingFillsPixelsWithoutAHitFromTheNearestHit)
   }
 }
 
-TEST_F(TransferRidge, EveryMapOfOneSceneHasTheBytesAndValuesOfItsBakeAlone)
+TEST_F(TransferRidge, EveryMapOfOnePassHasTheBytesAndValuesOfItsBakeAlone)
 {
-  CTransferOptions options = Map(ETransferMap::normal_tangent, 0.1, 0.1);
-  options.m_rays = 4;
-  options.m_image.m_padding = 2;
+  // A second source over the left half (two objects' appearances in one packet), and a rear
+  // distance short of the ridge's troughs, so that rays miss in the middle of the image and
+  // the padding has holes to fill.
+  const CRhinoObject* left_half = m_doc.Add(Plane(0.05, 0.5, 2.0, 2, -0.01, -0.5));
+  const CRhinoObject* occluder = m_doc.Add(Plane(0.3, 0.3, 0.3));
   std::vector<ETransferMap> maps;
   for (const CTransferMapRow& row : TransferMaps())
     maps.push_back(row.m_map);
-  int done = 0;
-  const CTransferResult last =
-      CTransferBaker(kSide, kSide, m_target, {m_source}, nullptr, options)
-          .BakeMaps(
-              maps, true,
-              [&](ETransferMap map, const CTransferResult& result, CRhinoDib& image, CRhinoFloatImage* values)
-              {
-                EXPECT_TRUE(result.m_bDone) << result.m_error;
-                EXPECT_EQ(map, maps[static_cast<std::size_t>(done++)]);
-                CTransferOptions alone = options;
-                alone.m_map = map;
-                CRhinoDib expected;
-                CRhinoFloatImage expected_values;
-                const CTransferResult one = CTransferBaker(kSide, kSide, m_target, {m_source}, nullptr, alone)
-                                                .Bake(expected, &expected_values);
-                EXPECT_EQ(one.m_hit, result.m_hit);
-                EXPECT_EQ(one.m_covered, result.m_covered);
-                const char* name = TransferMapRow(map).m_name;
-                for (int y = 0; y < kSide; y++)
-                {
-                  EXPECT_EQ(std::memcmp(expected.Row(y), image.Row(y), 3 * kSide), 0) << name << " row " << y;
-                  EXPECT_EQ(std::memcmp(expected_values.Pixel(0, y), values->Pixel(0, y),
-                                        3 * kSide * sizeof(float)),
-                            0)
-                      << name << " row " << y;
-                }
-                return true;
-              });
-  EXPECT_TRUE(last.m_bDone) << last.m_error;
-  EXPECT_EQ(done, static_cast<int>(maps.size()));
+  const struct
+  {
+    int m_samples;
+    bool m_bCentre;
+    int m_padding;
+    bool m_bOccluder;
+  } rows[] = {{1, false, 2, false}, {2, true, 3, true}, {3, false, kInfinitePadding, false}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(testing::Message() << "samples " << row.m_samples << ", padding " << row.m_padding);
+    CTransferOptions options = Map(ETransferMap::normal_tangent, 0.1, 0.02);
+    options.m_rays = 4;
+    options.m_image.m_samples = row.m_samples;
+    options.m_image.m_bSampleAtCentre = row.m_bCentre;
+    options.m_image.m_padding = row.m_padding;
+    const std::vector<const CRhinoObject*> sources = {m_source, left_half};
+    const auto baker = [&](const CTransferOptions& with)
+    {
+      CTransferBaker made(kSide, kSide, m_target, sources, nullptr, with);
+      if (row.m_bOccluder) made.SetOccluders({occluder});
+      return made;
+    };
+    int done = 0;
+    const CTransferResult last = baker(options).BakeMaps(
+        maps, true,
+        [&](ETransferMap map, const CTransferResult& result, CRhinoDib& image, CRhinoFloatImage* values)
+        {
+          EXPECT_TRUE(result.m_bDone) << result.m_error;
+          EXPECT_EQ(map, maps[static_cast<std::size_t>(done++)]);
+          CTransferOptions alone = options;
+          alone.m_map = map;
+          CRhinoDib expected;
+          CRhinoFloatImage expected_values;
+          const CTransferResult one = baker(alone).Bake(expected, &expected_values);
+          EXPECT_EQ(one.m_hit, result.m_hit);
+          EXPECT_EQ(one.m_covered, result.m_covered);
+          EXPECT_LT(result.m_hit, result.m_covered); // some rays miss
+          EXPECT_EQ(expected_values.m_bSrgb, values->m_bSrgb);
+          const char* name = TransferMapRow(map).m_name;
+          for (int y = 0; y < kSide; y++)
+          {
+            EXPECT_EQ(std::memcmp(expected.Row(y), image.Row(y), 3 * kSide), 0) << name << " row " << y;
+            EXPECT_EQ(
+                std::memcmp(expected_values.Pixel(0, y), values->Pixel(0, y), 3 * kSide * sizeof(float)), 0)
+                << name << " row " << y;
+          }
+          return true;
+        });
+    EXPECT_TRUE(last.m_bDone) << last.m_error;
+    EXPECT_EQ(done, static_cast<int>(maps.size()));
+  }
 }
 
 TEST(TransferBaker, SeveralMapsStopAtTheFirstThatFailsAndTheDoneCallbackCanStopThem)

@@ -124,7 +124,19 @@ TEST(TransferScene, RaysEmbreeWouldRefuseAreMissesAndTheRestOfTheirPacketStillHi
         EXPECT_NEAR(hits[i].m_t, 1.0, 1e-6) << "ray " << i;
       }
     }
+    bool occluded[CTransferRays::kSize];
+    scene.Occluded(rays, std::fmax(ray.m_near, 0.0), occluded);
+    for (int i = 0; i < CTransferRays::kSize; i++)
+      EXPECT_EQ(occluded[i], !(i % 3 == 0 && ray.m_near >= 0.0)) << "ray " << i;
   }
+  // A packet short of full, rays that miss among those that are blocked: ray by ray.
+  CTransferRays rays;
+  for (int i = 0; i < 5; i++)
+    rays.Add(ON_3dPoint(0.1 + 0.2 * i, 0.5, 1.0), i % 2 ? -down : down, 2.0);
+  bool occluded[CTransferRays::kSize];
+  scene.Occluded(rays, 0.0, occluded);
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(occluded[i], i % 2 == 0) << "ray " << i;
   EXPECT_TRUE(scene.Intersect(ON_3dPoint(0.5, 0.5, 1.0), down, 0.0, 2.0).m_bHit);
 }
 
