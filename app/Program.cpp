@@ -10,7 +10,7 @@
 int CProgram::Fail(int exit_code, const std::string& message) const
 {
   // The last guard of the one-line form: a message that echoes outside bytes stays one line.
-  std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(message).c_str());
+  std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(m_context + message).c_str());
   if (m_report) m_report->Failed(RhinoPrintableBytes(message));
   return exit_code;
 }
