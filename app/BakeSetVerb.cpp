@@ -244,13 +244,16 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
   {
     const auto start = std::chrono::steady_clock::now();
     if (program.m_report) program.m_report->BeginItem(item.m_name, recipe.m_items.size());
+    // The item's failure says which item it was.
+    CProgram item_program = program;
+    item_program.m_context = args.m_recipe + ": " + item.m_path + " " + item.m_name + ": ";
     int code = exit_success;
     CRunRequest request;
     if (item.m_kind == CBakeSetItem::EKind::bake)
       request = ObjectImageRequest(item.m_bake, "BakeTextures");
     else if (!MakeTransferRequest(item.m_transfer, request, reason))
-      code = program.Fail(exit_bad_input, args.m_recipe + ": " + item.m_path + ": " + reason);
-    if (code == exit_success) code = RunCommandRequest(program, request);
+      code = item_program.Fail(exit_bad_input, reason);
+    if (code == exit_success) code = RunCommandRequest(item_program, request);
     if (program.m_report)
       program.m_report->EndItem(
           code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -11,10 +11,10 @@
 int CProgram::Fail(int exit_code, const std::string& message) const
 {
   // The last guard of the one-line form: a message that echoes outside bytes stays one line.
-  const std::string line = RhinoPrintableBytes(message);
+  const std::string line = RhinoPrintableBytes(m_context + message);
   std::fprintf(stderr, "velmora: %s\n", line.c_str());
   if (m_json_progress) m_json_progress->ItemFailed(line);
-  if (m_report) m_report->Failed(line);
+  if (m_report) m_report->Failed(RhinoPrintableBytes(message));
   return exit_code;
 }
 

@@ -21,6 +21,9 @@ public:
   // The run's record (borrowed; null: none kept): Fail records its reasons there, and the
   // verbs what they wrote.
   CRunReport* m_report = nullptr;
+  // Leads every error line ("r.json: $.groups[1] Lid_low: "), for the items of a set; the
+  // record keeps the reason without it.
+  std::string m_context;
   bool m_bVerbose = false;
   bool m_bStrict = false; // a warning makes a successful verb end with exit_bad_input
 

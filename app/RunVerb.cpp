@@ -254,8 +254,13 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
                                              std::to_string(args.m_select.size()) +
                                              " objects selected with --select (it may pick only one)");
   if (row.m_outcome) return program.Fail(row.m_exit_code, args.m_command + " " + row.m_outcome);
-  if (!ui.AnsweredImagePath().empty() && args.m_image_maps.empty() && !bUdim)
+  // A name template the command expanded itself (`run` of several objects) says each file.
+  const bool bExpanded = ui.AnsweredImagePath().find('{') != std::string::npos && !ui.WrittenImages().empty();
+  if (!ui.AnsweredImagePath().empty() && args.m_image_maps.empty() && !bUdim && !bExpanded)
     program.Say("wrote " + ui.AnsweredImagePath());
+  for (std::size_t i = 0; bExpanded && args.m_image_maps.empty() && !bUdim && i < ui.WrittenImages().size();
+       i++)
+    program.Say("wrote " + ui.WrittenImages()[i].m_path);
   for (std::size_t i = 0;
        !ui.AnsweredImagePath().empty() && (!args.m_image_maps.empty() || bUdim) && i < images.size(); i++)
     program.Say("wrote " + images[i]);

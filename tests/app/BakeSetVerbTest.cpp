@@ -207,6 +207,8 @@ TEST_F(BakeSetVerbTest, AFailedItemDoesNotStopTheOthersUnlessAsked)
   EXPECT_EQ(going.m_exit_code, 3) << going.m_err;
   EXPECT_EQ(Files("out"), (std::vector<std::string>{"Body_low.png", "Handle_low.png"}));
   EXPECT_NE(going.m_err.find("failed: Lid_low: "), std::string::npos) << going.m_err;
+  EXPECT_NE(going.m_err.find("\nvelmora: r.json: $.groups[1] Lid_low: the cage object "), std::string::npos)
+      << going.m_err;
 
   fs::remove_all(m_folder / "out");
   fs::create_directory(m_folder / "out");
@@ -282,6 +284,7 @@ TEST_F(BakeSetVerbTest, BakeObjectsWritesTheBytesOfSingleBakes)
   const CProgramRun run = Velmora({"run", "parts.velmora", "BakeTextures", "--select", "Body_low", "--select",
                                    "Lid_low", "--image", "{object}_run.png", "--size", "24x24"});
   ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  EXPECT_EQ(run.m_out, "wrote Body_low_run.png\nwrote Lid_low_run.png\n");
   EXPECT_EQ(Bytes("Lid_low_run.png"), Bytes("Lid_low_one.png"));
 
   // A plain path for several objects is refused with the fix, before any work.
