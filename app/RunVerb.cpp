@@ -7,6 +7,7 @@
 #include "app/HostSession.h"
 #include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
+#include "app/InterruptScope.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "app/RunRequest.h"
@@ -205,7 +206,13 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
 
   program.Note("running " + args.m_command + " on " + doc.Path());
   RhinoApp().SetLastError({});
-  const CResultRow& row = ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  const CResultRow& row = [&]() -> const CResultRow&
+  {
+    const CInterruptScope interrupt; // Ctrl-C stops the work
+    return ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  }();
+  if (row.m_result != CRhinoCommand::success && CRhinoApp::EscapeKeyPressed())
+    return program.Fail(exit_cancelled, CRhinoApp::kCancelledReason);
   if (!ui.RefusedImageOption().empty())
     return program.Fail(exit_bad_input, args.m_command + " " + ui.RefusedImageOption());
   // A failure with a reason is one line, with the exit code of what it was about.

@@ -6,6 +6,7 @@
 #include "geometry/RowBands.h"
 #include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
@@ -122,7 +123,11 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
-    DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
+    if (!DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values))
+    {
+      m_error = CRhinoApp::kCancelledReason;
+      return false;
+    }
     if (bPad) PadImage(image, coverage, m_options.m_padding, values);
   }
   if (!bMade)
@@ -134,7 +139,7 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
                                      m_error);
 }
 
-void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+bool CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
                                       std::vector<unsigned char>* coverage,
                                       CRhinoFloatImage* unquantised) const
 {
@@ -144,7 +149,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   const int height = std::min(m_height, image.Height());
   if (coverage) coverage->assign(static_cast<std::size_t>(std::max(0, image.Width())) * image.Height(), 0);
   m_covered_pixels = 0;
-  if (width <= 0) return;
+  if (width <= 0) return true;
   const CTexelWalk walk(grids, m_options, m_width, m_height);
   // Each thread's walk and colours, a cache line of its own (the search's remembered face
   // is written every few pixels; a neighbour's state on the same line would be stalled).
@@ -206,7 +211,11 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
           sum = ON_3dVector(0, 0, 0);
         });
   };
-  ForEachRowBand(height, states, draw_row, [](int) {});
+  RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
+  const bool bDone =
+      ForEachRowBand(height, states, draw_row, [](int rows) { RhinoApp().StatusBarProgressMeterPos(rows); });
+  RhinoApp().StatusBarProgressMeterEnd();
   for (const CBandState& state : states)
     m_covered_pixels += state.m_covered;
+  return bDone;
 }

@@ -41,7 +41,9 @@ public:
   }
   void ProgressPos(int) override
   {
-    if (m_progress && !m_progress()) m_bInterrupted = true;
+    if (!m_progress || m_progress()) return;
+    m_bInterrupted = true;
+    CRhinoApp::PressEscapeKey();
   }
 
   std::ostringstream m_prompts;
@@ -72,9 +74,11 @@ public:
     RhinoApp().SetActiveDoc(doc);
     RhinoApp().ClearWarnings();
     RhinoApp().SetLastError({});
+    CRhinoApp::ClearEscapeKey();
   }
   ~CRunScope()
   {
+    CRhinoApp::ClearEscapeKey();
     RhinoApp().SetActiveDoc(nullptr);
     RhinoApp().SetUserInterface(nullptr);
   }

@@ -26,9 +26,9 @@ std::unique_ptr<CRhinoDoc> PythonReadDocument(const std::string& path, std::stri
 // with the reason.
 bool PythonSaveDocument(CRhinoDoc& doc, const std::string& path, std::string& error);
 
-// A hook called on the baking thread at each step of the progress meter. Returns false to
-// ask the run to stop; the host's meter has no way to stop a bake, so the run only reports
-// that it was asked (m_bInterrupted) when the command returns.
+// A hook called on the calling thread at each step of the progress meter. Returns false to
+// stop the run: the host's escape key is pressed, the bake stops within a row band and
+// fails as "cancelled" (no file written), and the result says it was asked (m_bInterrupted).
 using CPythonProgressHook = std::function<bool()>;
 
 struct CPythonCommandRun

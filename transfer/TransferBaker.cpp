@@ -870,10 +870,11 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
       }
 
   RhinoApp().StatusBarProgressMeterStart(0, m_height, L"Transferring");
-  ForEachRowBand(
+  const bool bDone = ForEachRowBand(
       m_height, states, [&rows](CRowState& state, int y) { rows.Row(state, y); },
       [](int done) { RhinoApp().StatusBarProgressMeterPos(done); });
   RhinoApp().StatusBarProgressMeterEnd();
+  if (!bDone) return fail(CRhinoApp::kCancelledReason);
   for (const CRowState& state : states)
   {
     result.m_covered += state.m_covered;

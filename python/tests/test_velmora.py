@@ -2,6 +2,7 @@
 
 import _thread
 import concurrent.futures
+import sys
 import threading
 import time
 import warnings
@@ -184,18 +185,51 @@ def test_save_and_export_write_as_the_program(examples, tmp_path):
     assert (tmp_path / "model.glb").read_bytes()[:4] == b"glTF"
 
 
-def test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call(examples):
-    doc = velmora.open(str(examples / "transfer.velmora"))
-    timer = threading.Timer(0.05, _thread.interrupt_main)
-    timer.start()
+def interrupted_inside(call):
+    """Runs call() with a Ctrl-C that arrives once the call has let go of the GIL, that is inside the
+    bake: the sending thread waits at a gate that opens just before the call, and with a long switch
+    interval the main thread keeps the GIL from there until it releases it for the bake."""
+    interval = sys.getswitchinterval()
+    gate = threading.Lock()
+    gate.acquire()
+    sender = threading.Thread(target=lambda: (gate.acquire(), _thread.interrupt_main()))
+    sender.start()
+    sys.setswitchinterval(100.0)
     try:
         with pytest.raises(KeyboardInterrupt) as interrupted:
-            doc.transfer(to="Low", sources=["Detailed"], maps=["ambient-occlusion"], size=(512, 512), rays=64)
-            time.sleep(30)  # reached only when the bake missed the signal
+            gate.release()
+            call()
     finally:
-        timer.cancel()
-    assert interrupted.traceback[-1].name == "test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call"
-    assert "doc.transfer" in str(interrupted.traceback[-1].statement)
+        sys.setswitchinterval(interval)
+        sender.join()
+    return interrupted
+
+
+@pytest.mark.parametrize("kind", ["bake", "normal_map", "transfer", "transfer_arrays"])
+def test_ctrl_c_stops_the_bake_with_nothing_written_and_the_next_call_works(examples, tmp_path, monkeypatch, kind):
+    cache = tmp_path / "cache"
+    monkeypatch.setenv("VELMORA_CACHE_DIR", str(cache))
+    image = tmp_path / "out.png"
+    doc = velmora.open(str(examples / ("bake.velmora" if kind in ("bake", "normal_map") else "transfer.velmora")))
+    low, high = grid(8, 0.0, 0.0), grid(24, 0.02, 0.05)[:2]
+
+    def run(size, **path):
+        if kind in ("bake", "normal_map"):
+            return getattr(doc, kind)("Ball", size=size, samples=4, **path)
+        if kind == "transfer":
+            images = {"ambient-occlusion": path["image"]} if path else {}
+            return doc.transfer(to="Low", sources=["Detailed"], maps=["ambient-occlusion"], size=size, rays=64,
+                                images=images)
+        return velmora.transfer_arrays(low=low, high=[high], maps=["ambient-occlusion"], size=size, rays=64,
+                                       threads=1)
+
+    interrupted = interrupted_inside(lambda: run((2048, 2048), image=str(image)))
+    # Raised by the module's call itself.
+    assert interrupted.traceback[-1].name == "run"
+    assert not image.exists()
+    assert not cache.exists() or not any(cache.iterdir()), "a cancelled bake left a cache entry"
+    # The escape key is up again for the next call.
+    assert run((16, 16)) is not None
 
 
 def test_bakes_from_several_python_threads_take_turns_with_the_same_results(examples):
