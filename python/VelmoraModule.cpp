@@ -7,6 +7,7 @@
 #include "app/ExitCode.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
 #include "python/ArrayMeshes.h"
 #include "python/ImageArrays.h"
@@ -420,7 +421,7 @@ private:
 };
 
 py::dict TransferArrays(const py::object& low, const py::list& high, const std::vector<std::string>& maps,
-                        const py::object& size, int threads, const py::kwargs& kwargs)
+                        const py::object& size, bool bFloat, int threads, const py::kwargs& kwargs)
 {
   // Plain names, not a structured binding: the bake's lambda captures them.
   const std::pair<int, int> wh = ReadSize(size);
@@ -429,27 +430,28 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
     RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
   if (high.empty()) RaisePythonError(EPythonError::argument, "high: expected one or more meshes");
   const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
-  // The arrays are the 8-bit maps; finer ones come from a file (doc.transfer).
-  if ((!options.m_image.m_bits.empty() && options.m_image.m_bits != "8") || options.m_image.m_dither == "on")
-    RaisePythonError(
-        EPythonError::argument,
-        "transfer_arrays gives 8-bit maps: bits and dither are doc.transfer's, which writes the file");
-  std::vector<const CTransferMapRow*> rows;
+  std::vector<ETransferMap> kinds;
   for (const std::string& map : maps)
-    rows.push_back(&MapRow(map));
+    kinds.push_back(MapRow(map).m_map);
   // Every option checked before any work.
-  std::vector<CTransferOptions> bakes;
-  for (const CTransferMapRow* row : rows)
-    bakes.push_back(TransferOptionsOf(options, row->m_map, false));
+  const CTransferOptions bake = TransferOptionsOf(options, kinds.front(), false);
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)
     meshes.push_back(ReadMeshTuple(high[i], false, "high[" + std::to_string(i) + "]"));
+  // Finer than 8 bits, or dithered, a map goes through the file the program would write
+  // (an .exr for float32, a 16-bit PNG, a dithered 8-bit PNG) so that the array is its values;
+  // plain 8-bit maps come straight from the bitmap.
+  const bool bFine = bFloat || bake.m_image.m_bits > 8;
+  const bool bThroughFile = bFine || bake.m_image.m_bDither;
+  std::optional<CScratchFolder> scratch;
+  if (bThroughFile) scratch.emplace();
+  const auto file_of = [&](std::size_t k) { return scratch->File(maps[k] + (bFloat ? ".exr" : ".png")); };
 
   LoadPlugIn();
   CInterruptCheck interrupt;
   CPythonRunResult result;
-  std::vector<CRhinoDib> images(rows.size());
+  std::vector<CRhinoDib> images(kinds.size());
   std::string error;
   {
     py::gil_scoped_release release;
@@ -468,25 +470,36 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
             objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
           }
           const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
-          for (std::size_t k = 0; k < bakes.size(); k++)
+          std::size_t next = 0;
+          const auto done =
+              [&](ETransferMap, const CTransferResult& transfer, CRhinoDib& bitmap, CRhinoFloatImage* values)
           {
-            const CTransferResult transfer =
-                CTransferBaker(width, height, objects[0], sources, nullptr, bakes[k]).Bake(images[k]);
             if (!transfer.m_bDone)
             {
               error = transfer.m_error;
               return false;
             }
-          }
-          return true;
+            const std::size_t k = next++;
+            if (!bThroughFile)
+            {
+              images[k] = std::move(bitmap);
+              return true;
+            }
+            return CRhinoFloatImage::WriteBake(file_of(k), bake.m_image.m_bits, bake.m_image.m_bDither,
+                                               bitmap, values, error);
+          };
+          const CTransferResult transfer = CTransferBaker(width, height, objects[0], sources, nullptr, bake)
+                                               .BakeMaps(kinds, bThroughFile, done);
+          if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+          return error.empty();
         });
   }
   if (error.starts_with("low") || error.starts_with("high")) RaisePythonError(EPythonError::argument, error);
   if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};
   ReportPythonRun(result, interrupt);
   py::dict arrays;
-  for (std::size_t k = 0; k < rows.size(); k++)
-    arrays[py::str(rows[k]->m_name)] = DibArray(images[k]);
+  for (std::size_t k = 0; k < kinds.size(); k++)
+    arrays[py::str(maps[k])] = bThroughFile ? ReadImageFileArray(file_of(k)) : DibArray(images[k]);
   return arrays;
 }
 } // namespace
@@ -548,9 +561,12 @@ PYBIND11_MODULE(velmora, m)
       "Opens a Velmora document as the program does (the plug-in loaded). FileError with the program's "
       "message when it cannot be read.");
   m.def("transfer_arrays", &TransferArrays, py::kw_only(), py::arg("low"), py::arg("high"), py::arg("maps"),
-        py::arg("size"), py::arg("threads") = 0,
-        "Transfers from meshes held in arrays, without a document: low=(positions (N,3) float32, indices "
-        "(F,3) uint32, uvs (N,2) float32[, normals (N,3)]), high=[(positions, indices[, normals]), ...]. "
-        "C-contiguous float32/uint32 arrays are read in place (others converted once). Options: front, "
-        "rear, normal_y, rays, ao_distance, padding, samples, sample_at. Returns {map: (H, W, 3) uint8}.");
+        py::arg("size"), py::arg("float") = false, py::arg("threads") = 0,
+        "Transfers from meshes held in arrays, without a document, building the ray scene once for all "
+        "maps: low=(positions (N,3) float32, indices (F,3) uint32, uvs (N,2) float32[, normals (N,3)]), "
+        "high=[(positions, indices[, normals]), ...]. C-contiguous float32/uint32 arrays are read in place "
+        "(others converted once). Options: front, rear, normal_y, rays, ao_distance, padding, samples, "
+        "sample_at, bits, dither. Returns {map: (H, W, 3) array}: uint8, uint16 for bits=16, float32 for "
+        "float=True (the values the program's .exr holds); each equals the program's file for the same "
+        "arguments.");
 }

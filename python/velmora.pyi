@@ -114,6 +114,7 @@ def transfer_arrays(
     high: Sequence[HighMesh],
     maps: Sequence[TransferMap],
     size: Size,
+    float: bool = False,
     threads: int = 0,
     front: Distance = "auto",
     rear: Distance = "auto",
@@ -125,4 +126,5 @@ def transfer_arrays(
     sample_at: Literal["corner", "centre"] = "corner",
     bits: Literal[8, 16] = 8,
     dither: bool = False,
-) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]: ...
+) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]:
+    """uint8 maps; uint16 for bits=16; float32 for float=True, the values of the program's .exr."""

@@ -10,7 +10,7 @@ import warnings
 import numpy as np
 import pytest
 
-from conftest import decode_png, velmora
+from conftest import decode_exr, decode_png, velmora
 
 SIZE = (48, 40)
 
@@ -95,7 +95,8 @@ def write_obj(path, positions, indices, uvs=None):
             out.write("f " + " ".join(("%d/%d" % (k, k)) if uvs is not None else str(k) for k in f) + "\n")
 
 
-def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program):
+def arrays_document(tmp_path):
+    """A low grid and a wavy high grid as arrays, and a document of the same meshes (Low, High)."""
     low = grid(8, 0.0, 0.0)
     high = grid(24, 0.02, 0.05)[:2]
     write_obj(tmp_path / "low.obj", *low)
@@ -104,6 +105,11 @@ def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program)
         '{"format": "velmora", "version": 1, "objects": ['
         '{"id": "00000000-0000-4000-8000-000000000001", "name": "Low", "kind": "mesh", "geometry": {"file": "low.obj"}},'
         '{"id": "00000000-0000-4000-8000-000000000002", "name": "High", "kind": "mesh", "geometry": {"file": "high.obj"}}]}')
+    return low, high
+
+
+def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program):
+    low, high = arrays_document(tmp_path)
     arrays = velmora.transfer_arrays(low=low, high=[high], maps=list(velmora.TRANSFER_MAPS), size=SIZE, samples=4,
                                      front=0.2, rear=0.2)
     for map_name, array in arrays.items():
@@ -116,6 +122,35 @@ def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program)
         low=(low[0].astype(np.float64), low[1].astype(np.int64), np.asfortranarray(low[2])), high=[high],
         maps=["height"], size=SIZE, samples=4, front=0.2, rear=0.2, threads=1)
     np.testing.assert_array_equal(converted["height"], arrays["height"])
+
+
+@pytest.mark.parametrize(
+    "options, flags, extension, dtype",
+    [
+        ({"bits": 16}, ["--bits", "16"], ".png", np.uint16),
+        ({"float": True}, [], ".exr", np.float32),
+        ({"float": True, "bits": 16}, ["--bits", "16"], ".exr", np.float32),
+        ({"dither": True}, ["--dither"], ".png", np.uint8),
+    ],
+)
+def test_finer_transfer_arrays_equal_the_program_files(tmp_path, program, options, flags, extension, dtype):
+    low, high = arrays_document(tmp_path)
+    arrays = velmora.transfer_arrays(low=low, high=[high], maps=list(velmora.TRANSFER_MAPS), size=SIZE, samples=2,
+                                     padding=2, front=0.2, rear=0.2, **options)
+    decode = decode_exr if extension == ".exr" else decode_png
+    for map_name, array in arrays.items():
+        image = tmp_path / (map_name + extension)
+        program("transfer", tmp_path / "doc.velmora", "--to", "Low", "--from", "High", "--map", map_name,
+                "--image", image, "--size", "%dx%d" % SIZE, "--samples", "2", "--padding", "2", "--front", "0.2",
+                "--rear", "0.2", *flags)
+        assert array.dtype == dtype and array.shape == (SIZE[1], SIZE[0], 3)
+        np.testing.assert_array_equal(array, decode(image), err_msg=map_name)
+    if extension == ".exr":
+        # A document's transfer to an .exr file gives the file's floats too, every bit of them.
+        doc = velmora.open(str(tmp_path / "doc.velmora"))
+        height = doc.transfer(to="Low", sources=["High"], maps=["height"], size=SIZE, samples=2, padding=2,
+                              front=0.2, rear=0.2, images={"height": str(tmp_path / "doc-height.exr")})["height"]
+        np.testing.assert_array_equal(height, decode_exr(tmp_path / "height.exr"))
 
 
 @pytest.mark.parametrize(
