@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
-void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args)
+void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args, bool bObjectRequired)
 {
   verb.add_option("DOC", args.m_document, "The document file")->required();
-  verb.add_option("OBJECT", args.m_object, "The object's name or id")->required();
+  verb.add_option("OBJECT", args.m_object, "The object's name or id")->required(bObjectRequired);
   verb.add_option("--image", args.m_image,
                   "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats)")
       ->type_name("PATH")

@@ -23,9 +23,10 @@ struct CObjectImageArguments
   CImageOptionFlags m_options; // read by the run
 };
 
-// Adds DOC, OBJECT, --image PATH and --size WxH, all required, and the image option flags
-// to `verb`, bound to `args` (which must outlive the parse).
-void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args);
+// Adds DOC, OBJECT (optional unless `bObjectRequired`), --image PATH and --size WxH, the
+// others required, and the image option flags to `verb`, bound to `args` (which must outlive
+// the parse).
+void AddObjectImageArguments(CLI::App& verb, CObjectImageArguments& args, bool bObjectRequired = true);
 
 // The run of `command` that picks the object and answers the save-image prompt; an image
 // path of no format the host writes is refused first (exit_bad_input), before any work.

@@ -211,7 +211,13 @@ void CConsoleUserInterface::Print(const wchar_t* line)
 
 void CConsoleUserInterface::PrintWarning(const wchar_t* line)
 {
+  m_warnings.push_back(ON_wString(line).ToUtf8());
   WriteLine(line);
+}
+
+void CConsoleUserInterface::ImageWritten(const CRhinoWrittenImage& image)
+{
+  m_written.push_back(image);
 }
 
 void CConsoleUserInterface::WriteLine(const wchar_t* line)

@@ -56,6 +56,8 @@ public:
   // On `prompts`, one line; a report is left out when quiet.
   void Print(const wchar_t* line) override;
   void PrintWarning(const wchar_t* line) override;
+  // Kept, in the order told (WrittenImages).
+  void ImageWritten(const CRhinoWrittenImage& image) override;
 
   void ProgressStart(int lower, int upper, const wchar_t* label) override;
   void ProgressPos(int pos) override;
@@ -73,6 +75,10 @@ public:
   // while it has not been answered.
   const std::string& AnsweredImagePath() const { return m_answered_image; }
 
+  // The image files the commands wrote, and the warnings' lines ("warning: TEXT"), in order.
+  const std::vector<CRhinoWrittenImage>& WrittenImages() const { return m_written; }
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
+
 private:
   // One line on `prompts`, below the bar.
   void WriteLine(const wchar_t* line);
@@ -87,4 +93,6 @@ private:
   std::unique_ptr<CProgressBar> m_progress;
   std::string m_answered_image;
   std::string m_refused_image_option;
+  std::vector<CRhinoWrittenImage> m_written;
+  std::vector<std::string> m_warnings;
 };

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/ExitCode.h"
+#include "app/RunReport.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/RhinoPrintableBytes.h"
 
@@ -10,6 +11,7 @@ int CProgram::Fail(int exit_code, const std::string& message) const
 {
   // The last guard of the one-line form: a message that echoes outside bytes stays one line.
   std::fprintf(stderr, "velmora: %s\n", RhinoPrintableBytes(message).c_str());
+  if (m_report) m_report->Failed(RhinoPrintableBytes(message));
   return exit_code;
 }
 
@@ -20,7 +22,7 @@ void CProgram::Note(const std::string& message) const
 
 void CProgram::Say(const std::string& message) const
 {
-  if (!m_bQuiet) std::printf("%s\n", message.c_str());
+  if (!m_bQuiet) std::fprintf(m_bJson ? stderr : stdout, "%s\n", message.c_str());
 }
 
 bool CProgram::CanAsk() const

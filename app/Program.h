@@ -1,15 +1,22 @@
 #pragma once
 // What every verb shares: the --quiet and --verbose choice and the program's messages.
 // Errors are one line on standard error ("velmora: cannot open a.velmora: ..."); notes go
-// to standard error only with --verbose; reports go to standard output.
+// to standard error only with --verbose; reports go to standard output, or to standard error
+// with --json, whose record alone goes to standard output.
 
 #include <cstdio>
 #include <string>
+
+class CRunReport;
 
 class CProgram
 {
 public:
   bool m_bQuiet = false;
+  bool m_bJson = false; // the run's record is printed as JSON on standard output at the end
+  // The run's record (borrowed; null: none kept): Fail records its reasons there, and the
+  // verbs what they wrote.
+  CRunReport* m_report = nullptr;
   bool m_bVerbose = false;
   bool m_bStrict = false; // a warning makes a successful verb end with exit_bad_input
 
@@ -21,7 +28,7 @@ public:
   int Fail(int exit_code, const std::string& message) const;
   // A note for --verbose.
   void Note(const std::string& message) const;
-  // A short result for the user, left out with --quiet.
+  // A short result for the user, left out with --quiet (on standard error with --json).
   void Say(const std::string& message) const;
 
   // Whether prompts can be answered: standard input is a terminal.

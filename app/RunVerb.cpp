@@ -10,6 +10,7 @@
 #include "app/InterruptScope.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
+#include "app/RunReport.h"
 #include "app/RunRequest.h"
 #include "app/Verbs.h"
 #include "host/rhino/CRhinoApp.h"
@@ -154,6 +155,16 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
     return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
+  // What the command wrote and warned of goes into the run's record, however the run ends.
+  struct CRecordOnExit
+  {
+    const CProgram& m_program;
+    const CConsoleUserInterface& m_ui;
+    ~CRecordOnExit()
+    {
+      if (m_program.m_report) m_program.m_report->Add(m_ui.WrittenImages(), m_ui.Warnings());
+    }
+  } record{program, ui};
   CHostSession session(&ui);
 
   if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))

@@ -11,6 +11,7 @@
 #include "app/ExitCode.h"
 #include "app/Program.h"
 #include "app/RunRequest.h"
+#include "app/TransferRequest.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_Uuid.h"
 #include "host/rhino/CRhinoApp.h"
@@ -30,25 +31,9 @@
 
 namespace
 {
-struct CTransferArguments
+struct CTransferVerbArguments
 {
-  std::string m_document;
-  std::vector<std::string> m_targets;
-  std::vector<std::string> m_sources;
-  std::string m_map;
-  std::string m_image;
-  std::string m_size;
-  std::string m_front = "auto";
-  std::string m_rear = "auto";
-  std::string m_normal_y = "up";
-  int m_rays = kDefaultOcclusionRays;
-  std::string m_ao_distance = "auto";
-  std::string m_cage = "none";
-  bool m_bMatchByName = false;
-  std::string m_low_suffix = "_low";
-  std::string m_high_suffix = "_high";
-  std::vector<std::string> m_occluders; // "all", or object names or ids
-  CImageOptionFlags m_image_flags;
+  CTransferArguments m_transfer;
   std::string m_save_path;
   bool m_bForce = false;
   const CLI::Option* m_save_option = nullptr;
@@ -127,29 +112,43 @@ std::string PrepareGroups(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answe
   return {};
 }
 
-int Run(const CProgram& program, const CTransferArguments& args)
+} // namespace
+
+bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, std::string& reason)
 {
   if (args.m_bMatchByName && (!args.m_targets.empty() || !args.m_sources.empty()))
-    return program.Fail(exit_bad_input, "--match-by-name takes no --to or --from: it finds them by name");
+  {
+    reason = "--match-by-name takes no --to or --from: it finds them by name";
+    return false;
+  }
   if (!args.m_bMatchByName && (args.m_targets.empty() || args.m_sources.empty()))
-    return program.Fail(exit_bad_input, "transfer needs --to and --from, or --match-by-name");
+  {
+    reason = "transfer needs --to and --from, or --match-by-name";
+    return false;
+  }
   if (args.m_bMatchByName &&
       (args.m_low_suffix.empty() || args.m_high_suffix.empty() || args.m_low_suffix == args.m_high_suffix))
-    return program.Fail(exit_bad_input, "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " +
-                                            args.m_high_suffix + ": expected two different suffixes");
+  {
+    reason = "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " + args.m_high_suffix +
+             ": expected two different suffixes";
+    return false;
+  }
   std::vector<ETransferMap> maps;
-  if (std::string reason; !ReadTransferMapList(args.m_map, maps, reason))
+  if (!ReadTransferMapList(args.m_map, maps, reason))
   {
     for (std::size_t start = 0, comma = 0; start <= args.m_map.size(); start = comma + 1)
     {
       comma = std::min(args.m_map.find(',', start), args.m_map.size());
       const std::string name = args.m_map.substr(start, comma - start);
       if (!FindTransferMap(name))
-        return program.Fail(exit_bad_input, "bad --map " + name + ": expected one of " + TransferMapNames());
+      {
+        reason = "bad --map " + name + ": expected one of " + TransferMapNames();
+        return false;
+      }
     }
-    return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + reason);
+    reason = "bad --map " + args.m_map + ": " + reason;
+    return false;
   }
-  CRunRequest request;
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
   request.m_select = args.m_targets;
@@ -166,13 +165,20 @@ int Run(const CProgram& program, const CTransferArguments& args)
       args.m_image.find_first_of("{}") != std::string::npos)
     for (ETransferMap map : maps)
       request.m_image_maps.push_back(TransferMapRow(map).m_name);
-  request.m_options = {{"Map", args.m_map},
-                       {"Front", args.m_front},
-                       {"Rear", args.m_rear},
-                       {"NormalY", args.m_normal_y},
-                       {"Rays", std::to_string(args.m_rays)},
-                       {"AoDistance", args.m_ao_distance},
+  request.m_options = {{"Map", args.m_map},   {"Front", args.m_front},
+                       {"Rear", args.m_rear}, {"NormalY", args.m_normal_y},
+                       {"Rays", args.m_rays}, {"AoDistance", args.m_ao_distance},
                        {"Cage", args.m_cage}};
+  return true;
+}
+
+namespace
+{
+int Run(const CProgram& program, const CTransferVerbArguments& args)
+{
+  CRunRequest request;
+  if (std::string reason; !MakeTransferRequest(args.m_transfer, request, reason))
+    return program.Fail(exit_bad_input, reason);
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
   // The run says what was written and saved.
@@ -200,61 +206,62 @@ const CLI::Validator kDistance(
 
 CVerbRunner DefineTransferVerb(CLI::App& verb)
 {
-  auto args = std::make_shared<CTransferArguments>();
-  verb.add_option("DOC", args->m_document, "The document file")->required();
-  verb.add_option("--to", args->m_targets,
+  auto args = std::make_shared<CTransferVerbArguments>();
+  CTransferArguments& transfer = args->m_transfer;
+  verb.add_option("DOC", transfer.m_document, "The document file")->required();
+  verb.add_option("--to", transfer.m_targets,
                   "A target object (name or id): its texture space receives the maps (repeatable; each "
                   "target baked as if alone)")
       ->type_name("LOW")
       ->allow_extra_args(false);
-  verb.add_option("--from", args->m_sources, "A source object (name or id) the rays hit (repeatable)")
+  verb.add_option("--from", transfer.m_sources, "A source object (name or id) the rays hit (repeatable)")
       ->type_name("HIGH")
       ->allow_extra_args(false);
-  verb.add_flag("--match-by-name", args->m_bMatchByName,
+  verb.add_flag("--match-by-name", transfer.m_bMatchByName,
                 "Bake every object named X_low from its sources X_high, X_high.001, ... (exact names); each "
                 "target's rays see only its own sources");
-  verb.add_option("--low-suffix", args->m_low_suffix, "With --match-by-name, the targets' suffix")
+  verb.add_option("--low-suffix", transfer.m_low_suffix, "With --match-by-name, the targets' suffix")
       ->capture_default_str();
-  verb.add_option("--high-suffix", args->m_high_suffix,
+  verb.add_option("--high-suffix", transfer.m_high_suffix,
                   "With --match-by-name, the sources' suffix (then optionally .NNN)")
       ->capture_default_str();
-  verb.add_option("--occluders", args->m_occluders,
+  verb.add_option("--occluders", transfer.m_occluders,
                   "What ambient-occlusion rays meet beside the target's own sources: all (every source of "
                   "the run) or objects by name or id")
       ->type_name("all|NAME...");
-  verb.add_option("--map", args->m_map,
+  verb.add_option("--map", transfer.m_map,
                   "The maps, separated by commas, baked from one scene: " + TransferMapNames())
       ->type_name("MAP[,MAP...]")
       ->required();
-  verb.add_option("--image", args->m_image,
+  verb.add_option("--image", transfer.m_image,
                   "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
                   "unquantised); with several maps or targets a template with {object}, {map}, {size}")
       ->type_name("PATH")
       ->required();
-  verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();
+  verb.add_option("--size", transfer.m_size, "The image size in pixels")->type_name("WxH")->required();
   const std::string limit = std::to_string(static_cast<int>(kMaxDistanceInSizes));
-  verb.add_option("--front", args->m_front,
+  verb.add_option("--front", transfer.m_front,
                   "Cage distance in front of the target (default 2 % of its size; at most " + limit +
                       " times the size of the target and the sources)")
       ->check(kDistance);
-  verb.add_option("--rear", args->m_rear,
+  verb.add_option("--rear", transfer.m_rear,
                   "Cage distance behind the target (default 2 % of its size; the same limit)")
       ->check(kDistance);
-  verb.add_option("--normal-y", args->m_normal_y,
+  verb.add_option("--normal-y", transfer.m_normal_y,
                   "Green of tangent-space normals: up (OpenGL) or down (DirectX)")
       ->check(CLI::IsMember({"up", "down"}));
-  verb.add_option("--rays", args->m_rays, "Ambient-occlusion rays per sample")
+  verb.add_option("--rays", transfer.m_rays, "Ambient-occlusion rays per sample")
       ->check(CLI::Range(1, kMaxOcclusionRays))
       ->capture_default_str();
   verb.add_option(
-          "--ao-distance", args->m_ao_distance,
+          "--ao-distance", transfer.m_ao_distance,
           "How far an ambient-occlusion ray looks (default the diagonal of the target's bounding box; "
           "the same limit)")
       ->check(kDistance);
-  verb.add_option("--cage", args->m_cage,
+  verb.add_option("--cage", transfer.m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");
-  AddImageOptionFlags(verb, args->m_image_flags);
+  AddImageOptionFlags(verb, transfer.m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")
           ->expected(0, 1)

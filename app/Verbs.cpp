@@ -10,6 +10,8 @@ const CVerb verbs[] = {
     {"transfer",
      "Transfer what source objects show onto a target's texture space by ray casting (TransferTextures)",
      DefineTransferVerb},
+    {"bake-set", "Run a bake-set recipe: groups transferred, pairs matched by name and objects baked",
+     DefineBakeSetVerb},
     {"render", "Draw a document through the display pipeline, with the plug-in's display baking",
      DefineRenderVerb},
     {"lowpoly", "Simplify objects, unwrap them, transfer their maps and export one glTF asset (LowPoly)",

@@ -32,6 +32,7 @@ CVerbRunner DefineBakeVerb(CLI::App& verb);
 CVerbRunner DefineDemoVerb(CLI::App& verb);
 CVerbRunner DefineNormalMapVerb(CLI::App& verb);
 CVerbRunner DefineTransferVerb(CLI::App& verb);
+CVerbRunner DefineBakeSetVerb(CLI::App& verb);
 CVerbRunner DefineRenderVerb(CLI::App& verb);
 CVerbRunner DefineExportVerb(CLI::App& verb);
 CVerbRunner DefineLowPolyVerb(CLI::App& verb);

@@ -4,6 +4,7 @@
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
 #include "app/Program.h"
+#include "app/RunReport.h"
 #include "app/Verbs.h"
 #include "host/opennurbs/ON_wString.h"
 #include "host/rdk/CRhRdkSharedTextureCache.h"
@@ -16,6 +17,7 @@
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -106,6 +108,9 @@ int Main(int argc, char** argv, CProgram& program)
   app.add_flag("-v,--verbose", program.m_bVerbose, "Say what is being done")->excludes(quiet);
   app.add_flag("--strict", program.m_bStrict,
                "End with exit code 2 after the work when anything was warned about");
+  app.add_flag("--json", program.m_bJson,
+               "Print the run's record as one JSON object on standard output (info, bake, transfer, "
+               "bake-set, export; docs/json-output.md)");
   bool bVersion = false;
   app.add_flag("--version", bVersion, "Print the program's and the plug-in's versions");
   int threads = 0;
@@ -175,9 +180,29 @@ int Main(int argc, char** argv, CProgram& program)
   for (const auto& [sub, run] : runners)
     if (sub->parsed())
     {
-      const int code = run(program);
+      const std::string verb = sub->get_name();
+      constexpr const char* kJsonVerbs[] = {"info", "bake", "transfer", "bake-set", "export"};
+      if (program.m_bJson &&
+          std::find(std::begin(kJsonVerbs), std::end(kJsonVerbs), verb) == std::end(kJsonVerbs))
+        return program.Fail(exit_bad_input,
+                            "--json is for info, bake, transfer, bake-set and export, not " + verb);
+      const auto start = std::chrono::steady_clock::now();
+      CRunReport report;
+      report.m_command = verb;
+      program.m_report = &report;
+      int code = run(program);
       FinishSharedCache(program);
-      return program.Finish(code);
+      code = program.Finish(code);
+      if (program.m_bJson)
+        std::printf(
+            "%s\n",
+            report
+                .ToJson(VELMORA_VERSION, code,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                .c_str());
+      program.m_report = nullptr;
+      return code;
     }
   return program.Fail(exit_bad_input, "a verb is required (verbs: " + verbs + "; see velmora --help)");
 }

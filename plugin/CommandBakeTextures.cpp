@@ -13,8 +13,11 @@
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 #include "plugin/UdimTileRun.h"
+#include "transfer/ImageNameTemplate.h"
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -60,6 +63,7 @@ std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, in
   const bool bPng = CRhinoDib::IsPngOutput(file);
   const bool bFine = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits);
   const CWriteCost& cost = WriteCost(bFine ? EWrite::fine : bPng ? EWrite::encoded : EWrite::encode);
+  const auto start = std::chrono::steady_clock::now();
   CRhinoProgressJob progress({{kBakingPhase, cost.m_bake_share}, {kWritingPhase, cost.m_write_share}});
   CDiffuseTextureBaker baker(width, height, options.m_bSeams, &object);
   baker.SetImageOptions(options);
@@ -86,6 +90,8 @@ std::string BakeIntoFile(const CRhinoObject& object, const std::string& file, in
   }
   progress.Done();
   covered = baker.CoveredPixels();
+  ReportWrittenImage(object, file, "diffuse", width, height, options, covered, -1,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return {};
 }
 } // namespace
@@ -106,16 +112,15 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
 {
   CRhinoGetObject go;
   go.EnablePreSelect(true, true);
-  go.SetCommandPrompt(L"Select object");
-  go.GetObjects(1, 1);
-  if (go.Result() != CRhinoGet::object) return cancel;
-  if (go.ObjectCount() != 1)
+  go.SetCommandPrompt(L"Select objects");
+  go.GetObjects(1, 0);
+  if (go.Result() != CRhinoGet::object || go.ObjectCount() < 1) return cancel;
+  std::vector<const CRhinoObject*> objects;
+  for (int i = 0; i < go.ObjectCount(); i++)
   {
-    context.m_doc.Regen();
-    return success;
+    objects.push_back(go.Object(i).Object());
+    if (!objects.back()) return CommandFailure("the picked object is not in the document");
   }
-  const CRhinoObject* object = go.Object(0).Object();
-  if (!object) return CommandFailure("the picked object is not in the document");
 
   ON_wString path;
   int width = kProposedSide, height = kProposedSide, unused = 0;
@@ -125,17 +130,42 @@ CRhinoCommand::result CCommandVelmora::RunCommand(const CRhinoCommandContext& co
   // Without a confirmed answer there is no path or size to bake with.
   if (!RhRdkPromptForSaveImageFileParams(path, width, height, unused, options)) return cancel;
 
-  if (FailsImageCommandChecks(path, options, *object)) return failure;
+  // One object's file is the path as given; several objects' (or a path with braces) a name
+  // template, every name made before any work.
+  const std::string given = path.ToUtf8();
+  std::vector<std::string> files = {given};
+  if (objects.size() > 1 || given.find_first_of("{}") != std::string::npos)
+  {
+    std::vector<CImageNameFields> names;
+    for (const CRhinoObject* object : objects)
+      names.push_back({CommandObjectName(*object), "diffuse",
+                       std::to_string(width) + "x" + std::to_string(height), std::nullopt});
+    std::string reason;
+    if (!ExpandImageNames(given, names, files, reason))
+      return CommandFailure(reason, CRhinoApp::error_kind::input);
+  }
+  for (std::size_t i = 0; i < objects.size(); i++)
+    if (FailsImageCommandChecks(ON_wString(files[i].c_str()), options, *objects[i])) return failure;
 
-  const std::string file = path.ToUtf8();
-  if (options.m_bUdim) return RunUdimTiles(*object, file, width, height, options, BakeIntoFile);
-  std::int64_t covered = -1;
-  if (std::string error = BakeIntoFile(*object, file, width, height, options, covered); !error.empty())
-    return CommandFailure(error);
-  WarnOfEmptyImage(*object, covered, width, height, true);
-
-  GiveObjectImageMaterial(context.m_doc, go.Object(0), path, ON_Texture::bitmap_texture,
-                          ON_Texture::no_normal_map, true);
+  // Each object as if it were baked alone, one after another.
+  for (std::size_t i = 0; i < objects.size(); i++)
+  {
+    const CRhinoObject& object = *objects[i];
+    const std::string& file = files[i];
+    if (options.m_bUdim)
+    {
+      if (const result tiles = RunUdimTiles(object, file, width, height, options, BakeIntoFile);
+          tiles != success)
+        return tiles;
+      continue;
+    }
+    std::int64_t covered = -1;
+    if (std::string error = BakeIntoFile(object, file, width, height, options, covered); !error.empty())
+      return CommandFailure(error);
+    WarnOfEmptyImage(object, covered, width, height, true);
+    GiveObjectImageMaterial(context.m_doc, go.Object(static_cast<int>(i)), ON_wString(file.c_str()),
+                            ON_Texture::bitmap_texture, ON_Texture::no_normal_map, true);
+  }
 
   context.m_doc.Regen();
   return success;

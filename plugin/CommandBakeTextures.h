@@ -1,6 +1,8 @@
 #pragma once
-// The BakeTextures command: bakes one picked object's diffuse appearance into an image file
-// of the user's choice and gives the object a material that shows it. A module-wide object;
+// The BakeTextures command: bakes each picked object's diffuse appearance into an image file
+// of the user's choice and gives the object a material that shows it. Several objects take a
+// name template for the file (transfer/ImageNameTemplate.h: {object}, {size}, {map} is
+// "diffuse"), each baked as if alone; every name is made and checked before any work. A module-wide object;
 // its base registers it with the host's command table.
 
 #include "host/rhino/CRhinoCommand.h"

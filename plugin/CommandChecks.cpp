@@ -5,6 +5,7 @@
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
+#include "host/rhino/RhinoWrittenImage.h"
 
 std::string CommandObjectName(const CRhinoObject& object)
 {
@@ -77,4 +78,22 @@ void WarnOfNoHit(const CRhinoObject& target, std::int64_t covered, std::int64_t 
   RhinoApp().Warning("no ray hit a source: " + CommandObjectName(target) + " covers " +
                      std::to_string(covered) + (covered == 1 ? " pixel" : " pixels") +
                      " of the image and no source lies within the cage's front and rear distances there");
+}
+
+void ReportWrittenImage(const CRhinoObject& object, const std::string& file, const char* map, int width,
+                        int height, const CRhinoImageOptions& options, std::int64_t covered, std::int64_t hit,
+                        double seconds)
+{
+  CRhinoWrittenImage image;
+  image.m_path = file;
+  image.m_object = CommandObjectName(object);
+  image.m_map = map;
+  image.m_tile = options.m_tile;
+  image.m_width = width;
+  image.m_height = height;
+  image.m_bits = CRhinoFloatImage::KeepsMoreThan8Bits(file, options.m_bits) ? 16 : 8;
+  image.m_covered = covered;
+  image.m_hit = hit;
+  image.m_seconds = seconds;
+  RhinoApp().ReportWrittenImage(image);
 }

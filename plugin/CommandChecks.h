@@ -53,6 +53,14 @@ bool FailsImageCommandChecks(const ON_wString& path, const CRhinoImageOptions& o
 // ("Body has faces outside 0..1 that the image does not show (tile 1002); use --udim ...").
 void WarnOfEmptyImage(const CRhinoObject& object, std::int64_t covered, int width, int height,
                       bool bUdimHint = false);
+// Tells the host the image file `file` that a command wrote of `object`
+// (CRhinoApp::ReportWrittenImage): `map` what it holds, the tile of `options`, its bits (16
+// for a file kept finer than 8 bits), the covered and hit pixels (-1 not counted) and the
+// seconds its work took.
+void ReportWrittenImage(const CRhinoObject& object, const std::string& file, const char* map, int width,
+                        int height, const CRhinoImageOptions& options, std::int64_t covered, std::int64_t hit,
+                        double seconds);
+
 // A transfer whose rays all missed: when `target` covered pixels (`covered` > 0) and no ray
 // hit a source (`hit` 0), one warning ("no ray hit a source: ..."). Nothing otherwise.
 void WarnOfNoHit(const CRhinoObject& target, std::int64_t covered, std::int64_t hit);

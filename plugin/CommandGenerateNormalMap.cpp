@@ -7,6 +7,7 @@
 #include "plugin/CommandChecks.h"
 #include "plugin/UdimTileRun.h"
 
+#include <chrono>
 #include <string>
 
 namespace
@@ -52,12 +53,15 @@ CRhinoCommand::result CCommandGenerateNormalMap::RunCommand(const CRhinoCommandC
   const auto generate = [](const CRhinoObject& target, const std::string& file, int w, int h,
                            const CRhinoImageOptions& with, std::int64_t& covered)
   {
+    const auto start = std::chrono::steady_clock::now();
     CRhinoProgressJob progress({{kBakingPhase, 1}});
     CNormalMapGenerator generator(w, h, &target);
     generator.m_options = with;
     if (!generator.Generate(ON_wString(file.c_str()))) return generator.LastError();
     progress.Done();
     covered = generator.CoveredPixels();
+    ReportWrittenImage(target, file, "normal", w, h, with, covered, -1,
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return std::string();
   };
   if (options.m_bUdim) return RunUdimTiles(*object, path.ToUtf8(), width, height, options, generate);

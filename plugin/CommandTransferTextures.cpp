@@ -257,6 +257,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       RhinoApp().Print(ON_wString(((bOne ? "" : file + ": ") + GroupedDigits(transfer.m_hit) + " of " +
                                    GroupedDigits(transfer.m_covered) + " pixels hit, " + seconds)
                                       .c_str()));
+      ReportWrittenImage(target, file, TransferMapRow(map).m_name, width, height, options.m_image,
+                         transfer.m_covered, transfer.m_hit, transfer.m_seconds);
       WarnOfEmptyImage(target, transfer.m_covered, width, height);
       WarnOfNoHit(target, transfer.m_covered, transfer.m_hit);
       GiveMap(context.m_doc, target_pick.Object(static_cast<int>(t)), map, options.m_bGreenDown,

@@ -85,6 +85,11 @@ void CRhinoApp::Print(const wchar_t* line)
   UserInterface().Print(line);
 }
 
+void CRhinoApp::ReportWrittenImage(const CRhinoWrittenImage& image)
+{
+  UserInterface().ImageWritten(image);
+}
+
 void CRhinoApp::StatusBarProgressMeterStart(int lower, int upper, const wchar_t* label)
 {
   if (t_report_sink)

@@ -17,6 +17,7 @@ class CRhinoDoc;
 class CRhinoPlugInManager;
 class CRhinoProgressJob;
 class IRhinoUserInterface;
+struct CRhinoWrittenImage;
 
 // Takes the warnings and the progress meter of the threads it is set on (CRhinoReportScope)
 // in place of the command history and the user interface: for work that runs beside other
@@ -127,6 +128,8 @@ public:
   // One line to the command line's history, through the user interface (Warning sends
   // its warnings as "warning: TEXT" through the interface's PrintWarning).
   void Print(const wchar_t* line);
+  // An image file a command wrote, for the user interface's records (ImageWritten).
+  void ReportWrittenImage(const CRhinoWrittenImage& image);
 
   // Enabled conduits in the order they were enabled (CRhinoDisplayConduit::Enable and
   // Disable keep this list). Borrowed pointers.

@@ -9,6 +9,7 @@
 #include "host/rhino/CRhinoGetObject.h"
 #include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/RhinoImageOptions.h"
+#include "host/rhino/RhinoWrittenImage.h"
 
 #include <string>
 
@@ -60,6 +61,9 @@ public:
   // A warning's line for the history ("warning: TEXT", CRhinoApp::Warning); by default a
   // line like any other, for interfaces that show reports and warnings alike.
   virtual void PrintWarning(const wchar_t* line) { Print(line); }
+  // An image file a command wrote (CRhinoApp::ReportWrittenImage); dropped unless an
+  // interface keeps it.
+  virtual void ImageWritten(const CRhinoWrittenImage& /*image*/) {}
 };
 
 // The default user interface: cancels every prompt, shows no progress.
