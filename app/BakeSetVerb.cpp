@@ -124,10 +124,23 @@ int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRe
   std::string error;
   const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, error);
   if (!doc) return program.Fail(exit_bad_input, error);
+  int refused_code = exit_success;
+  if (std::string refused = CheckBakeSet(*doc, recipe, refused_code); !refused.empty())
+    return program.Fail(refused_code, refused.starts_with("$") ? recipe_path + ": " + refused : refused);
+  return exit_success;
+}
+
+} // namespace
+
+std::string CheckBakeSet(const CRhinoDoc& doc, CBakeSetRecipe& recipe, int& refused_code)
+{
   std::vector<std::string> files;
   for (CBakeSetItem& item : recipe.m_items)
-    if (std::string refused = CheckItem(*doc, item, files); !refused.empty())
-      return program.Fail(exit_bad_input, recipe_path + ": " + refused);
+    if (std::string refused = CheckItem(doc, item, files); !refused.empty())
+    {
+      refused_code = exit_bad_input;
+      return refused;
+    }
   // The folders below the output folder that the names ask for.
   for (const std::string& file : files)
   {
@@ -139,11 +152,11 @@ int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRe
   std::vector<CRunOutput> outputs;
   for (const std::string& file : files)
     outputs.push_back({file});
-  int refused_code = exit_success;
-  if (std::string refused = CheckRunOutputs(outputs, *doc, false, refused_code); !refused.empty())
-    return program.Fail(refused_code, refused);
-  return exit_success;
+  return CheckRunOutputs(outputs, doc, false, refused_code);
 }
+
+namespace
+{
 
 int Run(const CProgram& program, const CBakeSetArguments& args)
 {

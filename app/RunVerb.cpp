@@ -127,17 +127,17 @@ bool ReadRunArguments(const CRunArguments& args, CRunRequest& request, std::stri
 }
 } // namespace
 
-int RunCommandRequest(const CProgram& program, const CRunRequest& args)
+bool ReadRunAnswers(const CRunRequest& args, CConsoleUserInterface::CAnswers& answers, std::string& error)
 {
-  CConsoleUserInterface::CAnswers answers;
-  std::string error;
   answers.m_image_path = args.m_image;
   if (args.m_size)
   {
     int width = 0, height = 0;
     if (!ParseImageSize(*args.m_size, width, height))
-      return program.Fail(exit_bad_input, "bad --size " + *args.m_size +
-                                              ": expected WxH, whole numbers of pixels from 1 to 65536");
+    {
+      error = "bad --size " + *args.m_size + ": expected WxH, whole numbers of pixels from 1 to 65536";
+      return false;
+    }
     answers.m_width = width;
     answers.m_height = height;
   }
@@ -147,12 +147,18 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
   CImageOptionFlags image_flags = args.m_image_flags;
   for (const auto& [name, value] : args.m_options)
     if (!TakeImageOptionNamed(name, value, image_flags, error)) answers.m_options.emplace_back(name, value);
-  if (!error.empty()) return program.Fail(exit_bad_input, error);
+  if (!error.empty()) return false;
   if (!ReadImageOptionFlags(image_flags, answers.m_image_options, answers.m_given_image_options, error))
-    return program.Fail(exit_bad_input, error);
-  if (args.m_bCheckImageFormat && args.m_image &&
-      !CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error))
-    return program.Fail(exit_bad_input, error);
+    return false;
+  return !args.m_bCheckImageFormat || !args.m_image ||
+         CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error);
+}
+
+int RunCommandRequest(const CProgram& program, const CRunRequest& args)
+{
+  CConsoleUserInterface::CAnswers answers;
+  std::string error;
+  if (!ReadRunAnswers(args, answers, error)) return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet);
   // What the command wrote and warned of goes into the run's record, however the run ends.

@@ -8,6 +8,7 @@
 
 #include "app/ConsoleUserInterface.h"
 #include "app/OutputCheck.h"
+#include "host/rhino/RhinoWrittenImage.h"
 
 #include <functional>
 #include <memory>
@@ -39,14 +40,18 @@ struct CPythonCommandRun
   CConsoleUserInterface::CAnswers m_answers; // the prompts' answers
   std::vector<CRunOutput> m_outputs;         // checked before the run
   int m_threads = 0;                         // pool threads; 0 every core
+  // Set: called once the objects are selected, to select more and add answers from what the
+  // document holds (as CRunRequest's); a non-empty return is a bad argument's reason.
+  std::function<std::string(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)> m_prepare;
 };
 
 struct CPythonRunResult
 {
-  int m_exit_code = 0;                 // an EExitCode
-  std::string m_error;                 // one line when m_exit_code is not 0
-  std::vector<std::string> m_warnings; // the run's warnings, in order, without "warning: "
-  bool m_bInterrupted = false;         // the hook asked to stop
+  int m_exit_code = 0;                      // an EExitCode
+  std::string m_error;                      // one line when m_exit_code is not 0
+  std::vector<std::string> m_warnings;      // the run's warnings, in order, without "warning: "
+  bool m_bInterrupted = false;              // the hook asked to stop
+  std::vector<CRhinoWrittenImage> m_images; // the image files the command wrote, in order
 };
 
 // Runs `run` on `doc` (made the active document for the run). Exit codes as the run verb's:

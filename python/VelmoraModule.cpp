@@ -4,7 +4,11 @@
 // file is decoded, so an array equals the PNG that `velmora` writes for the same arguments.
 // Bakes run with the GIL released; Ctrl-C is checked at each progress step.
 
+#include "app/BakeSetRecipe.h"
+#include "app/CommandLine.h"
 #include "app/ExitCode.h"
+#include "app/RunRequest.h"
+#include "app/TransferRequest.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoFloatImage.h"
@@ -375,6 +379,102 @@ public:
     return arrays;
   }
 
+  // The recipe (a dict, or the path of a recipe file) run on this document as `velmora
+  // bake-set` runs it: checked whole first, then each item as its verb, every item run
+  // whatever fails before it. Returns {output path relative to the output folder: array};
+  // a dict without any image writes into a private folder ("{object}_{map}.png" there).
+  py::dict BakeSet(const py::object& recipe, const std::optional<std::string>& out_dir, bool allow_outside,
+                   int threads)
+  {
+    CBakeSetPaths paths;
+    paths.m_bAllowOutside = allow_outside;
+    if (out_dir) paths.m_out_dir = *out_dir;
+    CBakeSetRecipe set;
+    std::string reason;
+    std::optional<CScratchFolder> scratch;
+    std::string folder; // what relative outputs and the document are relative to
+    if (py::isinstance<py::dict>(recipe))
+    {
+      py::dict root = py::module_::import("copy").attr("deepcopy")(recipe);
+      if (!root.contains("document")) root["document"] = Path();
+      const auto has_image = [](const py::handle& place)
+      { return py::isinstance<py::dict>(place) && place.cast<py::dict>().contains("image"); };
+      bool bImage = root.contains("defaults") && has_image(root["defaults"]);
+      for (const char* list : {"groups", "bake"})
+        if (root.contains(list) && py::isinstance<py::list>(root[list]))
+          for (const py::handle& item : root[list].cast<py::list>())
+            bImage = bImage || has_image(item);
+      if (!bImage)
+      {
+        if (!root.contains("defaults")) root["defaults"] = py::dict();
+        if (py::isinstance<py::dict>(root["defaults"]))
+          root["defaults"].cast<py::dict>()["image"] = "{object}_{map}.png";
+        scratch.emplace();
+        paths.m_out_dir = scratch->File("");
+      }
+      const std::string text = py::str(py::module_::import("json").attr("dumps")(root));
+      folder = std::filesystem::current_path().string();
+      if (!ParseBakeSetRecipe(text, folder, paths, set, reason))
+        RaisePythonError(EPythonError::argument, reason);
+    }
+    else
+    {
+      const std::string path = py::str(recipe);
+      folder = std::filesystem::path(path).parent_path().string();
+      if (!ReadBakeSetRecipe(path, paths, set, reason))
+        RaisePythonError(reason.starts_with("cannot read ") ? EPythonError::file : EPythonError::argument,
+                         reason);
+    }
+    std::error_code ec;
+    if (std::filesystem::weakly_canonical(set.m_document, ec) !=
+        std::filesystem::weakly_canonical(Path(), ec))
+      RaisePythonError(EPythonError::argument,
+                       "the recipe's document " + set.m_document + " is not this document (" + Path() + ")");
+    int refused_code = exit_success;
+    if (std::string refused = CheckBakeSet(*m_doc, set, refused_code); !refused.empty())
+      RaisePythonError(refused_code == exit_bad_input ? EPythonError::argument : EPythonError::error,
+                       refused);
+
+    const std::filesystem::path base = paths.m_out_dir.empty() ? folder : paths.m_out_dir;
+    CPythonRunResult total;
+    py::dict arrays;
+    for (const CBakeSetItem& item : set.m_items)
+    {
+      CRunRequest request;
+      if (item.m_kind == CBakeSetItem::EKind::bake)
+        request = ObjectImageRequest(item.m_bake, "BakeTextures");
+      else if (!MakeTransferRequest(item.m_transfer, request, reason))
+        RaisePythonError(EPythonError::argument, item.m_path + ": " + reason);
+      CPythonCommandRun run;
+      run.m_command = request.m_command;
+      run.m_select = request.m_select;
+      run.m_bSelectAll = request.m_bSelectAll;
+      run.m_threads = threads;
+      run.m_prepare = request.m_prepare;
+      if (!ReadRunAnswers(request, run.m_answers, reason))
+        RaisePythonError(EPythonError::argument, item.m_path + ": " + reason);
+      CInterruptCheck interrupt;
+      CPythonRunResult result;
+      {
+        py::gil_scoped_release release;
+        result = RunPythonCommand(*m_doc, run, interrupt.Hook());
+      }
+      interrupt.RaiseIfInterrupted();
+      total.m_warnings.insert(total.m_warnings.end(), result.m_warnings.begin(), result.m_warnings.end());
+      if (result.m_exit_code != exit_success && total.m_exit_code == exit_success)
+      {
+        total.m_exit_code = result.m_exit_code;
+        total.m_error = result.m_error;
+      }
+      for (const CRhinoWrittenImage& image : result.m_images)
+        arrays[py::str(std::filesystem::path(image.m_path).lexically_relative(base).string())] =
+            ReadImageFileArray(image.m_path);
+    }
+    CInterruptCheck none;
+    ReportPythonRun(total, none);
+    return arrays;
+  }
+
   void Save(const std::string& path)
   {
     std::string error;
@@ -495,7 +595,11 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
         });
   }
   if (error.starts_with("low") || error.starts_with("high")) RaisePythonError(EPythonError::argument, error);
-  if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};
+  if (!error.empty())
+  {
+    result.m_exit_code = exit_failed;
+    result.m_error = error;
+  }
   ReportPythonRun(result, interrupt);
   py::dict arrays;
   for (std::size_t k = 0; k < kinds.size(); k++)
@@ -548,6 +652,16 @@ PYBIND11_MODULE(velmora, m)
            "does. `images` maps a map name to the file to write. Options: front, rear, normal_y, rays, "
            "ao_distance, cage, and the image options padding, samples, sample_at, bits, dither. Returns "
            "{map: (H, W, 3) array}, as bake's.")
+      .def("bake_set", &CPythonDocument::BakeSet, py::arg("recipe"), py::kw_only(),
+           py::arg("out_dir") = py::none(), py::arg("allow_outside") = false, py::arg("threads") = 0,
+           "Runs a bake-set recipe on this document as `velmora bake-set` runs it: `recipe` is a dict of the "
+           "recipe file's fields (its document, when named, must be this one) or the path of a recipe file. "
+           "Everything is checked before any work; each group, name-matched pair and bake runs as its verb, "
+           "writing the files the recipe names (relative to `out_dir`, else the recipe's folder, or for a "
+           "dict "
+           "the working folder); a dict that names no image writes none of its own. Every item runs whatever "
+           "fails before it, then the first failure is raised. Returns {output path relative to the output "
+           "folder: (H, W, 3) array}.")
       .def("save", &CPythonDocument::Save, py::arg("path"), "Writes the document to `path` atomically.")
       .def(
           "export_gltf", &CPythonDocument::ExportGltf, py::arg("path"), py::kw_only(),

@@ -88,6 +88,16 @@ class Document:
         bits: Literal[8, 16] = 8,
         dither: bool = False,
     ) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]: ...
+    def bake_set(
+        self,
+        recipe: Union[str, Mapping[str, object]],
+        *,
+        out_dir: Optional[str] = None,
+        allow_outside: bool = False,
+        threads: int = 0,
+    ) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]:
+        """Runs a bake-set recipe (a dict or a recipe file) on this document as `velmora bake-set`;
+        {output path relative to the output folder: array}."""
     def save(self, path: str) -> None: ...
     def export_gltf(
         self,

@@ -2,6 +2,7 @@
 
 import _thread
 import concurrent.futures
+import json
 import sys
 import threading
 import time
@@ -218,6 +219,49 @@ def test_save_and_export_write_as_the_program(examples, tmp_path):
     assert {row["name"] for row in saved.objects} == {"Low", "Detailed"}
     doc.export_gltf(str(tmp_path / "model.glb"), objects=["Low"], size=(16, 16), bake_missing=True)
     assert (tmp_path / "model.glb").read_bytes()[:4] == b"glTF"
+
+
+def test_bake_set_writes_and_gives_what_the_program_writes(examples, tmp_path, program, monkeypatch):
+    recipe = {"version": 1, "document": "transfer.velmora",
+              "defaults": {"size": "32x24", "padding": 2, "image": "out/{object}_{map}.png"},
+              "groups": [{"target": "Low", "sources": ["Detailed"], "maps": ["height", "normal-tangent"]}],
+              "bake": [{"objects": ["Detailed"], "samples": 2}]}
+    path = examples / "set.json"
+    path.write_text(json.dumps(recipe))
+    program("bake-set", path, "--out-dir", tmp_path / "program")
+    arrays = velmora.open(str(examples / "transfer.velmora")).bake_set(str(path), out_dir=str(tmp_path / "module"))
+    names = {"out/Low_height.png", "out/Low_normal-tangent.png", "out/Detailed_diffuse.png"}
+    assert set(arrays) == names
+    for name in names:
+        assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "program" / name).read_bytes(), name
+        np.testing.assert_array_equal(arrays[name], decode_png(tmp_path / "program" / name), err_msg=name)
+    # The same set as a dict naming no image and no document: the arrays alone, no file of its own.
+    del recipe["defaults"]["image"], recipe["document"]
+    monkeypatch.chdir(tmp_path)
+    alone = velmora.open(str(examples / "transfer.velmora")).bake_set(recipe)
+    assert sorted(alone) == sorted(name[len("out/"):] for name in names)
+    for name, array in alone.items():
+        np.testing.assert_array_equal(array, arrays["out/" + name], err_msg=name)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["examples", "module", "program"]
+
+
+@pytest.mark.parametrize(
+    "recipe, message",
+    [
+        ({"version": 1, "document": "bake.velmora", "bake": [{"objects": ["Ball"], "size": "8x8"}]},
+         "is not this document"),
+        ({"version": 1, "defaults": {"size": "8x8"}, "groups": [{"target": "Nobody", "sources": ["Detailed"],
+                                                                  "maps": ["height"]}]},
+         r"\$\.groups\[0\]\.target: no object named Nobody"),
+        ({"version": 1, "bake": [{"objects": ["Low"], "size": "8x8", "image": "/elsewhere/{object}.png"}]},
+         "leaves the output folder"),
+    ],
+)
+def test_bake_set_refuses_a_bad_recipe_before_any_work(examples, tmp_path, monkeypatch, recipe, message):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(velmora.ArgumentError, match=message):
+        velmora.open(str(examples / "transfer.velmora")).bake_set(recipe)
+    assert list(tmp_path.iterdir()) == [examples]
 
 
 def interrupted_inside(call):
