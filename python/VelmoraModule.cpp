@@ -13,11 +13,13 @@
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
+#include "plugin/CommandChecks.h"
 #include "python/ArrayMeshes.h"
 #include "python/ImageArrays.h"
 #include "python/PythonErrors.h"
 #include "python/PythonOptions.h"
 #include "python/PythonRun.h"
+#include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
 #include "transfer/TransferOptionTexts.h"
@@ -328,13 +330,17 @@ public:
   }
 
   py::dict Transfer(const std::string& to, const std::vector<std::string>& sources,
-                    const std::vector<std::string>& maps, const py::object& size, const py::dict& images,
-                    int threads, const py::kwargs& kwargs)
+                    const std::vector<std::string>& maps, const py::object& size,
+                    const std::optional<std::string>& image, const py::dict& images, int threads,
+                    const py::kwargs& kwargs)
   {
     if (sources.empty())
       RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
     if (maps.empty())
       RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
+    if (image && !images.empty())
+      RaisePythonError(EPythonError::argument,
+                       "give image (a name template) or images (a file per map), not both");
     std::string picked;
     for (const std::string& source : sources)
     {
@@ -346,17 +352,31 @@ public:
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
     TransferOptionsOf(options, ETransferMap::height, true); // every value checked before any work
-    CRhinoImageOptions image;
+    CRhinoImageOptions image_options;
     unsigned given = 0;
     std::string error;
-    ReadImageOptionFlags(options.m_image, image, given, error);
+    ReadImageOptionFlags(options.m_image, image_options, given, error);
     for (const auto& [key, value] : images)
       MapRow(py::str(key));
-    CScratchFolder scratch;
-    py::dict arrays;
+    std::string map_list;
     for (const std::string& map : maps)
+      map_list += (map_list.empty() ? "" : ",") + std::string(MapRow(map).m_name);
+    const CRhinoObject* target = m_doc->FindObject(ON_wString(to.c_str()));
+    if (!target) RaisePythonError(EPythonError::argument, "no object named " + to + " in " + m_doc->Path());
+    CScratchFolder scratch;
+    // One run for all the maps (one scene) into a name template: the one given, or the private
+    // folder's; a file per map (images) is a run per map.
+    std::vector<std::pair<std::string, std::string>> runs; // the Map option and the file or template
+    if (images.empty())
+      runs.emplace_back(map_list, image ? *image : scratch.File("{map}.png"));
+    else
+      for (const std::string& map : maps)
+        runs.emplace_back(map, images.contains(map) ? std::string(py::str(images[py::str(map)]))
+                                                    : scratch.File(map + ".png"));
+    const std::string size_text = std::to_string(width) + "x" + std::to_string(height);
+    py::dict arrays;
+    for (const auto& [map_option, path] : runs)
     {
-      MapRow(map);
       CPythonCommandRun run;
       run.m_command = "TransferTextures";
       run.m_select = {to};
@@ -364,17 +384,23 @@ public:
       run.m_answers.m_picks = {sources};
       run.m_answers.m_width = width;
       run.m_answers.m_height = height;
-      const std::string path =
-          images.contains(map) ? std::string(py::str(images[py::str(map)])) : scratch.File(map + ".png");
       run.m_answers.m_image_path = path;
-      run.m_answers.m_image_options = image;
+      run.m_answers.m_image_options = image_options;
       run.m_answers.m_given_image_options = given;
-      run.m_outputs.push_back({path});
-      run.m_answers.m_options = {{"Map", map}};
+      // The files the command will make, checked before it runs.
+      std::vector<CImageNameFields> fields;
+      for (const std::string& map : maps)
+        if (map_option == map_list || map_option == map)
+          fields.push_back({CommandObjectName(*target), map, size_text, std::nullopt});
+      std::vector<std::string> files;
+      if (!ExpandImageNames(path, fields, files, error)) RaisePythonError(EPythonError::argument, error);
+      for (const std::string& file : files)
+        run.m_outputs.push_back({file});
+      run.m_answers.m_options = {{"Map", map_option}};
       for (const auto& option : options.m_transfer)
         run.m_answers.m_options.push_back(option);
-      Run(run);
-      arrays[py::str(map)] = ReadImageFileArray(path);
+      for (const CRhinoWrittenImage& written : Run(run).m_images)
+        arrays[py::str(written.m_map)] = ReadImageFileArray(written.m_path);
     }
     return arrays;
   }
@@ -506,7 +532,7 @@ public:
   }
 
 private:
-  void Run(const CPythonCommandRun& run)
+  CPythonRunResult Run(const CPythonCommandRun& run)
   {
     CInterruptCheck interrupt;
     CPythonRunResult result;
@@ -515,6 +541,7 @@ private:
       result = RunPythonCommand(*m_doc, run, interrupt.Hook());
     }
     ReportPythonRun(result, interrupt);
+    return result;
   }
 
   std::unique_ptr<CRhinoDoc> m_doc;
@@ -646,12 +673,14 @@ PYBIND11_MODULE(velmora, m)
           py::arg("object"), py::kw_only(), py::arg("size"), py::arg("image") = py::none(),
           py::arg("threads") = 0, "The object's normal map (GenerateNormalMap, as `velmora normalmap`).")
       .def("transfer", &CPythonDocument::Transfer, py::kw_only(), py::arg("to"), py::arg("sources"),
-           py::arg("maps"), py::arg("size"), py::arg("images") = py::dict(), py::arg("threads") = 0,
-           "Bakes each map of the sources onto the target's texture space (TransferTextures, as `velmora "
-           "transfer`), one run per map in order; each run gives the target its material as the command "
-           "does. `images` maps a map name to the file to write. Options: front, rear, normal_y, rays, "
-           "ao_distance, cage, and the image options padding, samples, sample_at, bits, dither. Returns "
-           "{map: (H, W, 3) array}, as bake's.")
+           py::arg("maps"), py::arg("size"), py::arg("image") = py::none(), py::arg("images") = py::dict(),
+           py::arg("threads") = 0,
+           "Bakes the maps of the sources onto the target's texture space (TransferTextures, as `velmora "
+           "transfer --map a,b,c`): one run and one ray scene for all the maps, which gives the target its "
+           "material as the command does. `image` is the program's --image, a file name or a template with "
+           "{object}, {map}, {size}; `images` maps a map name to its own file instead, one run per map. "
+           "Options: front, rear, normal_y, rays, ao_distance, cage, and the image options padding, samples, "
+           "sample_at, bits, dither. Returns {map: (H, W, 3) array}, as bake's.")
       .def("bake_set", &CPythonDocument::BakeSet, py::arg("recipe"), py::kw_only(),
            py::arg("out_dir") = py::none(), py::arg("allow_outside") = false, py::arg("threads") = 0,
            "Runs a bake-set recipe on this document as `velmora bake-set` runs it: `recipe` is a dict of the "

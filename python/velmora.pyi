@@ -74,6 +74,7 @@ class Document:
         sources: Sequence[str],
         maps: Sequence[TransferMap],
         size: Size,
+        image: Optional[str] = None,
         images: Mapping[str, str] = ...,
         threads: int = 0,
         front: Distance = "auto",

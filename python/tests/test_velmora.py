@@ -75,6 +75,26 @@ def test_document_transfers_equal_the_program_png(examples, tmp_path, program, m
     np.testing.assert_array_equal(arrays[map_name], decode_png(png))
 
 
+def test_document_transfer_of_several_maps_writes_what_the_program_writes(examples, tmp_path, program):
+    template = "{object}_{map}_{size}.png"
+    (tmp_path / "program").mkdir()
+    program("transfer", examples / "transfer.velmora", "--to", "Low", "--from", "Detailed", "--map",
+            "height,normal-tangent,appearance", "--image", tmp_path / "program" / template, "--size", "%dx%d" % SIZE,
+            "--padding", "2")
+    (tmp_path / "module").mkdir()
+    doc = velmora.open(str(examples / "transfer.velmora"))
+    arrays = doc.transfer(to="Low", sources=["Detailed"], maps=["height", "normal-tangent", "appearance"], size=SIZE,
+                          image=str(tmp_path / "module" / template), padding=2)
+    assert list(arrays) == ["height", "normal-tangent", "appearance"]
+    for map_name, array in arrays.items():
+        name = "Low_%s_%dx%d.png" % (map_name, SIZE[0], SIZE[1])
+        assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "program" / name).read_bytes(), name
+        np.testing.assert_array_equal(array, decode_png(tmp_path / "program" / name), err_msg=map_name)
+    with pytest.raises(ValueError, match="not both"):
+        doc.transfer(to="Low", sources=["Detailed"], maps=["height"], size=SIZE, image="a.png",
+                     images={"height": "b.png"})
+
+
 def grid(n, z, wave):
     """An n x n grid over [-1, 1]^2 at height z (+ a wave), its UVs, as arrays."""
     u, v = np.meshgrid(np.linspace(0, 1, n + 1, dtype=np.float32), np.linspace(0, 1, n + 1, dtype=np.float32))
