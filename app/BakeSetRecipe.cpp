@@ -166,7 +166,7 @@ bool CRecipeReader::Output(const json& value, const std::string& path, std::stri
   if (!bAbsolute && base.string().find_first_of("{}") != std::string::npos)
     return m_reader.Fail(path, "the output folder " + base.string() +
                                    " has a brace in its name, which name templates take for a field");
-  output = bAbsolute || base.empty() ? given.string() : (base / given).string();
+  output = bAbsolute || base.empty() ? given.string() : (base / given).lexically_normal().string();
   return true;
 }
 

@@ -59,8 +59,8 @@ bool ParseBakeSetRecipe(const std::string& text, const std::string& folder, cons
 
 // The whole set of `recipe` checked against `doc` before any work, as `velmora bake-set`
 // checks it: the objects each item names, each bake entry's template expanded into its path
-// (in `recipe`), and every file the set writes (none twice, none over an input; the output
-// folders the names ask for are made). Empty when it passes, else the one-line reason (an
+// (in `recipe`), and every file the set writes (none twice, none over an input, a missing
+// folder refused). Empty when it passes, else the one-line reason (an
 // item's starts with its JSON path, "$.groups[1].target: ...") with its exit code in
 // `refused_code`. Defined with the verb (app/BakeSetVerb.cpp).
 std::string CheckBakeSet(const CRhinoDoc& doc, CBakeSetRecipe& recipe, int& refused_code);

@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -117,8 +116,8 @@ std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std:
   return {};
 }
 
-// The recipe's whole set checked against its document before any work; the missing output
-// folders made once it passes. Exit code and reason on refusal.
+// The recipe's whole set checked against its document before any work, its outputs as every
+// run's are (a missing folder is refused, not made). The exit code; the reason said on refusal.
 int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRecipe& recipe)
 {
   std::string error;
@@ -141,14 +140,6 @@ std::string CheckBakeSet(const CRhinoDoc& doc, CBakeSetRecipe& recipe, int& refu
       refused_code = exit_bad_input;
       return refused;
     }
-  // The folders below the output folder that the names ask for.
-  for (const std::string& file : files)
-  {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    std::error_code code;
-    if (!folder.empty() && !std::filesystem::exists(folder, code))
-      std::filesystem::create_directories(folder, code);
-  }
   std::vector<CRunOutput> outputs;
   for (const std::string& file : files)
     outputs.push_back({file});

@@ -278,3 +278,49 @@ void WriteDocumentReport(const CRhinoDoc& doc, std::ostream& out)
   WriteContents(doc, out);
   WritePlugIns(doc, out);
 }
+
+nlohmann::ordered_json DocumentFacts(const CRhinoDoc& doc)
+{
+  nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+  for (int i = 0; i < doc.ObjectCount(); i++)
+  {
+    const CRhinoObject& object = *doc.Object(i);
+    const ON_3dmObjectAttributes& attributes = object.Attributes();
+    ON_SimpleArray<const ON_Mesh*> meshes;
+    object.GetMeshes(ON::default_mesh, meshes);
+    std::int64_t faces = 0;
+    bool bTextureCoordinates = meshes.Count() > 0;
+    for (const ON_Mesh* mesh : meshes)
+    {
+      faces += mesh->FaceCount();
+      bTextureCoordinates = bTextureCoordinates && mesh->HasTextureCoordinates();
+    }
+    const int material = object.ObjectMaterial().MaterialIndex();
+    objects.push_back(
+        {{"id", ON_UuidToString(attributes.m_uuid)},
+         {"name", attributes.m_name.ToUtf8()},
+         {"kind", object.ObjectType() == ON::mesh_object ? "mesh" : "surface"},
+         {"geometry", GeometryText(object.GeometrySource())},
+         {"meshes", meshes.Count()},
+         {"faces", faces},
+         {"material", material < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(material)},
+         {"texture_coordinates", bTextureCoordinates}});
+  }
+  nlohmann::ordered_json materials = nlohmann::ordered_json::array();
+  const CRhinoMaterialTable& table = doc.m_material_table;
+  for (int i = 0; i < table.MaterialCount(); i++)
+    materials.push_back(
+        {{"index", i},
+         {"name", table[i].m_material_name.ToUtf8()},
+         {"diffuse", {table[i].m_diffuse.Red(), table[i].m_diffuse.Green(), table[i].m_diffuse.Blue()}},
+         {"textures", table[i].m_textures.Count()}});
+  nlohmann::ordered_json plugins = nlohmann::ordered_json::array();
+  const CRhinoPlugInManager& manager = RhinoApp().PlugIns();
+  for (int i = 0; i < manager.PlugInCount(); i++)
+  {
+    const CRhinoPlugIn& plugin = *manager.PlugInInfo(i).m_plugin;
+    plugins.push_back({{"name", ON_wString(plugin.PlugInName()).ToUtf8()},
+                       {"version", ON_wString(plugin.PlugInVersion()).ToUtf8()}});
+  }
+  return {{"document", doc.Path()}, {"objects", objects}, {"materials", materials}, {"plugins", plugins}};
+}

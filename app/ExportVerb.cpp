@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/ExitCode.h"
 #include "app/Program.h"
+#include "app/RunReport.h"
 #include "app/RunRequest.h"
 #include "app/Verbs.h"
 
@@ -44,6 +45,19 @@ int Run(const CProgram& program, const CExportArguments& args)
   request.m_select = args.m_objects;
   const int code = RunCommandRequest(program, request);
   if (code != exit_success) return code;
+  // The run's record lists the files, which are no images of an object.
+  if (program.m_report)
+  {
+    std::vector<CRhinoWrittenImage> files(1);
+    files[0].m_path = args.m_out;
+    files[0].m_map = "gltf";
+    if (!args.m_preview.empty())
+    {
+      files.emplace_back().m_path = args.m_preview;
+      files.back().m_map = "preview";
+    }
+    program.m_report->Add(files, {});
+  }
   // The run verb has said that it wrote the file; the preview page is the verb's own.
   if (!args.m_preview.empty()) program.Say("wrote " + args.m_preview);
   return code;

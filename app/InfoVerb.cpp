@@ -4,6 +4,7 @@
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
 #include "app/Program.h"
+#include "app/RunReport.h"
 #include "app/Verbs.h"
 
 #include <CLI/CLI.hpp>
@@ -19,6 +20,12 @@ int Info(const CProgram& program, const std::string& document)
   std::string error;
   if (!session.LoadPlugIn(error) || !session.OpenDocument(document, error))
     return program.Fail(exit_bad_input, error);
+  // With --json the facts go into the run's record, printed at the end.
+  if (program.m_bJson)
+  {
+    if (program.m_report) program.m_report->m_facts = DocumentFacts(session.Document());
+    return exit_success;
+  }
   WriteDocumentReport(session.Document(), std::cout);
   return std::cout.flush() ? exit_success : program.Fail(exit_failed, "cannot write the report");
 }

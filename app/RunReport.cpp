@@ -43,6 +43,7 @@ std::string Percent(std::int64_t part, std::int64_t whole)
 
 void CRunReport::BeginItem(const std::string& name, std::size_t count)
 {
+  m_bSet = true;
   m_items.emplace_back().m_name = name;
   if (m_sink) m_sink->ItemStarted(m_items.size() - 1, count, name);
 }
@@ -84,35 +85,43 @@ nlohmann::ordered_json CRunReport::ToJson(const std::string& version, int exit_c
   {
     const CRhinoWrittenImage& image = entry.m_image;
     const std::int64_t pixels = std::int64_t(image.m_width) * image.m_height;
-    outputs.push_back({{"path", image.m_path},
-                       {"object", image.m_object},
-                       {"map", image.m_map},
-                       {"tile", image.m_tile == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(image.m_tile)},
-                       {"width", image.m_width},
-                       {"height", image.m_height},
-                       {"bits", image.m_bits},
-                       {"format", FileFormat(image.m_path)},
-                       {"coverage", Fraction(image.m_covered, pixels)},
-                       {"hits", Fraction(image.m_hit, image.m_covered)},
-                       {"seconds", Seconds(image.m_seconds)},
-                       {"item", entry.m_item}});
+    // A file that is no image (export's glTF file) has no size, bits or coverage.
+    const bool bImage = image.m_width > 0;
+    const auto number = [&](auto value)
+    { return bImage ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr); };
+    outputs.push_back(
+        {{"path", image.m_path},
+         {"object",
+          image.m_object.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(image.m_object)},
+         {"map", image.m_map},
+         {"tile", image.m_tile == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(image.m_tile)},
+         {"width", number(image.m_width)},
+         {"height", number(image.m_height)},
+         {"bits", number(image.m_bits)},
+         {"format", FileFormat(image.m_path)},
+         {"coverage", Fraction(image.m_covered, pixels)},
+         {"hits", Fraction(image.m_hit, image.m_covered)},
+         {"seconds", Seconds(image.m_seconds)},
+         {"item", entry.m_item}});
   }
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
-  for (const CRunReportItem& item : m_items)
+  for (const CRunReportItem& item : m_bSet ? m_items : std::vector<CRunReportItem>())
     items.push_back({{"name", item.m_name},
                      {"status", item.m_exit_code == 0 ? "ok" : "failed"},
                      {"exit_code", item.m_exit_code},
-                     {"error", item.m_error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(item.m_error)},
+                     {"error", item.m_error.empty() ? nlohmann::ordered_json(nullptr)
+                                                    : nlohmann::ordered_json(item.m_error)},
                      {"seconds", Seconds(item.m_seconds)}});
-  nlohmann::ordered_json record = {{"velmora", version},
-                           {"command", m_command},
-                           {"status", exit_code == 0 ? "ok" : "failed"},
-                           {"exit_code", exit_code},
-                           {"error", m_error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(m_error)},
-                           {"outputs", outputs},
-                           {"items", items},
-                           {"warnings", m_warnings},
-                           {"seconds", Seconds(seconds)}};
+  nlohmann::ordered_json record = {
+      {"velmora", version},
+      {"command", m_command},
+      {"status", exit_code == 0 ? "ok" : "failed"},
+      {"exit_code", exit_code},
+      {"error", m_error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(m_error)},
+      {"outputs", outputs},
+      {"items", items},
+      {"warnings", m_warnings},
+      {"seconds", Seconds(seconds)}};
   if (m_facts.is_object())
     for (const auto& [key, value] : m_facts.items())
       record[key] = value;

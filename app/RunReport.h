@@ -46,7 +46,7 @@ public:
   std::vector<CRunReportItem> m_items;   // the items of a set (one for a single command)
   std::vector<std::string> m_warnings;   // every warning's text, without "warning: "
   std::string m_error;                   // the first failure's one-line reason; empty: none
-  nlohmann::ordered_json m_facts;                // what the verb adds of its own (info's document); null: none
+  nlohmann::ordered_json m_facts;        // what the verb adds of its own (info's document); null: none
   IRunReportSink* m_sink = nullptr;      // borrowed; null: nobody listens
 
   // Begins item `name` of `count` (told to the sink); what is added next belongs to it.
@@ -65,4 +65,7 @@ public:
   // The set's table of targets x maps: each image's coverage, hits and seconds, a failed
   // item's row with its reason. Lines without a trailing newline.
   std::vector<std::string> SummaryTable() const;
+
+private:
+  bool m_bSet = false; // items were begun: a set, whose items the record lists
 };

@@ -248,6 +248,8 @@ def test_bake_set_writes_and_gives_what_the_program_writes(examples, tmp_path, p
               "bake": [{"objects": ["Detailed"], "samples": 2}]}
     path = examples / "set.json"
     path.write_text(json.dumps(recipe))
+    for folder in ("program", "module"):
+        (tmp_path / folder / "out").mkdir(parents=True)
     program("bake-set", path, "--out-dir", tmp_path / "program")
     arrays = velmora.open(str(examples / "transfer.velmora")).bake_set(str(path), out_dir=str(tmp_path / "module"))
     names = {"out/Low_height.png", "out/Low_normal-tangent.png", "out/Detailed_diffuse.png"}

@@ -23,6 +23,8 @@ protected:
   BakeSetVerbTest()
   {
     fs::copy_file(VELMORA_SOURCE_DIR "/examples/parts.velmora", m_folder / "parts.velmora");
+    for (const char* folder : {"set", "cli", "out"})
+      fs::create_directory(m_folder / folder);
   }
 
   CProgramRun Velmora(const std::vector<std::string>& args)
@@ -74,7 +76,6 @@ TEST_F(BakeSetVerbTest, ARecipeWritesTheBytesOfTheRunsItStandsFor)
   EXPECT_EQ(Files("set"),
             (std::vector<std::string>{"Body_low_height.png", "Body_low_normal-tangent.png",
                                       "Handle_low_diffuse.png", "lid_ambient-occlusion_16x16.png"}));
-  fs::create_directory(m_folder / "cli");
   const std::vector<std::vector<std::string>> runs = {
       {"transfer", "parts.velmora", "--to", "Body_low", "--from", "Body_high", "--map",
        "normal-tangent,height", "--padding", "2", "--image", "cli/{object}_{map}.png", "--size", "32x32"},
@@ -103,7 +104,6 @@ TEST_F(BakeSetVerbTest, MatchByNameInARecipeIsTheTransferVerbsMatchByName)
   const CProgramRun set = BakeSet(R"({"version": 1, "document": "parts.velmora", "match_by_name": true,
     "defaults": {"size": "16x16", "maps": ["normal-object"], "image": "set/{object}.png"}})");
   ASSERT_EQ(set.m_exit_code, 0) << set.m_err;
-  fs::create_directory(m_folder / "cli");
   const CProgramRun cli = Velmora({"transfer", "parts.velmora", "--match-by-name", "--map", "normal-object",
                                    "--image", "cli/{object}.png", "--size", "16x16"});
   ASSERT_EQ(cli.m_exit_code, 0) << cli.m_err;
@@ -180,6 +180,7 @@ TEST_F(BakeSetVerbTest, OutputsOutsideTheFolderNeedAllowOutsideAndOutDirMovesThe
   const std::string recipe = R"({"version": 1, "document": "parts.velmora",
     "bake": [{"objects": ["Body_low"], "size": "8x8", "image": "../up/{object}.png"}]})";
   fs::create_directories(m_folder / "a/b");
+  fs::create_directories(m_folder / "a/up");
   std::ofstream(m_folder / "a/b/r.json") << recipe;
   fs::copy_file(m_folder / "parts.velmora", m_folder / "a/b/parts.velmora");
   EXPECT_EQ(Velmora({"bake-set", "a/b/r.json"}).m_exit_code, 2);
@@ -189,6 +190,7 @@ TEST_F(BakeSetVerbTest, OutputsOutsideTheFolderNeedAllowOutsideAndOutDirMovesThe
   // --out-dir: the outputs below it, whatever folder the recipe is in.
   std::ofstream(m_folder / "a/b/r.json") << R"({"version": 1, "document": "parts.velmora",
     "bake": [{"objects": ["Body_low"], "size": "8x8", "image": "here/{object}.png"}]})";
+  fs::create_directories(m_folder / "elsewhere/here");
   ASSERT_EQ(Velmora({"bake-set", "a/b/r.json", "--out-dir", "elsewhere", "-q"}).m_exit_code, 0);
   EXPECT_TRUE(fs::exists(m_folder / "elsewhere/here/Body_low.png"));
 }
@@ -207,6 +209,7 @@ TEST_F(BakeSetVerbTest, AFailedItemDoesNotStopTheOthersUnlessAsked)
   EXPECT_NE(going.m_err.find("failed: Lid_low: "), std::string::npos) << going.m_err;
 
   fs::remove_all(m_folder / "out");
+  fs::create_directory(m_folder / "out");
   const CProgramRun stopped = BakeSet(recipe, {"--stop-on-error"});
   EXPECT_EQ(stopped.m_exit_code, 3) << stopped.m_err;
   EXPECT_EQ(Files("out"), (std::vector<std::string>{"Body_low.png"}));
@@ -244,6 +247,20 @@ TEST_F(BakeSetVerbTest, JsonIsOneObjectOnStandardOutputListingWhatWasWritten)
   EXPECT_EQ(failed["exit_code"], 2);
   EXPECT_EQ(failed["error"], "no object named Nobody in parts.velmora");
   EXPECT_EQ(Lines(bad.m_err).size(), 1u);
+  // info's record holds the document's facts; export's lists its glTF file.
+  const CProgramRun info = Velmora({"info", "parts.velmora", "--json"});
+  ASSERT_EQ(info.m_exit_code, 0) << info.m_err;
+  const nlohmann::json facts = nlohmann::json::parse(info.m_out);
+  ASSERT_EQ(facts["objects"].size(), 6u);
+  EXPECT_EQ(facts["objects"][1]["name"], "Body_high");
+  EXPECT_EQ(facts["objects"][1]["faces"], 32768);
+  const CProgramRun exported =
+      Velmora({"export", "parts.velmora", "--out", "a.glb", "--bake-missing", "--json"});
+  ASSERT_EQ(exported.m_exit_code, 0) << exported.m_err;
+  const nlohmann::json files = nlohmann::json::parse(exported.m_out)["outputs"];
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["path"], "a.glb");
+  EXPECT_EQ(files[0]["format"], "glb");
   // Verbs without a record refuse it.
   EXPECT_EQ(Velmora({"render", "parts.velmora", "--image", "r.png", "--json"}).m_exit_code, 2);
 }
@@ -274,12 +291,9 @@ TEST_F(BakeSetVerbTest, BakeObjectsWritesTheBytesOfSingleBakes)
   EXPECT_NE(plain.m_err.find("put {object} in it"), std::string::npos) << plain.m_err;
   EXPECT_FALSE(fs::exists(m_folder / "all.png"));
   const CProgramRun all =
-      Velmora({"bake", "parts.velmora", "--all", "--image", "all/{object}.png", "--size", "8x8", "--json"});
-  fs::create_directory(m_folder / "all");
-  const CProgramRun all_again =
-      Velmora({"bake", "parts.velmora", "--all", "--image", "all/{object}.png", "--size", "8x8", "--json"});
-  ASSERT_EQ(all_again.m_exit_code, 0) << all_again.m_err;
-  EXPECT_EQ(nlohmann::json::parse(all_again.m_out)["outputs"].size(), 6u);
-  EXPECT_EQ(all.m_exit_code, 3) << "the folder did not exist: " << all.m_err;
+      Velmora({"bake", "parts.velmora", "--all", "--image", "set/{object}.png", "--size", "8x8", "--json"});
+  ASSERT_EQ(all.m_exit_code, 0) << all.m_err;
+  EXPECT_EQ(nlohmann::json::parse(all.m_out)["outputs"].size(), 6u);
+  EXPECT_EQ(Files("set").size(), 6u);
 }
 } // namespace

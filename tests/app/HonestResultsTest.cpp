@@ -559,7 +559,13 @@ TEST_F(HonestResultsTest, SmallerOutcomes)
 
   ExpectFails(Velmora({"run", m_doc, "BakeTextures", "--select", "Panel", "--select", "Vase", "--image",
                        Path("n.png"), "--size", "8x8"}),
-              1, "BakeTextures did not take the 2 objects selected with --select (it may pick only one)");
+              2,
+              "the image name " + Path("n.png") + " makes " + Path("n.png") +
+                  " twice: put the fields that tell the images apart in it ({object}, {map})");
+  ExpectFails(Velmora({"run", m_doc, "GenerateNormalMap", "--select", "Panel", "--select", "Vase", "--image",
+                       Path("n.png"), "--size", "8x8"}),
+              1,
+              "GenerateNormalMap did not take the 2 objects selected with --select (it may pick only one)");
 }
 
 TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)

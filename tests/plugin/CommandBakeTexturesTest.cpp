@@ -202,8 +202,9 @@ TEST_F(CommandBakeTexturesTest, FailuresChangeNothing)
     int m_regens;
   } const cases[] = {
       {"picking cancelled", [](auto& ui) { ui.m_pick_result = CRhinoGet::cancel; }, CRhinoCommand::cancel, 0},
-      {"nothing picked", [](auto& ui) { ui.m_pick.clear(); }, CRhinoCommand::success, 1},
-      {"two picked", [&](auto& ui) { ui.m_pick.push_back(m_other); }, CRhinoCommand::success, 1},
+      {"nothing picked", [](auto& ui) { ui.m_pick.clear(); }, CRhinoCommand::cancel, 0},
+      // Two objects need a name template: one path for both is refused before any work.
+      {"two picked for one path", [&](auto& ui) { ui.m_pick.push_back(m_other); }, CRhinoCommand::failure, 0},
       {"a reference without an object", [](auto& ui) { ui.m_pick = {nullptr}; }, CRhinoCommand::failure, 0},
       {"the image prompt cancelled", [](auto& ui) { ui.m_bConfirm = false; }, CRhinoCommand::cancel, 0},
       {"a bake that gives no image", [&](auto& ui) { ui.m_pick = {bare}; }, CRhinoCommand::failure, 0},
