@@ -14,6 +14,7 @@
 #include "app/RunReport.h"
 #include "app/TransferRequest.h"
 #include "app/Verbs.h"
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/CommandChecks.h"
@@ -174,6 +175,7 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
           code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     worst = std::max(worst, code);
     if (code != exit_success && args.m_bStopOnError) break;
+    if (code == exit_cancelled && CRhinoApp::EscapeKeyPressed()) break; // Ctrl-C stops the set
   }
   if (program.m_report && !program.m_bQuiet && !program.m_bJson)
     for (const std::string& line : program.m_report->SummaryTable())

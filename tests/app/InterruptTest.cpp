@@ -1,7 +1,7 @@
 // Ctrl-C on a terminal: the program is run with its standard error on a pseudo-terminal, so
 // that it shows its progress bar; once the bar is there (the command's work has begun) it is
 // sent SIGINT. The bake stops, says "velmora: cancelled", exits with the cancelled code, and
-// leaves neither its image nor a cache entry behind.
+// leaves neither its image nor a cache entry behind; a bake set stops there too.
 
 #include "app/ExitCode.h"
 #include "tests/support/TestFolder.h"
@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ TEST_P(InterruptTest, CtrlCStopsTheBakeWithNothingWritten)
   std::error_code ec;
   EXPECT_TRUE(!std::filesystem::exists(cache) || std::filesystem::is_empty(cache, ec))
       << "a cache entry was stored";
+}
+
+TEST(InterruptSetTest, CtrlCStopsABakeSetBeforeItsNextItem)
+{
+  const CTestFolder folder;
+  const std::string recipe = folder / "set.json";
+  std::ofstream(recipe) << R"({"version": 1, "document": ")" << kExamples << R"(transfer.velmora",
+    "groups": [{"target": "Low", "sources": ["Detailed"], "maps": ["ambient-occlusion"], "rays": 256,
+                "size": "2048x2048", "image": "ao.png"}],
+    "bake": [{"objects": ["Detailed"], "size": "8x8", "image": "detailed.png"}]})";
+  setenv("VELMORA_CACHE_DIR", (folder / "cache").c_str(), 1);
+  const CInterruptedRun run = RunAndInterrupt({"bake-set", recipe});
+  unsetenv("VELMORA_CACHE_DIR");
+
+  ASSERT_TRUE(run.m_bSignalled) << run.m_terminal;
+  EXPECT_EQ(run.m_exit_code, exit_cancelled) << run.m_terminal;
+  EXPECT_NE(run.m_terminal.find("velmora: cancelled\r\n"), std::string::npos) << run.m_terminal;
+  EXPECT_FALSE(std::filesystem::exists(folder / "ao.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "detailed.png")) << "the set went on after Ctrl-C";
 }
 
 INSTANTIATE_TEST_SUITE_P(
