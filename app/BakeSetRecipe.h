@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class CRhinoDoc;
+
 // The largest recipe file read.
 inline constexpr std::size_t kMaxRecipeBytes = std::size_t(4) << 20;
 
@@ -54,3 +56,12 @@ bool ReadBakeSetRecipe(const std::string& path, const CBakeSetPaths& paths, CBak
 // the file's name.
 bool ParseBakeSetRecipe(const std::string& text, const std::string& folder, const CBakeSetPaths& paths,
                         CBakeSetRecipe& recipe, std::string& reason);
+
+// The whole set of `recipe` checked against `doc` before any work, as `velmora bake-set`
+// checks it: the objects each item names, each bake entry's template expanded into its path
+// (in `recipe`), and every file the set writes (none twice, none over an input, a missing
+// folder refused; the files are not checked when `bWrites` is off). Empty when it passes, else
+// the one-line reason (an item's starts with its JSON path, "$.groups[1].target: ...") with its
+// exit code in `refused_code`. Defined with the verb (app/BakeSetVerb.cpp).
+std::string CheckBakeSet(const CRhinoDoc& doc, CBakeSetRecipe& recipe, int& refused_code,
+                         bool bWrites = true);

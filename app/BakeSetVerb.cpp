@@ -21,6 +21,7 @@
 #include "app/ShardChoice.h"
 #include "app/TransferRequest.h"
 #include "app/Verbs.h"
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
 #include "plugin/CommandChecks.h"
@@ -136,21 +137,34 @@ int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRe
   std::string error;
   const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, error);
   if (!doc) return program.Fail(exit_bad_input, error);
-  std::vector<std::string> files;
-  for (CBakeSetItem& item : recipe.m_items)
-    if (std::string refused = CheckItem(*doc, item, files); !refused.empty())
-      return program.Fail(exit_bad_input, recipe_path + ": " + refused);
+  int refused_code = exit_success;
+  if (std::string refused = CheckBakeSet(*doc, recipe, refused_code, bWrites); !refused.empty())
+    return program.Fail(refused_code, refused.starts_with("$") ? recipe_path + ": " + refused : refused);
   if (plan && !PlanBakeSet(*doc, recipe, shard_count, *plan, error))
     return program.Fail(exit_bad_input, recipe_path + ": " + error);
-  if (!bWrites) return exit_success;
+  return exit_success;
+}
+
+} // namespace
+
+std::string CheckBakeSet(const CRhinoDoc& doc, CBakeSetRecipe& recipe, int& refused_code, bool bWrites)
+{
+  std::vector<std::string> files;
+  for (CBakeSetItem& item : recipe.m_items)
+    if (std::string refused = CheckItem(doc, item, files); !refused.empty())
+    {
+      refused_code = exit_bad_input;
+      return refused;
+    }
+  if (!bWrites) return {};
   std::vector<CRunOutput> outputs;
   for (const std::string& file : files)
     outputs.push_back({file});
-  int refused_code = exit_success;
-  if (std::string refused = CheckRunOutputs(outputs, *doc, false, refused_code); !refused.empty())
-    return program.Fail(refused_code, refused);
-  return exit_success;
+  return CheckRunOutputs(outputs, doc, false, refused_code);
 }
+
+namespace
+{
 
 // --plan: every image of the set with its shard and cost, a line each (the plan as JSON in
 // the record's "plan" with --json).
@@ -259,6 +273,7 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
           code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     worst = std::max(worst, code);
     if (code != exit_success && args.m_bStopOnError) break;
+    if (code == exit_cancelled && CRhinoApp::EscapeKeyPressed()) break; // Ctrl-C stops the set
   }
   if (program.m_report && !program.m_bQuiet && !program.m_bJson)
     for (const std::string& line : program.m_report->SummaryTable())

@@ -43,3 +43,8 @@ struct CRunRequest
 
 // Runs the request; the exit code (EExitCode), with the one-line reason said on failure.
 int RunCommandRequest(const CProgram& program, const CRunRequest& request);
+
+// The prompts' answers that `request` gives (its save-image answer, size, texts, picks,
+// command options, image options read through the image-option door), as RunCommandRequest
+// answers them. False with the one-line reason of a bad argument (exit_bad_input).
+bool ReadRunAnswers(const CRunRequest& request, CConsoleUserInterface::CAnswers& answers, std::string& error);

@@ -7,6 +7,7 @@
 #include "app/HostSession.h"
 #include "app/ImageOptionFlags.h"
 #include "app/ImageSize.h"
+#include "app/InterruptScope.h"
 #include "app/JsonProgress.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
@@ -128,19 +129,17 @@ bool ReadRunArguments(const CRunArguments& args, CRunRequest& request, std::stri
 }
 } // namespace
 
-int RunCommandRequest(const CProgram& program, const CRunRequest& args)
+bool ReadRunAnswers(const CRunRequest& args, CConsoleUserInterface::CAnswers& answers, std::string& error)
 {
-  // The run is one item, named by its image (or template), else its document.
-  if (program.m_json_progress) program.m_json_progress->ItemStarted(args.m_image.value_or(args.m_document));
-  CConsoleUserInterface::CAnswers answers;
-  std::string error;
   answers.m_image_path = args.m_image;
   if (args.m_size)
   {
     int width = 0, height = 0;
     if (!ParseImageSize(*args.m_size, width, height))
-      return program.Fail(exit_bad_input, "bad --size " + *args.m_size +
-                                              ": expected WxH, whole numbers of pixels from 1 to 65536");
+    {
+      error = "bad --size " + *args.m_size + ": expected WxH, whole numbers of pixels from 1 to 65536";
+      return false;
+    }
     answers.m_width = width;
     answers.m_height = height;
   }
@@ -150,12 +149,20 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
   CImageOptionFlags image_flags = args.m_image_flags;
   for (const auto& [name, value] : args.m_options)
     if (!TakeImageOptionNamed(name, value, image_flags, error)) answers.m_options.emplace_back(name, value);
-  if (!error.empty()) return program.Fail(exit_bad_input, error);
+  if (!error.empty()) return false;
   if (!ReadImageOptionFlags(image_flags, answers.m_image_options, answers.m_given_image_options, error))
-    return program.Fail(exit_bad_input, error);
-  if (args.m_bCheckImageFormat && args.m_image &&
-      !CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error))
-    return program.Fail(exit_bad_input, error);
+    return false;
+  return !args.m_bCheckImageFormat || !args.m_image ||
+         CRhinoFloatImage::CheckOutputFormat(*args.m_image, answers.m_image_options.m_bits, error);
+}
+
+int RunCommandRequest(const CProgram& program, const CRunRequest& args)
+{
+  // The run is one item, named by its image (or template), else its document.
+  if (program.m_json_progress) program.m_json_progress->ItemStarted(args.m_image.value_or(args.m_document));
+  CConsoleUserInterface::CAnswers answers;
+  std::string error;
+  if (!ReadRunAnswers(args, answers, error)) return program.Fail(exit_bad_input, error);
   CConsoleUserInterface ui(answers, program.CanAsk() ? &std::cin : nullptr, std::cerr,
                            program.ShowsProgress() ? stderr : nullptr, program.m_bQuiet,
                            program.m_json_progress);
@@ -241,7 +248,13 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
 
   program.Note("running " + args.m_command + " on " + doc.Path());
   RhinoApp().SetLastError({});
-  const CResultRow& row = ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  const CResultRow& row = [&]() -> const CResultRow&
+  {
+    const CInterruptScope interrupt; // Ctrl-C stops the work
+    return ResultRow(*RhinoApp().CommandTable().RunCommand(command, doc));
+  }();
+  if (row.m_result != CRhinoCommand::success && CRhinoApp::EscapeKeyPressed())
+    return program.Fail(exit_cancelled, CRhinoApp::kCancelledReason);
   if (!ui.RefusedImageOption().empty())
     return program.Fail(exit_bad_input, args.m_command + " " + ui.RefusedImageOption());
   // A failure with a reason is one line, with the exit code of what it was about.

@@ -53,12 +53,12 @@ void CBakeDrawing::ColourPixels(const CPixelQuery* queries, CRhRdkColor* colours
     source->GetColors(queries, colours, count);
 }
 
-void CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
+bool CBakeDrawing::DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
                               std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised)
 {
   assert(!unquantised ||
          (unquantised->Width() == bitmap.Width() && unquantised->Height() == bitmap.Height()));
-  Loop(&bitmap, bitmap.Width(), bitmap.Height(), options, coverage, unquantised);
+  return Loop(&bitmap, bitmap.Width(), bitmap.Height(), options, coverage, unquantised);
 }
 
 std::int64_t CBakeDrawing::CountCoveredPixels(int width, int height, const CRhinoImageOptions& options)
@@ -67,7 +67,7 @@ std::int64_t CBakeDrawing::CountCoveredPixels(int width, int height, const CRhin
   return m_covered_pixels;
 }
 
-void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoImageOptions& options,
+bool CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoImageOptions& options,
                         std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised)
 {
   if (coverage) coverage->assign(static_cast<std::size_t>(width) * height, 0);
@@ -178,13 +178,14 @@ void CBakeDrawing::Loop(CRhinoDib* bitmap, int width, int height, const CRhinoIm
   };
   // Counting alone is quick and shows no meter.
   if (bitmap) RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
-  ForEachRowBand(height, states, draw_row,
-                 [&](int rows)
-                 {
-                   if (bitmap) RhinoApp().StatusBarProgressMeterPos(rows);
-                 });
+  const bool bDone = ForEachRowBand(height, states, draw_row,
+                                    [&](int rows)
+                                    {
+                                      if (bitmap) RhinoApp().StatusBarProgressMeterPos(rows);
+                                    });
   if (bitmap) RhinoApp().StatusBarProgressMeterEnd();
   m_covered_pixels = 0;
   for (const CBandState& state : states)
     m_covered_pixels += state.m_covered;
+  return bDone;
 }

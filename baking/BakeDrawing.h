@@ -65,10 +65,13 @@ public:
   // of its covered samples in linear light (sRGB decoded, averaged, encoded). `coverage`
   // (may be null) is given W x H flags, index y * W + x, 1 where the pixel is covered.
   // `unquantised` (may be null; W x H) gets each covered pixel's colour before rounding.
-  void DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options, std::vector<unsigned char>* coverage,
-                  CRhinoFloatImage* unquantised = nullptr);
+  // False when the host's escape key stopped it (the bitmap is then partial).
+  [[nodiscard]] bool DrawPixels(CRhinoDib& bitmap, const CRhinoImageOptions& options,
+                                std::vector<unsigned char>* coverage,
+                                CRhinoFloatImage* unquantised = nullptr);
   // The pixels of a width x height image with a covered sample, as DrawPixels finds them,
-  // counted without asking any source or showing the progress meter.
+  // counted without asking any source or showing the progress meter (stopped by the escape
+  // key, the count so far).
   std::int64_t CountCoveredPixels(int width, int height, const CRhinoImageOptions& options);
   // The pixels the last DrawPixels or CountCoveredPixels found covered; 0 before.
   std::int64_t CoveredPixels() const { return m_covered_pixels; }
@@ -90,8 +93,9 @@ private:
     std::vector<std::unique_ptr<ISingleTextureProvider>> m_sources;
   };
   CSourceSet MakeSourceSet() const;
-  // The pixel loop of both: with a null `bitmap` it only counts (no source is asked).
-  void Loop(CRhinoDib* bitmap, int width, int height, const CRhinoImageOptions& options,
+  // The pixel loop of both: with a null `bitmap` it only counts (no source is asked). False
+  // when the escape key stopped it.
+  bool Loop(CRhinoDib* bitmap, int width, int height, const CRhinoImageOptions& options,
             std::vector<unsigned char>* coverage, CRhinoFloatImage* unquantised);
 
   const CRhinoObject* m_decal_object;

@@ -109,7 +109,11 @@ bool CTextureBaker::Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised, std::
   }
   std::vector<unsigned char> coverage;
   const bool bPad = m_options.m_padding != 0;
-  drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr, unquantised);
+  if (!drawing->DrawPixels(bitmap, m_options, bPad ? &coverage : nullptr, unquantised))
+  {
+    if (error) *error = CRhinoApp::kCancelledReason;
+    return false;
+  }
   m_covered_pixels = drawing->CoveredPixels();
   std::vector<CSeamLine> seams;
   if (m_bDrawSeams)

@@ -108,9 +108,9 @@ public:
   // cache: the channel's sources over black at every covered pixel, then the seam lines
   // when they are on, into `bitmap` (m_width x m_height; uncovered pixels are left as they
   // are, black in a new bitmap). False, nothing drawn, for an object without default meshes
-  // or one whose face search cannot be held (out of memory), with the reason in `error`
-  // (may be null). `unquantised` (may be null; m_width x m_height) gets the same picture
-  // before rounding.
+  // or one whose face search cannot be held (out of memory), or stopped by the escape key
+  // ("cancelled"), with the reason in `error` (may be null). `unquantised` (may be null; m_width x m_height)
+  // gets the same picture before rounding.
   bool Draw(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr, std::string* error = nullptr) const;
   // The bake drawn, not cached, into `image` of unquantised colours (sRGB-encoded
   // fractions), for files of more than 8 bits. False with the reason in `error`, as

@@ -41,7 +41,7 @@ void PixelLoop(benchmark::State& state, bool bFineTextures)
   options.m_samples = static_cast<int>(state.range(0));
   for (auto _ : state)
   {
-    drawing->DrawPixels(bitmap, options, nullptr);
+    benchmark::DoNotOptimize(drawing->DrawPixels(bitmap, options, nullptr));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);

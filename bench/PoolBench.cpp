@@ -32,8 +32,9 @@ void BM_ArithmeticRows(benchmark::State& state)
   std::vector<int> states(static_cast<std::size_t>(RowBandStates()));
   for (auto _ : state)
   {
-    ForEachRowBand(
+    const bool bDone = ForEachRowBand(
         kRows, states, [&](int&, int y) { out[static_cast<std::size_t>(y)] = ArithmeticRow(y); }, [](int) {});
+    benchmark::DoNotOptimize(bDone);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetLabel(state.range(0) == 1 ? "one thread" : "all threads");

@@ -6,6 +6,7 @@
 #include "geometry/RowBands.h"
 #include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
+#include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
@@ -124,7 +125,11 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
     const bool bPad = m_options.m_padding != 0;
     std::vector<unsigned char> coverage;
     CRhinoFloatImage* values = unquantised.IsEmpty() ? nullptr : &unquantised;
-    DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values);
+    if (!DrawNormals(image, grids.List(), bPad ? &coverage : nullptr, values))
+    {
+      m_error = CRhinoApp::kCancelledReason;
+      return false;
+    }
     FinishBake(image, values, bPad ? &coverage : nullptr, m_options);
   }
   if (!bMade)
@@ -135,7 +140,7 @@ bool CNormalMapGenerator::Generate(const ON_SimpleArray<const ON_Mesh*>& meshes,
   return CRhinoFloatImage::WriteBake(path, m_options.m_bits, image, &unquantised, m_error);
 }
 
-void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+bool CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
                                       std::vector<unsigned char>* coverage,
                                       CRhinoFloatImage* unquantised) const
 {
@@ -145,7 +150,7 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
   const int height = std::min(m_height, image.Height());
   if (coverage) coverage->assign(static_cast<std::size_t>(std::max(0, image.Width())) * image.Height(), 0);
   m_covered_pixels = 0;
-  if (width <= 0) return;
+  if (width <= 0) return true;
   const CTexelWalk walk(grids, m_options, m_width, m_height);
   // Each thread's walk and colours, a cache line of its own (the search's remembered face
   // is written every few pixels; a neighbour's state on the same line would be stalled).
@@ -207,7 +212,11 @@ void CNormalMapGenerator::DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMe
           sum = ON_3dVector(0, 0, 0);
         });
   };
-  ForEachRowBand(height, states, draw_row, [](int) {});
+  RhinoApp().StatusBarProgressMeterStart(0, height, L"Baking");
+  const bool bDone =
+      ForEachRowBand(height, states, draw_row, [](int rows) { RhinoApp().StatusBarProgressMeterPos(rows); });
+  RhinoApp().StatusBarProgressMeterEnd();
   for (const CBandState& state : states)
     m_covered_pixels += state.m_covered;
+  return bDone;
 }

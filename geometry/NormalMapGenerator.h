@@ -29,7 +29,8 @@ public:
   // CRhinoDib::WriteToFile). True exactly when the file was written. False without
   // writing when the object has no default meshes; false, leaving an earlier file as it
   // was, when the image cannot be made (a side below 1), a mesh's face search cannot be
-  // held (out of memory) or the file cannot be written. An object whose meshes are all null
+  // held (out of memory), the escape key stopped it ("cancelled") or the file cannot be
+  // written. An object whose meshes are all null
   // gives an all-grey image.
   bool Generate(const ON_wString& filename) const;
   // The same for a given mesh list (null entries skipped): the object's default meshes
@@ -45,8 +46,9 @@ public:
   // centre rule a pixel takes the mean of its covered samples' normals, renormalised
   // (geometry/PixelSamples.h). `coverage` (may be null) is given one flag per pixel of
   // `image`, index y * Width() + x, 1 where a face covers the pixel. `unquantised` (may be
-  // null; the size of `image`) gets each pixel's colour before rounding.
-  void DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
+  // null; the size of `image`) gets each pixel's colour before rounding. Shows the rows on
+  // the progress meter; false when the host's escape key stopped it (the image is partial).
+  bool DrawNormals(CRhinoDib& image, const ON_SimpleArray<CMesh*>& grids,
                    std::vector<unsigned char>* coverage = nullptr,
                    CRhinoFloatImage* unquantised = nullptr) const;
 

@@ -4,7 +4,10 @@
 #include "host/rhino/ImageDecoding.h"
 #include "python/PythonErrors.h"
 
-#include <ImfRgbaFile.h>
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -38,27 +41,29 @@ std::optional<py::array> DecodePng16(const std::vector<unsigned char>& bytes)
   return out;
 }
 
-// An OpenEXR file that a command wrote, as float32 linear values, top row first.
+// An OpenEXR file that a command wrote, as float32 linear values, top row first: each channel
+// read as 32-bit floats, so that a file of full floats (a transfer's data) keeps every bit and
+// one of half floats is widened exactly.
 py::array ReadExr(const std::string& path)
 {
   try
   {
-    Imf::RgbaInputFile file(path.c_str());
-    const Imath::Box2i window = file.dataWindow();
+    Imf::InputFile file(path.c_str());
+    const Imath::Box2i window = file.header().dataWindow();
     const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
-    std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    file.setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y) * width, 1,
-                        static_cast<std::size_t>(width));
-    file.readPixels(window.min.y, window.max.y);
     py::array_t<float> out(
         {static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width), py::ssize_t(3)});
-    float* to = out.mutable_data();
-    for (const Imf::Rgba& pixel : pixels)
-    {
-      *to++ = pixel.r;
-      *to++ = pixel.g;
-      *to++ = pixel.b;
-    }
+    // The buffer's origin is the data window's, with 3 floats a pixel.
+    char* const base = reinterpret_cast<char*>(out.mutable_data()) -
+                       (static_cast<std::ptrdiff_t>(window.min.y) * width + window.min.x) * 3 *
+                           static_cast<std::ptrdiff_t>(sizeof(float));
+    const std::size_t x_stride = 3 * sizeof(float), y_stride = x_stride * static_cast<std::size_t>(width);
+    Imf::FrameBuffer frame;
+    const char* const channels[] = {"R", "G", "B"};
+    for (int c = 0; c < 3; c++)
+      frame.insert(channels[c], Imf::Slice(Imf::FLOAT, base + c * sizeof(float), x_stride, y_stride));
+    file.setFrameBuffer(frame);
+    file.readPixels(window.min.y, window.max.y);
     return out;
   }
   catch (const std::exception& e)

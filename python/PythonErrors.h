@@ -24,7 +24,8 @@ void AddPythonErrors(pybind11::module_& module);
 [[noreturn]] void RaisePythonError(EPythonError kind, const std::string& message);
 
 // Ctrl-C while a bake runs: the hook takes the GIL at each progress step and keeps the
-// KeyboardInterrupt that the signal handler raised, to raise it when the bake returns.
+// KeyboardInterrupt that the signal handler raised; the run then stops the bake through the
+// host's escape key (python/PythonRun.h), and the error is raised when the call returns.
 class CInterruptCheck
 {
 public:

@@ -41,7 +41,9 @@ public:
   }
   void ProgressPos(int) override
   {
-    if (m_progress && !m_progress()) m_bInterrupted = true;
+    if (!m_progress || m_progress()) return;
+    m_bInterrupted = true;
+    CRhinoApp::PressEscapeKey();
   }
 
   std::ostringstream m_prompts;
@@ -72,9 +74,11 @@ public:
     RhinoApp().SetActiveDoc(doc);
     RhinoApp().ClearWarnings();
     RhinoApp().SetLastError({});
+    CRhinoApp::ClearEscapeKey();
   }
   ~CRunScope()
   {
+    CRhinoApp::ClearEscapeKey();
     RhinoApp().SetActiveDoc(nullptr);
     RhinoApp().SetUserInterface(nullptr);
   }
@@ -153,6 +157,9 @@ CPythonRunResult RunPythonCommand(CRhinoDoc& doc, const CPythonCommandRun& run,
     if (!object) return fail(exit_bad_input, "no object named " + name + " in " + doc.Path());
     doc.Select(object);
   }
+  if (run.m_prepare)
+    if (std::string refused = run.m_prepare(doc, ui.Answers()); !refused.empty())
+      return fail(exit_bad_input, refused);
   int refused_code = exit_success;
   if (std::string refused = CheckRunOutputs(run.m_outputs, doc, false, refused_code); !refused.empty())
     return fail(refused_code, refused);
@@ -162,6 +169,7 @@ CPythonRunResult RunPythonCommand(CRhinoDoc& doc, const CPythonCommandRun& run,
   doc.UnselectAll();
   result.m_warnings = ui.m_warnings;
   result.m_bInterrupted = ui.m_bInterrupted;
+  result.m_images = ui.WrittenImages();
   if (row.m_result == CRhinoCommand::failure && !RhinoApp().LastError().empty())
     return fail(row.m_exit_code, RhinoApp().LastError());
   if (row.m_outcome) return fail(row.m_exit_code, run.m_command + " " + row.m_outcome);

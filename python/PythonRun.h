@@ -8,6 +8,7 @@
 
 #include "app/ConsoleUserInterface.h"
 #include "app/OutputCheck.h"
+#include "host/rhino/RhinoWrittenImage.h"
 
 #include <functional>
 #include <memory>
@@ -26,9 +27,9 @@ std::unique_ptr<CRhinoDoc> PythonReadDocument(const std::string& path, std::stri
 // with the reason.
 bool PythonSaveDocument(CRhinoDoc& doc, const std::string& path, std::string& error);
 
-// A hook called on the baking thread at each step of the progress meter. Returns false to
-// ask the run to stop; the host's meter has no way to stop a bake, so the run only reports
-// that it was asked (m_bInterrupted) when the command returns.
+// A hook called on the calling thread at each step of the progress meter. Returns false to
+// stop the run: the host's escape key is pressed, the bake stops within a row band and
+// fails as "cancelled" (no file written), and the result says it was asked (m_bInterrupted).
 using CPythonProgressHook = std::function<bool()>;
 
 struct CPythonCommandRun
@@ -39,14 +40,18 @@ struct CPythonCommandRun
   CConsoleUserInterface::CAnswers m_answers; // the prompts' answers
   std::vector<CRunOutput> m_outputs;         // checked before the run
   int m_threads = 0;                         // pool threads; 0 every core
+  // Set: called once the objects are selected, to select more and add answers from what the
+  // document holds (as CRunRequest's); a non-empty return is a bad argument's reason.
+  std::function<std::string(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)> m_prepare;
 };
 
 struct CPythonRunResult
 {
-  int m_exit_code = 0;                 // an EExitCode
-  std::string m_error;                 // one line when m_exit_code is not 0
-  std::vector<std::string> m_warnings; // the run's warnings, in order, without "warning: "
-  bool m_bInterrupted = false;         // the hook asked to stop
+  int m_exit_code = 0;                      // an EExitCode
+  std::string m_error;                      // one line when m_exit_code is not 0
+  std::vector<std::string> m_warnings;      // the run's warnings, in order, without "warning: "
+  bool m_bInterrupted = false;              // the hook asked to stop
+  std::vector<CRhinoWrittenImage> m_images; // the image files the command wrote, in order
 };
 
 // Runs `run` on `doc` (made the active document for the run). Exit codes as the run verb's:

@@ -4,15 +4,22 @@
 // file is decoded, so an array equals the PNG that `velmora` writes for the same arguments.
 // Bakes run with the GIL released; Ctrl-C is checked at each progress step.
 
+#include "app/BakeSetRecipe.h"
+#include "app/CommandLine.h"
 #include "app/ExitCode.h"
+#include "app/RunRequest.h"
+#include "app/TransferRequest.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoDoc.h"
+#include "host/rhino/CRhinoFloatImage.h"
 #include "host/rhino/CRhinoObject.h"
+#include "plugin/CommandChecks.h"
 #include "python/ArrayMeshes.h"
 #include "python/ImageArrays.h"
 #include "python/PythonErrors.h"
 #include "python/PythonOptions.h"
 #include "python/PythonRun.h"
+#include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
 #include "transfer/TransferOptionTexts.h"
@@ -323,13 +330,17 @@ public:
   }
 
   py::dict Transfer(const std::string& to, const std::vector<std::string>& sources,
-                    const std::vector<std::string>& maps, const py::object& size, const py::dict& images,
-                    int threads, const py::kwargs& kwargs)
+                    const std::vector<std::string>& maps, const py::object& size,
+                    const std::optional<std::string>& image, const py::dict& images, int threads,
+                    const py::kwargs& kwargs)
   {
     if (sources.empty())
       RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
     if (maps.empty())
       RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
+    if (image && !images.empty())
+      RaisePythonError(EPythonError::argument,
+                       "give image (a name template) or images (a file per map), not both");
     std::string picked;
     for (const std::string& source : sources)
     {
@@ -341,17 +352,31 @@ public:
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
     TransferOptionsOf(options, ETransferMap::height, true); // every value checked before any work
-    CRhinoImageOptions image;
+    CRhinoImageOptions image_options;
     unsigned given = 0;
     std::string error;
-    ReadImageOptionFlags(options.m_image, image, given, error);
+    ReadImageOptionFlags(options.m_image, image_options, given, error);
     for (const auto& [key, value] : images)
       MapRow(py::str(key));
-    CScratchFolder scratch;
-    py::dict arrays;
+    std::string map_list;
     for (const std::string& map : maps)
+      map_list += (map_list.empty() ? "" : ",") + std::string(MapRow(map).m_name);
+    const CRhinoObject* target = m_doc->FindObject(ON_wString(to.c_str()));
+    if (!target) RaisePythonError(EPythonError::argument, "no object named " + to + " in " + m_doc->Path());
+    CScratchFolder scratch;
+    // One run for all the maps (one scene) into a name template: the one given, or the private
+    // folder's; a file per map (images) is a run per map.
+    std::vector<std::pair<std::string, std::string>> runs; // the Map option and the file or template
+    if (images.empty())
+      runs.emplace_back(map_list, image ? *image : scratch.File("{map}.png"));
+    else
+      for (const std::string& map : maps)
+        runs.emplace_back(map, images.contains(map) ? std::string(py::str(images[py::str(map)]))
+                                                    : scratch.File(map + ".png"));
+    const std::string size_text = std::to_string(width) + "x" + std::to_string(height);
+    py::dict arrays;
+    for (const auto& [map_option, path] : runs)
     {
-      MapRow(map);
       CPythonCommandRun run;
       run.m_command = "TransferTextures";
       run.m_select = {to};
@@ -359,18 +384,120 @@ public:
       run.m_answers.m_picks = {sources};
       run.m_answers.m_width = width;
       run.m_answers.m_height = height;
-      const std::string path =
-          images.contains(map) ? std::string(py::str(images[py::str(map)])) : scratch.File(map + ".png");
       run.m_answers.m_image_path = path;
-      run.m_answers.m_image_options = image;
+      run.m_answers.m_image_options = image_options;
       run.m_answers.m_given_image_options = given;
-      run.m_outputs.push_back({path});
-      run.m_answers.m_options = {{"Map", map}};
+      // The files the command will make, checked before it runs.
+      std::vector<CImageNameFields> fields;
+      for (const std::string& map : maps)
+        if (map_option == map_list || map_option == map)
+          fields.push_back({CommandObjectName(*target), map, size_text, std::nullopt});
+      std::vector<std::string> files;
+      if (!ExpandImageNames(path, fields, files, error)) RaisePythonError(EPythonError::argument, error);
+      for (const std::string& file : files)
+        run.m_outputs.push_back({file});
+      run.m_answers.m_options = {{"Map", map_option}};
       for (const auto& option : options.m_transfer)
         run.m_answers.m_options.push_back(option);
-      Run(run);
-      arrays[py::str(map)] = ReadImageFileArray(path);
+      for (const CRhinoWrittenImage& written : Run(run).m_images)
+        arrays[py::str(written.m_map)] = ReadImageFileArray(written.m_path);
     }
+    return arrays;
+  }
+
+  // The recipe (a dict, or the path of a recipe file) run on this document as `velmora
+  // bake-set` runs it: checked whole first, then each item as its verb, every item run
+  // whatever fails before it. Returns {output path relative to the output folder: array};
+  // a dict without any image writes into a private folder ("{object}_{map}.png" there).
+  py::dict BakeSet(const py::object& recipe, const std::optional<std::string>& out_dir, bool allow_outside,
+                   int threads)
+  {
+    CBakeSetPaths paths;
+    paths.m_bAllowOutside = allow_outside;
+    if (out_dir) paths.m_out_dir = *out_dir;
+    CBakeSetRecipe set;
+    std::string reason;
+    std::optional<CScratchFolder> scratch;
+    std::string folder; // what relative outputs and the document are relative to
+    if (py::isinstance<py::dict>(recipe))
+    {
+      py::dict root = py::module_::import("copy").attr("deepcopy")(recipe);
+      if (!root.contains("document")) root["document"] = Path();
+      const auto has_image = [](const py::handle& place)
+      { return py::isinstance<py::dict>(place) && place.cast<py::dict>().contains("image"); };
+      bool bImage = root.contains("defaults") && has_image(root["defaults"]);
+      for (const char* list : {"groups", "bake"})
+        if (root.contains(list) && py::isinstance<py::list>(root[list]))
+          for (const py::handle& item : root[list].cast<py::list>())
+            bImage = bImage || has_image(item);
+      if (!bImage)
+      {
+        if (!root.contains("defaults")) root["defaults"] = py::dict();
+        if (py::isinstance<py::dict>(root["defaults"]))
+          root["defaults"].cast<py::dict>()["image"] = "{object}_{map}.png";
+        scratch.emplace();
+        paths.m_out_dir = scratch->File("");
+      }
+      const std::string text = py::str(py::module_::import("json").attr("dumps")(root));
+      folder = std::filesystem::current_path().string();
+      if (!ParseBakeSetRecipe(text, folder, paths, set, reason))
+        RaisePythonError(EPythonError::argument, reason);
+    }
+    else
+    {
+      const std::string path = py::str(recipe);
+      folder = std::filesystem::path(path).parent_path().string();
+      if (!ReadBakeSetRecipe(path, paths, set, reason))
+        RaisePythonError(reason.starts_with("cannot read ") ? EPythonError::file : EPythonError::argument,
+                         reason);
+    }
+    std::error_code ec;
+    if (std::filesystem::weakly_canonical(set.m_document, ec) !=
+        std::filesystem::weakly_canonical(Path(), ec))
+      RaisePythonError(EPythonError::argument,
+                       "the recipe's document " + set.m_document + " is not this document (" + Path() + ")");
+    int refused_code = exit_success;
+    if (std::string refused = CheckBakeSet(*m_doc, set, refused_code); !refused.empty())
+      RaisePythonError(refused_code == exit_bad_input ? EPythonError::argument : EPythonError::error,
+                       refused);
+
+    const std::filesystem::path base = paths.m_out_dir.empty() ? folder : paths.m_out_dir;
+    CPythonRunResult total;
+    py::dict arrays;
+    for (const CBakeSetItem& item : set.m_items)
+    {
+      CRunRequest request;
+      if (item.m_kind == CBakeSetItem::EKind::bake)
+        request = ObjectImageRequest(item.m_bake, "BakeTextures");
+      else if (!MakeTransferRequest(item.m_transfer, request, reason))
+        RaisePythonError(EPythonError::argument, item.m_path + ": " + reason);
+      CPythonCommandRun run;
+      run.m_command = request.m_command;
+      run.m_select = request.m_select;
+      run.m_bSelectAll = request.m_bSelectAll;
+      run.m_threads = threads;
+      run.m_prepare = request.m_prepare;
+      if (!ReadRunAnswers(request, run.m_answers, reason))
+        RaisePythonError(EPythonError::argument, item.m_path + ": " + reason);
+      CInterruptCheck interrupt;
+      CPythonRunResult result;
+      {
+        py::gil_scoped_release release;
+        result = RunPythonCommand(*m_doc, run, interrupt.Hook());
+      }
+      interrupt.RaiseIfInterrupted();
+      total.m_warnings.insert(total.m_warnings.end(), result.m_warnings.begin(), result.m_warnings.end());
+      if (result.m_exit_code != exit_success && total.m_exit_code == exit_success)
+      {
+        total.m_exit_code = result.m_exit_code;
+        total.m_error = result.m_error;
+      }
+      for (const CRhinoWrittenImage& image : result.m_images)
+        arrays[py::str(std::filesystem::path(image.m_path).lexically_relative(base).string())] =
+            ReadImageFileArray(image.m_path);
+    }
+    CInterruptCheck none;
+    ReportPythonRun(total, none);
     return arrays;
   }
 
@@ -405,7 +532,7 @@ public:
   }
 
 private:
-  void Run(const CPythonCommandRun& run)
+  CPythonRunResult Run(const CPythonCommandRun& run)
   {
     CInterruptCheck interrupt;
     CPythonRunResult result;
@@ -414,13 +541,14 @@ private:
       result = RunPythonCommand(*m_doc, run, interrupt.Hook());
     }
     ReportPythonRun(result, interrupt);
+    return result;
   }
 
   std::unique_ptr<CRhinoDoc> m_doc;
 };
 
 py::dict TransferArrays(const py::object& low, const py::list& high, const std::vector<std::string>& maps,
-                        const py::object& size, int threads, const py::kwargs& kwargs)
+                        const py::object& size, bool bFloat, int threads, const py::kwargs& kwargs)
 {
   // Plain names, not a structured binding: the bake's lambda captures them.
   const std::pair<int, int> wh = ReadSize(size);
@@ -429,27 +557,28 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
     RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
   if (high.empty()) RaisePythonError(EPythonError::argument, "high: expected one or more meshes");
   const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
-  // The arrays are the 8-bit maps; finer ones come from a file (doc.transfer).
-  if ((!options.m_image.m_bits.empty() && options.m_image.m_bits != "8") || options.m_image.m_dither == "on")
-    RaisePythonError(
-        EPythonError::argument,
-        "transfer_arrays gives 8-bit maps: bits and dither are doc.transfer's, which writes the file");
-  std::vector<const CTransferMapRow*> rows;
+  std::vector<ETransferMap> kinds;
   for (const std::string& map : maps)
-    rows.push_back(&MapRow(map));
+    kinds.push_back(MapRow(map).m_map);
   // Every option checked before any work.
-  std::vector<CTransferOptions> bakes;
-  for (const CTransferMapRow* row : rows)
-    bakes.push_back(TransferOptionsOf(options, row->m_map, false));
+  const CTransferOptions bake = TransferOptionsOf(options, kinds.front(), false);
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)
     meshes.push_back(ReadMeshTuple(high[i], false, "high[" + std::to_string(i) + "]"));
+  // Finer than 8 bits, or dithered, a map goes through the file the program would write
+  // (an .exr for float32, a 16-bit PNG, a dithered 8-bit PNG) so that the array is its values;
+  // plain 8-bit maps come straight from the bitmap.
+  const bool bFine = bFloat || bake.m_image.m_bits > 8;
+  const bool bThroughFile = bFine || bake.m_image.m_bDither;
+  std::optional<CScratchFolder> scratch;
+  if (bThroughFile) scratch.emplace();
+  const auto file_of = [&](std::size_t k) { return scratch->File(maps[k] + (bFloat ? ".exr" : ".png")); };
 
   LoadPlugIn();
   CInterruptCheck interrupt;
   CPythonRunResult result;
-  std::vector<CRhinoDib> images(rows.size());
+  std::vector<CRhinoDib> images(kinds.size());
   std::string error;
   {
     py::gil_scoped_release release;
@@ -468,25 +597,39 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
             objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
           }
           const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
-          for (std::size_t k = 0; k < bakes.size(); k++)
+          std::size_t next = 0;
+          const auto done =
+              [&](ETransferMap, const CTransferResult& transfer, CRhinoDib& bitmap, CRhinoFloatImage* values)
           {
-            const CTransferResult transfer =
-                CTransferBaker(width, height, objects[0], sources, nullptr, bakes[k]).Bake(images[k]);
             if (!transfer.m_bDone)
             {
               error = transfer.m_error;
               return false;
             }
-          }
-          return true;
+            const std::size_t k = next++;
+            if (!bThroughFile)
+            {
+              images[k] = std::move(bitmap);
+              return true;
+            }
+            return CRhinoFloatImage::WriteBake(file_of(k), bake.m_image.m_bits, bitmap, values, error);
+          };
+          const CTransferResult transfer = CTransferBaker(width, height, objects[0], sources, nullptr, bake)
+                                               .BakeMaps(kinds, bThroughFile, done);
+          if (!transfer.m_bDone && error.empty()) error = transfer.m_error;
+          return error.empty();
         });
   }
   if (error.starts_with("low") || error.starts_with("high")) RaisePythonError(EPythonError::argument, error);
-  if (!error.empty()) result = {exit_failed, error, result.m_warnings, result.m_bInterrupted};
+  if (!error.empty())
+  {
+    result.m_exit_code = exit_failed;
+    result.m_error = error;
+  }
   ReportPythonRun(result, interrupt);
   py::dict arrays;
-  for (std::size_t k = 0; k < rows.size(); k++)
-    arrays[py::str(rows[k]->m_name)] = DibArray(images[k]);
+  for (std::size_t k = 0; k < kinds.size(); k++)
+    arrays[py::str(maps[k])] = bThroughFile ? ReadImageFileArray(file_of(k)) : DibArray(images[k]);
   return arrays;
 }
 } // namespace
@@ -529,12 +672,24 @@ PYBIND11_MODULE(velmora, m)
           py::arg("object"), py::kw_only(), py::arg("size"), py::arg("image") = py::none(),
           py::arg("threads") = 0, "The object's normal map (GenerateNormalMap, as `velmora normalmap`).")
       .def("transfer", &CPythonDocument::Transfer, py::kw_only(), py::arg("to"), py::arg("sources"),
-           py::arg("maps"), py::arg("size"), py::arg("images") = py::dict(), py::arg("threads") = 0,
-           "Bakes each map of the sources onto the target's texture space (TransferTextures, as `velmora "
-           "transfer`), one run per map in order; each run gives the target its material as the command "
-           "does. `images` maps a map name to the file to write. Options: front, rear, normal_y, rays, "
-           "ao_distance, cage, and the image options padding, samples, sample_at, bits, dither. Returns "
-           "{map: (H, W, 3) array}, as bake's.")
+           py::arg("maps"), py::arg("size"), py::arg("image") = py::none(), py::arg("images") = py::dict(),
+           py::arg("threads") = 0,
+           "Bakes the maps of the sources onto the target's texture space (TransferTextures, as `velmora "
+           "transfer --map a,b,c`): one run and one ray scene for all the maps, which gives the target its "
+           "material as the command does. `image` is the program's --image, a file name or a template with "
+           "{object}, {map}, {size}; `images` maps a map name to its own file instead, one run per map. "
+           "Options: front, rear, normal_y, rays, ao_distance, cage, and the image options padding, samples, "
+           "sample_at, bits, dither. Returns {map: (H, W, 3) array}, as bake's.")
+      .def("bake_set", &CPythonDocument::BakeSet, py::arg("recipe"), py::kw_only(),
+           py::arg("out_dir") = py::none(), py::arg("allow_outside") = false, py::arg("threads") = 0,
+           "Runs a bake-set recipe on this document as `velmora bake-set` runs it: `recipe` is a dict of the "
+           "recipe file's fields (its document, when named, must be this one) or the path of a recipe file. "
+           "Everything is checked before any work; each group, name-matched pair and bake runs as its verb, "
+           "writing the files the recipe names (relative to `out_dir`, else the recipe's folder, or for a "
+           "dict "
+           "the working folder); a dict that names no image writes none of its own. Every item runs whatever "
+           "fails before it, then the first failure is raised. Returns {output path relative to the output "
+           "folder: (H, W, 3) array}.")
       .def("save", &CPythonDocument::Save, py::arg("path"), "Writes the document to `path` atomically.")
       .def(
           "export_gltf", &CPythonDocument::ExportGltf, py::arg("path"), py::kw_only(),
@@ -548,9 +703,12 @@ PYBIND11_MODULE(velmora, m)
       "Opens a Velmora document as the program does (the plug-in loaded). FileError with the program's "
       "message when it cannot be read.");
   m.def("transfer_arrays", &TransferArrays, py::kw_only(), py::arg("low"), py::arg("high"), py::arg("maps"),
-        py::arg("size"), py::arg("threads") = 0,
-        "Transfers from meshes held in arrays, without a document: low=(positions (N,3) float32, indices "
-        "(F,3) uint32, uvs (N,2) float32[, normals (N,3)]), high=[(positions, indices[, normals]), ...]. "
-        "C-contiguous float32/uint32 arrays are read in place (others converted once). Options: front, "
-        "rear, normal_y, rays, ao_distance, padding, samples, sample_at. Returns {map: (H, W, 3) uint8}.");
+        py::arg("size"), py::arg("float") = false, py::arg("threads") = 0,
+        "Transfers from meshes held in arrays, without a document, building the ray scene once for all "
+        "maps: low=(positions (N,3) float32, indices (F,3) uint32, uvs (N,2) float32[, normals (N,3)]), "
+        "high=[(positions, indices[, normals]), ...]. C-contiguous float32/uint32 arrays are read in place "
+        "(others converted once). Options: front, rear, normal_y, rays, ao_distance, padding, samples, "
+        "sample_at, bits, dither. Returns {map: (H, W, 3) array}: uint8, uint16 for bits=16, float32 for "
+        "float=True (the values the program's .exr holds); each equals the program's file for the same "
+        "arguments.");
 }

@@ -74,6 +74,7 @@ class Document:
         sources: Sequence[str],
         maps: Sequence[TransferMap],
         size: Size,
+        image: Optional[str] = None,
         images: Mapping[str, str] = ...,
         threads: int = 0,
         front: Distance = "auto",
@@ -88,6 +89,16 @@ class Document:
         bits: Literal[8, 16] = 8,
         dither: bool = False,
     ) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]: ...
+    def bake_set(
+        self,
+        recipe: Union[str, Mapping[str, object]],
+        *,
+        out_dir: Optional[str] = None,
+        allow_outside: bool = False,
+        threads: int = 0,
+    ) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]:
+        """Runs a bake-set recipe (a dict or a recipe file) on this document as `velmora bake-set`;
+        {output path relative to the output folder: array}."""
     def save(self, path: str) -> None: ...
     def export_gltf(
         self,
@@ -114,6 +125,7 @@ def transfer_arrays(
     high: Sequence[HighMesh],
     maps: Sequence[TransferMap],
     size: Size,
+    float: bool = False,
     threads: int = 0,
     front: Distance = "auto",
     rear: Distance = "auto",
@@ -125,4 +137,5 @@ def transfer_arrays(
     sample_at: Literal["corner", "centre"] = "corner",
     bits: Literal[8, 16] = 8,
     dither: bool = False,
-) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]: ...
+) -> dict[str, npt.NDArray[Union[np.uint8, np.uint16, np.float32]]]:
+    """uint8 maps; uint16 for bits=16; float32 for float=True, the values of the program's .exr."""

@@ -1017,7 +1017,7 @@ std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& p
   // The rows' warnings (a source reading its image) go where the calling thread's go.
   IRhinoReportSink* const sink = CRhinoReportScope::Current();
   RhinoApp().StatusBarProgressMeterStart(0, height, L"Transferring");
-  ForEachRowBand(
+  const bool bDone = ForEachRowBand(
       height, states,
       [&rows, sink](CRowState& state, int y)
       {
@@ -1027,6 +1027,12 @@ std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& p
       [](int done) { RhinoApp().StatusBarProgressMeterPos(done); });
   RhinoApp().StatusBarProgressMeterEnd();
   std::vector<CTransferResult> results(images.size());
+  if (!bDone)
+  {
+    for (CTransferResult& result : results)
+      result.m_error = CRhinoApp::kCancelledReason;
+    return results;
+  }
   for (const CRowState& state : states)
     for (std::size_t m = 0; m < images.size(); m++)
     {

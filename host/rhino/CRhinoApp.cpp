@@ -8,6 +8,7 @@
 #include "host/rhino/RhinoPrintableBytes.h"
 
 #include <algorithm>
+#include <atomic>
 
 const ON_UUID uuidRhinoRenderApp = ON_UuidFromLiteral("9047ded0-ea25-49ec-b6c5-270d1c042642");
 
@@ -15,6 +16,9 @@ namespace
 {
 CRhinoDefaultUserInterface g_default_ui;
 thread_local IRhinoReportSink* t_report_sink = nullptr;
+// Lock-free, so that a signal handler may press it.
+std::atomic<bool> g_escape{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 } // namespace
 
 CRhinoReportScope::CRhinoReportScope(IRhinoReportSink* sink) : m_previous(t_report_sink)
@@ -49,6 +53,21 @@ CRhinoApp::~CRhinoApp() = default;
 ON_UUID CRhinoApp::GetDefaultRenderApp() const
 {
   return uuidRhinoRenderApp;
+}
+
+bool CRhinoApp::EscapeKeyPressed()
+{
+  return g_escape.load(std::memory_order_relaxed);
+}
+
+void CRhinoApp::PressEscapeKey()
+{
+  g_escape.store(true, std::memory_order_relaxed);
+}
+
+void CRhinoApp::ClearEscapeKey()
+{
+  g_escape.store(false, std::memory_order_relaxed);
 }
 
 IRhinoUserInterface& CRhinoApp::UserInterface() const

@@ -90,6 +90,16 @@ public:
   // The job that owns the meter (CRhinoProgressJob sets and clears itself); may be null.
   void SetProgressJob(CRhinoProgressJob* job) { m_job = job; }
 
+  // The escape key: the user asked the running work to stop. Long loops (the bakes' row
+  // bands) read it between rows and stop, and the work then fails as "cancelled". Pressing
+  // and reading are safe from any thread and pressing from a signal handler; it stays
+  // pressed until cleared (the front clears it before a run).
+  static bool EscapeKeyPressed();
+  static void PressEscapeKey();
+  static void ClearEscapeKey();
+  // The one-line reason of work the escape key stopped.
+  static constexpr const char* kCancelledReason = "cancelled";
+
   // The command history's warnings: `text` (UTF-8, one line) goes to the user interface
   // the first time it is sent in this run and is counted; the same text again is dropped.
   // `topic`, when given, stands in for the text in that comparison, so that one kind of

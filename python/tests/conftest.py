@@ -63,6 +63,55 @@ def decode_png(path):
     return image
 
 
+def decode_exr(path):
+    """The R, G, B channels of a scanline OpenEXR file (no or ZIP compression, half or float channels) as
+    float32 (H, W, 3), top row first, by zlib alone."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:4] == b"\x76\x2f\x31\x01"
+    pos, attributes = 8, {}
+    while data[pos] != 0:
+        name_end = data.index(b"\0", pos)
+        kind_end = data.index(b"\0", name_end + 1)
+        size = int.from_bytes(data[kind_end + 1 : kind_end + 5], "little")
+        attributes[data[pos:name_end].decode()] = data[kind_end + 5 : kind_end + 5 + size]
+        pos = kind_end + 5 + size
+    pos += 1
+    channels, text = [], attributes["channels"]
+    while text[0] != 0:
+        end = text.index(b"\0")
+        channels.append((text[:end].decode(), int.from_bytes(text[end + 1 : end + 5], "little")))
+        text = text[end + 17 :]
+    xmin, ymin, xmax, ymax = (int(v) for v in np.frombuffer(attributes["dataWindow"], "<i4"))
+    width, height = xmax - xmin + 1, ymax - ymin + 1
+    compression = attributes["compression"][0]
+    assert compression in (0, 3), "only no or ZIP compression"
+    lines_per_chunk = 16 if compression == 3 else 1
+    chunks = (height + lines_per_chunk - 1) // lines_per_chunk
+    offsets = [int(o) for o in np.frombuffer(data[pos : pos + 8 * chunks], "<u8")]
+    types = {1: "<f2", 2: "<f4"}
+    planes = {name: np.zeros((height, width), np.float32) for name, _ in channels}
+    for offset in offsets:
+        y = int.from_bytes(data[offset : offset + 4], "little", signed=True) - ymin
+        size = int.from_bytes(data[offset + 4 : offset + 8], "little")
+        body = data[offset + 8 : offset + 8 + size]
+        lines = min(lines_per_chunk, height - y)
+        expected = lines * width * sum(np.dtype(types[t]).itemsize for _, t in channels)
+        if size < expected:  # zlib, then the predictor and the two interleaved halves undone
+            packed = np.frombuffer(zlib.decompress(body), np.uint8).astype(np.int32)
+            packed = (np.cumsum(np.concatenate([packed[:1], packed[1:] - 128])) & 255).astype(np.uint8)
+            half = (packed.size + 1) // 2
+            raw = np.empty(packed.size, np.uint8)
+            raw[0::2], raw[1::2] = packed[:half], packed[half:]
+            body = raw.tobytes()
+        at = 0
+        for line in range(lines):
+            for name, kind in channels:  # alphabetical, as stored
+                n = width * np.dtype(types[kind]).itemsize
+                planes[name][y + line] = np.frombuffer(body[at : at + n], types[kind])
+                at += n
+    return np.stack([planes["R"], planes["G"], planes["B"]], -1)
+
+
 @pytest.fixture
 def program():
     """Runs the velmora program; fails the test on a non-zero exit."""

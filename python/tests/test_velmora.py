@@ -2,6 +2,8 @@
 
 import _thread
 import concurrent.futures
+import json
+import sys
 import threading
 import time
 import warnings
@@ -9,7 +11,7 @@ import warnings
 import numpy as np
 import pytest
 
-from conftest import decode_png, velmora
+from conftest import decode_exr, decode_png, velmora
 
 SIZE = (48, 40)
 
@@ -73,6 +75,26 @@ def test_document_transfers_equal_the_program_png(examples, tmp_path, program, m
     np.testing.assert_array_equal(arrays[map_name], decode_png(png))
 
 
+def test_document_transfer_of_several_maps_writes_what_the_program_writes(examples, tmp_path, program):
+    template = "{object}_{map}_{size}.png"
+    (tmp_path / "program").mkdir()
+    program("transfer", examples / "transfer.velmora", "--to", "Low", "--from", "Detailed", "--map",
+            "height,normal-tangent,appearance", "--image", tmp_path / "program" / template, "--size", "%dx%d" % SIZE,
+            "--padding", "2")
+    (tmp_path / "module").mkdir()
+    doc = velmora.open(str(examples / "transfer.velmora"))
+    arrays = doc.transfer(to="Low", sources=["Detailed"], maps=["height", "normal-tangent", "appearance"], size=SIZE,
+                          image=str(tmp_path / "module" / template), padding=2)
+    assert list(arrays) == ["height", "normal-tangent", "appearance"]
+    for map_name, array in arrays.items():
+        name = "Low_%s_%dx%d.png" % (map_name, SIZE[0], SIZE[1])
+        assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "program" / name).read_bytes(), name
+        np.testing.assert_array_equal(array, decode_png(tmp_path / "program" / name), err_msg=map_name)
+    with pytest.raises(ValueError, match="not both"):
+        doc.transfer(to="Low", sources=["Detailed"], maps=["height"], size=SIZE, image="a.png",
+                     images={"height": "b.png"})
+
+
 def grid(n, z, wave):
     """An n x n grid over [-1, 1]^2 at height z (+ a wave), its UVs, as arrays."""
     u, v = np.meshgrid(np.linspace(0, 1, n + 1, dtype=np.float32), np.linspace(0, 1, n + 1, dtype=np.float32))
@@ -94,7 +116,8 @@ def write_obj(path, positions, indices, uvs=None):
             out.write("f " + " ".join(("%d/%d" % (k, k)) if uvs is not None else str(k) for k in f) + "\n")
 
 
-def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program):
+def arrays_document(tmp_path):
+    """A low grid and a wavy high grid as arrays, and a document of the same meshes (Low, High)."""
     low = grid(8, 0.0, 0.0)
     high = grid(24, 0.02, 0.05)[:2]
     write_obj(tmp_path / "low.obj", *low)
@@ -103,6 +126,11 @@ def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program)
         '{"format": "velmora", "version": 1, "objects": ['
         '{"id": "00000000-0000-4000-8000-000000000001", "name": "Low", "kind": "mesh", "geometry": {"file": "low.obj"}},'
         '{"id": "00000000-0000-4000-8000-000000000002", "name": "High", "kind": "mesh", "geometry": {"file": "high.obj"}}]}')
+    return low, high
+
+
+def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program):
+    low, high = arrays_document(tmp_path)
     arrays = velmora.transfer_arrays(low=low, high=[high], maps=list(velmora.TRANSFER_MAPS), size=SIZE, samples=4,
                                      front=0.2, rear=0.2)
     for map_name, array in arrays.items():
@@ -115,6 +143,35 @@ def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program)
         low=(low[0].astype(np.float64), low[1].astype(np.int64), np.asfortranarray(low[2])), high=[high],
         maps=["height"], size=SIZE, samples=4, front=0.2, rear=0.2, threads=1)
     np.testing.assert_array_equal(converted["height"], arrays["height"])
+
+
+@pytest.mark.parametrize(
+    "options, flags, extension, dtype",
+    [
+        ({"bits": 16}, ["--bits", "16"], ".png", np.uint16),
+        ({"float": True}, [], ".exr", np.float32),
+        ({"float": True, "bits": 16}, ["--bits", "16"], ".exr", np.float32),
+        ({"dither": True}, ["--dither"], ".png", np.uint8),
+    ],
+)
+def test_finer_transfer_arrays_equal_the_program_files(tmp_path, program, options, flags, extension, dtype):
+    low, high = arrays_document(tmp_path)
+    arrays = velmora.transfer_arrays(low=low, high=[high], maps=list(velmora.TRANSFER_MAPS), size=SIZE, samples=2,
+                                     padding=2, front=0.2, rear=0.2, **options)
+    decode = decode_exr if extension == ".exr" else decode_png
+    for map_name, array in arrays.items():
+        image = tmp_path / (map_name + extension)
+        program("transfer", tmp_path / "doc.velmora", "--to", "Low", "--from", "High", "--map", map_name,
+                "--image", image, "--size", "%dx%d" % SIZE, "--samples", "2", "--padding", "2", "--front", "0.2",
+                "--rear", "0.2", *flags)
+        assert array.dtype == dtype and array.shape == (SIZE[1], SIZE[0], 3)
+        np.testing.assert_array_equal(array, decode(image), err_msg=map_name)
+    if extension == ".exr":
+        # A document's transfer to an .exr file gives the file's floats too, every bit of them.
+        doc = velmora.open(str(tmp_path / "doc.velmora"))
+        height = doc.transfer(to="Low", sources=["High"], maps=["height"], size=SIZE, samples=2, padding=2,
+                              front=0.2, rear=0.2, images={"height": str(tmp_path / "doc-height.exr")})["height"]
+        np.testing.assert_array_equal(height, decode_exr(tmp_path / "height.exr"))
 
 
 @pytest.mark.parametrize(
@@ -184,18 +241,96 @@ def test_save_and_export_write_as_the_program(examples, tmp_path):
     assert (tmp_path / "model.glb").read_bytes()[:4] == b"glTF"
 
 
-def test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call(examples):
-    doc = velmora.open(str(examples / "transfer.velmora"))
-    timer = threading.Timer(0.05, _thread.interrupt_main)
-    timer.start()
+def test_bake_set_writes_and_gives_what_the_program_writes(examples, tmp_path, program, monkeypatch):
+    recipe = {"version": 1, "document": "transfer.velmora",
+              "defaults": {"size": "32x24", "padding": 2, "image": "out/{object}_{map}.png"},
+              "groups": [{"target": "Low", "sources": ["Detailed"], "maps": ["height", "normal-tangent"]}],
+              "bake": [{"objects": ["Detailed"], "samples": 2}]}
+    path = examples / "set.json"
+    path.write_text(json.dumps(recipe))
+    for folder in ("program", "module"):
+        (tmp_path / folder / "out").mkdir(parents=True)
+    program("bake-set", path, "--out-dir", tmp_path / "program")
+    arrays = velmora.open(str(examples / "transfer.velmora")).bake_set(str(path), out_dir=str(tmp_path / "module"))
+    names = {"out/Low_height.png", "out/Low_normal-tangent.png", "out/Detailed_diffuse.png"}
+    assert set(arrays) == names
+    for name in names:
+        assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "program" / name).read_bytes(), name
+        np.testing.assert_array_equal(arrays[name], decode_png(tmp_path / "program" / name), err_msg=name)
+    # The same set as a dict naming no image and no document: the arrays alone, no file of its own.
+    del recipe["defaults"]["image"], recipe["document"]
+    monkeypatch.chdir(tmp_path)
+    alone = velmora.open(str(examples / "transfer.velmora")).bake_set(recipe)
+    assert sorted(alone) == sorted(name[len("out/"):] for name in names)
+    for name, array in alone.items():
+        np.testing.assert_array_equal(array, arrays["out/" + name], err_msg=name)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["examples", "module", "program"]
+
+
+@pytest.mark.parametrize(
+    "recipe, message",
+    [
+        ({"version": 1, "document": "bake.velmora", "bake": [{"objects": ["Ball"], "size": "8x8"}]},
+         "is not this document"),
+        ({"version": 1, "defaults": {"size": "8x8"}, "groups": [{"target": "Nobody", "sources": ["Detailed"],
+                                                                  "maps": ["height"]}]},
+         r"\$\.groups\[0\]\.target: no object named Nobody"),
+        ({"version": 1, "bake": [{"objects": ["Low"], "size": "8x8", "image": "/elsewhere/{object}.png"}]},
+         "leaves the output folder"),
+    ],
+)
+def test_bake_set_refuses_a_bad_recipe_before_any_work(examples, tmp_path, monkeypatch, recipe, message):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(velmora.ArgumentError, match=message):
+        velmora.open(str(examples / "transfer.velmora")).bake_set(recipe)
+    assert list(tmp_path.iterdir()) == [examples]
+
+
+def interrupted_inside(call):
+    """Runs call() with a Ctrl-C that arrives once the call has let go of the GIL, that is inside the
+    bake: the sending thread waits at a gate that opens just before the call, and with a long switch
+    interval the main thread keeps the GIL from there until it releases it for the bake."""
+    interval = sys.getswitchinterval()
+    gate = threading.Lock()
+    gate.acquire()
+    sender = threading.Thread(target=lambda: (gate.acquire(), _thread.interrupt_main()))
+    sender.start()
+    sys.setswitchinterval(100.0)
     try:
         with pytest.raises(KeyboardInterrupt) as interrupted:
-            doc.transfer(to="Low", sources=["Detailed"], maps=["ambient-occlusion"], size=(512, 512), rays=64)
-            time.sleep(30)  # reached only when the bake missed the signal
+            gate.release()
+            call()
     finally:
-        timer.cancel()
-    assert interrupted.traceback[-1].name == "test_ctrl_c_during_a_bake_raises_keyboard_interrupt_from_the_call"
-    assert "doc.transfer" in str(interrupted.traceback[-1].statement)
+        sys.setswitchinterval(interval)
+        sender.join()
+    return interrupted
+
+
+@pytest.mark.parametrize("kind", ["bake", "normal_map", "transfer", "transfer_arrays"])
+def test_ctrl_c_stops_the_bake_with_nothing_written_and_the_next_call_works(examples, tmp_path, monkeypatch, kind):
+    cache = tmp_path / "cache"
+    monkeypatch.setenv("VELMORA_CACHE_DIR", str(cache))
+    image = tmp_path / "out.png"
+    doc = velmora.open(str(examples / ("bake.velmora" if kind in ("bake", "normal_map") else "transfer.velmora")))
+    low, high = grid(8, 0.0, 0.0), grid(24, 0.02, 0.05)[:2]
+
+    def run(size, **path):
+        if kind in ("bake", "normal_map"):
+            return getattr(doc, kind)("Ball", size=size, samples=4, **path)
+        if kind == "transfer":
+            images = {"ambient-occlusion": path["image"]} if path else {}
+            return doc.transfer(to="Low", sources=["Detailed"], maps=["ambient-occlusion"], size=size, rays=64,
+                                images=images)
+        return velmora.transfer_arrays(low=low, high=[high], maps=["ambient-occlusion"], size=size, rays=64,
+                                       threads=1)
+
+    interrupted = interrupted_inside(lambda: run((2048, 2048), image=str(image)))
+    # Raised by the module's call itself.
+    assert interrupted.traceback[-1].name == "run"
+    assert not image.exists()
+    assert not cache.exists() or not any(cache.iterdir()), "a cancelled bake left a cache entry"
+    # The escape key is up again for the next call.
+    assert run((16, 16)) is not None
 
 
 def test_bakes_from_several_python_threads_take_turns_with_the_same_results(examples):
