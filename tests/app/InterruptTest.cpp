@@ -111,7 +111,9 @@ TEST(InterruptSetTest, CtrlCStopsABakeSetBeforeItsNextItem)
 
   ASSERT_TRUE(run.m_bSignalled) << run.m_terminal;
   EXPECT_EQ(run.m_exit_code, exit_cancelled) << run.m_terminal;
-  EXPECT_NE(run.m_terminal.find("velmora: cancelled\r\n"), std::string::npos) << run.m_terminal;
+  // The set's failure line names its item.
+  EXPECT_NE(run.m_terminal.find("velmora: " + recipe + ": $.groups[0] Low: cancelled\r\n"), std::string::npos)
+      << run.m_terminal;
   EXPECT_FALSE(std::filesystem::exists(folder / "ao.png"));
   EXPECT_FALSE(std::filesystem::exists(folder / "detailed.png")) << "the set went on after Ctrl-C";
 }
