@@ -6,6 +6,7 @@
 #include "geometry/EdgePadding.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
+#include "geometry/MeshCurvature.h"
 #include "geometry/RowBands.h"
 #include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
@@ -15,7 +16,9 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
+#include "transfer/NormalCurvature.h"
 #include "transfer/TransferScene.h"
+#include "transfer/UvLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -234,6 +237,14 @@ public:
   // others the uncovered colour.
   void Row(CRowState& state, int y) const;
 
+  // curvature: each scene mesh's vertex curvatures (MeanCurvatures of its copy) and the
+  // length the grey levels are relative to; borrowed for the rows' life.
+  void SetCurvatures(const std::vector<std::vector<float>>* curvatures, double size)
+  {
+    m_curvatures = curvatures;
+    m_curvature_size = size;
+  }
+
 private:
   // What a map shows where its rays hit, one row per map kind: its row of the bakes' evaluator
   // table (geometry/SampleEvaluators.h: how its samples are averaged, its uncovered value),
@@ -253,6 +264,7 @@ private:
   void Heights(CRowState& state, int y, int hits) const;
   void Occlusions(CRowState& state, int y, int hits) const;
   void Appearances(CRowState& state, int y, int hits) const;
+  void Curvatures(CRowState& state, int y, int hits) const;
 
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
@@ -291,6 +303,8 @@ private:
   CRhinoDib& m_bitmap;
   CRhinoFloatImage* m_unquantised; // may be null
   std::vector<unsigned char>& m_hit_pixels;
+  const std::vector<std::vector<float>>* m_curvatures = nullptr; // curvature alone
+  double m_curvature_size = 0;
 };
 
 const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* last, int& number) const
@@ -469,6 +483,7 @@ const CTransferRows::CMapEvaluator CTransferRows::map_evaluators[] = {
     {ETransferMap::appearance, EEvaluator::transfer_appearance, &CTransferRows::Appearances},
     {ETransferMap::ambient_occlusion, EEvaluator::occlusion, &CTransferRows::Occlusions},
     {ETransferMap::height, EEvaluator::height, &CTransferRows::Heights},
+    {ETransferMap::curvature, EEvaluator::curvature, &CTransferRows::Curvatures},
 };
 
 const CTransferRows::CMapEvaluator& CTransferRows::EvaluatorOf(ETransferMap map)
@@ -540,6 +555,23 @@ void CTransferRows::Appearances(CRowState& state, int, int hits) const
   StoreAppearances(state, hits);
 }
 
+void CTransferRows::Curvatures(CRowState& state, int, int hits) const
+{
+  assert(m_curvatures);
+  for (int j = 0; j < hits; j++)
+  {
+    const CTransferHit& hit = state.m_hits[state.m_hit_rays[j]];
+    const std::vector<float>& values = (*m_curvatures)[static_cast<std::size_t>(hit.m_mesh)];
+    const int* vi = m_scene.MeshCopy(hit.m_mesh).m_F[hit.m_triangle].vi;
+    const double curvature =
+        (1.0 - double(hit.m_u) - double(hit.m_v)) * values[static_cast<std::size_t>(vi[0])] +
+        double(hit.m_u) * values[static_cast<std::size_t>(vi[1])] +
+        double(hit.m_v) * values[static_cast<std::size_t>(vi[2])];
+    const float grey = CurvatureGrey(curvature, m_curvature_size, m_options.m_curvature_scale);
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, grey, grey, grey);
+  }
+}
+
 void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const
 {
   tangent = ON_3dVector(0, 0, 0);
@@ -607,6 +639,30 @@ void AddRenderMeshes(CTransferScene& scene, const CRhinoObject* object, int owne
     if (mesh && mesh->FaceCount() > 0) scene.AddMesh(*mesh, owner);
 }
 
+// Whether `map` reads the sources (the uv-layout is the target's alone).
+bool NeedsSources(ETransferMap map)
+{
+  return map != ETransferMap::uv_layout;
+}
+
+// The maps made without a ray evaluator of their own, and their rows of the bakes' table.
+const struct
+{
+  ETransferMap m_map;
+  EEvaluator m_evaluator;
+} post_pass_maps[] = {
+    {ETransferMap::curvature_from_normal, EEvaluator::normal_divergence},
+    {ETransferMap::uv_layout, EEvaluator::uv_line},
+};
+
+EEvaluator PostPassEvaluator(ETransferMap map)
+{
+  for (const auto& row : post_pass_maps)
+    if (row.m_map == map) return row.m_evaluator;
+  assert(!"a map without a ray evaluator or a post pass");
+  return post_pass_maps[0].m_evaluator;
+}
+
 // "the front distance 5 is beyond 1000 times the size of the target and the sources (2)".
 std::string BeyondReason(const std::string& what, double size)
 {
@@ -651,11 +707,13 @@ CTransferBaker::CTransferBaker(int width, int height, const CRhinoObject* target
 
 // Reads the target, the cage and the sources into `prepared` and builds the scene; the
 // reason when they cannot be baked from.
-std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) const
+std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, bool bSources) const
 {
   const auto fail = [](std::string error) { return std::optional<std::string>(std::move(error)); };
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
   if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
+  if (!(m_options.m_curvature_scale > 0.0) || !std::isfinite(m_options.m_curvature_scale))
+    return fail("the curvature scale must be a number above 0");
 
   // The target: texture-space copies without the faces whose points (on the target or
   // the cage) are not usable.
@@ -722,7 +780,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
     if (left_out > 0)
       RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_sources[s]), left_out, kTransferMaxCoordinate));
   }
-  if (source_meshes == 0) return fail("the sources have no render mesh");
+  if (source_meshes == 0 && bSources) return fail("the sources have no render mesh");
   prepared.m_scene_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
@@ -781,7 +839,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   const auto start = std::chrono::steady_clock::now();
   CTransferPrepared prepared;
   CTransferResult result;
-  if (std::optional<std::string> error = Prepare(prepared))
+  if (std::optional<std::string> error = Prepare(prepared, NeedsSources(m_options.m_map)))
   {
     result.m_error = std::move(*error);
     return result;
@@ -798,7 +856,8 @@ CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, boo
   auto start = std::chrono::steady_clock::now();
   CTransferPrepared prepared;
   CTransferResult result;
-  if (std::optional<std::string> error = Prepare(prepared))
+  if (std::optional<std::string> error =
+          Prepare(prepared, std::any_of(maps.begin(), maps.end(), NeedsSources)))
   {
     result.m_error = std::move(*error);
     return result;
@@ -833,9 +892,6 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
     if (std::optional<std::string> reason =
             DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
       return fail(std::move(*reason));
-  const std::vector<CTargetMesh>& targets = prepared.m_targets;
-  const CTransferScene& scene = *prepared.m_scene;
-
   if (!bitmap.CreateDib(m_width, m_height, 24, false) ||
       (unquantised && !unquantised->Create(m_width, m_height)))
     return fail("cannot make a " + std::to_string(m_width) + " x " + std::to_string(m_height) + " image");
@@ -848,13 +904,70 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
 
   std::vector<unsigned char> hit_pixels(
       static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
+  // Every pixel first the map's uncovered value; the map then writes those it covers.
+  const auto fill = [&](CRhinoDib& image, CRhinoFloatImage* values, ETransferMap kind)
+  {
+    const float* uncovered = EvaluatorRow(PostPassEvaluator(kind)).m_uncovered;
+    for (int y = 0; y < m_height; y++)
+      for (int x = 0; x < m_width; x++)
+      {
+        image.SetPixel(x, y, uncovered[0], uncovered[1], uncovered[2], 1.0f);
+        if (values) std::copy_n(uncovered, 3, values->Pixel(x, y));
+      }
+  };
+  if (map == ETransferMap::uv_layout)
+  {
+    // Lines alone: no ray, and no padding (it would thicken them).
+    fill(bitmap, unquantised, map);
+    DrawUvLayout(UvLayoutSegments(m_target), options.m_line_width, bitmap, unquantised, hit_pixels);
+    result.m_covered = result.m_hit = std::count(hit_pixels.begin(), hit_pixels.end(), 1);
+    result.m_bDone = true;
+    return result;
+  }
+  if (map == ETransferMap::curvature_from_normal)
+  {
+    // A post-pass on the run's own tangent-space normal map (green up), before its padding.
+    CTransferOptions normal_options = options;
+    normal_options.m_map = ETransferMap::normal_tangent;
+    normal_options.m_bGreenDown = false;
+    CRhinoDib normal_bitmap;
+    CRhinoFloatImage normals;
+    if (!normal_bitmap.CreateDib(m_width, m_height, 24, false) || !normals.Create(m_width, m_height))
+      return fail("cannot make a " + std::to_string(m_width) + " x " + std::to_string(m_height) + " image");
+    Cast(prepared, normal_options, normal_bitmap, &normals, hit_pixels, result);
+    fill(bitmap, unquantised, map);
+    CurvatureFromNormals(normals, hit_pixels, options.m_curvature_scale, bitmap, unquantised);
+  }
+  else
+    Cast(prepared, options, bitmap, unquantised, hit_pixels, result);
+  if (m_options.m_image.m_padding != 0)
+    PadImage(bitmap, hit_pixels, m_options.m_image.m_padding, unquantised);
+
+  result.m_bDone = true;
+  return result;
+}
+
+void CTransferBaker::Cast(const CTransferPrepared& prepared, const CTransferOptions& options,
+                          CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
+                          std::vector<unsigned char>& hit_pixels, CTransferResult& result) const
+{
+  const std::vector<CTargetMesh>& targets = prepared.m_targets;
+  const CTransferScene& scene = *prepared.m_scene;
   ON_SimpleArray<CMesh*> grids;
   for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
   const CTexelWalk walk(grids, options.m_image, m_width, m_height);
-  const CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
-                           options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
-                           prepared.m_epsilon, walk, bitmap, unquantised, hit_pixels);
+  CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
+                     options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance, prepared.m_epsilon,
+                     walk, bitmap, unquantised, hit_pixels);
+  // Curvature: each source mesh's once, relative to the sources' size.
+  std::vector<std::vector<float>> curvatures;
+  if (options.m_map == ETransferMap::curvature)
+  {
+    for (int m = 0; m < scene.MeshCount(); m++)
+      curvatures.push_back(MeanCurvatures(scene.MeshCopy(m)));
+    rows.SetCurvatures(&curvatures, scene.Diagonal());
+  }
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.
@@ -879,9 +992,4 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
     result.m_covered += state.m_covered;
     result.m_hit += state.m_hit;
   }
-  if (m_options.m_image.m_padding != 0)
-    PadImage(bitmap, hit_pixels, m_options.m_image.m_padding, unquantised);
-
-  result.m_bDone = true;
-  return result;
 }

@@ -40,6 +40,8 @@ constexpr double kMaxDistanceInSizes = 1000.0;
 // Ambient-occlusion rays per sample: the default and the most.
 constexpr int kDefaultOcclusionRays = 64;
 constexpr int kMaxOcclusionRays = 4096;
+// The widest uv-layout line, pixels.
+constexpr int kMaxLineWidth = 64;
 
 struct CTransferOptions
 {
@@ -54,6 +56,9 @@ struct CTransferOptions
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
   // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
   CRhinoImageOptions m_image;
+  // curvature: how strongly it shows (geometry/MeshCurvature.h's CurvatureGrey), above 0.
+  double m_curvature_scale = 1.0;
+  int m_line_width = 1;        // uv-layout: the lines' width in pixels, 1 to kMaxLineWidth
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
 
@@ -106,7 +111,13 @@ public:
   }
 
 private:
-  std::optional<std::string> Prepare(CTransferPrepared& prepared) const;
+  // `bSources`: whether a source with a render mesh is needed.
+  std::optional<std::string> Prepare(CTransferPrepared& prepared, bool bSources) const;
+  // Casts the rays of `options`' map: every pixel of `bitmap` (and `unquantised`, may be null),
+  // the pixels that hit in `hit_pixels`, their counts in `result`; not padded.
+  void Cast(const CTransferPrepared& prepared, const CTransferOptions& options, CRhinoDib& bitmap,
+            CRhinoFloatImage* unquantised, std::vector<unsigned char>& hit_pixels,
+            CTransferResult& result) const;
   CTransferResult BakeMap(const CTransferPrepared& prepared, ETransferMap map, CRhinoDib& bitmap,
                           CRhinoFloatImage* unquantised) const;
 

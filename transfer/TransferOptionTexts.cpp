@@ -1,5 +1,6 @@
 #include "transfer/TransferOptionTexts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <tuple>
@@ -43,5 +44,37 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
     return false;
   }
   options.m_rays = static_cast<int>(rays);
+  if (!ReadNumber(texts.m_curvature_scale, options.m_curvature_scale) || !(options.m_curvature_scale > 0.0))
+  {
+    reason = "bad CurvatureScale " + texts.m_curvature_scale + ": expected a number above 0";
+    return false;
+  }
+  double width = 0;
+  if (!ReadNumber(texts.m_line_width, width) || width != std::floor(width) || width < 1 ||
+      width > kMaxLineWidth)
+  {
+    reason = "bad LineWidth " + texts.m_line_width + ": expected a whole number of pixels from 1 to " +
+             std::to_string(kMaxLineWidth);
+    return false;
+  }
+  options.m_line_width = static_cast<int>(width);
   return true;
+}
+
+std::optional<std::string> MisplacedTransferOption(const CTransferOptionTexts& texts,
+                                                   std::span<const ETransferMap> maps)
+{
+  const CTransferOptionTexts defaults;
+  const auto takes = [&](std::initializer_list<ETransferMap> kinds)
+  {
+    return std::any_of(maps.begin(), maps.end(),
+                       [&](ETransferMap map)
+                       { return std::find(kinds.begin(), kinds.end(), map) != kinds.end(); });
+  };
+  if (texts.m_curvature_scale != defaults.m_curvature_scale &&
+      !takes({ETransferMap::curvature, ETransferMap::curvature_from_normal}))
+    return "CurvatureScale applies to the curvature maps only";
+  if (texts.m_line_width != defaults.m_line_width && !takes({ETransferMap::uv_layout}))
+    return "LineWidth applies to the uv-layout map only";
+  return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "baking/TextureBaker.h"
 #include "geometry/EdgePadding.h"
+#include "geometry/MeshCurvature.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/geometry/NormalMapExpectation.h"
@@ -448,4 +449,45 @@ TEST(TransferBaker, SeveralMapsStopAtTheFirstThatFailsAndTheDoneCallbackCanStopT
                      });
   EXPECT_TRUE(stopped.m_bDone);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(TransferBaker, CurvatureIsBrighterOnTheSmallerSphereFlatOnAPlaneAndTheSameAtTenTimesTheSize)
+{
+  // Each bake: the two spheres as sources, one of them the target; the plane on its own.
+  const auto bake = [](double scale, double radius, CRhinoDib& image)
+  {
+    CTransferDoc doc;
+    CRhinoGeometrySource sphere;
+    sphere.m_kind = CRhinoGeometrySource::kind::sphere;
+    sphere.m_radius = 0.5 * scale;
+    const CRhinoObject* small = doc.Add(sphere);
+    sphere.m_radius = 2.0 * scale;
+    sphere.m_origin = ON_3dPoint(5.0 * scale, 0, 0);
+    const CRhinoObject* big = doc.Add(sphere);
+    return Transfer(image, 32, 16, radius < 1.0 ? small : big, {small, big}, Map(ETransferMap::curvature));
+  };
+  CRhinoDib small, big, small_large;
+  ASSERT_TRUE(bake(1.0, 0.5, small).m_bDone);
+  ASSERT_TRUE(bake(1.0, 2.0, big).m_bDone);
+  ASSERT_TRUE(bake(10.0, 0.5, small_large).m_bDone);
+  // The sources' box: 7.5 x 4 x 4 at scale 1.
+  const double size = std::sqrt(7.5 * 7.5 + 4.0 * 4.0 + 4.0 * 4.0);
+  for (const auto& [image, radius] : {std::pair{&small, 0.5}, std::pair{&big, 2.0}})
+  {
+    const int expected = CRhinoUiDib::ToByte(CurvatureGrey(1.0 / radius, size, 1.0));
+    for (int x = 0; x < 32; x++)
+      EXPECT_NEAR(image->Row(8)[3 * x], expected, 2) << "radius " << radius << " x " << x;
+  }
+  EXPECT_GT(small.Row(8)[0], big.Row(8)[0] + 10);
+  for (int y = 2; y < 14; y++)
+    for (int x = 0; x < 32; x++)
+      EXPECT_NEAR(small.Row(y)[3 * x], small_large.Row(y)[3 * x], 1) << x << ", " << y;
+
+  CTransferDoc doc;
+  const CRhinoObject* plane = doc.Add(Plane());
+  CRhinoDib flat;
+  ASSERT_EQ(Transfer(flat, 8, 8, plane, {plane}, Map(ETransferMap::curvature)).m_hit, 64);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(flat.Row(y)[3 * x], 128) << x << ", " << y;
 }
