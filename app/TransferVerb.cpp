@@ -1,6 +1,7 @@
 // velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
-// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
+// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--curvature-scale S]
+// [--line-width N] [--cage OBJ] [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
 // targets pre-selected, the sources answering the second pick, the rest the command's options and the
 // save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found once
@@ -43,6 +44,8 @@ struct CTransferArguments
   std::string m_normal_y = "up";
   int m_rays = kDefaultOcclusionRays;
   std::string m_ao_distance = "auto";
+  std::string m_curvature_scale = "1";
+  std::string m_line_width = "1";
   std::string m_cage = "none";
   bool m_bMatchByName = false;
   std::string m_low_suffix = "_low";
@@ -131,14 +134,20 @@ int Run(const CProgram& program, const CTransferArguments& args)
 {
   if (args.m_bMatchByName && (!args.m_targets.empty() || !args.m_sources.empty()))
     return program.Fail(exit_bad_input, "--match-by-name takes no --to or --from: it finds them by name");
-  if (!args.m_bMatchByName && (args.m_targets.empty() || args.m_sources.empty()))
+  std::vector<ETransferMap> maps;
+  std::string map_reason;
+  const bool bMaps = ReadTransferMapList(args.m_map, maps, map_reason);
+  // The uv-layout is the target's alone: it needs no --from.
+  const bool bTargetsAlone =
+      bMaps &&
+      std::all_of(maps.begin(), maps.end(), [](ETransferMap map) { return map == ETransferMap::uv_layout; });
+  if (!args.m_bMatchByName && (args.m_targets.empty() || (args.m_sources.empty() && !bTargetsAlone)))
     return program.Fail(exit_bad_input, "transfer needs --to and --from, or --match-by-name");
   if (args.m_bMatchByName &&
       (args.m_low_suffix.empty() || args.m_high_suffix.empty() || args.m_low_suffix == args.m_high_suffix))
     return program.Fail(exit_bad_input, "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " +
                                             args.m_high_suffix + ": expected two different suffixes");
-  std::vector<ETransferMap> maps;
-  if (std::string reason; !ReadTransferMapList(args.m_map, maps, reason))
+  if (!bMaps)
   {
     for (std::size_t start = 0, comma = 0; start <= args.m_map.size(); start = comma + 1)
     {
@@ -147,20 +156,23 @@ int Run(const CProgram& program, const CTransferArguments& args)
       if (!FindTransferMap(name))
         return program.Fail(exit_bad_input, "bad --map " + name + ": expected one of " + TransferMapNames());
     }
-    return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + reason);
+    return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + map_reason);
   }
   CRunRequest request;
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
   request.m_select = args.m_targets;
-  if (!args.m_sources.empty()) request.m_picks = {args.m_sources};
+  if (!args.m_sources.empty() || bTargetsAlone) request.m_picks = {args.m_sources};
   if (args.m_bMatchByName || !args.m_occluders.empty())
     request.m_prepare = [&args](CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)
     { return PrepareGroups(doc, answers, args); };
   request.m_image = args.m_image;
   request.m_size = args.m_size;
   request.m_image_flags = args.m_image_flags;
-  request.m_bCheckImageFormat = true;
+  // An SVG file (uv-layout) is no image format: the command checks each file it writes.
+  request.m_bCheckImageFormat =
+      args.m_image.size() < 4 || (args.m_image.substr(args.m_image.size() - 4) != ".svg" &&
+                                  args.m_image.substr(args.m_image.size() - 4) != ".SVG");
   // The names a template makes are checked before any work; a plain path of one image goes as it did.
   if (maps.size() > 1 || args.m_targets.size() > 1 || args.m_bMatchByName ||
       args.m_image.find_first_of("{}") != std::string::npos)
@@ -172,6 +184,8 @@ int Run(const CProgram& program, const CTransferArguments& args)
                        {"NormalY", args.m_normal_y},
                        {"Rays", std::to_string(args.m_rays)},
                        {"AoDistance", args.m_ao_distance},
+                       {"CurvatureScale", args.m_curvature_scale},
+                       {"LineWidth", args.m_line_width},
                        {"Cage", args.m_cage}};
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
@@ -226,9 +240,11 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
                   "The maps, separated by commas, baked from one scene: " + TransferMapNames())
       ->type_name("MAP[,MAP...]")
       ->required();
-  verb.add_option("--image", args->m_image,
-                  "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
-                  "unquantised); with several maps or targets a template with {object}, {map}, {size}")
+  verb.add_option(
+          "--image", args->m_image,
+          "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
+          "unquantised; .svg for uv-layout alone); with several maps or targets a template with {object}, "
+          "{map}, {size}")
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", args->m_size, "The image size in pixels")->type_name("WxH")->required();
@@ -251,6 +267,13 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
           "How far an ambient-occlusion ray looks (default the diagonal of the target's bounding box; "
           "the same limit)")
       ->check(kDistance);
+  verb.add_option("--curvature-scale", args->m_curvature_scale,
+                  "curvature, curvature-from-normal: how strongly curvature shows (above 0; at 1 a radius of "
+                  "1/50 of the sources' size is white, and a divergence of 0.5 per pixel)")
+      ->capture_default_str();
+  verb.add_option("--line-width", args->m_line_width,
+                  "uv-layout: the lines' width in pixels (1 to " + std::to_string(kMaxLineWidth) + ")")
+      ->capture_default_str();
   verb.add_option("--cage", args->m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");

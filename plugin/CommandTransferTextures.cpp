@@ -10,13 +10,16 @@
 #include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoProgressJob.h"
+#include "host/rhino/RhinoFileWriter.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 #include "transfer/ImageNameTemplate.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferOptionTexts.h"
+#include "transfer/UvLayout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +35,7 @@ constexpr int kProposedSide = 1024;
 struct COptionTexts
 {
   std::string m_map = "normal-tangent";
-  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance
+  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth
   std::string m_cage = "none";
   // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
   std::string m_groups = "all";
@@ -107,6 +110,11 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
   if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
   options.m_map = maps.front();
   if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason)) return false;
+  if (std::optional<std::string> misplaced = MisplacedTransferOption(texts.m_ray_options, maps))
+  {
+    reason = std::move(*misplaced);
+    return false;
+  }
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -114,6 +122,16 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
     return false;
   }
   return true;
+}
+
+// Whether `file` is an SVG file (".svg", any case): the uv-layout's vector output.
+bool IsSvgFile(const std::string& file)
+{
+  if (file.size() < 4) return false;
+  std::string extension = file.substr(file.size() - 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".svg";
 }
 
 // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map takes
@@ -160,7 +178,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
 
   CRhinoGetObject source_pick;
   source_pick.SetCommandPrompt(L"Select source objects");
-  if (source_pick.GetObjects(1, 0) != CRhinoGet::object) return cancel;
+  // None is a choice for maps of the target alone (uv-layout), refused below for the others.
+  if (source_pick.GetObjects(0, 0) != CRhinoGet::object) return cancel;
   std::vector<const CRhinoObject*> sources;
   for (int i = 0; i < source_pick.ObjectCount(); i++)
     if (const CRhinoObject* source = source_pick.Object(i).Object()) sources.push_back(source);
@@ -179,6 +198,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"NormalY", &texts.m_ray_options.m_normal_y},
                 {L"Rays", &texts.m_ray_options.m_rays},
                 {L"AoDistance", &texts.m_ray_options.m_ao_distance},
+                {L"CurvatureScale", &texts.m_ray_options.m_curvature_scale},
+                {L"LineWidth", &texts.m_ray_options.m_line_width},
                 {L"Cage", &texts.m_cage},
                 {L"Groups", &texts.m_groups},
                 {L"Occluders", &texts.m_occluders}};
@@ -193,6 +214,11 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::string reason;
   if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
+  if (sources.empty())
+    for (ETransferMap map : maps)
+      if (map != ETransferMap::uv_layout)
+        return CommandFailure(std::string("the map ") + TransferMapRow(map).m_name + " needs source objects",
+                              CRhinoApp::error_kind::input);
 
   std::vector<std::vector<const CRhinoObject*>> group_sources;
   std::vector<const CRhinoObject*> occluders;
@@ -216,8 +242,16 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::vector<std::string> files;
   if (!ExpandImageNames(path.ToUtf8(), names, files, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
-  for (const std::string& file : files)
-    if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
+  for (std::size_t i = 0; i < files.size(); i++)
+  {
+    const ETransferMap map = maps[i % maps.size()];
+    if (IsSvgFile(files[i]) && map != ETransferMap::uv_layout)
+      return CommandFailure(files[i] + ": only the uv-layout map writes SVG, not " +
+                                TransferMapRow(map).m_name,
+                            CRhinoApp::error_kind::input);
+    if (!IsSvgFile(files[i]) && FailsImageOutputCheck(ON_wString(files[i].c_str()), options.m_image))
+      return failure;
+  }
   // One image alone is reported as it always was; several each with its file.
   const bool bOne = files.size() == 1;
 
@@ -242,8 +276,11 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       }
       const std::string& file = files[next++];
       progress->BeginPhase(1);
-      if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
-                                       error))
+      const std::string svg =
+          IsSvgFile(file) ? UvLayoutSvg(UvLayoutSegments(&target), width, height, options.m_line_width) : "";
+      if (IsSvgFile(file) ? !RhinoWriteFile(file, svg.data(), svg.size(), error)
+                          : !CRhinoFloatImage::WriteBake(file, options.m_image.m_bits,
+                                                         options.m_image.m_bDither, image, values, error))
         return false;
       progress->Done();
       if (next < files.size())

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace py = pybind11;
 
@@ -202,8 +203,10 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
 
 // The transfer's command options read as TransferTextures reads them (the same names,
 // checks and messages), for bakes without a command and to refuse a bad value as a bad
-// argument before a command runs. The cage names an object: only a command takes it.
-CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage)
+// argument before a command runs. The cage names an object: only a command takes it. With
+// `maps`, an option given for none of them is refused too (a command checks that itself).
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage,
+                                   std::span<const ETransferMap> maps = {})
 {
   CTransferOptions out;
   out.m_map = map;
@@ -216,7 +219,9 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
                 {"Rear", &CTransferOptionTexts::m_rear},
                 {"NormalY", &CTransferOptionTexts::m_normal_y},
                 {"Rays", &CTransferOptionTexts::m_rays},
-                {"AoDistance", &CTransferOptionTexts::m_ao_distance}};
+                {"AoDistance", &CTransferOptionTexts::m_ao_distance},
+                {"CurvatureScale", &CTransferOptionTexts::m_curvature_scale},
+                {"LineWidth", &CTransferOptionTexts::m_line_width}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),
@@ -229,6 +234,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
   }
   if (std::string reason; !ReadTransferOptionTexts(texts, out, reason))
     RaisePythonError(EPythonError::argument, reason);
+  if (std::optional<std::string> misplaced = MisplacedTransferOption(texts, maps))
+    RaisePythonError(EPythonError::argument, *misplaced);
   unsigned given = 0;
   if (std::string error; !ReadImageOptionFlags(options.m_image, out.m_image, given, error))
     RaisePythonError(EPythonError::argument, error);
@@ -438,9 +445,12 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   for (const std::string& map : maps)
     rows.push_back(&MapRow(map));
   // Every option checked before any work.
+  std::vector<ETransferMap> kinds;
+  for (const CTransferMapRow* row : rows)
+    kinds.push_back(row->m_map);
   std::vector<CTransferOptions> bakes;
   for (const CTransferMapRow* row : rows)
-    bakes.push_back(TransferOptionsOf(options, row->m_map, false));
+    bakes.push_back(TransferOptionsOf(options, row->m_map, false, kinds));
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)

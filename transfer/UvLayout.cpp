@@ -104,8 +104,10 @@ void DrawUvLayout(const std::vector<CUvSegment>& segments, int width, CRhinoDib&
     for (int i = 0; i <= steps; i++)
     {
       const double t = steps == 0 ? 0.0 : double(i) / steps;
-      const int x = static_cast<int>(std::floor(a.x + t * (b.x - a.x))) - half;
-      const int y = static_cast<int>(std::floor(a.y + t * (b.y - a.y))) - half;
+      // A point on the far border (u or v 1) shows in the last pixel.
+      const double px = a.x + t * (b.x - a.x), py = a.y + t * (b.y - a.y);
+      const int x = (px == w ? w - 1 : static_cast<int>(std::floor(px))) - half;
+      const int y = (py == h ? h - 1 : static_cast<int>(std::floor(py))) - half;
       for (int j = 0; j < width; j++)
         for (int k = 0; k < width; k++)
           set(x + k, y + j);

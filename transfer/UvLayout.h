@@ -25,7 +25,8 @@ struct CUvSegment
 std::vector<CUvSegment> UvLayoutSegments(const CRhinoObject* target);
 
 // Sets the pixels each segment passes through white, `width` x `width` pixels around each of
-// its points (1: the pixels it crosses), in `bitmap` (already sized), in `unquantised` (may be
+// its points (1: the pixels it crosses; a point on the image's far border, u or v 1, in the
+// last pixel), in `bitmap` (already sized), in `unquantised` (may be
 // null, same size) and in `line_pixels` (one flag per pixel, row 0 first). Segments are clipped
 // to the image first, so that far-away coordinates cost nothing.
 void DrawUvLayout(const std::vector<CUvSegment>& segments, int width, CRhinoDib& bitmap,
