@@ -135,8 +135,9 @@ bool IsSvgFile(const std::string& file)
 }
 
 // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map takes
-// the bump slot and leaves the other textures and their mapping channels alone; a
-// tangent-space one is marked so, with its green convention, for the display and export.
+// the bump slot, and an occlusion map the occlusion slot (for the export), leaving the other
+// textures and their mapping channels alone; a tangent-space normal map is marked so, with its
+// green convention, for the display and export.
 void GiveMap(CRhinoDoc& doc, const CRhinoObjRef& target, ETransferMap map, bool bGreenDown,
              const ON_wString& path)
 {
@@ -146,6 +147,9 @@ void GiveMap(CRhinoDoc& doc, const CRhinoObjRef& target, ETransferMap map, bool 
                                                          : ON_Texture::tangent_space_normal_map;
   if (map == ETransferMap::appearance)
     GiveObjectImageMaterial(doc, target, path, ON_Texture::bitmap_texture, ON_Texture::no_normal_map, true);
+  else if (map == ETransferMap::ambient_occlusion)
+    GiveObjectImageMaterial(doc, target, path, ON_Texture::occlusion_texture, ON_Texture::no_normal_map,
+                            false);
   else if (row.m_bNormalMap)
     GiveObjectImageMaterial(doc, target, path, ON_Texture::bump_texture, normal_map, false);
 }
