@@ -1,7 +1,7 @@
 // velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--curvature-scale S]
-// [--line-width N] [--cage OBJ] [image options]
+// [--line-width N] [--uv-background black|transparent] [--cage OBJ] [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
 // targets pre-selected, the sources answering the second pick, the rest the command's options and the
 // save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found once
@@ -46,6 +46,7 @@ struct CTransferArguments
   std::string m_ao_distance = "auto";
   std::string m_curvature_scale = "1";
   std::string m_line_width = "1";
+  std::string m_uv_background = "black";
   std::string m_cage = "none";
   bool m_bMatchByName = false;
   std::string m_low_suffix = "_low";
@@ -186,6 +187,7 @@ int Run(const CProgram& program, const CTransferArguments& args)
                        {"AoDistance", args.m_ao_distance},
                        {"CurvatureScale", args.m_curvature_scale},
                        {"LineWidth", args.m_line_width},
+                       {"UvBackground", args.m_uv_background},
                        {"Cage", args.m_cage}};
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
@@ -273,6 +275,12 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
       ->capture_default_str();
   verb.add_option("--line-width", args->m_line_width,
                   "uv-layout: the lines' width in pixels (1 to " + std::to_string(kMaxLineWidth) + ")")
+      ->capture_default_str();
+  verb.add_option(
+          "--uv-background", args->m_uv_background,
+          "uv-layout: what the lines are drawn over: black, or transparent (8-bit PNG with alpha, or SVG "
+          "without a background)")
+      ->check(CLI::IsMember({"black", "transparent"}))
       ->capture_default_str();
   verb.add_option("--cage", args->m_cage,
                   "A cage object with the target's topology whose points start the rays")

@@ -11,6 +11,7 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoProgressJob.h"
 #include "host/rhino/RhinoFileWriter.h"
+#include "host/rhino/RhinoRgbaPng.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 #include "transfer/ImageNameTemplate.h"
@@ -35,7 +36,8 @@ constexpr int kProposedSide = 1024;
 struct COptionTexts
 {
   std::string m_map = "normal-tangent";
-  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth
+  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth,
+                                      // UvBackground
   std::string m_cage = "none";
   // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
   std::string m_groups = "all";
@@ -134,6 +136,35 @@ bool IsSvgFile(const std::string& file)
   return extension == ".svg";
 }
 
+// Writes the map's file: an image, or the uv-layout as SVG or over nothing (RGBA PNG).
+bool WriteMap(const std::string& file, ETransferMap map, const CRhinoObject& target, CRhinoDib& image,
+              const CRhinoFloatImage* values, const CTransferOptions& options, std::string& error)
+{
+  if (IsSvgFile(file))
+  {
+    const std::string svg = UvLayoutSvg(UvLayoutSegments(&target), image.Width(), image.Height(),
+                                        options.m_line_width, options.m_bTransparentLayout);
+    return RhinoWriteFile(file, svg.data(), svg.size(), error);
+  }
+  if (map == ETransferMap::uv_layout && options.m_bTransparentLayout)
+  {
+    // White lines over black: each pixel's red is its cover.
+    const int w = image.Width(), h = image.Height();
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+      {
+        const unsigned char* pixel = image.Row(h - 1 - y) + 3 * static_cast<std::size_t>(x);
+        unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+        std::copy_n(pixel, 3, out);
+        out[3] = pixel[0];
+      }
+    return RhinoWriteRgbaPng(file, rgba.data(), w, h, error);
+  }
+  return CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, options.m_image.m_bDither, image, values,
+                                     error);
+}
+
 // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map takes
 // the bump slot, and an occlusion map the occlusion slot (for the export), leaving the other
 // textures and their mapping channels alone; a tangent-space normal map is marked so, with its
@@ -204,6 +235,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"AoDistance", &texts.m_ray_options.m_ao_distance},
                 {L"CurvatureScale", &texts.m_ray_options.m_curvature_scale},
                 {L"LineWidth", &texts.m_ray_options.m_line_width},
+                {L"UvBackground", &texts.m_ray_options.m_uv_background},
                 {L"Cage", &texts.m_cage},
                 {L"Groups", &texts.m_groups},
                 {L"Occluders", &texts.m_occluders}};
@@ -255,6 +287,10 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                             CRhinoApp::error_kind::input);
     if (!IsSvgFile(files[i]) && FailsImageOutputCheck(ON_wString(files[i].c_str()), options.m_image))
       return failure;
+    if (map == ETransferMap::uv_layout && options.m_bTransparentLayout && !IsSvgFile(files[i]) &&
+        (!CRhinoDib::IsPngOutput(files[i]) || options.m_image.m_bits != 8))
+      return CommandFailure(files[i] + ": a transparent uv-layout is written as an 8-bit .png or an .svg",
+                            CRhinoApp::error_kind::input);
   }
   // One image alone is reported as it always was; several each with its file.
   const bool bOne = files.size() == 1;
@@ -280,12 +316,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       }
       const std::string& file = files[next++];
       progress->BeginPhase(1);
-      const std::string svg =
-          IsSvgFile(file) ? UvLayoutSvg(UvLayoutSegments(&target), width, height, options.m_line_width) : "";
-      if (IsSvgFile(file) ? !RhinoWriteFile(file, svg.data(), svg.size(), error)
-                          : !CRhinoFloatImage::WriteBake(file, options.m_image.m_bits,
-                                                         options.m_image.m_bDither, image, values, error))
-        return false;
+      if (!WriteMap(file, map, target, image, values, options, error)) return false;
       progress->Done();
       if (next < files.size())
       {

@@ -31,6 +31,7 @@ const COptionRow kOptionRows[] = {
     {"ao_distance", python_option_transfer, nullptr, false, "AoDistance"},
     {"curvature_scale", python_option_transfer, nullptr, false, "CurvatureScale"},
     {"line_width", python_option_transfer, nullptr, false, "LineWidth"},
+    {"uv_background", python_option_transfer, nullptr, false, "UvBackground"},
     {"cage", python_option_transfer, nullptr, false, "Cage"},
 };
 

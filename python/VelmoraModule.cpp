@@ -221,7 +221,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
                 {"Rays", &CTransferOptionTexts::m_rays},
                 {"AoDistance", &CTransferOptionTexts::m_ao_distance},
                 {"CurvatureScale", &CTransferOptionTexts::m_curvature_scale},
-                {"LineWidth", &CTransferOptionTexts::m_line_width}};
+                {"LineWidth", &CTransferOptionTexts::m_line_width},
+                {"UvBackground", &CTransferOptionTexts::m_uv_background}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),

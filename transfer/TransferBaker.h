@@ -58,7 +58,10 @@ struct CTransferOptions
   CRhinoImageOptions m_image;
   // curvature: how strongly it shows (geometry/MeshCurvature.h's CurvatureGrey), above 0.
   double m_curvature_scale = 1.0;
-  int m_line_width = 1;        // uv-layout: the lines' width in pixels, 1 to kMaxLineWidth
+  int m_line_width = 1; // uv-layout: the lines' width in pixels, 1 to kMaxLineWidth
+  // uv-layout: its file shows the lines over nothing (8-bit RGBA PNG, or SVG without a
+  // background) instead of black; the bitmap is black beneath them either way.
+  bool m_bTransparentLayout = false;
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
 

@@ -58,6 +58,12 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
     return false;
   }
   options.m_line_width = static_cast<int>(width);
+  if (texts.m_uv_background != "black" && texts.m_uv_background != "transparent")
+  {
+    reason = "bad UvBackground " + texts.m_uv_background + ": expected black or transparent";
+    return false;
+  }
+  options.m_bTransparentLayout = texts.m_uv_background == "transparent";
   return true;
 }
 
@@ -76,5 +82,7 @@ std::optional<std::string> MisplacedTransferOption(const CTransferOptionTexts& t
     return "CurvatureScale applies to the curvature maps only";
   if (texts.m_line_width != defaults.m_line_width && !takes({ETransferMap::uv_layout}))
     return "LineWidth applies to the uv-layout map only";
+  if (texts.m_uv_background != defaults.m_uv_background && !takes({ETransferMap::uv_layout}))
+    return "UvBackground applies to the uv-layout map only";
   return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The transfer's ray and map options as text, as the TransferTextures command asks them (its
-// options Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth) and the Python
+// options Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth, UvBackground) and the Python
 // module hands them on: read once, here, with one set of checks and messages.
 
 #include "transfer/TransferBaker.h"
@@ -18,6 +18,7 @@ struct CTransferOptionTexts
   std::string m_ao_distance = "auto";                         // a distance of 0 or more, or auto
   std::string m_curvature_scale = "1";                        // a number above 0 (curvature maps)
   std::string m_line_width = "1";                             // whole pixels, 1 to kMaxLineWidth (uv-layout)
+  std::string m_uv_background = "black";                      // black or transparent (uv-layout)
 };
 
 // The texts into the matching fields of `options` (others untouched). False with the

@@ -115,13 +115,15 @@ void DrawUvLayout(const std::vector<CUvSegment>& segments, int width, CRhinoDib&
   }
 }
 
-std::string UvLayoutSvg(const std::vector<CUvSegment>& segments, int w, int h, int width)
+std::string UvLayoutSvg(const std::vector<CUvSegment>& segments, int w, int h, int width, bool bTransparent)
 {
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
       std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " +
-      std::to_string(h) + "\">\n<path fill=\"none\" stroke=\"#ffffff\" " + "stroke-width=\"" +
-      std::to_string(width) + "\" stroke-linecap=\"square\" d=\"";
+      std::to_string(h) + "\">\n" +
+      (bTransparent ? "" : "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n") +
+      "<path fill=\"none\" stroke=\"#ffffff\" " + "stroke-width=\"" + std::to_string(width) +
+      "\" stroke-linecap=\"square\" d=\"";
   char text[128];
   for (const CUvSegment& segment : segments)
   {

@@ -33,5 +33,5 @@ void DrawUvLayout(const std::vector<CUvSegment>& segments, int width, CRhinoDib&
                   CRhinoFloatImage* unquantised, std::vector<unsigned char>& line_pixels);
 
 // The segments as an SVG document of `w` x `h` (the image's size, y down as SVG has it),
-// white lines `width` wide over nothing (transparent), in one path.
-std::string UvLayoutSvg(const std::vector<CUvSegment>& segments, int w, int h, int width);
+// white lines `width` wide in one path, over a black rectangle or over nothing (`bTransparent`).
+std::string UvLayoutSvg(const std::vector<CUvSegment>& segments, int w, int h, int width, bool bTransparent);

@@ -579,7 +579,7 @@ TEST(TransferBaker, TheUvLayoutDrawsEveryEdgeOnceWithoutSourcesAndNothingElse)
   }
 
   // The SVG: the same segments in image coordinates, y down.
-  const std::string svg = UvLayoutSvg(segments, W, H, 2);
+  const std::string svg = UvLayoutSvg(segments, W, H, 2, true);
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("viewBox=\"0 0 40 24\""), std::string::npos);
   EXPECT_NE(svg.find("stroke-width=\"2\""), std::string::npos);
