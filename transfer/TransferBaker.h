@@ -17,6 +17,10 @@
 // distance to the target, the occlusion rays') is held to kMaxDistanceInSizes times the
 // diagonal of the bounding box of the target's and the sources' points.
 //
+// Two maps are not one ray's value: curvature-from-normal is a pass over the tangent-space
+// normal map the same bake casts (transfer/NormalCurvature.h), and uv-layout draws the target's
+// texture-space edges (transfer/UvLayout.h) without a ray, so needs no source.
+//
 // Made on the stack for one Bake or BakeMaps; single-threaded (Embree builds its scene with its own
 // threads unless the device configuration says otherwise).
 
@@ -88,8 +92,9 @@ public:
   // before rounding (sRGB-encoded colours, encoded normals, occlusion and height as they are;
   // written as 32-bit floats to EXR), padded alike. Not done, with the reason, when the size is below 1, the
   // target has no default mesh or a mesh without texture coordinates (surface parameters), no source has a
-  // render mesh, the cage's topology differs, a distance is NaN or beyond the bound above (the cage's too),
-  // or the scene cannot be built; the bitmap is then left as it came, and nothing was cast.
+  // render mesh (for a map that reads them), the curvature scale is not above 0, the cage's topology differs,
+  // a distance is NaN or beyond the bound above (the cage's too), or the scene cannot be built; the bitmap is
+  // then left as it came, and nothing was cast.
   CTransferResult Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
 
   // Called with each map of BakeMaps as it is done (its image, and its unquantised values
