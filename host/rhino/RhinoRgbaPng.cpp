@@ -8,27 +8,22 @@
 #include <cstddef>
 #include <vector>
 
-bool RhinoWriteRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height,
-                       std::string& error)
+namespace
 {
-  if (width < 1 || height < 1 || !rgba)
-  {
-    error = "cannot write " + path + ": the image is empty";
-    return false;
-  }
+// The PNG file of the image into `bytes`; false when the encoder fails. No object with a
+// destructor lives across the encoder's longjmp.
+bool EncodeRgbaPng(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& bytes)
+{
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info)
   {
     png_destroy_write_struct(&png, nullptr);
-    error = "cannot write " + path + ": out of memory";
     return false;
   }
-  std::vector<unsigned char> bytes;
   if (setjmp(png_jmpbuf(png)))
   {
     png_destroy_write_struct(&png, &info);
-    error = "cannot write " + path + ": the PNG encoder failed";
     return false;
   }
   png_set_write_fn(
@@ -47,5 +42,18 @@ bool RhinoWriteRgbaPng(const std::string& path, const unsigned char* rgba, int w
     png_write_row(png, rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+} // namespace
+
+bool RhinoWriteRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height,
+                       std::string& error)
+{
+  std::vector<unsigned char> bytes;
+  if (width < 1 || height < 1 || !rgba || !EncodeRgbaPng(rgba, width, height, bytes))
+  {
+    error = "cannot write " + path + ": the PNG encoder failed";
+    return false;
+  }
   return RhinoWriteFile(path, bytes.data(), bytes.size(), error);
 }
