@@ -69,10 +69,10 @@ std::vector<CUvSegment> UvLayoutSegments(const CRhinoObject* target)
         const ON_2fPoint& a = mesh.m_T[face.vi[k]];
         const ON_2fPoint& b = mesh.m_T[face.vi[(k + 1) % corners]];
         if (a.x == b.x && a.y == b.y) continue;
-        const auto key =
-            std::minmax(std::pair{double(a.x), double(a.y)}, std::pair{double(b.x), double(b.y)});
-        if (!seen.emplace(key.first.first, key.first.second, key.second.first, key.second.second).second)
-          continue;
+        // Named ends: std::minmax hands back references to its arguments.
+        const std::pair<double, double> from{a.x, a.y}, to{b.x, b.y};
+        const auto& [low, high] = std::minmax(from, to);
+        if (!seen.emplace(low.first, low.second, high.first, high.second).second) continue;
         segments.push_back({ON_2dPoint(a.x, a.y), ON_2dPoint(b.x, b.y)});
       }
     }
