@@ -334,10 +334,15 @@ public:
                     const std::vector<std::string>& maps, const py::object& size, const py::dict& images,
                     int threads, const py::kwargs& kwargs)
   {
-    if (sources.empty())
-      RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
     if (maps.empty())
       RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
+    std::vector<ETransferMap> kinds;
+    for (const std::string& map : maps)
+      kinds.push_back(MapRow(map).m_map);
+    // The uv-layout is the target's alone: it needs no source.
+    if (sources.empty() && !std::all_of(kinds.begin(), kinds.end(),
+                                        [](ETransferMap map) { return map == ETransferMap::uv_layout; }))
+      RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
     std::string picked;
     for (const std::string& source : sources)
     {
@@ -348,7 +353,7 @@ public:
     }
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
-    TransferOptionsOf(options, ETransferMap::height, true); // every value checked before any work
+    TransferOptionsOf(options, ETransferMap::height, true, kinds); // every value checked before any work
     CRhinoImageOptions image;
     unsigned given = 0;
     std::string error;
@@ -374,8 +379,9 @@ public:
       run.m_answers.m_given_image_options = given;
       run.m_outputs.push_back({path});
       run.m_answers.m_options = {{"Map", map}};
+      // Each map runs alone: it takes the options that apply to it.
       for (const auto& option : options.m_transfer)
-        run.m_answers.m_options.push_back(option);
+        if (TransferOptionApplies(option.first, MapRow(map).m_map)) run.m_answers.m_options.push_back(option);
       Run(run);
       arrays[py::str(map)] = ReadImageFileArray(path);
     }

@@ -67,22 +67,48 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
   return true;
 }
 
+namespace
+{
+// The options that apply to some maps only: the command option, its text, the maps and how
+// the refusal names them.
+const struct
+{
+  const char* m_name;
+  std::string CTransferOptionTexts::*m_text;
+  ETransferMap m_maps[2];
+  const char* m_maps_name;
+} map_option_rows[] = {
+    {"CurvatureScale",
+     &CTransferOptionTexts::m_curvature_scale,
+     {ETransferMap::curvature, ETransferMap::curvature_from_normal},
+     "the curvature maps"},
+    {"LineWidth",
+     &CTransferOptionTexts::m_line_width,
+     {ETransferMap::uv_layout, ETransferMap::uv_layout},
+     "the uv-layout map"},
+    {"UvBackground",
+     &CTransferOptionTexts::m_uv_background,
+     {ETransferMap::uv_layout, ETransferMap::uv_layout},
+     "the uv-layout map"},
+};
+} // namespace
+
+bool TransferOptionApplies(const std::string& name, ETransferMap map)
+{
+  for (const auto& row : map_option_rows)
+    if (name == row.m_name)
+      return std::find(std::begin(row.m_maps), std::end(row.m_maps), map) != std::end(row.m_maps);
+  return true;
+}
+
 std::optional<std::string> MisplacedTransferOption(const CTransferOptionTexts& texts,
                                                    std::span<const ETransferMap> maps)
 {
   const CTransferOptionTexts defaults;
-  const auto takes = [&](std::initializer_list<ETransferMap> kinds)
-  {
-    return std::any_of(maps.begin(), maps.end(),
-                       [&](ETransferMap map)
-                       { return std::find(kinds.begin(), kinds.end(), map) != kinds.end(); });
-  };
-  if (texts.m_curvature_scale != defaults.m_curvature_scale &&
-      !takes({ETransferMap::curvature, ETransferMap::curvature_from_normal}))
-    return "CurvatureScale applies to the curvature maps only";
-  if (texts.m_line_width != defaults.m_line_width && !takes({ETransferMap::uv_layout}))
-    return "LineWidth applies to the uv-layout map only";
-  if (texts.m_uv_background != defaults.m_uv_background && !takes({ETransferMap::uv_layout}))
-    return "UvBackground applies to the uv-layout map only";
+  for (const auto& row : map_option_rows)
+    if (texts.*row.m_text != defaults.*row.m_text &&
+        std::none_of(maps.begin(), maps.end(),
+                     [&](ETransferMap map) { return TransferOptionApplies(row.m_name, map); }))
+      return std::string(row.m_name) + " applies to " + row.m_maps_name + " only";
   return std::nullopt;
 }

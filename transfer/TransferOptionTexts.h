@@ -26,6 +26,9 @@ struct CTransferOptionTexts
 bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions& options,
                              std::string& reason);
 
+// Whether the command option `name` applies to `map` (true for an option of every map).
+bool TransferOptionApplies(const std::string& name, ETransferMap map);
+
 // The reason when an option is given (not its default text) for maps it does not apply to
 // ("CurvatureScale applies to the curvature maps only"); none when every option given applies.
 std::optional<std::string> MisplacedTransferOption(const CTransferOptionTexts& texts,

@@ -136,6 +136,18 @@ def test_the_uv_layout_svg_is_xml_with_every_edge_of_the_target_once(tmp_path, p
     ends = {tuple(float(c) for c in end.split()) for segment in segments for end in segment}
     assert ends == {(64 * i / 8, 32 - 32 * j / 8) for i in range(9) for j in range(9)}
 
+    # The module: no source for the layout alone, and its options only where they apply.
+    png = tmp_path / "layout.png"
+    program("transfer", tmp_path / "doc.velmora", "--to", "Low", "--map", "uv-layout", "--image", png,
+            "--size", "64x32", "--line-width", "2")
+    doc = velmora.open(str(tmp_path / "doc.velmora"))
+    alone = doc.transfer(to="Low", sources=[], maps=["uv-layout"], size=(64, 32), line_width=2)
+    np.testing.assert_array_equal(alone["uv-layout"], decode_png(png))
+    both = doc.transfer(to="Low", sources=["Low"], maps=["height", "uv-layout"], size=(64, 32), line_width=2)
+    np.testing.assert_array_equal(both["uv-layout"], alone["uv-layout"])
+    with pytest.raises(velmora.ArgumentError, match="LineWidth applies to the uv-layout map only"):
+        doc.transfer(to="Low", sources=["Low"], maps=["height"], size=(64, 32), line_width=2)
+
 
 @pytest.mark.parametrize(
     "low, high, message",
