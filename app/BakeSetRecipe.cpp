@@ -55,6 +55,12 @@ const CFieldRow kFields[] = {
      &CTransferArguments::m_rays},
     {"ao_distance", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_ao_distance,
      &CTransferArguments::m_ao_distance},
+    {"curvature_scale", EField::transfer_option, true, false, nullptr,
+     &CTransferOptionTexts::m_curvature_scale, &CTransferArguments::m_curvature_scale},
+    {"line_width", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_line_width,
+     &CTransferArguments::m_line_width},
+    {"uv_background", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_uv_background,
+     &CTransferArguments::m_uv_background},
     {"occluders", EField::occluders, true, false},
 };
 

@@ -47,9 +47,9 @@ const CNameRow<CRhinoGeometrySource::kind> geometry_names[] = {
 };
 
 const CNameRow<ON_Texture::TYPE> texture_type_names[] = {
-    {ON_Texture::no_texture_type, "none"},     {ON_Texture::bitmap_texture, "bitmap"},
-    {ON_Texture::bump_texture, "bump"},        {ON_Texture::transparency_texture, "transparency"},
-    {ON_Texture::emap_texture, "environment"},
+    {ON_Texture::no_texture_type, "none"},        {ON_Texture::bitmap_texture, "bitmap"},
+    {ON_Texture::bump_texture, "bump"},           {ON_Texture::transparency_texture, "transparency"},
+    {ON_Texture::occlusion_texture, "occlusion"}, {ON_Texture::emap_texture, "environment"},
 };
 
 const CNameRow<ON_TextureMapping::TYPE> mapping_type_names[] = {

@@ -23,6 +23,9 @@ struct CTransferArguments
   std::string m_normal_y = "up";
   std::string m_rays = std::to_string(kDefaultOcclusionRays);
   std::string m_ao_distance = "auto";
+  std::string m_curvature_scale = "1";
+  std::string m_line_width = "1";
+  std::string m_uv_background = "black";
   std::string m_cage = "none";
   bool m_bMatchByName = false;
   std::string m_low_suffix = "_low";

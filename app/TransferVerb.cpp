@@ -1,6 +1,7 @@
 // velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
-// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
+// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--curvature-scale S]
+// [--line-width N] [--uv-background black|transparent] [--cage OBJ] [image options]
 // [--save [PATH]] [--force] [--shard I/N|auto]: the plug-in's TransferTextures command, run as `velmora run`
 // runs it (the targets pre-selected, the sources answering the second pick, the rest the command's options
 // and the save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found
@@ -126,7 +127,14 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
     reason = "--match-by-name takes no --to or --from: it finds them by name";
     return false;
   }
-  if (!args.m_bMatchByName && (args.m_targets.empty() || args.m_sources.empty()))
+  std::vector<ETransferMap> maps;
+  std::string map_reason;
+  const bool bMaps = ReadTransferMapList(args.m_map, maps, map_reason);
+  // The uv-layout is the target's alone: it needs no --from.
+  const bool bTargetsAlone =
+      bMaps &&
+      std::all_of(maps.begin(), maps.end(), [](ETransferMap map) { return map == ETransferMap::uv_layout; });
+  if (!args.m_bMatchByName && (args.m_targets.empty() || (args.m_sources.empty() && !bTargetsAlone)))
   {
     reason = "transfer needs --to and --from, or --match-by-name";
     return false;
@@ -138,8 +146,7 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
              ": expected two different suffixes";
     return false;
   }
-  std::vector<ETransferMap> maps;
-  if (!ReadTransferMapList(args.m_map, maps, reason))
+  if (!bMaps)
   {
     for (std::size_t start = 0, comma = 0; start <= args.m_map.size(); start = comma + 1)
     {
@@ -151,28 +158,37 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
         return false;
       }
     }
-    reason = "bad --map " + args.m_map + ": " + reason;
+    reason = "bad --map " + args.m_map + ": " + map_reason;
     return false;
   }
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
   request.m_select = args.m_targets;
-  if (!args.m_sources.empty()) request.m_picks = {args.m_sources};
+  if (!args.m_sources.empty() || bTargetsAlone) request.m_picks = {args.m_sources};
   if (args.m_bMatchByName || !args.m_occluders.empty())
     request.m_prepare = [&args](CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)
     { return PrepareGroups(doc, answers, args); };
   request.m_image = args.m_image;
   request.m_size = args.m_size;
   request.m_image_flags = args.m_image_flags;
-  request.m_bCheckImageFormat = true;
+  // An SVG file (uv-layout) is no image format: the command checks each file it writes.
+  request.m_bCheckImageFormat =
+      args.m_image.size() < 4 || (args.m_image.substr(args.m_image.size() - 4) != ".svg" &&
+                                  args.m_image.substr(args.m_image.size() - 4) != ".SVG");
   // The names a template makes are checked before any work; a plain path of one image goes as it did.
   if (maps.size() > 1 || args.m_targets.size() > 1 || args.m_bMatchByName ||
       args.m_image.find_first_of("{}") != std::string::npos)
     for (ETransferMap map : maps)
       request.m_image_maps.push_back(TransferMapRow(map).m_name);
-  request.m_options = {{"Map", args.m_map},   {"Front", args.m_front},
-                       {"Rear", args.m_rear}, {"NormalY", args.m_normal_y},
-                       {"Rays", args.m_rays}, {"AoDistance", args.m_ao_distance},
+  request.m_options = {{"Map", args.m_map},
+                       {"Front", args.m_front},
+                       {"Rear", args.m_rear},
+                       {"NormalY", args.m_normal_y},
+                       {"Rays", args.m_rays},
+                       {"AoDistance", args.m_ao_distance},
+                       {"CurvatureScale", args.m_curvature_scale},
+                       {"LineWidth", args.m_line_width},
+                       {"UvBackground", args.m_uv_background},
                        {"Cage", args.m_cage}};
   return true;
 }
@@ -273,9 +289,11 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
                   "The maps, separated by commas, baked from one scene: " + TransferMapNames())
       ->type_name("MAP[,MAP...]")
       ->required();
-  verb.add_option("--image", transfer.m_image,
-                  "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
-                  "unquantised); with several maps or targets a template with {object}, {map}, {size}")
+  verb.add_option(
+          "--image", transfer.m_image,
+          "The image file to write (.png, .jpg, .bmp, .tga; .exr for half floats, height and normals "
+          "unquantised; .svg for uv-layout alone); with several maps or targets a template with {object}, "
+          "{map}, {size}")
       ->type_name("PATH")
       ->required();
   verb.add_option("--size", transfer.m_size, "The image size in pixels")->type_name("WxH")->required();
@@ -298,6 +316,19 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
           "How far an ambient-occlusion ray looks (default the diagonal of the target's bounding box; "
           "the same limit)")
       ->check(kDistance);
+  verb.add_option("--curvature-scale", transfer.m_curvature_scale,
+                  "curvature, curvature-from-normal: how strongly curvature shows (above 0; at 1 a radius of "
+                  "1/50 of the sources' size is white, and a divergence of 0.5 per pixel)")
+      ->capture_default_str();
+  verb.add_option("--line-width", transfer.m_line_width,
+                  "uv-layout: the lines' width in pixels (1 to " + std::to_string(kMaxLineWidth) + ")")
+      ->capture_default_str();
+  verb.add_option(
+          "--uv-background", transfer.m_uv_background,
+          "uv-layout: what the lines are drawn over: black, or transparent (8-bit PNG with alpha, or SVG "
+          "without a background)")
+      ->check(CLI::IsMember({"black", "transparent"}))
+      ->capture_default_str();
   verb.add_option("--cage", transfer.m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");

@@ -35,6 +35,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -329,6 +330,14 @@ const ON_Texture* NormalMapTexture(const ON_Material& material)
 {
   for (const ON_Texture& texture : material.m_textures)
     if (texture.m_bOn && texture.IsTangentSpaceNormalMap()) return &texture;
+  return nullptr;
+}
+
+// The material's first switched-on occlusion texture, or null.
+const ON_Texture* OcclusionTexture(const ON_Material& material)
+{
+  for (const ON_Texture& texture : material.m_textures)
+    if (texture.m_bOn && texture.m_type == ON_Texture::occlusion_texture) return &texture;
   return nullptr;
 }
 
@@ -644,10 +653,15 @@ bool CGltfExport::Export(CRhinoDoc& doc, const ON_SimpleArray<const CRhinoObject
     const bool bDiffuseSource = HasDiffuseSource(*object),
                bTransparencySource = HasTransparencySource(*object);
     const bool bLooksUp = bDiffuseSource || bTransparencySource || !item.m_normal_png.empty();
+    // The options' occlusion image of the object, else its material's.
+    std::optional<ON_wString> occlusion;
     for (const auto& [id, image] : m_options.m_occlusion_images)
-      if (id == object->Attributes().m_uuid && !RgbPng(image, false, item.m_occlusion_png))
-        m_warnings.push_back(ObjectLabel(*object) + "'s ambient-occlusion image " + image.ToUtf8() +
-                             " cannot be read: exported without it");
+      if (id == object->Attributes().m_uuid) occlusion = image;
+    if (const ON_Texture* texture = OcclusionTexture(object->ObjectMaterial()); texture && !occlusion)
+      occlusion = texture->m_filename;
+    if (occlusion && !RgbPng(*occlusion, false, item.m_occlusion_png))
+      m_warnings.push_back(ObjectLabel(*object) + "'s ambient-occlusion image " + occlusion->ToUtf8() +
+                           " cannot be read: exported without it");
     bool bTex = true;
     int non_finite_faces = 0;
     for (const ON_Mesh* mesh : meshes)

@@ -13,7 +13,9 @@
 // texture (PNG, green turned up for a DirectX map), and the object's primitives get TANGENT
 // from the display's tangent frames, with the normals those frames were made with (a vertex
 // is split where faces of both texture orientations meet); an unreadable map is left out
-// with a warning. An object whose material has no diffuse source gets its diffuse colour (sRGB,
+// with a warning. The ambient occlusion becomes the occlusion texture (red): the options' image
+// for the object, else the material's first switched-on occlusion texture (a transfer's
+// ambient-occlusion map). An object whose material has no diffuse source gets its diffuse colour (sRGB,
 // decoded to glTF's linear factor) and no texture; one without surface parameters gets no
 // texture and a warning; one without render mesh faces is left out with a warning. Faces on a
 // vertex whose position or texture coordinate is not a finite number are left out (glTF allows
@@ -59,8 +61,8 @@ struct CGltfExportOptions
   double m_metres_per_unit =
       1.0; // the document's unit scale (its "units"; without them one unit is one metre)
   // Ambient-occlusion images (any format the host reads, grey: red is the occlusion) that
-  // become the occlusionTexture of the objects with these ids; an unreadable one is left
-  // out with a warning. None by default.
+  // become the occlusionTexture of the objects with these ids, before their materials' own;
+  // an unreadable one is left out with a warning. None by default.
   std::vector<std::pair<ON_UUID, ON_wString>> m_occlusion_images;
 };
 

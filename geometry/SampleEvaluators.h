@@ -26,6 +26,9 @@ enum class EEvaluator
   transfer_appearance, // the source's appearance where the ray hits
   occlusion,           // the ambient occlusion where the ray hits
   height,              // the hit's distance from the target, scaled into the ray's range
+  curvature,           // the source's mean curvature where the ray hits, as a grey level
+  normal_divergence,   // the tangent-space normal map's divergence across texels, as a grey level
+  uv_line,             // a texture-space edge drawn over the pixel
 };
 
 struct CEvaluatorRow
@@ -43,6 +46,9 @@ inline constexpr CEvaluatorRow evaluator_rows[] = {
     {EEvaluator::transfer_appearance, EMean::colour, {0.0f, 0.0f, 0.0f}},
     {EEvaluator::occlusion, EMean::plain, {0.0f, 0.0f, 0.0f}},
     {EEvaluator::height, EMean::plain, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::curvature, EMean::plain, {0.5f, 0.5f, 0.5f}},
+    {EEvaluator::normal_divergence, EMean::plain, {0.5f, 0.5f, 0.5f}},
+    {EEvaluator::uv_line, EMean::plain, {0.0f, 0.0f, 0.0f}},
 };
 
 // The row of `evaluator`; the first row for an evaluator without one (a fault: asserted).

@@ -11,6 +11,8 @@
 #include "host/rhino/CRhinoGetOption.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/CRhinoProgressJob.h"
+#include "host/rhino/RhinoFileWriter.h"
+#include "host/rhino/RhinoRgbaPng.h"
 #include "plugin/CommandChecks.h"
 #include "plugin/ObjectMaterialImage.h"
 #include "plugin/UdimTileRun.h"
@@ -18,8 +20,10 @@
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferGroups.h"
 #include "transfer/TransferOptionTexts.h"
+#include "transfer/UvLayout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +40,8 @@ constexpr int kProposedSide = 1024;
 struct COptionTexts
 {
   std::string m_map = "normal-tangent";
-  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance
+  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth,
+                                      // UvBackground
   std::string m_cage = "none";
   // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
   std::string m_groups = "all";
@@ -111,6 +116,11 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
   if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
   options.m_map = maps.front();
   if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason)) return false;
+  if (std::optional<std::string> misplaced = MisplacedTransferOption(texts.m_ray_options, maps))
+  {
+    reason = std::move(*misplaced);
+    return false;
+  }
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -120,9 +130,48 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
   return true;
 }
 
+// Whether `file` is an SVG file (".svg", any case): the uv-layout's vector output.
+bool IsSvgFile(const std::string& file)
+{
+  if (file.size() < 4) return false;
+  std::string extension = file.substr(file.size() - 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".svg";
+}
+
+// Writes the map's file: an image, or the uv-layout as SVG or over nothing (RGBA PNG).
+bool WriteMap(const std::string& file, ETransferMap map, const CRhinoObject& target, CRhinoDib& image,
+              const CRhinoFloatImage* values, const CTransferOptions& options, std::string& error)
+{
+  if (IsSvgFile(file))
+  {
+    const std::string svg = UvLayoutSvg(UvLayoutSegments(&target), image.Width(), image.Height(),
+                                        options.m_line_width, options.m_bTransparentLayout);
+    return RhinoWriteFile(file, svg.data(), svg.size(), error);
+  }
+  if (map == ETransferMap::uv_layout && options.m_bTransparentLayout)
+  {
+    // White lines over black: each pixel's red is its cover.
+    const int w = image.Width(), h = image.Height();
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+      {
+        const unsigned char* pixel = image.Row(h - 1 - y) + 3 * static_cast<std::size_t>(x);
+        unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+        std::copy_n(pixel, 3, out);
+        out[3] = pixel[0];
+      }
+    return RhinoWriteRgbaPng(file, rgba.data(), w, h, error);
+  }
+  return CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, image, values, error);
+}
+
 // A colour map replaces the bitmap textures, as BakeTextures' result does; a normal map takes
-// the bump slot and leaves the other textures and their mapping channels alone; a
-// tangent-space one is marked so, with its green convention, for the display and export.
+// the bump slot, and an occlusion map the occlusion slot (for the export), leaving the other
+// textures and their mapping channels alone; a tangent-space normal map is marked so, with its
+// green convention, for the display and export.
 void GiveMap(CRhinoDoc& doc, const CRhinoObjRef& target, ETransferMap map, bool bGreenDown,
              const ON_wString& path)
 {
@@ -132,6 +181,9 @@ void GiveMap(CRhinoDoc& doc, const CRhinoObjRef& target, ETransferMap map, bool 
                                                          : ON_Texture::tangent_space_normal_map;
   if (map == ETransferMap::appearance)
     GiveObjectImageMaterial(doc, target, path, ON_Texture::bitmap_texture, ON_Texture::no_normal_map, true);
+  else if (map == ETransferMap::ambient_occlusion)
+    GiveObjectImageMaterial(doc, target, path, ON_Texture::occlusion_texture, ON_Texture::no_normal_map,
+                            false);
   else if (row.m_bNormalMap)
     GiveObjectImageMaterial(doc, target, path, ON_Texture::bump_texture, normal_map, false);
 }
@@ -164,7 +216,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
 
   CRhinoGetObject source_pick;
   source_pick.SetCommandPrompt(L"Select source objects");
-  if (source_pick.GetObjects(1, 0) != CRhinoGet::object) return cancel;
+  // None is a choice for maps of the target alone (uv-layout), refused below for the others.
+  if (source_pick.GetObjects(0, 0) != CRhinoGet::object) return cancel;
   std::vector<const CRhinoObject*> sources;
   for (int i = 0; i < source_pick.ObjectCount(); i++)
     if (const CRhinoObject* source = source_pick.Object(i).Object()) sources.push_back(source);
@@ -183,6 +236,9 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"NormalY", &texts.m_ray_options.m_normal_y},
                 {L"Rays", &texts.m_ray_options.m_rays},
                 {L"AoDistance", &texts.m_ray_options.m_ao_distance},
+                {L"CurvatureScale", &texts.m_ray_options.m_curvature_scale},
+                {L"LineWidth", &texts.m_ray_options.m_line_width},
+                {L"UvBackground", &texts.m_ray_options.m_uv_background},
                 {L"Cage", &texts.m_cage},
                 {L"Groups", &texts.m_groups},
                 {L"Occluders", &texts.m_occluders}};
@@ -197,6 +253,11 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::string reason;
   if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
+  if (sources.empty())
+    for (ETransferMap map : maps)
+      if (map != ETransferMap::uv_layout)
+        return CommandFailure(std::string("the map ") + TransferMapRow(map).m_name + " needs source objects",
+                              CRhinoApp::error_kind::input);
 
   std::vector<std::vector<const CRhinoObject*>> group_sources;
   std::vector<const CRhinoObject*> occluders;
@@ -241,8 +302,20 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::vector<std::string> files;
   if (!ExpandImageNames(name_template, names, files, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
-  for (const std::string& file : files)
-    if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
+  for (std::size_t i = 0; i < files.size(); i++)
+  {
+    const ETransferMap map = maps[i % maps.size()];
+    if (IsSvgFile(files[i]) && map != ETransferMap::uv_layout)
+      return CommandFailure(files[i] + ": only the uv-layout map writes SVG, not " +
+                                TransferMapRow(map).m_name,
+                            CRhinoApp::error_kind::input);
+    if (!IsSvgFile(files[i]) && FailsImageOutputCheck(ON_wString(files[i].c_str()), options.m_image))
+      return failure;
+    if (map == ETransferMap::uv_layout && options.m_bTransparentLayout && !IsSvgFile(files[i]) &&
+        (!CRhinoDib::IsPngOutput(files[i]) || options.m_image.m_bits != 8))
+      return CommandFailure(files[i] + ": a transparent uv-layout is written as an 8-bit .png or an .svg",
+                            CRhinoApp::error_kind::input);
+  }
   // One image alone is reported as it always was; several, or a tile's, each with its file.
   const bool bOne = files.size() == 1 && !bUdim;
 
@@ -295,7 +368,7 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
     }
     const std::string& file = files[next++];
     progress->BeginPhase(1);
-    if (!CRhinoFloatImage::WriteBake(file, options.m_image.m_bits, image, values, error)) return false;
+    if (!WriteMap(file, map, target, image, values, options, error)) return false;
     progress->Done();
     if (next < files.size())
     {

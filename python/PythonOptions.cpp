@@ -29,6 +29,9 @@ const COptionRow kOptionRows[] = {
     {"normal_y", python_option_transfer, nullptr, false, "NormalY"},
     {"rays", python_option_transfer, nullptr, false, "Rays"},
     {"ao_distance", python_option_transfer, nullptr, false, "AoDistance"},
+    {"curvature_scale", python_option_transfer, nullptr, false, "CurvatureScale"},
+    {"line_width", python_option_transfer, nullptr, false, "LineWidth"},
+    {"uv_background", python_option_transfer, nullptr, false, "UvBackground"},
     {"cage", python_option_transfer, nullptr, false, "Cage"},
 };
 

@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace py = pybind11;
 
@@ -209,8 +210,10 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
 
 // The transfer's command options read as TransferTextures reads them (the same names,
 // checks and messages), for bakes without a command and to refuse a bad value as a bad
-// argument before a command runs. The cage names an object: only a command takes it.
-CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage)
+// argument before a command runs. The cage names an object: only a command takes it. With
+// `maps`, an option given for none of them is refused too (a command checks that itself).
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage,
+                                   std::span<const ETransferMap> maps = {})
 {
   CTransferOptions out;
   out.m_map = map;
@@ -223,7 +226,10 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
                 {"Rear", &CTransferOptionTexts::m_rear},
                 {"NormalY", &CTransferOptionTexts::m_normal_y},
                 {"Rays", &CTransferOptionTexts::m_rays},
-                {"AoDistance", &CTransferOptionTexts::m_ao_distance}};
+                {"AoDistance", &CTransferOptionTexts::m_ao_distance},
+                {"CurvatureScale", &CTransferOptionTexts::m_curvature_scale},
+                {"LineWidth", &CTransferOptionTexts::m_line_width},
+                {"UvBackground", &CTransferOptionTexts::m_uv_background}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),
@@ -236,6 +242,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
   }
   if (std::string reason; !ReadTransferOptionTexts(texts, out, reason))
     RaisePythonError(EPythonError::argument, reason);
+  if (std::optional<std::string> misplaced = MisplacedTransferOption(texts, maps))
+    RaisePythonError(EPythonError::argument, *misplaced);
   unsigned given = 0;
   if (std::string error; !ReadImageOptionFlags(options.m_image, out.m_image, given, error))
     RaisePythonError(EPythonError::argument, error);
@@ -334,13 +342,18 @@ public:
                     const std::optional<std::string>& image, const py::dict& images, int threads,
                     const py::kwargs& kwargs)
   {
-    if (sources.empty())
-      RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
     if (maps.empty())
       RaisePythonError(EPythonError::argument, "bad maps: expected one or more of " + TransferMapNames());
     if (image && !images.empty())
       RaisePythonError(EPythonError::argument,
                        "give image (a name template) or images (a file per map), not both");
+    std::vector<ETransferMap> kinds;
+    for (const std::string& map : maps)
+      kinds.push_back(MapRow(map).m_map);
+    // The uv-layout is the target's alone: it needs no source.
+    if (sources.empty() && !std::all_of(kinds.begin(), kinds.end(),
+                                        [](ETransferMap map) { return map == ETransferMap::uv_layout; }))
+      RaisePythonError(EPythonError::argument, "bad sources: expected one or more objects");
     std::string picked;
     for (const std::string& source : sources)
     {
@@ -351,7 +364,7 @@ public:
     }
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
-    TransferOptionsOf(options, ETransferMap::height, true); // every value checked before any work
+    TransferOptionsOf(options, ETransferMap::height, true, kinds); // every value checked before any work
     CRhinoImageOptions image_options;
     unsigned given = 0;
     std::string error;
@@ -397,8 +410,10 @@ public:
       for (const std::string& file : files)
         run.m_outputs.push_back({file});
       run.m_answers.m_options = {{"Map", map_option}};
+      // A map that runs alone takes the options that apply to it.
       for (const auto& option : options.m_transfer)
-        run.m_answers.m_options.push_back(option);
+        if (map_option == map_list || TransferOptionApplies(option.first, MapRow(map_option).m_map))
+          run.m_answers.m_options.push_back(option);
       for (const CRhinoWrittenImage& written : Run(run).m_images)
         arrays[py::str(written.m_map)] = ReadImageFileArray(written.m_path);
     }
@@ -561,7 +576,7 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   for (const std::string& map : maps)
     kinds.push_back(MapRow(map).m_map);
   // Every option checked before any work.
-  const CTransferOptions bake = TransferOptionsOf(options, kinds.front(), false);
+  const CTransferOptions bake = TransferOptionsOf(options, kinds.front(), false, kinds);
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)

@@ -21,7 +21,16 @@ IMAGE_OPTIONS: str
 TRANSFER_OPTIONS: str
 TRANSFER_MAPS: Tuple[str, ...]
 
-TransferMap = Literal["normal-object", "normal-tangent", "appearance", "ambient-occlusion", "height"]
+TransferMap = Literal[
+    "normal-object",
+    "normal-tangent",
+    "appearance",
+    "ambient-occlusion",
+    "height",
+    "curvature",
+    "curvature-from-normal",
+    "uv-layout",
+]
 Size = Tuple[int, int]
 Padding = Union[int, Literal["infinite"]]
 Distance = Union[float, Literal["auto"]]
@@ -82,6 +91,9 @@ class Document:
         normal_y: Literal["up", "down"] = "up",
         rays: int = 64,
         ao_distance: Distance = "auto",
+        curvature_scale: float = 1,
+        line_width: int = 1,
+        uv_background: Literal["black", "transparent"] = "black",
         cage: str = "none",
         padding: Padding = 0,
         samples: int = 1,
@@ -132,6 +144,9 @@ def transfer_arrays(
     normal_y: Literal["up", "down"] = "up",
     rays: int = 64,
     ao_distance: Distance = "auto",
+    curvature_scale: float = 1,
+    line_width: int = 1,
+    uv_background: Literal["black", "transparent"] = "black",
     padding: Padding = 0,
     samples: int = 1,
     sample_at: Literal["corner", "centre"] = "corner",

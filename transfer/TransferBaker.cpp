@@ -6,6 +6,7 @@
 #include "geometry/BakeFinish.h"
 #include "geometry/FaceGrid.h"
 #include "geometry/FiniteFaces.h"
+#include "geometry/MeshCurvature.h"
 #include "geometry/RowBands.h"
 #include "geometry/SampleEvaluators.h"
 #include "geometry/TexelWalk.h"
@@ -16,7 +17,9 @@
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
+#include "transfer/NormalCurvature.h"
 #include "transfer/TransferScene.h"
+#include "transfer/UvLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -229,6 +232,7 @@ struct CTransferMapImage
   CRhinoDib* m_bitmap;
   CRhinoFloatImage* m_unquantised;
   std::vector<unsigned char> m_hit_pixels;
+  bool m_bFinish = true; // padded (and dithered) after the pass; off for a post pass's input
 };
 
 namespace
@@ -264,6 +268,14 @@ public:
   // that hit, the others the map's uncovered colour.
   void Row(CRowState& state, int y) const;
 
+  // curvature: each scene mesh's vertex curvatures (MeanCurvatures of its copy) and the
+  // length the grey levels are relative to; borrowed for the rows' life.
+  void SetCurvatures(const std::vector<std::vector<float>>* curvatures, double size)
+  {
+    m_curvatures = curvatures;
+    m_curvature_size = size;
+  }
+
 private:
   // What a map shows where its rays hit, one row per map kind: its row of the bakes' evaluator
   // table (geometry/SampleEvaluators.h: how its samples are averaged, its uncovered value),
@@ -289,6 +301,7 @@ private:
   void Heights(CRowState& state, int y, int hits) const;
   void Occlusions(CRowState& state, int y, int hits) const;
   void Appearances(CRowState& state, int y, int hits) const;
+  void Curvatures(CRowState& state, int y, int hits) const;
 
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
@@ -328,7 +341,9 @@ private:
   int m_width;
   const CTexelWalk& m_walk; // over the targets' grids
   std::span<CTransferMapImage> m_images;
-  std::vector<CMapPass> m_passes; // [map of the pass], as m_images
+  std::vector<CMapPass> m_passes;                                // [map of the pass], as m_images
+  const std::vector<std::vector<float>>* m_curvatures = nullptr; // curvature alone
+  double m_curvature_size = 0;
 };
 
 const CTargetMesh* CTransferRows::MeshOf(const CFace* face, const CTargetMesh* last, int& number) const
@@ -518,6 +533,7 @@ const CTransferRows::CMapEvaluator CTransferRows::map_evaluators[] = {
     {ETransferMap::appearance, EEvaluator::transfer_appearance, &CTransferRows::Appearances},
     {ETransferMap::ambient_occlusion, EEvaluator::occlusion, &CTransferRows::Occlusions},
     {ETransferMap::height, EEvaluator::height, &CTransferRows::Heights},
+    {ETransferMap::curvature, EEvaluator::curvature, &CTransferRows::Curvatures},
 };
 
 const CTransferRows::CMapEvaluator& CTransferRows::EvaluatorOf(ETransferMap map)
@@ -589,6 +605,23 @@ void CTransferRows::Appearances(CRowState& state, int, int hits) const
   StoreAppearances(state, hits);
 }
 
+void CTransferRows::Curvatures(CRowState& state, int, int hits) const
+{
+  assert(m_curvatures);
+  for (int j = 0; j < hits; j++)
+  {
+    const CTransferHit& hit = state.m_hits[state.m_hit_rays[j]];
+    const std::vector<float>& values = (*m_curvatures)[static_cast<std::size_t>(hit.m_mesh)];
+    const int* vi = m_scene.MeshCopy(hit.m_mesh).m_F[hit.m_triangle].vi;
+    const double curvature =
+        (1.0 - double(hit.m_u) - double(hit.m_v)) * values[static_cast<std::size_t>(vi[0])] +
+        double(hit.m_u) * values[static_cast<std::size_t>(vi[1])] +
+        double(hit.m_v) * values[static_cast<std::size_t>(vi[2])];
+    const float grey = CurvatureGrey(curvature, m_curvature_size, m_options.m_curvature_scale);
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, grey, grey, grey);
+  }
+}
+
 void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const
 {
   tangent = ON_3dVector(0, 0, 0);
@@ -658,6 +691,30 @@ void CTransferRows::StoreAppearances(CRowState& state, int hits) const
 }
 // Adds the render meshes of `object` (may be null) to `scene` for `owner`; the faces it
 // leaves out (not finite) are left out silently: a source's are warned of by its own scene.
+// Whether `map` reads the sources (the uv-layout is the target's alone).
+bool NeedsSources(ETransferMap map)
+{
+  return map != ETransferMap::uv_layout;
+}
+
+// The maps made without a ray evaluator of their own, and their rows of the bakes' table.
+const struct
+{
+  ETransferMap m_map;
+  EEvaluator m_evaluator;
+} post_pass_maps[] = {
+    {ETransferMap::curvature_from_normal, EEvaluator::normal_divergence},
+    {ETransferMap::uv_layout, EEvaluator::uv_line},
+};
+
+// The row of `map` in post_pass_maps; null for a map its rays give.
+const EEvaluator* PostPassEvaluator(ETransferMap map)
+{
+  for (const auto& row : post_pass_maps)
+    if (row.m_map == map) return &row.m_evaluator;
+  return nullptr;
+}
+
 void AddRenderMeshes(CTransferScene& scene, const CRhinoObject* object, int owner)
 {
   ON_SimpleArray<const ON_Mesh*> meshes;
@@ -710,11 +767,13 @@ CTransferBaker::CTransferBaker(int width, int height, const CRhinoObject* target
 
 // Reads the target, the cage and the sources into `prepared` and builds the scene; the
 // reason when they cannot be baked from.
-std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) const
+std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, bool bSources) const
 {
   const auto fail = [](std::string error) { return std::optional<std::string>(std::move(error)); };
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
   if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
+  if (!(m_options.m_curvature_scale > 0.0) || !std::isfinite(m_options.m_curvature_scale))
+    return fail("the curvature scale must be a number above 0");
 
   // The target: texture-space copies without the faces whose points (on the target or
   // the cage) are not usable.
@@ -781,7 +840,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
     if (left_out > 0)
       RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_sources[s]), left_out, kTransferMaxCoordinate));
   }
-  if (source_meshes == 0) return fail("the sources have no render mesh");
+  if (source_meshes == 0 && bSources) return fail("the sources have no render mesh");
   prepared.m_scene_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
@@ -871,14 +930,16 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   CTransferPrepared prepared;
   CTransferResult result;
   CTransferMapImage image{m_options.m_map, &bitmap, unquantised, {}};
-  std::optional<std::string> error = Prepare(prepared);
+  std::optional<std::string> error = Prepare(prepared, NeedsSources(m_options.m_map));
   if (!error) error = MakeMapImage(prepared, image, m_width, m_height);
   if (error)
   {
     result.m_error = std::move(*error);
     return result;
   }
-  result = BakePass(prepared, {&image, 1}, m_width, m_height, m_options.m_image.m_tile).front();
+  result = PostPassEvaluator(image.m_map)
+               ? BakePostPass(prepared, image, m_width, m_height, m_options.m_image.m_tile)
+               : BakePass(prepared, {&image, 1}, m_width, m_height, m_options.m_image.m_tile).front();
   result.m_scene_seconds = prepared.m_scene_seconds;
   result.m_seconds = SecondsSince(start);
   return result;
@@ -890,7 +951,8 @@ CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, boo
   const auto start = std::chrono::steady_clock::now();
   CTransferPrepared prepared;
   CTransferResult result;
-  if (std::optional<std::string> error = Prepare(prepared))
+  if (std::optional<std::string> error =
+          Prepare(prepared, std::any_of(maps.begin(), maps.end(), NeedsSources)))
   {
     result.m_error = std::move(*error);
     return result;
@@ -907,7 +969,8 @@ CTransferResult CTransferBaker::BakeTiles(std::span<const CTransferTile> tiles,
   auto start = std::chrono::steady_clock::now();
   CTransferPrepared prepared;
   CTransferResult result;
-  if (std::optional<std::string> error = Prepare(prepared))
+  if (std::optional<std::string> error =
+          Prepare(prepared, std::any_of(maps.begin(), maps.end(), NeedsSources)))
   {
     result.m_error = std::move(*error);
     return result;
@@ -956,8 +1019,17 @@ bool CTransferBaker::BakePrepared(const CTransferPrepared& prepared, std::span<c
     if ((refusal = MakeMapImage(prepared, images.back(), width, height))) images.pop_back();
   }
   prepare_seconds += SecondsSince(start);
+  // The maps the rays give in one pass; each post pass's map on its own.
+  std::vector<CTransferMapImage> cast;
+  for (const CTransferMapImage& image : images)
+    if (!PostPassEvaluator(image.m_map)) cast.push_back(image);
+  std::vector<CTransferResult> cast_results;
+  if (!cast.empty()) cast_results = BakePass(prepared, cast, width, height, tile);
   std::vector<CTransferResult> results;
-  if (!images.empty()) results = BakePass(prepared, images, width, height, tile);
+  for (std::size_t m = 0, c = 0; m < images.size(); m++)
+    results.push_back(PostPassEvaluator(images[m].m_map)
+                          ? BakePostPass(prepared, images[m], width, height, tile)
+                          : cast_results[c++]);
   for (std::size_t m = 0; m < results.size(); m++)
   {
     result = results[m];
@@ -995,10 +1067,19 @@ std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& p
   for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
   const CTexelWalk walk(grids, options.m_image, width, height);
-  const CTransferRows rows(targets, *prepared.m_scene,
-                           prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : *prepared.m_scene,
-                           options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
-                           prepared.m_epsilon, walk, images);
+  CTransferRows rows(targets, *prepared.m_scene,
+                     prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : *prepared.m_scene, options,
+                     prepared.m_front, prepared.m_rear, prepared.m_ao_distance, prepared.m_epsilon, walk,
+                     images);
+  // Curvature: each source mesh's once, relative to the sources' size.
+  std::vector<std::vector<float>> curvatures;
+  if (std::any_of(images.begin(), images.end(),
+                  [](const CTransferMapImage& image) { return image.m_map == ETransferMap::curvature; }))
+  {
+    for (int m = 0; m < prepared.m_scene->MeshCount(); m++)
+      curvatures.push_back(MeanCurvatures(prepared.m_scene->MeshCopy(m)));
+    rows.SetCurvatures(&curvatures, prepared.m_scene->Diagonal());
+  }
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.
@@ -1044,9 +1125,61 @@ std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& p
   for (std::size_t m = 0; m < images.size(); m++)
   {
     const auto pad_start = std::chrono::steady_clock::now();
-    FinishBake(*images[m].m_bitmap, images[m].m_unquantised, &images[m].m_hit_pixels, m_options.m_image);
+    if (images[m].m_bFinish)
+      FinishBake(*images[m].m_bitmap, images[m].m_unquantised, &images[m].m_hit_pixels, m_options.m_image);
     results[m].m_seconds += SecondsSince(pad_start);
     results[m].m_bDone = true;
   }
   return results;
+}
+
+CTransferResult CTransferBaker::BakePostPass(const CTransferPrepared& prepared, CTransferMapImage& image,
+                                             int width, int height, int tile) const
+{
+  const EEvaluator* evaluator = PostPassEvaluator(image.m_map);
+  assert(evaluator);
+  CTransferResult result;
+  image.m_hit_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  // Every pixel first the map's uncovered value; the map then writes those it covers.
+  const auto fill = [&]()
+  {
+    const float* uncovered = EvaluatorRow(*evaluator).m_uncovered;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++)
+      {
+        image.m_bitmap->SetPixel(x, y, uncovered[0], uncovered[1], uncovered[2], 1.0f);
+        if (image.m_unquantised) std::copy_n(uncovered, 3, image.m_unquantised->Pixel(x, y));
+      }
+  };
+  if (image.m_map == ETransferMap::uv_layout)
+  {
+    // Lines alone: no ray, and no padding (it would thicken them).
+    fill();
+    DrawUvLayout(UvLayoutSegments(m_target), m_options.m_line_width, *image.m_bitmap, image.m_unquantised,
+                 image.m_hit_pixels);
+    result.m_covered = result.m_hit = std::count(image.m_hit_pixels.begin(), image.m_hit_pixels.end(), 1);
+    result.m_bDone = true;
+    return result;
+  }
+  // curvature-from-normal: a pass over the run's own tangent-space normal map (green up), before
+  // its padding.
+  assert(image.m_map == ETransferMap::curvature_from_normal);
+  CRhinoDib normal_bitmap;
+  CRhinoFloatImage normals;
+  if (!normal_bitmap.CreateDib(width, height, 24, false) || !normals.Create(width, height))
+  {
+    result.m_error = "cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " image";
+    return result;
+  }
+  CTransferMapImage normal_image{ETransferMap::normal_tangent, &normal_bitmap, &normals, {}, false};
+  CTransferBaker green_up = *this;
+  green_up.m_options.m_bGreenDown = false;
+  result = green_up.BakePass(prepared, {&normal_image, 1}, width, height, tile).front();
+  if (!result.m_bDone) return result;
+  fill();
+  CurvatureFromNormals(normals, normal_image.m_hit_pixels, m_options.m_curvature_scale, *image.m_bitmap,
+                       image.m_unquantised);
+  image.m_hit_pixels = std::move(normal_image.m_hit_pixels);
+  FinishBake(*image.m_bitmap, image.m_unquantised, &image.m_hit_pixels, m_options.m_image);
+  return result;
 }

@@ -17,6 +17,10 @@
 // distance to the target, the occlusion rays') is held to kMaxDistanceInSizes times the
 // diagonal of the bounding box of the target's and the sources' points.
 //
+// Two maps are not one ray's value: curvature-from-normal is a pass over the tangent-space
+// normal map the same bake casts (transfer/NormalCurvature.h), and uv-layout draws the target's
+// texture-space edges (transfer/UvLayout.h) without a ray, so needs no source.
+//
 // Made on the stack for one Bake or BakeMaps; single-threaded (Embree builds its scene with its own
 // threads unless the device configuration says otherwise).
 
@@ -41,6 +45,8 @@ constexpr double kMaxDistanceInSizes = 1000.0;
 // Ambient-occlusion rays per sample: the default and the most.
 constexpr int kDefaultOcclusionRays = 64;
 constexpr int kMaxOcclusionRays = 4096;
+// The widest uv-layout line, pixels.
+constexpr int kMaxLineWidth = 64;
 
 struct CTransferOptions
 {
@@ -58,6 +64,12 @@ struct CTransferOptions
   // target's faces searched over that tile's square, moved onto [0,1]^2); bits, seams and the
   // tile lists are not the bake's (the command loops over the tiles).
   CRhinoImageOptions m_image;
+  // curvature: how strongly it shows (geometry/MeshCurvature.h's CurvatureGrey), above 0.
+  double m_curvature_scale = 1.0;
+  int m_line_width = 1; // uv-layout: the lines' width in pixels, 1 to kMaxLineWidth
+  // uv-layout: its file shows the lines over nothing (8-bit RGBA PNG, or SVG without a
+  // background) instead of black; the bitmap is black beneath them either way.
+  bool m_bTransparentLayout = false;
   std::string m_device_config; // Embree's device configuration; empty: its defaults
 };
 
@@ -84,8 +96,9 @@ public:
   // before rounding (sRGB-encoded colours, encoded normals, occlusion and height as they are;
   // written as 32-bit floats to EXR), padded alike. Not done, with the reason, when the size is below 1, the
   // target has no default mesh or a mesh without texture coordinates (surface parameters), no source has a
-  // render mesh, the cage's topology differs, a distance is NaN or beyond the bound above (the cage's too),
-  // or the scene cannot be built; the bitmap is then left as it came, and nothing was cast.
+  // render mesh (for a map that reads them), the curvature scale is not above 0, the cage's topology differs,
+  // a distance is NaN or beyond the bound above (the cage's too), or the scene cannot be built; the bitmap is
+  // then left as it came, and nothing was cast.
   CTransferResult Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquantised = nullptr) const;
 
   // Called with each map of BakeMaps as it is done (its image, and its unquantised values
@@ -130,7 +143,8 @@ public:
   }
 
 private:
-  std::optional<std::string> Prepare(CTransferPrepared& prepared) const;
+  // `bSources`: whether a source with a render mesh is needed.
+  std::optional<std::string> Prepare(CTransferPrepared& prepared, bool bSources) const;
   // Bakes `maps` at width x height over `tile`'s square (0: [0,1]^2) from `prepared`, its grids
   // made for that tile, as BakeMaps does after its preparation (`prepare_seconds` added to the
   // first map's time); false when `done` stopped the bake or a map failed.
@@ -142,6 +156,11 @@ private:
   std::vector<CTransferResult> BakePass(const CTransferPrepared& prepared,
                                         std::span<CTransferMapImage> images, int width, int height,
                                         int tile) const;
+  // A map without a ray evaluator of its own into `image` (made width x height): uv-layout drawn
+  // from the target's texture-space edges, curvature-from-normal from a tangent-space normal map
+  // cast for it (green up, unpadded), then finished.
+  CTransferResult BakePostPass(const CTransferPrepared& prepared, CTransferMapImage& image, int width,
+                               int height, int tile) const;
 
   int m_width;
   int m_height;

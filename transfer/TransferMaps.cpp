@@ -10,6 +10,9 @@ const CTransferMapRow map_rows[] = {
     {"appearance", ETransferMap::appearance, false},
     {"ambient-occlusion", ETransferMap::ambient_occlusion, false},
     {"height", ETransferMap::height, false},
+    {"curvature", ETransferMap::curvature, false},
+    {"curvature-from-normal", ETransferMap::curvature_from_normal, false},
+    {"uv-layout", ETransferMap::uv_layout, false},
 };
 } // namespace
 

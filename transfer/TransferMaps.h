@@ -10,11 +10,14 @@
 
 enum class ETransferMap
 {
-  normal_object,     // the source's normal at the hit, object coordinates, 0.5 n + 0.5
-  normal_tangent,    // that normal in the target's tangent frame at the pixel
-  appearance,        // the source's diffuse appearance at the hit
-  ambient_occlusion, // the fraction of cosine-weighted rays from the hit that escape
-  height,            // signed distance from the target to the hit over the cage range
+  normal_object,         // the source's normal at the hit, object coordinates, 0.5 n + 0.5
+  normal_tangent,        // that normal in the target's tangent frame at the pixel
+  appearance,            // the source's diffuse appearance at the hit
+  ambient_occlusion,     // the fraction of cosine-weighted rays from the hit that escape
+  height,                // signed distance from the target to the hit over the cage range
+  curvature,             // the source's mean curvature at the hit (geometry/MeshCurvature.h), flat 0.5
+  curvature_from_normal, // the divergence of the tangent-space normal map across texels, flat 0.5
+  uv_layout,             // the target's texture-space edges as white lines over black; needs no source
 };
 
 struct CTransferMapRow

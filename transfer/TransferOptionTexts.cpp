@@ -1,5 +1,6 @@
 #include "transfer/TransferOptionTexts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <tuple>
@@ -43,5 +44,71 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
     return false;
   }
   options.m_rays = static_cast<int>(rays);
+  if (!ReadNumber(texts.m_curvature_scale, options.m_curvature_scale) || !(options.m_curvature_scale > 0.0))
+  {
+    reason = "bad CurvatureScale " + texts.m_curvature_scale + ": expected a number above 0";
+    return false;
+  }
+  double width = 0;
+  if (!ReadNumber(texts.m_line_width, width) || width != std::floor(width) || width < 1 ||
+      width > kMaxLineWidth)
+  {
+    reason = "bad LineWidth " + texts.m_line_width + ": expected a whole number of pixels from 1 to " +
+             std::to_string(kMaxLineWidth);
+    return false;
+  }
+  options.m_line_width = static_cast<int>(width);
+  if (texts.m_uv_background != "black" && texts.m_uv_background != "transparent")
+  {
+    reason = "bad UvBackground " + texts.m_uv_background + ": expected black or transparent";
+    return false;
+  }
+  options.m_bTransparentLayout = texts.m_uv_background == "transparent";
   return true;
+}
+
+namespace
+{
+// The options that apply to some maps only: the command option, its text, the maps and how
+// the refusal names them.
+const struct
+{
+  const char* m_name;
+  std::string CTransferOptionTexts::*m_text;
+  ETransferMap m_maps[2];
+  const char* m_maps_name;
+} map_option_rows[] = {
+    {"CurvatureScale",
+     &CTransferOptionTexts::m_curvature_scale,
+     {ETransferMap::curvature, ETransferMap::curvature_from_normal},
+     "the curvature maps"},
+    {"LineWidth",
+     &CTransferOptionTexts::m_line_width,
+     {ETransferMap::uv_layout, ETransferMap::uv_layout},
+     "the uv-layout map"},
+    {"UvBackground",
+     &CTransferOptionTexts::m_uv_background,
+     {ETransferMap::uv_layout, ETransferMap::uv_layout},
+     "the uv-layout map"},
+};
+} // namespace
+
+bool TransferOptionApplies(const std::string& name, ETransferMap map)
+{
+  for (const auto& row : map_option_rows)
+    if (name == row.m_name)
+      return std::find(std::begin(row.m_maps), std::end(row.m_maps), map) != std::end(row.m_maps);
+  return true;
+}
+
+std::optional<std::string> MisplacedTransferOption(const CTransferOptionTexts& texts,
+                                                   std::span<const ETransferMap> maps)
+{
+  const CTransferOptionTexts defaults;
+  for (const auto& row : map_option_rows)
+    if (texts.*row.m_text != defaults.*row.m_text &&
+        std::none_of(maps.begin(), maps.end(),
+                     [&](ETransferMap map) { return TransferOptionApplies(row.m_name, map); }))
+      return std::string(row.m_name) + " applies to " + row.m_maps_name + " only";
+  return std::nullopt;
 }

@@ -96,6 +96,8 @@ public:
 
   int MeshCount() const { return static_cast<int>(m_meshes.size()); }
   int Owner(int mesh) const { return m_meshes[mesh].m_owner; }
+  // The copy of mesh `mesh` the scene casts against: triangles only, numbered as hits number them.
+  const ON_Mesh& MeshCopy(int mesh) const { return m_meshes[mesh].m_mesh; }
   // The diagonal of the bounding box of every usable vertex added; 0 for none.
   double Diagonal() const;
   // That bounding box; false (and the points unchanged) for no usable vertex.

@@ -20,6 +20,7 @@ public:
     bitmap_texture = 1,
     bump_texture = 2,
     transparency_texture = 3,
+    occlusion_texture = 23, // ambient occlusion (grey: red is the light that reaches); exported, not baked
     emap_texture = 86,
   };
   // Blending mode as stored; the bakers blend with the coefficients whatever the mode.

@@ -32,7 +32,8 @@ using json = nlohmann::json;
 using Path = std::string; // a JSON path such as "objects[2].geometry"
 
 constexpr int kTextureTypes[] = {ON_Texture::bitmap_texture, ON_Texture::bump_texture,
-                                 ON_Texture::transparency_texture, ON_Texture::emap_texture};
+                                 ON_Texture::transparency_texture, ON_Texture::occlusion_texture,
+                                 ON_Texture::emap_texture};
 constexpr int kTextureModes[] = {ON_Texture::no_texture_mode, ON_Texture::modulate_texture,
                                  ON_Texture::decal_texture, ON_Texture::blend_texture};
 constexpr int kMappingTypes[] = {ON_TextureMapping::srfp_mapping, ON_TextureMapping::plane_mapping,

@@ -145,6 +145,38 @@ def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program)
     np.testing.assert_array_equal(converted["height"], arrays["height"])
 
 
+def test_the_uv_layout_svg_is_xml_with_every_edge_of_the_target_once(tmp_path, program):
+    import xml.etree.ElementTree as ElementTree
+
+    low = grid(8, 0.0, 0.0)
+    write_obj(tmp_path / "low.obj", *low)
+    (tmp_path / "doc.velmora").write_text(
+        '{"format": "velmora", "version": 1, "objects": ['
+        '{"id": "00000000-0000-4000-8000-000000000001", "name": "Low", "kind": "mesh", "geometry": {"file": "low.obj"}}]}')
+    svg = tmp_path / "layout.svg"
+    program("transfer", tmp_path / "doc.velmora", "--to", "Low", "--map", "uv-layout", "--image", svg,
+            "--size", "64x32", "--line-width", "2")
+    root = ElementTree.parse(svg).getroot()
+    assert root.tag == "{http://www.w3.org/2000/svg}svg" and root.get("viewBox") == "0 0 64 32"
+    segments = [part.split("L") for part in root.find("{http://www.w3.org/2000/svg}path").get("d").split("M")[1:]]
+    # 8 x 8 cells of two triangles: 9 rows and 9 columns of 8 edges, and 64 diagonals.
+    assert len(segments) == 9 * 8 * 2 + 64
+    ends = {tuple(float(c) for c in end.split()) for segment in segments for end in segment}
+    assert ends == {(64 * i / 8, 32 - 32 * j / 8) for i in range(9) for j in range(9)}
+
+    # The module: no source for the layout alone, and its options only where they apply.
+    png = tmp_path / "layout.png"
+    program("transfer", tmp_path / "doc.velmora", "--to", "Low", "--map", "uv-layout", "--image", png,
+            "--size", "64x32", "--line-width", "2")
+    doc = velmora.open(str(tmp_path / "doc.velmora"))
+    alone = doc.transfer(to="Low", sources=[], maps=["uv-layout"], size=(64, 32), line_width=2)
+    np.testing.assert_array_equal(alone["uv-layout"], decode_png(png))
+    both = doc.transfer(to="Low", sources=["Low"], maps=["height", "uv-layout"], size=(64, 32), line_width=2)
+    np.testing.assert_array_equal(both["uv-layout"], alone["uv-layout"])
+    with pytest.raises(velmora.ArgumentError, match="LineWidth applies to the uv-layout map only"):
+        doc.transfer(to="Low", sources=["Low"], maps=["height"], size=(64, 32), line_width=2)
+
+
 @pytest.mark.parametrize(
     "options, flags, extension, dtype",
     [

@@ -599,6 +599,17 @@ TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)
       {with(to_low, {"--image", Path("out.png"), "--option", "Padding=4.5"}), 2,
        "bad Padding=4.5: expected a whole number of pixels from 0 to 65536 or infinite"},
       {with(to_low, {"--image", Path("out.png"), "--option", "Cage=Nothing"}), 2, "no cage object Nothing"},
+      {with(to_low, {"--image", Path("out.png"), "--option", "LineWidth=3"}), 2,
+       "LineWidth applies to the uv-layout map only"},
+      {with(to_low,
+            {"--image", Path("out.png"), "--option", "Map=curvature", "--option", "CurvatureScale=0"}),
+       2, "bad CurvatureScale 0: expected a number above 0"},
+      {with(to_low, {"--image", Path("out.svg")}), 2,
+       Path("out.svg") + ": only the uv-layout map writes SVG, not normal-tangent"},
+      {{"run", transfer, "TransferTextures", "--select", "Low", "--pick", "", "--size", "8x8", "--image",
+        Path("out.png")},
+       2,
+       "the map normal-tangent needs source objects"},
       {{"export", m_doc, "--out", Path("out.obj")},
        2,
        "cannot export to " + Path("out.obj") + ": the file name must end in .glb or .gltf"},
@@ -622,7 +633,7 @@ TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)
     const CProgramRun run = Velmora(c.m_args);
     ExpectFails(run, c.m_exit_code, c.m_line);
     EXPECT_EQ(run.m_out, "");
-    for (const char* name : {"out.png", "out.xyz", "out.glb", "out.obj"})
+    for (const char* name : {"out.png", "out.xyz", "out.glb", "out.obj", "out.svg"})
       EXPECT_FALSE(fs::exists(m_dir / name)) << name;
   }
 }

@@ -9,12 +9,14 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -95,6 +97,15 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
       {{"--map", "height", "--image", "x.png", "--front", "-1"}, 2, "--front"},
       {{"--map", "height", "--image", "x.png", "--normal-y", "sideways"}, 2, "--normal-y"},
       {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 2, "no cage object Nowhere"},
+      {{"--map", "height", "--image", "x.png", "--uv-background", "transparent"},
+       2,
+       "UvBackground applies to the uv-layout map only"},
+      {{"--map", "uv-layout", "--image", "x.jpg", "--uv-background", "transparent"},
+       2,
+       "x.jpg: a transparent uv-layout is written as an 8-bit .png or an .svg"},
+      {{"--map", "uv-layout", "--image", "x.png", "--line-width", "65"},
+       2,
+       "bad LineWidth 65: expected a whole number of pixels from 1 to 64"},
       {{"--map", "height", "--image", "/nonexistent-folder/x.png"},
        3,
        "cannot write /nonexistent-folder/x.png"},
@@ -105,6 +116,37 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
     EXPECT_EQ(run.m_exit_code, row.m_exit_code) << row.m_error;
     EXPECT_NE(run.m_err.find(row.m_error), std::string::npos) << run.m_err;
   }
+}
+
+TEST_F(TransferVerbTest, ATransparentUvLayoutIsItsBlackLayoutWithTheLinesAsAlpha)
+{
+  const std::string black = m_folder / "black.png", clear = m_folder / "clear.png";
+  ASSERT_EQ(Transfer({"--map", "uv-layout", "--image", black}).m_exit_code, 0);
+  const CProgramRun run =
+      Transfer({"--map", "uv-layout", "--image", clear, "--uv-background", "transparent"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  CRhinoDib lines;
+  ASSERT_EQ(lines.ReadFromFile(ON_wString(black.c_str())), 1);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, clear.c_str()), 0);
+  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, static_cast<unsigned>(PNG_FORMAT_FLAG_ALPHA));
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+  ASSERT_EQ(image.width, 64u);
+  ASSERT_EQ(image.height, 32u);
+  int lit = 0;
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 64; x++)
+    {
+      const unsigned char* pixel = rgba.data() + (static_cast<std::size_t>(y) * 64 + x) * 4;
+      const unsigned char line = lines.Row(31 - y)[3 * x];
+      EXPECT_EQ(pixel[3], line) << x << ", " << y;
+      EXPECT_EQ(pixel[0], line) << x << ", " << y;
+      lit += line == 255;
+    }
+  EXPECT_GT(lit, 64);
 }
 
 // A 2 x 2 quad grid over [0, 1]^2 at height z, with UVs, as an OBJ file; its first vertex

@@ -221,6 +221,50 @@ TEST_F(ExportVerbTest, ATransferredNormalMapIsTheNormalTextureWithTangentsAndSho
 
 // A flat grey of sRGB byte 200: glTF's linear factor of it, and the page shows it as the host
 // does (not 229, the factor taken for sRGB), the picture as a whole and at the sphere's middle.
+TEST_F(ExportVerbTest, ATransferredOcclusionMapIsTheOcclusionTextureAndTheFileIsValid)
+{
+  const std::string document = Path("ao.velmora"), glb = Path("ao.glb"), ao = Path("ao.png");
+  const CProgramRun transfer =
+      Velmora({"transfer", kTransferExample, "--to", "Low", "--from", "Detailed", "--map",
+               "ambient-occlusion", "--rays", "4", "--image", ao, "--size", "32x16", "--save", document});
+  ASSERT_EQ(transfer.m_exit_code, 0) << transfer.m_err;
+  const CProgramRun run = Velmora({"export", document, "--out", glb, "--bake-missing", "--size", "16x16"});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  const CValidatorReport report = ValidateGltf(glb);
+  ASSERT_EQ(report.m_error, "");
+  EXPECT_EQ(report.m_errors, 0) << report.m_messages;
+  EXPECT_EQ(report.m_warnings, 0) << report.m_messages;
+
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model model;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, glb)) << error;
+  for (const tinygltf::Node& node : model.nodes)
+  {
+    const tinygltf::Material& material =
+        model.materials.at(model.meshes.at(node.mesh).primitives.at(0).material);
+    // The target alone has the map; the source keeps its material.
+    if (node.name != "Low")
+    {
+      EXPECT_EQ(material.occlusionTexture.index, -1) << node.name;
+      continue;
+    }
+    ASSERT_GE(material.occlusionTexture.index, 0);
+    const tinygltf::Image& image = model.images.at(model.textures.at(material.occlusionTexture.index).source);
+    const tinygltf::BufferView& view = model.bufferViews.at(image.bufferView);
+    std::ofstream(Path("embedded.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(model.buffers.at(0).data.data() + view.byteOffset),
+               static_cast<std::streamsize>(view.byteLength));
+    CRhinoDib embedded, written;
+    ASSERT_EQ(embedded.ReadFromFile(ON_wString(Path("embedded.png").c_str())), 1);
+    ASSERT_EQ(written.ReadFromFile(ON_wString(ao.c_str())), 1);
+    ASSERT_EQ(embedded.Width(), 32);
+    ASSERT_EQ(embedded.Height(), 16);
+    for (int y = 0; y < 16; y++)
+      EXPECT_TRUE(std::equal(embedded.Row(y), embedded.Row(y) + 3 * 32, written.Row(y))) << "row " << y;
+  }
+}
+
 TEST_F(ExportVerbTest, AFlatColourIsWrittenLinearAndShownAsTheHostShowsIt)
 {
   const std::string document = Path("grey.velmora"), host = Path("host.png"), glb = Path("grey.glb"),

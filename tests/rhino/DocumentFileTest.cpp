@@ -234,7 +234,7 @@ TEST(DocumentFile, MalformedDocumentsAreRefusedWithOneLine)
        "objects[0].attributes.material_index: expected -1 (the default material) or a material index below "
        "0"},
       {head + R"("materials": [{"textures": [{"type": 5}]}]})",
-       "materials[0].textures[0].type: expected one of 1, 2, 3, 86"},
+       "materials[0].textures[0].type: expected one of 1, 2, 3, 23, 86"},
       {head + R"("materials": [{"textures": [{"type": 2, "normal_map": "object"}]}]})",
        "materials[0].textures[0].normal_map: expected \"tangent\" or \"tangent-directx\""},
       {head + R"("materials": [{"textures": [{"filter": "cubic"}]}]})",

@@ -2,18 +2,24 @@
 
 #include "baking/TextureBaker.h"
 #include "geometry/EdgePadding.h"
+#include "geometry/MeshCurvature.h"
 #include "host/rhino/CRhinoFloatImage.h"
 #include "tests/baking/BakeScene.h"
 #include "tests/geometry/NormalMapExpectation.h"
 #include "tests/support/FineImageReader.h"
 #include "tests/support/TestFolder.h"
 #include "tests/transfer/TransferScenes.h"
+#include "transfer/NormalCurvature.h"
+#include "transfer/UvLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -471,4 +477,149 @@ TEST(TransferBaker, SeveralMapsStopAtTheFirstThatFailsAndTheDoneCallbackCanStopT
                      });
   EXPECT_TRUE(stopped.m_bDone);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(TransferBaker, CurvatureIsBrighterOnTheSmallerSphereFlatOnAPlaneAndTheSameAtTenTimesTheSize)
+{
+  // Each bake: the two spheres as sources, one of them the target; the plane on its own.
+  const auto bake = [](double scale, double radius, CRhinoDib& image)
+  {
+    CTransferDoc doc;
+    CRhinoGeometrySource sphere;
+    sphere.m_kind = CRhinoGeometrySource::kind::sphere;
+    sphere.m_radius = 0.5 * scale;
+    const CRhinoObject* small = doc.Add(sphere);
+    sphere.m_radius = 2.0 * scale;
+    sphere.m_origin = ON_3dPoint(5.0 * scale, 0, 0);
+    const CRhinoObject* big = doc.Add(sphere);
+    return Transfer(image, 32, 16, radius < 1.0 ? small : big, {small, big}, Map(ETransferMap::curvature));
+  };
+  CRhinoDib small, big, small_large;
+  ASSERT_TRUE(bake(1.0, 0.5, small).m_bDone);
+  ASSERT_TRUE(bake(1.0, 2.0, big).m_bDone);
+  ASSERT_TRUE(bake(10.0, 0.5, small_large).m_bDone);
+  // The sources' box: 7.5 x 4 x 4 at scale 1.
+  const double size = std::sqrt(7.5 * 7.5 + 4.0 * 4.0 + 4.0 * 4.0);
+  for (const auto& [image, radius] : {std::pair{&small, 0.5}, std::pair{&big, 2.0}})
+  {
+    const int expected = CRhinoUiDib::ToByte(CurvatureGrey(1.0 / radius, size, 1.0));
+    for (int x = 0; x < 32; x++)
+      EXPECT_NEAR(image->Row(8)[3 * x], expected, 2) << "radius " << radius << " x " << x;
+  }
+  EXPECT_GT(small.Row(8)[0], big.Row(8)[0] + 10);
+  for (int y = 2; y < 14; y++)
+    for (int x = 0; x < 32; x++)
+      EXPECT_NEAR(small.Row(y)[3 * x], small_large.Row(y)[3 * x], 1) << x << ", " << y;
+
+  CTransferDoc doc;
+  const CRhinoObject* plane = doc.Add(Plane());
+  CRhinoDib flat;
+  ASSERT_EQ(Transfer(flat, 8, 8, plane, {plane}, Map(ETransferMap::curvature)).m_hit, 64);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(flat.Row(y)[3 * x], 128) << x << ", " << y;
+}
+
+TEST_F(TransferRidge, CurvatureFromNormalIsTheRidgesDivergenceBrightOnItsCrestAndDarkInItsTrough)
+{
+  const auto nx = [](double x) { return Normal(x).x; };
+  for (bool bGreenDown : {false, true})
+  {
+    CTransferOptions options = Map(ETransferMap::curvature_from_normal, 0.1, 0.1);
+    options.m_curvature_scale = 4.0;
+    options.m_bGreenDown = bGreenDown; // the map's own convention does not change the divergence
+    CRhinoDib image;
+    ASSERT_EQ(Transfer(image, kSide, kSide, m_target, {m_source}, options).m_hit, kSide * kSide);
+    for (int x = 0; x < kSide; x++)
+    {
+      // Central differences inside, one-sided at the island's edges (no neighbour beyond).
+      const double before = (x > 0 ? x - 1 : x) / double(kSide),
+                   after = (x < kSide - 1 ? x + 1 : x) / double(kSide);
+      const double divergence = (nx(after) - nx(before)) / ((after - before) * kSide);
+      const int expected = CRhinoUiDib::ToByte(
+          static_cast<float>(0.5 + 0.5 * std::clamp(4.0 * divergence / kNormalDivergenceWhite, -1.0, 1.0)));
+      EXPECT_NEAR(image.Row(kSide / 2)[3 * x], expected, 2) << "x " << x << " green down " << bGreenDown;
+    }
+    EXPECT_GT(image.Row(kSide / 2)[3 * (kSide / 4)], 160);    // the crest, z = A at x = 1/4
+    EXPECT_LT(image.Row(kSide / 2)[3 * (3 * kSide / 4)], 96); // the trough
+  }
+
+  // A flat source is 0.5 everywhere.
+  CRhinoDib flat;
+  ASSERT_EQ(Transfer(flat, 8, 8, m_target, {m_target}, Map(ETransferMap::curvature_from_normal)).m_hit, 64);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(flat.Row(y)[3 * x], 128) << x << ", " << y;
+}
+
+TEST(TransferBaker, TheUvLayoutDrawsEveryEdgeOnceWithoutSourcesAndNothingElse)
+{
+  CTransferDoc doc;
+  // 2 x 2 quads: three lines of two edges each way, no diagonals.
+  const CRhinoObject* plane = doc.Add(Plane(0.0, 1.0, 1.0, 2));
+  const std::vector<CUvSegment> segments = UvLayoutSegments(plane);
+  ASSERT_EQ(segments.size(), 12u);
+  const auto distance = [](const CUvSegment& s, double x, double y)
+  {
+    const double dx = s.m_to.x - s.m_from.x, dy = s.m_to.y - s.m_from.y;
+    const double t =
+        std::clamp(((x - s.m_from.x) * dx + (y - s.m_from.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(x - s.m_from.x - t * dx, y - s.m_from.y - t * dy);
+  };
+  constexpr int W = 40, H = 24;
+  for (int width : {1, 3})
+  {
+    CTransferOptions options = Map(ETransferMap::uv_layout);
+    options.m_line_width = width;
+    CRhinoDib image;
+    const CTransferResult result = Transfer(image, W, H, plane, {}, options);
+    ASSERT_TRUE(result.m_bDone) << result.m_error;
+    int lit = 0;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+      {
+        const unsigned char* pixel = image.Row(y) + 3 * x;
+        EXPECT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2] && (pixel[0] == 0 || pixel[0] == 255));
+        if (pixel[0] == 0) continue;
+        lit++;
+        // Its centre, in pixels, within the brush's half width and one pixel of an edge.
+        double nearest = 1e9;
+        for (const CUvSegment& s : segments)
+          nearest = std::min(nearest, distance({ON_2dPoint(s.m_from.x * W, s.m_from.y * H),
+                                                ON_2dPoint(s.m_to.x * W, s.m_to.y * H)},
+                                               x + 0.5, y + 0.5));
+        EXPECT_LE(nearest, 0.5 * (width - 1) + 1.0) << x << ", " << y << " width " << width;
+      }
+    EXPECT_EQ(result.m_hit, lit);
+    // Every edge drawn: each point along it lies in a lit pixel (clamped into the image).
+    for (const CUvSegment& s : segments)
+      for (double t = 0.0; t <= 1.0; t += 0.01)
+      {
+        const int x = std::min(W - 1, static_cast<int>((s.m_from.x + t * (s.m_to.x - s.m_from.x)) * W));
+        const int y = std::min(H - 1, static_cast<int>((s.m_from.y + t * (s.m_to.y - s.m_from.y)) * H));
+        EXPECT_EQ(image.Row(y)[3 * x], 255) << x << ", " << y;
+      }
+  }
+
+  // The SVG: the same segments in image coordinates, y down.
+  const std::string svg = UvLayoutSvg(segments, W, H, 2, true);
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("viewBox=\"0 0 40 24\""), std::string::npos);
+  EXPECT_NE(svg.find("stroke-width=\"2\""), std::string::npos);
+  const std::size_t d = svg.find(" d=\"") + 4;
+  std::istringstream path(svg.substr(d, svg.find('"', d) - d));
+  std::size_t drawn = 0;
+  char m = 0, l = 0;
+  double x0, y0, x1, y1;
+  while (path >> m >> x0 >> y0 >> l >> x1 >> y1)
+  {
+    ASSERT_TRUE(m == 'M' && l == 'L');
+    ASSERT_LT(drawn, segments.size());
+    EXPECT_DOUBLE_EQ(x0, segments[drawn].m_from.x * W);
+    EXPECT_DOUBLE_EQ(y0, (1.0 - segments[drawn].m_from.y) * H);
+    EXPECT_DOUBLE_EQ(x1, segments[drawn].m_to.x * W);
+    EXPECT_DOUBLE_EQ(y1, (1.0 - segments[drawn].m_to.y) * H);
+    drawn++;
+  }
+  EXPECT_EQ(drawn, segments.size());
 }
