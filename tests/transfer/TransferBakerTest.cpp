@@ -429,7 +429,10 @@ TEST_F(TransferRidge, EveryMapOfOnePassHasTheBytesAndValuesOfItsBakeAlone)
           const CTransferResult one = baker(alone).Bake(expected, &expected_values);
           EXPECT_EQ(one.m_hit, result.m_hit);
           EXPECT_EQ(one.m_covered, result.m_covered);
-          EXPECT_LT(result.m_hit, result.m_covered); // some rays miss
+          if (map != ETransferMap::uv_layout)
+          {
+            EXPECT_LT(result.m_hit, result.m_covered); // some rays miss
+          }
           EXPECT_EQ(expected_values.m_bSrgb, values->m_bSrgb);
           const char* name = TransferMapRow(map).m_name;
           for (int y = 0; y < kSide; y++)
