@@ -1,6 +1,8 @@
-// velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
+// velmora transfer DOC (--to LOW [--to ...] [--from HIGH ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
-// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [image options]
+// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [map options:
+// --position-space, --position-range, --id, --own-normals, --ao-mode, --max-distance, --bent-space]
+// [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
 // targets pre-selected, the sources answering the second pick, the rest the command's options and the
 // save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found once
@@ -19,6 +21,7 @@
 #include "transfer/NameMatching.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
+#include "transfer/TransferOptionTexts.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,6 +47,7 @@ struct CTransferArguments
   int m_rays = kDefaultOcclusionRays;
   std::string m_ao_distance = "auto";
   std::string m_cage = "none";
+  CTransferOptionTexts m_map_options; // the options only some maps read (its ray options unused)
   bool m_bMatchByName = false;
   std::string m_low_suffix = "_low";
   std::string m_high_suffix = "_high";
@@ -131,8 +135,9 @@ int Run(const CProgram& program, const CTransferArguments& args)
 {
   if (args.m_bMatchByName && (!args.m_targets.empty() || !args.m_sources.empty()))
     return program.Fail(exit_bad_input, "--match-by-name takes no --to or --from: it finds them by name");
-  if (!args.m_bMatchByName && (args.m_targets.empty() || args.m_sources.empty()))
-    return program.Fail(exit_bad_input, "transfer needs --to and --from, or --match-by-name");
+  if (!args.m_bMatchByName && args.m_targets.empty())
+    return program.Fail(exit_bad_input,
+                        "transfer needs --to (with --from, or alone for its own maps), or --match-by-name");
   if (args.m_bMatchByName &&
       (args.m_low_suffix.empty() || args.m_high_suffix.empty() || args.m_low_suffix == args.m_high_suffix))
     return program.Fail(exit_bad_input, "bad --low-suffix " + args.m_low_suffix + " and --high-suffix " +
@@ -149,11 +154,22 @@ int Run(const CProgram& program, const CTransferArguments& args)
     }
     return program.Fail(exit_bad_input, "bad --map " + args.m_map + ": " + reason);
   }
+  if (std::string reason; !CheckTransferOptionsApply(args.m_map_options, maps, true, reason))
+    return program.Fail(exit_bad_input, reason);
+  // Without --from the target is its own source, for the maps it can make alone.
+  const bool bOwn = !args.m_bMatchByName && args.m_sources.empty();
+  for (ETransferMap map : maps)
+    if (bOwn && !TransferMapWithoutSources(map))
+      return program.Fail(exit_bad_input,
+                          std::string("the map ") + TransferMapRow(map).m_name +
+                              " needs --from (without sources: " + TransferMapNamesWithoutSources() + ")");
+  if (!bOwn && args.m_map_options.m_own_normals != "smooth")
+    return program.Fail(exit_bad_input, "--own-normals is for a target without --from");
   CRunRequest request;
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
   request.m_select = args.m_targets;
-  if (!args.m_sources.empty()) request.m_picks = {args.m_sources};
+  if (!args.m_bMatchByName) request.m_picks = {args.m_sources}; // none: the target's own maps
   if (args.m_bMatchByName || !args.m_occluders.empty())
     request.m_prepare = [&args](CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)
     { return PrepareGroups(doc, answers, args); };
@@ -172,7 +188,14 @@ int Run(const CProgram& program, const CTransferArguments& args)
                        {"NormalY", args.m_normal_y},
                        {"Rays", std::to_string(args.m_rays)},
                        {"AoDistance", args.m_ao_distance},
-                       {"Cage", args.m_cage}};
+                       {"Cage", args.m_cage},
+                       {"PositionSpace", args.m_map_options.m_position_space},
+                       {"PositionRange", args.m_map_options.m_position_range},
+                       {"Id", args.m_map_options.m_id},
+                       {"OwnNormals", args.m_map_options.m_own_normals},
+                       {"AoMode", args.m_map_options.m_ao_mode},
+                       {"MaxDistance", args.m_map_options.m_max_distance},
+                       {"BentSpace", args.m_map_options.m_bent_space}};
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
   // The run says what was written and saved.
@@ -254,6 +277,37 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
   verb.add_option("--cage", args->m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");
+  verb.add_option("--position-space", args->m_map_options.m_position_space,
+                  "position: the coordinates of the object or of the world (the same on this host: objects "
+                  "are placed by their points)")
+      ->check(CLI::IsMember({"object", "world"}))
+      ->capture_default_str();
+  verb.add_option("--position-range", args->m_map_options.m_position_range,
+                  "position: bbox (0 .. 1 per axis over the box of the target and the sources) or raw "
+                  "(the coordinates themselves; .exr images only)")
+      ->check(CLI::IsMember({"bbox", "raw"}))
+      ->capture_default_str();
+  verb.add_option("--id", args->m_map_options.m_id,
+                  "id: one flat colour per source object, material, UV shell or mesh (a hash of the name)")
+      ->check(CLI::IsMember({"object", "material", "shell", "mesh"}))
+      ->capture_default_str();
+  verb.add_option("--ao-mode", args->m_map_options.m_ao_mode,
+                  "ambient-occlusion and bent-normal: rays cosine-weighted (cosine) or spread evenly over "
+                  "the hemisphere, each counting alike (uniform)")
+      ->check(CLI::IsMember({"cosine", "uniform"}))
+      ->capture_default_str();
+  verb.add_option("--max-distance", args->m_map_options.m_max_distance,
+                  "thickness: how far its rays look, the map's 1 (default half the target's bounding-box "
+                  "diagonal; the same limit)")
+      ->check(kDistance);
+  verb.add_option("--bent-space", args->m_map_options.m_bent_space,
+                  "bent-normal: the target's tangent space or object space")
+      ->check(CLI::IsMember({"tangent", "object"}))
+      ->capture_default_str();
+  verb.add_option("--own-normals", args->m_map_options.m_own_normals,
+                  "Without --from, the target's own normals: smooth (interpolated) or flat (per face)")
+      ->check(CLI::IsMember({"smooth", "flat"}))
+      ->capture_default_str();
   AddImageOptionFlags(verb, args->m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")

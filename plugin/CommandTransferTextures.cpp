@@ -32,7 +32,7 @@ constexpr int kProposedSide = 1024;
 struct COptionTexts
 {
   std::string m_map = "normal-tangent";
-  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance
+  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, PositionSpace, ...
   std::string m_cage = "none";
   // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
   std::string m_groups = "all";
@@ -106,7 +106,9 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
 {
   if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
   options.m_map = maps.front();
-  if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason)) return false;
+  if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason) ||
+      !CheckTransferOptionsApply(texts.m_ray_options, maps, false, reason))
+    return false;
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -159,8 +161,9 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   }
 
   CRhinoGetObject source_pick;
+  // None: the target is its own source (its own normals, points and coverage).
   source_pick.SetCommandPrompt(L"Select source objects");
-  if (source_pick.GetObjects(1, 0) != CRhinoGet::object) return cancel;
+  if (source_pick.GetObjects(0, 0) != CRhinoGet::object) return cancel;
   std::vector<const CRhinoObject*> sources;
   for (int i = 0; i < source_pick.ObjectCount(); i++)
     if (const CRhinoObject* source = source_pick.Object(i).Object()) sources.push_back(source);
@@ -181,7 +184,14 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"AoDistance", &texts.m_ray_options.m_ao_distance},
                 {L"Cage", &texts.m_cage},
                 {L"Groups", &texts.m_groups},
-                {L"Occluders", &texts.m_occluders}};
+                {L"Occluders", &texts.m_occluders},
+                {L"PositionSpace", &texts.m_ray_options.m_position_space},
+                {L"PositionRange", &texts.m_ray_options.m_position_range},
+                {L"Id", &texts.m_ray_options.m_id},
+                {L"OwnNormals", &texts.m_ray_options.m_own_normals},
+                {L"AoMode", &texts.m_ray_options.m_ao_mode},
+                {L"MaxDistance", &texts.m_ray_options.m_max_distance},
+                {L"BentSpace", &texts.m_ray_options.m_bent_space}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
@@ -194,6 +204,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
 
+  if (!sources.empty() && options.m_bFlatOwnNormals)
+    return CommandFailure("OwnNormals flat is for a target without sources", CRhinoApp::error_kind::input);
   std::vector<std::vector<const CRhinoObject*>> group_sources;
   std::vector<const CRhinoObject*> occluders;
   if (!ReadGroups(context.m_doc, texts.m_groups, targets, sources, group_sources, reason) ||
@@ -216,6 +228,13 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::vector<std::string> files;
   if (!ExpandImageNames(path.ToUtf8(), names, files, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
+  // Raw positions leave 0 .. 1: only a float image (an .exr file, at any bits) holds them.
+  for (std::size_t i = 0; i < files.size(); i++)
+    if (options.m_bPositionRaw && maps[i % maps.size()] == ETransferMap::position &&
+        !CRhinoFloatImage::KeepsMoreThan8Bits(files[i], 8))
+      return CommandFailure("PositionRange raw needs an .exr image, not " + files[i] +
+                                " (other formats hold 0 .. 1 alone)",
+                            CRhinoApp::error_kind::input);
   for (const std::string& file : files)
     if (FailsImageOutputCheck(ON_wString(file.c_str()), options.m_image)) return failure;
   // One image alone is reported as it always was; several each with its file.
@@ -264,13 +283,14 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
       return true;
     };
     CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
-    // The occluders beside the target's own sources, for the occlusion map alone.
+    // The occluders beside the target's own sources, for the occlusion rays alone.
     std::vector<const CRhinoObject*> extra;
     for (const CRhinoObject* occluder : occluders)
       if (occluder != &target &&
           std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
         extra.push_back(occluder);
-    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
+    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end() ||
+        std::find(maps.begin(), maps.end(), ETransferMap::bent_normal) != maps.end())
       baker.SetOccluders(std::move(extra));
     const CTransferResult transfer = baker.BakeMaps(maps, bFine || options.m_image.m_bDither, done);
     if (!transfer.m_bDone && error.empty()) error = transfer.m_error;

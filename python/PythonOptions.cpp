@@ -30,6 +30,13 @@ const COptionRow kOptionRows[] = {
     {"rays", python_option_transfer, nullptr, false, "Rays"},
     {"ao_distance", python_option_transfer, nullptr, false, "AoDistance"},
     {"cage", python_option_transfer, nullptr, false, "Cage"},
+    {"position_space", python_option_transfer, nullptr, false, "PositionSpace"},
+    {"position_range", python_option_transfer, nullptr, false, "PositionRange"},
+    {"id", python_option_transfer, nullptr, false, "Id"},
+    {"own_normals", python_option_transfer, nullptr, false, "OwnNormals"},
+    {"ao_mode", python_option_transfer, nullptr, false, "AoMode"},
+    {"max_distance", python_option_transfer, nullptr, false, "MaxDistance"},
+    {"bent_space", python_option_transfer, nullptr, false, "BentSpace"},
 };
 
 const COptionRow* FindRow(const std::string& name, EPythonOptionUse use)

@@ -203,10 +203,11 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
 // The transfer's command options read as TransferTextures reads them (the same names,
 // checks and messages), for bakes without a command and to refuse a bad value as a bad
 // argument before a command runs. The cage names an object: only a command takes it.
-CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage)
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, std::span<const ETransferMap> maps,
+                                   bool bCage)
 {
   CTransferOptions out;
-  out.m_map = map;
+  out.m_map = maps.front();
   CTransferOptionTexts texts;
   const struct
   {
@@ -216,7 +217,14 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
                 {"Rear", &CTransferOptionTexts::m_rear},
                 {"NormalY", &CTransferOptionTexts::m_normal_y},
                 {"Rays", &CTransferOptionTexts::m_rays},
-                {"AoDistance", &CTransferOptionTexts::m_ao_distance}};
+                {"AoDistance", &CTransferOptionTexts::m_ao_distance},
+                {"PositionSpace", &CTransferOptionTexts::m_position_space},
+                {"PositionRange", &CTransferOptionTexts::m_position_range},
+                {"Id", &CTransferOptionTexts::m_id},
+                {"OwnNormals", &CTransferOptionTexts::m_own_normals},
+                {"AoMode", &CTransferOptionTexts::m_ao_mode},
+                {"MaxDistance", &CTransferOptionTexts::m_max_distance},
+                {"BentSpace", &CTransferOptionTexts::m_bent_space}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),
@@ -227,7 +235,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
       RaisePythonError(EPythonError::argument,
                        "transfer_arrays takes no cage: it names an object of a document");
   }
-  if (std::string reason; !ReadTransferOptionTexts(texts, out, reason))
+  if (std::string reason;
+      !ReadTransferOptionTexts(texts, out, reason) || !CheckTransferOptionsApply(texts, maps, false, reason))
     RaisePythonError(EPythonError::argument, reason);
   unsigned given = 0;
   if (std::string error; !ReadImageOptionFlags(options.m_image, out.m_image, given, error))
@@ -340,7 +349,10 @@ public:
     }
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
-    TransferOptionsOf(options, ETransferMap::height, true); // every value checked before any work
+    std::vector<ETransferMap> kinds;
+    for (const std::string& map : maps)
+      kinds.push_back(MapRow(map).m_map);
+    TransferOptionsOf(options, kinds, true); // every value checked before any work
     CRhinoImageOptions image;
     unsigned given = 0;
     std::string error;
@@ -366,8 +378,9 @@ public:
       run.m_answers.m_given_image_options = given;
       run.m_outputs.push_back({path});
       run.m_answers.m_options = {{"Map", map}};
+      // Each run bakes one map: the options of other maps alone stay with those.
       for (const auto& option : options.m_transfer)
-        run.m_answers.m_options.push_back(option);
+        if (TransferOptionApplies(option.first, MapRow(map).m_map)) run.m_answers.m_options.push_back(option);
       Run(run);
       arrays[py::str(map)] = ReadImageFileArray(path);
     }
@@ -438,9 +451,16 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   for (const std::string& map : maps)
     rows.push_back(&MapRow(map));
   // Every option checked before any work.
+  std::vector<ETransferMap> kinds;
+  for (const CTransferMapRow* row : rows)
+    kinds.push_back(row->m_map);
+  const CTransferOptions checked = TransferOptionsOf(options, kinds, false);
   std::vector<CTransferOptions> bakes;
   for (const CTransferMapRow* row : rows)
-    bakes.push_back(TransferOptionsOf(options, row->m_map, false));
+  {
+    bakes.push_back(checked);
+    bakes.back().m_map = row->m_map;
+  }
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)

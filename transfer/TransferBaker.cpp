@@ -12,6 +12,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
+#include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
@@ -28,6 +29,14 @@
 #include <numbers>
 #include <optional>
 #include <string>
+
+// The id map's colours: for each mesh of the scene, a colour per shell, and each triangle's
+// shell (empty: every triangle is shell 0).
+struct CIdColours
+{
+  std::vector<std::vector<std::array<float, 3>>> m_colours;
+  std::vector<std::vector<int>> m_shells;
+};
 
 namespace
 {
@@ -152,6 +161,39 @@ double PixelHash(int x, int y, std::uint32_t salt)
   return h * (1.0 / 4294967296.0);
 }
 
+// The half-angle of the cone thickness rays are cast in around the inverted normal, and its
+// sin^2, the share of the cosine-weighted hemisphere's (sin^2 theta) range it takes.
+constexpr double kThicknessConeDegrees = 10.0;
+const double kThicknessConeSpread = std::pow(std::sin(kThicknessConeDegrees * std::numbers::pi / 180.0), 2);
+
+// The fixed fan of a sample's secondary rays around unit `m_n` (`m_a`, `m_b` complete its frame),
+// turned by a hash of the pixel and the sample.
+struct CRayFan
+{
+  CRayFan(const ON_3dVector& n, int x, int y, int k)
+      : m_n(n), m_a(Perpendicular(n)), m_b(ON_CrossProduct(n, m_a))
+  {
+    // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
+    const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
+    m_turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt);
+    m_turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
+  }
+  // Ray `ray` of `count`: cosine-weighted within the cone whose sin^2 of its half-angle is
+  // `spread` (1: the hemisphere), or spread evenly over the hemisphere when `bUniform`.
+  ON_3dVector Direction(int ray, int count, double spread, bool bUniform) const
+  {
+    const double u = std::fmod((ray + 0.5) / count + m_turn_u, 1.0);
+    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + m_turn_v, 1.0);
+    const double r2 = bUniform ? u * (2.0 - u) : u * spread;
+    const double r = std::sqrt(r2), phi = 2.0 * std::numbers::pi * v;
+    return m_a * (r * std::cos(phi)) + m_b * (r * std::sin(phi)) +
+           m_n * (bUniform ? 1.0 - u : std::sqrt(1.0 - r2));
+  }
+
+  ON_3dVector m_n, m_a, m_b;
+  double m_turn_u, m_turn_v;
+};
+
 // A normal's component as a colour, 0.5 c + 0.5. A component within 1e-5 of zero (far below
 // one level, the rounding noise of a normal compared with itself) is taken as zero, so that
 // it lands on 128 and not on either side of the tie at 127.5.
@@ -207,6 +249,19 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
   std::vector<float> m_firsts;
   std::vector<float> m_sums;
   std::vector<int> m_counts;
+  std::vector<float> m_votes; // EMean::vote: each hit sample's value, SamplesPerPixel() slots a pixel
+  CTransferRays m_secondary;  // a packet of one hit's secondary rays (thickness)
+  std::array<CTransferHit, kPacket> m_secondary_hits;
+};
+
+// What the maps beyond the rays' own hits read, the same for every row.
+struct CMapInputs
+{
+  double m_box_min[3];               // of the target and the sources
+  double m_box_size[3];              // its extent per axis
+  const CIdColours* m_ids = nullptr; // the id map's; null for the others
+  bool m_bOwn = false;               // no sources: the scene holds the target's meshes
+  double m_max_distance = 0;         // the thickness rays' reach, model units
 };
 
 // The pixel loop of one bake: what every row reads (the target meshes, the scene, the
@@ -218,12 +273,14 @@ public:
   // `occlusion_scene` is what the ambient-occlusion rays meet: `scene` or more.
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
                 const CTransferScene& occlusion_scene, const CTransferOptions& options, double front,
-                double rear, double ao_distance, double epsilon, const CTexelWalk& walk, CRhinoDib& bitmap,
-                CRhinoFloatImage* unquantised, std::vector<unsigned char>& hit_pixels)
+                double rear, double ao_distance, double epsilon, const CMapInputs& inputs,
+                const CTexelWalk& walk, CRhinoDib& bitmap, CRhinoFloatImage* unquantised,
+                std::vector<unsigned char>& hit_pixels)
       : m_targets(targets), m_scene(scene), m_occlusion_scene(occlusion_scene), m_options(options),
-        m_front(front), m_rear(rear), m_ao_distance(ao_distance), m_epsilon(epsilon),
+        m_inputs(inputs), m_samples_per_pixel(walk.SamplesPerPixel()), m_bOwn(inputs.m_bOwn), m_front(front),
+        m_rear(rear), m_ao_distance(ao_distance), m_max_distance(inputs.m_max_distance), m_epsilon(epsilon),
         m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(bitmap.Width()), m_walk(walk),
-        m_evaluator(EvaluatorOf(options.m_map)), m_row(EvaluatorRow(m_evaluator.m_evaluator)),
+        m_evaluator(EvaluatorOf(options.m_map)), m_row(EvaluatorRow(RowOf(m_evaluator.m_evaluator, options))),
         m_mean(m_row.m_mean), m_bitmap(bitmap), m_unquantised(unquantised), m_hit_pixels(hit_pixels)
   {
     for (const CTargetMesh& target : m_targets)
@@ -248,11 +305,24 @@ private:
   static const CMapEvaluator map_evaluators[];
   // The row of `map`; the first row (object normals) for a map without one.
   static const CMapEvaluator& EvaluatorOf(ETransferMap map);
+  // The bakes' evaluator row of `evaluator` under the options (bent normals in object space
+  // have that space's uncovered value).
+  static EEvaluator RowOf(EEvaluator evaluator, const CTransferOptions& options)
+  {
+    return evaluator == EEvaluator::bent_normal_tangent && options.m_bBentObject
+               ? EEvaluator::bent_normal_object
+               : evaluator;
+  }
   void ObjectNormals(CRowState& state, int y, int hits) const;
   void TangentNormals(CRowState& state, int y, int hits) const;
   void Heights(CRowState& state, int y, int hits) const;
   void Occlusions(CRowState& state, int y, int hits) const;
   void Appearances(CRowState& state, int y, int hits) const;
+  void Positions(CRowState& state, int y, int hits) const;
+  void Opacities(CRowState& state, int y, int hits) const;
+  void Ids(CRowState& state, int y, int hits) const;
+  void Thicknesses(CRowState& state, int y, int hits) const;
+  void BentNormals(CRowState& state, int y, int hits) const;
 
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
@@ -269,6 +339,13 @@ private:
   // sample's point, as CTangentFrame takes them.
   void TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const;
   double Occlusion(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y, int k) const;
+  // The mean distance of the thickness rays from a hit, over their reach (0 .. 1).
+  double Thickness(CRowState& state, const CTransferSurface& surface, const ON_3dVector& direction, int x,
+                   int y, int k) const;
+  // The unit mean direction of the occlusion rays from a hit that escape (the outward normal
+  // when none does), world coordinates.
+  ON_3dVector BentNormal(const CTransferSurface& surface, const ON_3dVector& direction, int x, int y,
+                         int k) const;
   // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
   // the same sources as its bake.
   void StoreAppearances(CRowState& state, int hits) const;
@@ -278,11 +355,15 @@ private:
   const CTransferScene& m_scene;
   const CTransferScene& m_occlusion_scene;
   const CTransferOptions& m_options;
+  const CMapInputs& m_inputs;
+  int m_samples_per_pixel;
+  bool m_bOwn; // the scene is the target's own meshes, hit where each ray starts
   double m_front;
   double m_rear;
   double m_ao_distance;
-  double m_epsilon; // occlusion rays start this far off the surface
-  int m_rays;       // occlusion rays per sample
+  double m_max_distance; // of the thickness rays
+  double m_epsilon;      // occlusion rays start this far off the surface
+  int m_rays;            // occlusion rays per sample
   int m_width;
   const CTexelWalk& m_walk; // over the targets' grids
   const CMapEvaluator& m_evaluator;
@@ -315,6 +396,9 @@ void CTransferRows::Row(CRowState& state, int y) const
   state.m_firsts.resize(3 * static_cast<std::size_t>(m_width));
   state.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
   state.m_counts.assign(static_cast<std::size_t>(m_width), 0);
+  if (m_mean == EMean::vote)
+    state.m_votes.resize(3 * static_cast<std::size_t>(m_width) *
+                         static_cast<std::size_t>(m_samples_per_pixel));
   const CTargetMesh* last = nullptr;
   int count = 0;
   m_walk.WalkRow(
@@ -352,6 +436,11 @@ void CTransferRows::Add(CRowState& state, int x, double a, double b, double c) c
 {
   const std::size_t at = 3 * static_cast<std::size_t>(x);
   const float value[3] = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
+  if (m_mean == EMean::vote)
+    std::copy_n(value, 3,
+                state.m_votes.data() +
+                    3 * (static_cast<std::size_t>(x) * static_cast<std::size_t>(m_samples_per_pixel) +
+                         static_cast<std::size_t>(state.m_counts[x])));
   if (state.m_counts[x]++ == 0) std::copy_n(value, 3, state.m_firsts.data() + at);
   for (int i = 0; i < 3; i++)
     state.m_sums[at + i] += m_mean == EMean::colour   ? SrgbToLinearFast(value[i])
@@ -377,7 +466,25 @@ void CTransferRows::Finish(CRowState& state, int y) const
     {
       hit_flags[x] = 1;
       state.m_hit++;
-      if (n > 1 && m_mean == EMean::normal)
+      if (m_mean == EMean::share)
+        for (int c = 0; c < 3; c++)
+          value[c] = sum[c] / static_cast<float>(m_samples_per_pixel);
+      else if (n > 1 && m_mean == EMean::vote)
+      {
+        // The value most samples hold; the first of those that tie.
+        const float* votes = state.m_votes.data() +
+                             3 * static_cast<std::size_t>(x) * static_cast<std::size_t>(m_samples_per_pixel);
+        int best = 0, best_count = 0;
+        for (int i = 0; i < n; i++)
+        {
+          int same = 0;
+          for (int j = 0; j < n; j++)
+            same += std::equal(votes + 3 * i, votes + 3 * i + 3, votes + 3 * j) ? 1 : 0;
+          if (same > best_count) best = i, best_count = same;
+        }
+        std::copy_n(votes + 3 * best, 3, value);
+      }
+      else if (n > 1 && m_mean == EMean::normal)
       {
         // The mean vector renormalised, then encoded.
         ON_3dVector mean(sum[0], sum[1], sum[2]);
@@ -456,7 +563,21 @@ void CTransferRows::Aim(CRowState& state, int count) const
 void CTransferRows::Shade(CRowState& state, int y, int count) const
 {
   assert(state.m_rays.m_count == count);
-  m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data());
+  if (m_bOwn)
+    // The target is its own source: each ray hits where it starts from the surface.
+    for (int i = 0; i < count; i++)
+    {
+      const CSample& sample = state.m_samples[i];
+      CTransferHit& hit = state.m_hits[i];
+      hit.m_bHit = true;
+      hit.m_t = sample.m_to_surface;
+      hit.m_mesh = static_cast<int>(sample.m_mesh - m_targets.data());
+      hit.m_triangle = sample.m_face;
+      hit.m_u = static_cast<float>(sample.m_w[1]);
+      hit.m_v = static_cast<float>(sample.m_w[2]);
+    }
+  else
+    m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data());
   int hits = 0;
   for (int i = 0; i < count; i++)
     if (state.m_hits[i].m_bHit) state.m_hit_rays[hits++] = i;
@@ -469,6 +590,12 @@ const CTransferRows::CMapEvaluator CTransferRows::map_evaluators[] = {
     {ETransferMap::appearance, EEvaluator::transfer_appearance, &CTransferRows::Appearances},
     {ETransferMap::ambient_occlusion, EEvaluator::occlusion, &CTransferRows::Occlusions},
     {ETransferMap::height, EEvaluator::height, &CTransferRows::Heights},
+    {ETransferMap::position, EEvaluator::position, &CTransferRows::Positions},
+    {ETransferMap::normal_world, EEvaluator::object_normal, &CTransferRows::ObjectNormals},
+    {ETransferMap::opacity, EEvaluator::opacity, &CTransferRows::Opacities},
+    {ETransferMap::id, EEvaluator::id, &CTransferRows::Ids},
+    {ETransferMap::thickness, EEvaluator::thickness, &CTransferRows::Thicknesses},
+    {ETransferMap::bent_normal, EEvaluator::bent_normal_tangent, &CTransferRows::BentNormals},
 };
 
 const CTransferRows::CMapEvaluator& CTransferRows::EvaluatorOf(ETransferMap map)
@@ -540,6 +667,75 @@ void CTransferRows::Appearances(CRowState& state, int, int hits) const
   StoreAppearances(state, hits);
 }
 
+void CTransferRows::Positions(CRowState& state, int, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const ON_3dPoint p = m_scene.SurfaceAt(state.m_hits[state.m_hit_rays[j]]).m_point;
+    double value[3] = {p.x, p.y, p.z};
+    if (!m_options.m_bPositionRaw)
+      // Clamped: a hit on the box's face may lie a rounding error outside it.
+      for (int c = 0; c < 3; c++)
+        value[c] = m_inputs.m_box_size[c] > 0.0
+                       ? std::clamp((value[c] - m_inputs.m_box_min[c]) / m_inputs.m_box_size[c], 0.0, 1.0)
+                       : 0.5;
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, value[0], value[1], value[2]);
+  }
+}
+
+void CTransferRows::Opacities(CRowState& state, int, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, 1.0, 1.0, 1.0);
+}
+
+void CTransferRows::Ids(CRowState& state, int, int hits) const
+{
+  assert(m_inputs.m_ids);
+  for (int j = 0; j < hits; j++)
+  {
+    const CTransferHit& hit = state.m_hits[state.m_hit_rays[j]];
+    const std::size_t mesh = static_cast<std::size_t>(hit.m_mesh);
+    const std::vector<int>& shells = m_inputs.m_ids->m_shells[mesh];
+    const std::array<float, 3>& colour =
+        m_inputs.m_ids
+            ->m_colours[mesh][shells.empty() ? 0 : static_cast<std::size_t>(shells[hit.m_triangle])];
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, colour[0], colour[1], colour[2]);
+  }
+}
+
+void CTransferRows::Thicknesses(CRowState& state, int y, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const int i = state.m_hit_rays[j];
+    const double value = Thickness(state, m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+                                   state.m_samples[i].m_x, y, state.m_samples[i].m_k);
+    Add(state, state.m_samples[i].m_x, value, value, value);
+  }
+}
+
+void CTransferRows::BentNormals(CRowState& state, int y, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const int i = state.m_hit_rays[j];
+    const CSample& sample = state.m_samples[i];
+    ON_3dVector n =
+        BentNormal(m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i], sample.m_x, y, sample.m_k);
+    if (!m_options.m_bBentObject)
+    {
+      ON_3dVector tangent;
+      double sign = 0.0;
+      TargetTangentAt(sample, tangent, sign);
+      n = CTangentFrame(sample.m_normal, tangent, sign).ToTangentSpace(n);
+      if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
+      if (m_options.m_bGreenDown) n.y = -n.y;
+    }
+    Add(state, sample.m_x, Encode(n.x), Encode(n.y), Encode(n.z));
+  }
+}
+
 void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const
 {
   tangent = ON_3dVector(0, 0, 0);
@@ -558,21 +754,53 @@ double CTransferRows::Occlusion(const CTransferSurface& surface, const ON_3dVect
   // The hemisphere on the side the ray came from.
   ON_3dVector n = surface.m_face_normal;
   if (n * direction > 0.0) n = -n;
-  const ON_3dVector a = Perpendicular(n), b = ON_CrossProduct(n, a);
+  const CRayFan fan(n, x, y, k);
   const ON_3dPoint from = surface.m_point + n * m_epsilon;
-  // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
-  const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
-  const double turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt), turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
   int escaped = 0;
   for (int ray = 0; ray < m_rays; ray++)
-  {
-    const double u = std::fmod((ray + 0.5) / m_rays + turn_u, 1.0);
-    const double v = std::fmod(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v, 1.0);
-    const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
-    const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-    if (!m_occlusion_scene.Occluded(from, d, 0.0, m_ao_distance)) escaped++;
-  }
+    if (!m_occlusion_scene.Occluded(from, fan.Direction(ray, m_rays, 1.0, m_options.m_bUniformAo), 0.0,
+                                    m_ao_distance))
+      escaped++;
   return static_cast<float>(escaped) / static_cast<float>(m_rays);
+}
+
+double CTransferRows::Thickness(CRowState& state, const CTransferSurface& surface,
+                                const ON_3dVector& direction, int x, int y, int k) const
+{
+  // Inward: against the side the ray came from, starting just under the surface.
+  ON_3dVector n = surface.m_face_normal;
+  if (n * direction < 0.0) n = -n;
+  const CRayFan fan(n, x, y, k);
+  const ON_3dPoint from = surface.m_point + n * m_epsilon;
+  double sum = 0.0;
+  for (int first = 0; first < m_rays; first += kPacket)
+  {
+    const int count = std::min(kPacket, m_rays - first);
+    state.m_secondary.Clear();
+    for (int ray = first; ray < first + count; ray++)
+      state.m_secondary.Add(from, fan.Direction(ray, m_rays, kThicknessConeSpread, false), m_max_distance);
+    m_scene.Intersect(state.m_secondary, 0.0, state.m_secondary_hits.data());
+    for (int i = 0; i < count; i++)
+      sum += state.m_secondary_hits[i].m_bHit ? std::min(state.m_secondary_hits[i].m_t, m_max_distance)
+                                              : m_max_distance;
+  }
+  return m_max_distance > 0.0 ? sum / (m_rays * m_max_distance) : 0.0;
+}
+
+ON_3dVector CTransferRows::BentNormal(const CTransferSurface& surface, const ON_3dVector& direction, int x,
+                                      int y, int k) const
+{
+  ON_3dVector n = surface.m_face_normal;
+  if (n * direction > 0.0) n = -n;
+  const CRayFan fan(n, x, y, k);
+  const ON_3dPoint from = surface.m_point + n * m_epsilon;
+  ON_3dVector sum(0, 0, 0);
+  for (int ray = 0; ray < m_rays; ray++)
+  {
+    const ON_3dVector d = fan.Direction(ray, m_rays, 1.0, m_options.m_bUniformAo);
+    if (!m_occlusion_scene.Occluded(from, d, 0.0, m_ao_distance)) sum = sum + d;
+  }
+  return sum.Unitize() ? sum : n;
 }
 
 void CTransferRows::StoreAppearances(CRowState& state, int hits) const
@@ -635,9 +863,10 @@ struct CTransferPrepared
   std::vector<CTargetMesh> m_targets;
   std::unique_ptr<CTransferScene> m_scene;
   std::unique_ptr<CTransferScene> m_occlusion_scene; // the sources and the occluders; null: none
-  double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0;
-  double m_size = 0;    // the diagonal of the box of the target and the sources
-  double m_epsilon = 0; // how far a ray starts off a surface
+  double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0, m_max_distance = 0;
+  double m_size = 0;               // the diagonal of the box of the target and the sources
+  ON_3dPoint m_box_min, m_box_max; // that box
+  double m_epsilon = 0;            // how far a ray starts off a surface
   double m_scene_seconds = 0;
 };
 
@@ -722,7 +951,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
     if (left_out > 0)
       RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_sources[s]), left_out, kTransferMaxCoordinate));
   }
-  if (source_meshes == 0) return fail("the sources have no render mesh");
+  if (source_meshes == 0 && !m_sources.empty()) return fail("the sources have no render mesh");
   prepared.m_scene_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
@@ -731,6 +960,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   const double diagonal = BoxDiagonal(targets);
   prepared.m_diagonal = diagonal;
   prepared.m_ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
+  prepared.m_max_distance = m_options.m_max_distance < 0.0 ? 0.5 * diagonal : m_options.m_max_distance;
   const double front = prepared.m_front = CageDistance(m_options.m_front, diagonal);
   const double rear = prepared.m_rear = CageDistance(m_options.m_rear, diagonal);
   CBox box = TargetBox(targets);
@@ -738,6 +968,8 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   if (scene.Bounds(scene_min, scene_max)) box.Add(scene_min), box.Add(scene_max);
   const double size = box.Diagonal();
   prepared.m_size = size;
+  prepared.m_box_min = box.m_min;
+  prepared.m_box_max = box.m_max;
   const double bound = kMaxDistanceInSizes * size;
   const auto beyond = [&](const std::string& what) { return fail(BeyondReason(what, size)); };
   // The occlusion distance is checked by each map that casts occlusion rays.
@@ -756,6 +988,16 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
     target.m_grid = NewGridOfTextureSpaceCopy(target.m_copy);
     if (target.m_grid->Failed()) return fail(target.m_grid->Error());
     assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
+    if (m_sources.empty())
+    {
+      // Its own source: the copy, triangle for triangle, with its smooth normals or none (flat).
+      ON_Mesh own = target.m_copy;
+      own.m_N.Empty();
+      if (!m_options.m_bFlatOwnNormals)
+        for (const ON_3fVector& n : target.m_normals)
+          own.m_N.Append(n);
+      scene.AddMesh(own, -1);
+    }
   }
   scene_start = std::chrono::steady_clock::now();
   std::string error;
@@ -818,6 +1060,50 @@ CTransferResult CTransferBaker::BakeMaps(std::span<const ETransferMap> maps, boo
   return result;
 }
 
+void CTransferBaker::IdColour(std::string_view name, float colour[3])
+{
+  std::uint32_t h = 0x811C9DC5u;
+  for (const char c : name)
+    h = (h ^ static_cast<unsigned char>(c)) * 0x01000193u;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  for (int c = 0; c < 3; c++)
+    colour[c] = static_cast<float>((h >> (8 * c)) & 0xFFu) / 255.0f;
+}
+
+void CTransferBaker::IdColoursOf(const CTransferScene& scene, CIdColours& ids) const
+{
+  std::vector<int> meshes_of(m_sources.size(), 0); // render meshes of each source so far
+  for (int m = 0; m < scene.MeshCount(); m++)
+  {
+    const CRhinoObject& source = *m_sources[static_cast<std::size_t>(scene.Owner(m))];
+    std::string name = ObjectName(source);
+    if (name.empty()) name = ON_UuidToString(source.Attributes().m_uuid);
+    const int mesh = meshes_of[static_cast<std::size_t>(scene.Owner(m))]++;
+    // A shell's and a mesh's names are the object's with their numbers: "bolt/0", "bolt/0/2".
+    if (m_options.m_id == ETransferId::material)
+      name = ON_wString(source.ObjectMaterial().m_material_name).ToUtf8();
+    else if (m_options.m_id != ETransferId::object)
+      name += "/" + std::to_string(mesh);
+    std::vector<int> shells;
+    int count = 1;
+    if (m_options.m_id == ETransferId::shell)
+    {
+      shells = scene.TriangleShells(m);
+      count = shells.empty() ? 1 : *std::max_element(shells.begin(), shells.end()) + 1;
+    }
+    std::vector<std::array<float, 3>> colours(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; k++)
+      IdColour(m_options.m_id == ETransferId::shell ? name + "/" + std::to_string(k) : name,
+               colours[static_cast<std::size_t>(k)].data());
+    ids.m_colours.push_back(std::move(colours));
+    ids.m_shells.push_back(std::move(shells));
+  }
+}
+
 CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETransferMap map,
                                         CRhinoDib& bitmap, CRhinoFloatImage* unquantised) const
 {
@@ -829,9 +1115,16 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
   };
   CTransferOptions options = m_options;
   options.m_map = map;
-  if (map == ETransferMap::ambient_occlusion)
+  if (m_sources.empty() && !TransferMapWithoutSources(map))
+    return fail(std::string("the map ") + TransferMapRow(map).m_name +
+                " needs sources to cast rays at (without them: " + TransferMapNamesWithoutSources() + ")");
+  if (map == ETransferMap::ambient_occlusion || map == ETransferMap::bent_normal)
     if (std::optional<std::string> reason =
             DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
+      return fail(std::move(*reason));
+  if (map == ETransferMap::thickness)
+    if (std::optional<std::string> reason =
+            DistanceReason(prepared.m_max_distance, "thickness", prepared.m_size))
       return fail(std::move(*reason));
   const std::vector<CTargetMesh>& targets = prepared.m_targets;
   const CTransferScene& scene = *prepared.m_scene;
@@ -852,9 +1145,22 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
   for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
   const CTexelWalk walk(grids, options.m_image, m_width, m_height);
+  CMapInputs inputs;
+  const ON_3dPoint& low = prepared.m_box_min;
+  const ON_3dVector size = prepared.m_box_max - low;
+  inputs.m_box_min[0] = low.x, inputs.m_box_min[1] = low.y, inputs.m_box_min[2] = low.z;
+  inputs.m_box_size[0] = size.x, inputs.m_box_size[1] = size.y, inputs.m_box_size[2] = size.z;
+  inputs.m_bOwn = m_sources.empty();
+  inputs.m_max_distance = prepared.m_max_distance;
+  CIdColours ids;
+  if (map == ETransferMap::id)
+  {
+    IdColoursOf(scene, ids);
+    inputs.m_ids = &ids;
+  }
   const CTransferRows rows(targets, scene, prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : scene,
                            options, prepared.m_front, prepared.m_rear, prepared.m_ao_distance,
-                           prepared.m_epsilon, walk, bitmap, unquantised, hit_pixels);
+                           prepared.m_epsilon, inputs, walk, bitmap, unquantised, hit_pixels);
 
   // One state per thread slot, each with the texture sources a diffuse bake of each source
   // would use (appearance), made here on the calling thread.

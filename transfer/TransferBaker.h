@@ -28,11 +28,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRhinoDib;
 class CRhinoFloatImage;
 class CRhinoObject;
+class CTransferScene;
+struct CIdColours;
 struct CTransferPrepared;
 
 // How far a ray may run, in diagonals of the box of the target and the sources.
@@ -40,6 +43,15 @@ constexpr double kMaxDistanceInSizes = 1000.0;
 // Ambient-occlusion rays per sample: the default and the most.
 constexpr int kDefaultOcclusionRays = 64;
 constexpr int kMaxOcclusionRays = 4096;
+
+// What one colour of the id map stands for.
+enum class ETransferId
+{
+  object,   // each source object, by its name (its id where it has none)
+  material, // each source's material, by its name
+  shell,    // each UV shell of each source mesh
+  mesh,     // each render mesh of each source object
+};
 
 struct CTransferOptions
 {
@@ -51,6 +63,22 @@ struct CTransferOptions
   int m_rays = kDefaultOcclusionRays; // ambient-occlusion rays per sample, 1 to kMaxOcclusionRays
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
+  // position: world coordinates rather than the object's. This host places no object by a
+  // transform (its points are where it lies), so the two give the same numbers.
+  bool m_bPositionWorld = false;
+  // position: the coordinates as they are (for float images) rather than 0 .. 1 over the box
+  // of the target and the sources, per axis (an axis the box is flat along reads 0.5).
+  bool m_bPositionRaw = false;
+  ETransferId m_id = ETransferId::object; // id: what a colour stands for
+  // Without sources, the target's own flat face normals rather than its smooth ones.
+  bool m_bFlatOwnNormals = false;
+  // Ambient occlusion and bent normals: rays spread evenly over the hemisphere, each counting
+  // alike, rather than cosine-weighted.
+  bool m_bUniformAo = false;
+  // thickness: how far its rays look, model units; negative: half the target's bounding-box
+  // diagonal. A ray that meets nothing within it counts as that far.
+  double m_max_distance = -1.0;
+  bool m_bBentObject = false; // bent-normal: object space rather than the target's tangent space
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
   // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
   CRhinoImageOptions m_image;
@@ -72,6 +100,10 @@ class CTransferBaker
 public:
   // All objects borrowed and only read; `cage` may be null (the offset cage), else its
   // default meshes must have the target's topology (same meshes, vertices and faces).
+  // Without sources the target is its own: each sample's ray hits the target where it starts,
+  // so normal-object and normal-world are the target's own smooth (or flat, by the options)
+  // normals, normal-tangent those in its tangent frame ((128, 128, 255) where smooth),
+  // position its points and opacity its coverage; a map that needs sources fails.
   CTransferBaker(int width, int height, const CRhinoObject* target, std::vector<const CRhinoObject*> sources,
                  const CRhinoObject* cage, CTransferOptions options);
 
@@ -95,6 +127,11 @@ public:
   // first's with the shared preparation, m_scene_seconds too).
   CTransferResult BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised, const CMapDone& done) const;
 
+  // The colour the id map gives `name` (UTF-8): the bytes of its 32-bit FNV-1a hash, spread by
+  // MurmurHash3's finaliser, red from the lowest; the same in every run. Each channel 0 .. 1
+  // in steps of 1/255, so that it quantises to itself.
+  static void IdColour(std::string_view name, float colour[3]);
+
   // Objects (borrowed, none null) that the ambient-occlusion rays also meet, beside the
   // sources; the other maps' rays see the sources alone. None by default.
   void SetOccluders(std::vector<const CRhinoObject*> occluders) { m_occluders = std::move(occluders); }
@@ -109,6 +146,8 @@ private:
   std::optional<std::string> Prepare(CTransferPrepared& prepared) const;
   CTransferResult BakeMap(const CTransferPrepared& prepared, ETransferMap map, CRhinoDib& bitmap,
                           CRhinoFloatImage* unquantised) const;
+  // The id map's colours for each mesh of `scene` (of these sources), by the options' kind.
+  void IdColoursOf(const CTransferScene& scene, CIdColours& ids) const;
 
   int m_width;
   int m_height;

@@ -15,6 +15,12 @@ enum class ETransferMap
   appearance,        // the source's diffuse appearance at the hit
   ambient_occlusion, // the fraction of cosine-weighted rays from the hit that escape
   height,            // signed distance from the target to the hit over the cage range
+  position,          // the hit point, in the box of the target and the sources (0 .. 1) or raw
+  normal_world,      // the source's normal at the hit, world coordinates, 0.5 n + 0.5
+  opacity,           // the share of the pixel's samples whose ray hit a source
+  id,                // a flat colour per source object, material, UV shell or mesh
+  thickness,         // the mean distance of rays cast inward from the hit to the next surface
+  bent_normal,       // the mean direction of the occlusion rays that escape, 0.5 n + 0.5
 };
 
 struct CTransferMapRow
@@ -28,7 +34,11 @@ std::span<const CTransferMapRow> TransferMaps();
 // The row named `name`; null for a name that names no map.
 const CTransferMapRow* FindTransferMap(std::string_view name);
 const CTransferMapRow& TransferMapRow(ETransferMap map);
-// "normal-object, normal-tangent, appearance, ambient-occlusion, height".
+// Whether a target without sources makes `map` from itself (its own normals, points, coverage).
+bool TransferMapWithoutSources(ETransferMap map);
+// The names of those maps, "normal-object, normal-tangent, ...".
+std::string TransferMapNamesWithoutSources();
+// "normal-object, normal-tangent, appearance, ambient-occlusion, height, ...".
 std::string TransferMapNames();
 // A comma-separated list of map names, each named once ("normal-tangent,height"), into `maps`
 // in its order; false with a one-line reason for the first name that names no map or repeats.

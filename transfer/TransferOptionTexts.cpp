@@ -1,7 +1,9 @@
 #include "transfer/TransferOptionTexts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <tuple>
 
 namespace
@@ -12,6 +14,50 @@ bool ReadNumber(const std::string& text, double& value)
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
+
+// A text that must be one of `choices`; false with the reason that names them.
+bool ReadChoice(const std::string& text, const char* name, std::initializer_list<const char*> choices,
+                int& choice, std::string& reason)
+{
+  std::string names;
+  int i = 0;
+  for (const char* option : choices)
+  {
+    if (text == option)
+    {
+      choice = i;
+      return true;
+    }
+    names += (i++ == 0 ? "" : ", ") + std::string(option);
+  }
+  reason = std::string("bad ") + name + " " + text + ": expected " + names;
+  return false;
+}
+
+// An option that only some maps read: its names, its text's field and default, and the maps.
+struct CMapOptionRow
+{
+  const char* m_command_name;
+  const char* m_flag;
+  std::string CTransferOptionTexts::*m_text;
+  std::initializer_list<ETransferMap> m_maps;
+};
+
+const CMapOptionRow map_option_rows[] = {
+    {"PositionSpace", "--position-space", &CTransferOptionTexts::m_position_space, {ETransferMap::position}},
+    {"PositionRange", "--position-range", &CTransferOptionTexts::m_position_range, {ETransferMap::position}},
+    {"Id", "--id", &CTransferOptionTexts::m_id, {ETransferMap::id}},
+    {"OwnNormals",
+     "--own-normals",
+     &CTransferOptionTexts::m_own_normals,
+     {ETransferMap::normal_object, ETransferMap::normal_tangent, ETransferMap::normal_world}},
+    {"AoMode",
+     "--ao-mode",
+     &CTransferOptionTexts::m_ao_mode,
+     {ETransferMap::ambient_occlusion, ETransferMap::bent_normal}},
+    {"MaxDistance", "--max-distance", &CTransferOptionTexts::m_max_distance, {ETransferMap::thickness}},
+    {"BentSpace", "--bent-space", &CTransferOptionTexts::m_bent_space, {ETransferMap::bent_normal}},
+};
 } // namespace
 
 bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions& options,
@@ -19,7 +65,8 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
 {
   for (auto [text, value, name] : {std::tuple{&texts.m_front, &options.m_front, "Front"},
                                    std::tuple{&texts.m_rear, &options.m_rear, "Rear"},
-                                   std::tuple{&texts.m_ao_distance, &options.m_ao_distance, "AoDistance"}})
+                                   std::tuple{&texts.m_ao_distance, &options.m_ao_distance, "AoDistance"},
+                                   std::tuple{&texts.m_max_distance, &options.m_max_distance, "MaxDistance"}})
   {
     if (*text == "auto")
       *value = -1.0;
@@ -43,5 +90,48 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
     return false;
   }
   options.m_rays = static_cast<int>(rays);
+  int choice = 0;
+  if (!ReadChoice(texts.m_position_space, "PositionSpace", {"object", "world"}, choice, reason)) return false;
+  options.m_bPositionWorld = choice == 1;
+  if (!ReadChoice(texts.m_position_range, "PositionRange", {"bbox", "raw"}, choice, reason)) return false;
+  options.m_bPositionRaw = choice == 1;
+  if (!ReadChoice(texts.m_id, "Id", {"object", "material", "shell", "mesh"}, choice, reason)) return false;
+  options.m_id = static_cast<ETransferId>(choice);
+  if (!ReadChoice(texts.m_own_normals, "OwnNormals", {"smooth", "flat"}, choice, reason)) return false;
+  options.m_bFlatOwnNormals = choice == 1;
+  if (!ReadChoice(texts.m_ao_mode, "AoMode", {"cosine", "uniform"}, choice, reason)) return false;
+  options.m_bUniformAo = choice == 1;
+  if (!ReadChoice(texts.m_bent_space, "BentSpace", {"tangent", "object"}, choice, reason)) return false;
+  options.m_bBentObject = choice == 1;
+  return true;
+}
+
+bool TransferOptionApplies(std::string_view command_name, ETransferMap map)
+{
+  for (const CMapOptionRow& row : map_option_rows)
+    if (command_name == row.m_command_name)
+      return std::find(row.m_maps.begin(), row.m_maps.end(), map) != row.m_maps.end();
+  return true;
+}
+
+bool CheckTransferOptionsApply(const CTransferOptionTexts& texts, std::span<const ETransferMap> maps,
+                               bool bFlags, std::string& reason)
+{
+  const CTransferOptionTexts defaults;
+  for (const CMapOptionRow& row : map_option_rows)
+  {
+    const std::string& text = texts.*(row.m_text);
+    if (text == defaults.*(row.m_text)) continue;
+    if (std::any_of(maps.begin(), maps.end(),
+                    [&row](ETransferMap map)
+                    { return std::find(row.m_maps.begin(), row.m_maps.end(), map) != row.m_maps.end(); }))
+      continue;
+    std::string names;
+    for (ETransferMap map : row.m_maps)
+      names += (names.empty() ? "" : " or ") + std::string(TransferMapRow(map).m_name);
+    reason = std::string(bFlags ? row.m_flag : row.m_command_name) + " " + text + " needs the map " + names +
+             ", which is not baked";
+    return false;
+  }
   return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
-// The transfer's ray options as text, as the TransferTextures command asks them (its
-// options Front, Rear, NormalY, Rays, AoDistance) and the Python module hands them on: read
-// once, here, with one set of checks and messages.
+// The transfer's ray and map options as text, as the TransferTextures command asks them (its
+// options Front, Rear, NormalY, Rays, AoDistance, PositionSpace, ...) and the Python module
+// hands them on: read once, here, with one set of checks and messages.
 
 #include "transfer/TransferBaker.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 struct CTransferOptionTexts
 {
@@ -14,9 +16,25 @@ struct CTransferOptionTexts
   std::string m_normal_y = "up"; // up (OpenGL) or down (DirectX)
   std::string m_rays = std::to_string(kDefaultOcclusionRays); // 1 to kMaxOcclusionRays
   std::string m_ao_distance = "auto";                         // a distance of 0 or more, or auto
+  std::string m_position_space = "object";                    // position: object or world
+  std::string m_position_range = "bbox";                      // position: bbox (0 .. 1 over the box) or raw
+  std::string m_id = "object";                                // id: object, material, shell or mesh
+  std::string m_own_normals = "smooth";                       // without sources: smooth or flat
+  std::string m_ao_mode = "cosine";     // ambient occlusion and bent normals: cosine or uniform
+  std::string m_max_distance = "auto";  // thickness: a distance of 0 or more, or auto
+  std::string m_bent_space = "tangent"; // bent-normal: tangent or object
 };
 
 // The texts into the matching fields of `options` (others untouched). False with the
 // reason for the first bad value ("bad Rays 0: expected a whole number from 1 to 4096").
 bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions& options,
                              std::string& reason);
+
+// False with a one-line reason when an option that only some maps read is given a value other
+// than its default and none of `maps` reads it ("Id material: no map of id"). `bFlags` names
+// the options as the program's flags (--id) rather than the command's (Id).
+// Whether the map `map` reads the command option `command_name` (every map reads the options
+// that are not of some maps alone).
+bool TransferOptionApplies(std::string_view command_name, ETransferMap map);
+bool CheckTransferOptionsApply(const CTransferOptionTexts& texts, std::span<const ETransferMap> maps,
+                               bool bFlags, std::string& reason);

@@ -11,6 +11,9 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 // The Embree objects, released in reverse order.
@@ -354,4 +357,44 @@ void CTransferScene::NormalsAt(const CTransferHit* hits, const int* rays, int co
     if (!VertexNormal(source, vi, w, normals[j]))
       normals[j] = FaceNormal(Widen(mesh.m_V[vi[0]]), Widen(mesh.m_V[vi[1]]), Widen(mesh.m_V[vi[2]]));
   }
+}
+
+std::vector<int> CTransferScene::TriangleShells(int mesh) const
+{
+  const ON_Mesh& copy = m_meshes[static_cast<std::size_t>(mesh)].m_mesh;
+  const bool bUv = copy.m_T.Count() == copy.VertexCount();
+  // Corners weld by point and texture coordinate, so that vertices split only for their
+  // normals stay in one shell and those split along a UV seam do not.
+  std::map<std::tuple<float, float, float, float, float>, int> welded;
+  std::vector<int> key(static_cast<std::size_t>(copy.VertexCount()));
+  for (int i = 0; i < copy.VertexCount(); i++)
+  {
+    const ON_3fPoint& p = copy.m_V[i];
+    const float u = bUv ? copy.m_T[i].x : 0.0f, v = bUv ? copy.m_T[i].y : 0.0f;
+    key[static_cast<std::size_t>(i)] =
+        welded.emplace(std::tuple{p.x, p.y, p.z, u, v}, static_cast<int>(welded.size())).first->second;
+  }
+  // Union-find over the welded corners.
+  std::vector<int> parent(welded.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto root = [&parent](int a)
+  {
+    while (parent[static_cast<std::size_t>(a)] != a)
+      a = parent[static_cast<std::size_t>(a)] =
+          parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(a)])];
+    return a;
+  };
+  for (const ON_MeshFace& face : copy.m_F)
+    for (int k = 1; k < 3; k++)
+      parent[static_cast<std::size_t>(root(key[static_cast<std::size_t>(face.vi[k])]))] =
+          root(key[static_cast<std::size_t>(face.vi[0])]);
+  std::vector<int> number(welded.size(), -1), shells;
+  int next = 0;
+  for (const ON_MeshFace& face : copy.m_F)
+  {
+    int& shell = number[static_cast<std::size_t>(root(key[static_cast<std::size_t>(face.vi[0])]))];
+    if (shell < 0) shell = next++;
+    shells.push_back(shell);
+  }
+  return shells;
 }

@@ -112,6 +112,11 @@ public:
   // True when something lies along the ray within [near, far]; false for a ray Embree does
   // not take (as Intersect).
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
+  // The UV shell of each triangle of mesh `mesh` (in the scene's triangle order): triangles
+  // that share a corner with the same point and texture coordinate are in one shell. Shells
+  // are numbered 0, 1, ... in the order of their first triangle, so the same mesh numbers
+  // them alike in every run.
+  std::vector<int> TriangleShells(int mesh) const;
   // What the sources show at `hit` (which must be a hit).
   CTransferSurface SurfaceAt(const CTransferHit& hit) const;
   // SurfaceAt(hits[rays[j]]).m_normal alone into normals[j] for j < count, for the maps

@@ -95,6 +95,12 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
       {{"--map", "height", "--image", "x.png", "--front", "-1"}, 2, "--front"},
       {{"--map", "height", "--image", "x.png", "--normal-y", "sideways"}, 2, "--normal-y"},
       {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 2, "no cage object Nowhere"},
+      {{"--map", "height", "--image", "x.png", "--id", "material"},
+       2,
+       "velmora: --id material needs the map id, which is not baked"},
+      {{"--map", "position", "--image", "x.png", "--position-range", "raw"},
+       2,
+       "PositionRange raw needs an .exr"},
       {{"--map", "height", "--image", "/nonexistent-folder/x.png"},
        3,
        "cannot write /nonexistent-folder/x.png"},
@@ -443,7 +449,7 @@ TEST_F(TransferVerbTest, ATargetWithoutSourcesAndASourceOfNoTargetAreWarnedOfAnd
        "no object named X_x with a source named X_y"},
       {{"--match-by-name", "--to", "Plate_low"}, "--match-by-name takes no --to or --from"},
       {{"--match-by-name", "--high-suffix", "_low"}, "expected two different suffixes"},
-      {{"--to", "Plate_low"}, "transfer needs --to and --from, or --match-by-name"},
+      {{"--to", "Plate_low"}, "the map height needs --from (without sources: normal-object, "},
       {{"--match-by-name", "--occluders", "Nothing"}, "no object named Nothing"},
   };
   for (const auto& refusal : refusals)
