@@ -2,6 +2,7 @@
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [map options:
 // --position-space, --position-range, --id, --own-normals, --ao-mode, --max-distance, --bent-space]
+// [--skew S] [--ignore-backfaces]
 // [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
 // targets pre-selected, the sources answering the second pick, the rest the command's options and the
@@ -47,7 +48,9 @@ struct CTransferArguments
   int m_rays = kDefaultOcclusionRays;
   std::string m_ao_distance = "auto";
   std::string m_cage = "none";
-  CTransferOptionTexts m_map_options; // the options only some maps read (its ray options unused)
+  CTransferOptionTexts
+      m_map_options; // the options only some maps read, and the cage's (its ray options unused)
+  bool m_bIgnoreBackfaces = false;
   bool m_bMatchByName = false;
   std::string m_low_suffix = "_low";
   std::string m_high_suffix = "_high";
@@ -195,7 +198,9 @@ int Run(const CProgram& program, const CTransferArguments& args)
                        {"OwnNormals", args.m_map_options.m_own_normals},
                        {"AoMode", args.m_map_options.m_ao_mode},
                        {"MaxDistance", args.m_map_options.m_max_distance},
-                       {"BentSpace", args.m_map_options.m_bent_space}};
+                       {"BentSpace", args.m_map_options.m_bent_space},
+                       {"Skew", args.m_map_options.m_skew},
+                       {"IgnoreBackfaces", args.m_bIgnoreBackfaces ? "yes" : "no"}};
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
   // The run says what was written and saved.
@@ -304,6 +309,13 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
                   "bent-normal: the target's tangent space or object space")
       ->check(CLI::IsMember({"tangent", "object"}))
       ->capture_default_str();
+  verb.add_option("--skew", args->m_map_options.m_skew,
+                  "The offset cage's ray direction: 0 the smooth normal, 1 the target face's flat normal, a "
+                  "blend between (rays still pass through the target point; not with --cage)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  verb.add_flag("--ignore-backfaces", args->m_bIgnoreBackfaces,
+                "The cage's rays pass through source faces they meet from behind");
   verb.add_option("--own-normals", args->m_map_options.m_own_normals,
                   "Without --from, the target's own normals: smooth (interpolated) or flat (per face)")
       ->check(CLI::IsMember({"smooth", "flat"}))

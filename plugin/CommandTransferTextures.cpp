@@ -191,7 +191,9 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"OwnNormals", &texts.m_ray_options.m_own_normals},
                 {L"AoMode", &texts.m_ray_options.m_ao_mode},
                 {L"MaxDistance", &texts.m_ray_options.m_max_distance},
-                {L"BentSpace", &texts.m_ray_options.m_bent_space}};
+                {L"BentSpace", &texts.m_ray_options.m_bent_space},
+                {L"Skew", &texts.m_ray_options.m_skew},
+                {L"IgnoreBackfaces", &texts.m_ray_options.m_ignore_backfaces}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;

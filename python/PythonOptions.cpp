@@ -37,6 +37,8 @@ const COptionRow kOptionRows[] = {
     {"ao_mode", python_option_transfer, nullptr, false, "AoMode"},
     {"max_distance", python_option_transfer, nullptr, false, "MaxDistance"},
     {"bent_space", python_option_transfer, nullptr, false, "BentSpace"},
+    {"skew", python_option_transfer, nullptr, false, "Skew"},
+    {"ignore_backfaces", python_option_transfer, nullptr, false, "IgnoreBackfaces"},
 };
 
 const COptionRow* FindRow(const std::string& name, EPythonOptionUse use)

@@ -224,7 +224,9 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, std::span<cons
                 {"OwnNormals", &CTransferOptionTexts::m_own_normals},
                 {"AoMode", &CTransferOptionTexts::m_ao_mode},
                 {"MaxDistance", &CTransferOptionTexts::m_max_distance},
-                {"BentSpace", &CTransferOptionTexts::m_bent_space}};
+                {"BentSpace", &CTransferOptionTexts::m_bent_space},
+                {"Skew", &CTransferOptionTexts::m_skew},
+                {"IgnoreBackfaces", &CTransferOptionTexts::m_ignore_backfaces}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),

@@ -532,8 +532,21 @@ void CTransferRows::Aim(CRowState& state, int count) const
   {
     CSample& sample = state.m_samples[i];
     const ON_3dPoint& point = state.m_points[i];
-    ON_3dPoint origin = point + sample.m_normal * m_front;
-    ON_3dVector direction = -sample.m_normal;
+    ON_3dVector out = sample.m_normal;
+    if (m_options.m_skew > 0.0)
+    {
+      // Skewed towards the face's flat normal, through the same target point.
+      const int* vi = sample.m_mesh->m_copy.m_F[sample.m_face].vi;
+      const ON_3dPoint p0 = Widen(sample.m_mesh->m_copy.m_V[vi[0]]);
+      ON_3dVector flat = ON_CrossProduct(Widen(sample.m_mesh->m_copy.m_V[vi[1]]) - p0,
+                                         Widen(sample.m_mesh->m_copy.m_V[vi[2]]) - p0);
+      // The flat normal on the smooth normal's side (a face's corner order may disagree).
+      if (flat.Unitize() && flat * sample.m_normal < 0.0) flat = -flat;
+      out = out * (1.0 - m_options.m_skew) + flat * m_options.m_skew;
+      if (!out.Unitize()) out = sample.m_normal;
+    }
+    ON_3dPoint origin = point + out * m_front;
+    ON_3dVector direction = -out;
     sample.m_to_surface = m_front;
     if (sample.m_mesh->m_cage.VertexCount() > 0)
     {
@@ -577,7 +590,7 @@ void CTransferRows::Shade(CRowState& state, int y, int count) const
       hit.m_v = static_cast<float>(sample.m_w[2]);
     }
   else
-    m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data());
+    m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data(), m_options.m_bIgnoreBackfaces);
   int hits = 0;
   for (int i = 0; i < count; i++)
     if (state.m_hits[i].m_bHit) state.m_hit_rays[hits++] = i;
@@ -885,6 +898,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   const auto fail = [](std::string error) { return std::optional<std::string>(std::move(error)); };
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
   if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
+  if (!(m_options.m_skew >= 0.0 && m_options.m_skew <= 1.0)) return fail("the skew must be from 0 to 1");
 
   // The target: texture-space copies without the faces whose points (on the target or
   // the cage) are not usable.
@@ -1001,6 +1015,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   }
   scene_start = std::chrono::steady_clock::now();
   std::string error;
+  if (m_options.m_bIgnoreBackfaces) scene.AllowBackfacePassing();
   if (!scene.Commit(error)) return fail(error);
   if (!m_occluders.empty())
   {

@@ -79,6 +79,13 @@ struct CTransferOptions
   // diagonal. A ray that meets nothing within it counts as that far.
   double m_max_distance = -1.0;
   bool m_bBentObject = false; // bent-normal: object space rather than the target's tangent space
+  // The cage's rays pass through source faces they meet from behind (whose normal, by the
+  // order of their corners, points along the ray); the secondary rays still meet them.
+  bool m_bIgnoreBackfaces = false;
+  // The offset cage's ray direction, 0 .. 1: 0 the smooth interpolated normal, 1 the target
+  // face's flat normal, a blend between; the ray still passes through the target point. A
+  // cage object gives its own directions.
+  double m_skew = 0.0;
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
   // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
   CRhinoImageOptions m_image;

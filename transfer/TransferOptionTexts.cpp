@@ -103,6 +103,13 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
   options.m_bUniformAo = choice == 1;
   if (!ReadChoice(texts.m_bent_space, "BentSpace", {"tangent", "object"}, choice, reason)) return false;
   options.m_bBentObject = choice == 1;
+  if (!ReadChoice(texts.m_ignore_backfaces, "IgnoreBackfaces", {"no", "yes"}, choice, reason)) return false;
+  options.m_bIgnoreBackfaces = choice == 1;
+  if (!ReadNumber(texts.m_skew, options.m_skew) || options.m_skew < 0.0 || options.m_skew > 1.0)
+  {
+    reason = "bad Skew " + texts.m_skew + ": expected a number from 0 (smooth normals) to 1 (face normals)";
+    return false;
+  }
   return true;
 }
 

@@ -20,9 +20,11 @@ struct CTransferOptionTexts
   std::string m_position_range = "bbox";                      // position: bbox (0 .. 1 over the box) or raw
   std::string m_id = "object";                                // id: object, material, shell or mesh
   std::string m_own_normals = "smooth";                       // without sources: smooth or flat
-  std::string m_ao_mode = "cosine";     // ambient occlusion and bent normals: cosine or uniform
-  std::string m_max_distance = "auto";  // thickness: a distance of 0 or more, or auto
-  std::string m_bent_space = "tangent"; // bent-normal: tangent or object
+  std::string m_ao_mode = "cosine";      // ambient occlusion and bent normals: cosine or uniform
+  std::string m_max_distance = "auto";   // thickness: a distance of 0 or more, or auto
+  std::string m_bent_space = "tangent";  // bent-normal: tangent or object
+  std::string m_skew = "0";              // the offset cage's skew, 0 to 1
+  std::string m_ignore_backfaces = "no"; // yes: the cage's rays pass through faces met from behind
 };
 
 // The texts into the matching fields of `options` (others untouched). False with the

@@ -162,6 +162,41 @@ int CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
   return left_out;
 }
 
+void CTransferScene::AllowBackfacePassing()
+{
+  assert(!m_embree->m_bCommitted);
+  m_bBackfacePassing = true;
+  if (m_embree->m_scene)
+    rtcSetSceneFlags(m_embree->m_scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+}
+
+namespace
+{
+// The context of rays that pass through faces met from behind: Embree's, then the scene.
+struct CBackfaceContext
+{
+  RTCIntersectContext m_context;
+  const void* m_scene;
+};
+} // namespace
+
+void CTransferScene::PassBackfaces(const RTCFilterFunctionNArguments* args)
+{
+  const auto* scene =
+      static_cast<const CTransferScene*>(reinterpret_cast<const CBackfaceContext*>(args->context)->m_scene);
+  for (unsigned i = 0; i < args->N; i++)
+  {
+    if (args->valid[i] != -1) continue;
+    const ON_Mesh& mesh = scene->m_meshes[RTCHitN_geomID(args->hit, args->N, i)].m_mesh;
+    const int* vi = mesh.m_F[static_cast<int>(RTCHitN_primID(args->hit, args->N, i))].vi;
+    const ON_3dVector n = ON_CrossProduct(Widen(mesh.m_V[vi[1]]) - Widen(mesh.m_V[vi[0]]),
+                                          Widen(mesh.m_V[vi[2]]) - Widen(mesh.m_V[vi[0]]));
+    const ON_3dVector d(RTCRayN_dir_x(args->ray, args->N, i), RTCRayN_dir_y(args->ray, args->N, i),
+                        RTCRayN_dir_z(args->ray, args->N, i));
+    if (n * d > 0.0) args->valid[i] = 0;
+  }
+}
+
 bool CTransferScene::Commit(std::string& error)
 {
   if (!m_embree->m_device)
@@ -202,16 +237,21 @@ CTransferHit CTransferScene::Intersect(const ON_3dPoint& origin, const ON_3dVect
   return hit;
 }
 
-void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const
+void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits,
+                               bool bFrontOnly) const
 {
   constexpr int kSize = CTransferRays::kSize;
   static_assert(kSize == 16, "the rays go to the ray caster as one packet of 16");
   const int count = rays.m_count;
   assert(m_embree->m_bCommitted && count >= 0 && count <= kSize);
   if (count == 0) return;
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
+  CBackfaceContext front;
+  rtcInitIntersectContext(&front.m_context);
+  front.m_scene = this;
+  RTCIntersectContext& context = front.m_context;
   context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+  assert(!bFrontOnly || m_bBackfacePassing);
+  if (bFrontOnly && m_bBackfacePassing) context.filter = &CTransferScene::PassBackfaces;
   RTCRayHit16 packet;
   alignas(64) int valid[kSize];
   const std::pair<const float*, float*> arrays[] = {

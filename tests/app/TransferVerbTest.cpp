@@ -69,6 +69,21 @@ TEST_F(TransferVerbTest, QuietLeavesOutTheReportButNotTheWarnings)
   EXPECT_EQ(missed.m_err.rfind("warning: no ray hit a source: ", 0), 0u) << missed.m_err;
 }
 
+TEST_F(TransferVerbTest, WithoutSourcesTheTargetBakesItsOwnNormalsAndRefusesMapsThatNeedRays)
+{
+  const std::string image = m_folder / "own.png";
+  const CProgramRun own = RunVelmora({"transfer", kExample, "--to", "Low", "--map", "normal-tangent",
+                                      "--size", "16x8", "--image", image, "--own-normals", "flat"});
+  ASSERT_EQ(own.m_exit_code, 0) << own.m_err;
+  CRhinoDib written;
+  ASSERT_EQ(written.ReadFromFile(ON_wString(image.c_str())), 1);
+  EXPECT_EQ(written.Width(), 16);
+  const CProgramRun refused = RunVelmora({"transfer", kExample, "--to", "Low", "--map", "ambient-occlusion",
+                                          "--size", "16x8", "--image", image});
+  EXPECT_EQ(refused.m_exit_code, 2);
+  EXPECT_NE(refused.m_err.find("the map ambient-occlusion needs --from"), std::string::npos) << refused.m_err;
+}
+
 TEST_F(TransferVerbTest, TakesTheImageOptionsOfTheOtherBakesAndWritesSixteenBitsAndExr)
 {
   const std::string png = m_folder / "n16.png", exr = m_folder / "h.exr";
@@ -95,6 +110,10 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
       {{"--map", "height", "--image", "x.png", "--front", "-1"}, 2, "--front"},
       {{"--map", "height", "--image", "x.png", "--normal-y", "sideways"}, 2, "--normal-y"},
       {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 2, "no cage object Nowhere"},
+      {{"--map", "normal-tangent", "--image", "x.png", "--own-normals", "flat"},
+       2,
+       "velmora: --own-normals is for a target without --from"},
+      {{"--map", "height", "--image", "x.png", "--skew", "1.5"}, 2, "--skew"},
       {{"--map", "height", "--image", "x.png", "--id", "material"},
        2,
        "velmora: --id material needs the map id, which is not baked"},

@@ -155,6 +155,11 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          t.m_ui.m_options = {{L"Map", L"position"}, {L"PositionRange", L"raw"}};
        },
        CRhinoCommand::failure, ""},
+      {"skew beyond 1",
+       [](auto& t) {
+         t.m_ui.m_options = {{L"Skew", L"1.5"}};
+       },
+       CRhinoCommand::failure, "bad Skew 1.5: expected a number from 0 (smooth normals) to 1 (face normals)"},
       {"bad id kind",
        [](auto& t) {
          t.m_ui.m_options = {{L"Map", L"id"}, {L"Id", L"colour"}};

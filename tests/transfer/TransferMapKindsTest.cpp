@@ -11,6 +11,8 @@
 #include <cstring>
 #include <numbers>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -97,8 +99,11 @@ TEST(TransferMapKinds, PositionIsTheHitPointRawOrOverTheBoxOfTargetAndSources)
         EXPECT_NEAR(value[2], row.m_scale_z * u, 1e-6) << x << ", " << y;
       }
     // The box's corner is exactly 0, where the ray's rounding would leave it a hair outside.
-    if (!row.m_bRaw) EXPECT_EQ(Bytes(image, 0, 0), (std::array<int, 3>{0, 0, 0}));
-    if (!row.m_bRaw) EXPECT_EQ(values.Pixel(0, 0)[0], 0.0f);
+    if (!row.m_bRaw)
+    {
+      EXPECT_EQ(Bytes(image, 0, 0), (std::array<int, 3>{0, 0, 0}));
+      EXPECT_EQ(values.Pixel(0, 0)[0], 0.0f);
+    }
   }
 }
 
@@ -381,4 +386,77 @@ TEST(TransferMapKinds, UniformOcclusionWeighsLowRaysMoreThanCosineOcclusion)
   Bake(uniform, values, 8, 8, plane, {plane, walled}, options);
   EXPECT_LT(Bytes(uniform, 7, 4)[0], Bytes(cosine, 7, 4)[0]);
   EXPECT_EQ(Bytes(uniform, 0, 4)[0] > 200, true);
+}
+
+namespace
+{
+// A mesh of quads along y over [y0, y1] through the points (x, z) of `profile`, with texture u
+// running along the profile (0 .. 1 by length) and v along y.
+ON_Mesh Extruded(const std::vector<std::pair<double, double>>& profile, double y0, double y1)
+{
+  std::vector<double> u = {0.0};
+  for (std::size_t i = 1; i < profile.size(); i++)
+    u.push_back(u.back() + std::hypot(profile[i].first - profile[i - 1].first,
+                                      profile[i].second - profile[i - 1].second));
+  ON_Mesh mesh;
+  for (std::size_t i = 0; i < profile.size(); i++)
+    for (const double y : {y0, y1})
+    {
+      mesh.AddVertex(ON_3fPoint(float(profile[i].first), float(y), float(profile[i].second)));
+      mesh.m_S.Append(ON_2dPoint(u[i] / u.back(), (y - y0) / (y1 - y0)));
+    }
+  for (int i = 0; i + 1 < static_cast<int>(profile.size()); i++)
+    mesh.AddQuad(2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1);
+  return mesh;
+}
+} // namespace
+
+// A hard-edged low corner (top z = 0.5, side x = 0.5, one smooth normal along the edge) inside a
+// bevelled high one 0.05 further out: smooth rays near the edge lean onto the bevel.
+TEST(TransferMapKinds, FullSkewCastsAlongTheFaceNormalsSoTheTopRowsStayStraight)
+{
+  CTransferDoc doc;
+  const CRhinoObject* low = doc.Add(Extruded({{0.0, 0.5}, {0.5, 0.5}, {0.5, 0.0}}, 0.0, 1.0));
+  const CRhinoObject* high =
+      doc.Add(Extruded({{0.0, 0.55}, {0.45, 0.55}, {0.55, 0.45}, {0.55, 0.0}}, -1.0, 2.0));
+  constexpr int W = 40;
+  int bent = 0;
+  for (const double skew : {0.0, 1.0})
+  {
+    CTransferOptions options = Map(ETransferMap::normal_object);
+    options.m_skew = skew;
+    CRhinoDib image;
+    CRhinoFloatImage values;
+    Bake(image, values, W, 2, low, {high}, options);
+    // The top's pixels, u < 0.45 (x < 0.45), under the high's flat top.
+    for (int x = 0; x < 18; x++)
+      if (Bytes(image, x, 1) != std::array<int, 3>{128, 128, 255})
+      {
+        EXPECT_EQ(skew, 0.0) << "pixel " << x;
+        bent++;
+      }
+  }
+  EXPECT_GT(bent, 0) << "the smooth rays hit the bevel";
+}
+
+TEST(TransferMapKinds, IgnoringBackfacesPassesAOneSidedPlaneInFrontOfTheSource)
+{
+  // The source at z = 0 under a plane at z = 0.05 that faces down, away from the rays.
+  CTransferDoc doc;
+  const CRhinoObject* target = doc.Add(Plane());
+  const CRhinoObject* source = doc.Add(Plane(0.0, 1.0, 1.0, 2));
+  ON_Mesh veil = HeightField(
+      2, 2, [](double) { return 0.05; }, [](double) { return ON_3dVector(0, 0, -1); });
+  for (int f = 0; f < veil.FaceCount(); f++)
+    std::swap(veil.m_F[f].vi[1], veil.m_F[f].vi[3]);
+  const CRhinoObject* behind = doc.Add(veil);
+  for (const bool bIgnore : {false, true})
+  {
+    CTransferOptions options = Map(ETransferMap::normal_object);
+    options.m_bIgnoreBackfaces = bIgnore;
+    CRhinoDib image;
+    CRhinoFloatImage values;
+    Bake(image, values, 4, 4, target, {source, behind}, options);
+    EXPECT_EQ(Bytes(image, 2, 2), (std::array<int, 3>{128, 128, bIgnore ? 255 : 0})) << bIgnore;
+  }
 }
