@@ -27,7 +27,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace py = pybind11;
 
@@ -484,10 +487,14 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
           for (std::size_t i = 0; i < meshes.size(); i++)
           {
             ON_Mesh mesh;
-            if (!BuildArrayMesh(meshes[i].m_arrays, i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]",
-                                mesh, error))
-              return false;
-            objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
+            const std::string label = i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]";
+            if (!BuildArrayMesh(meshes[i].m_arrays, label, mesh, error)) return false;
+            // Named by its label, so that the id map gives it the same colour in every call.
+            std::unique_ptr<CRhinoObject> object = CRhinoObject::CreateMeshObject(std::move(mesh));
+            ON_3dmObjectAttributes attributes = object->Attributes();
+            attributes.m_name = ON_wString(label.c_str());
+            object->SetAttributes(attributes);
+            objects.push_back(doc.AddObject(std::move(object)));
           }
           const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
           for (std::size_t k = 0; k < bakes.size(); k++)

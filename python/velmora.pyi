@@ -21,7 +21,10 @@ IMAGE_OPTIONS: str
 TRANSFER_OPTIONS: str
 TRANSFER_MAPS: Tuple[str, ...]
 
-TransferMap = Literal["normal-object", "normal-tangent", "appearance", "ambient-occlusion", "height"]
+TransferMap = Literal[
+    "normal-object", "normal-tangent", "appearance", "ambient-occlusion", "height", "position", "normal-world",
+    "opacity", "id", "thickness", "bent-normal",
+]
 Size = Tuple[int, int]
 Padding = Union[int, Literal["infinite"]]
 Distance = Union[float, Literal["auto"]]
@@ -81,6 +84,15 @@ class Document:
         normal_y: Literal["up", "down"] = "up",
         rays: int = 64,
         ao_distance: Distance = "auto",
+        position_space: Literal["object", "world"] = "object",
+        position_range: Literal["bbox", "raw"] = "bbox",
+        id: Literal["object", "material", "shell", "mesh"] = "object",
+        own_normals: Literal["smooth", "flat"] = "smooth",
+        ao_mode: Literal["cosine", "uniform"] = "cosine",
+        max_distance: Distance = "auto",
+        bent_space: Literal["tangent", "object"] = "tangent",
+        skew: float = 0,
+        ignore_backfaces: Literal["yes", "no"] = "no",
         cage: str = "none",
         padding: Padding = 0,
         samples: int = 1,
@@ -120,6 +132,15 @@ def transfer_arrays(
     normal_y: Literal["up", "down"] = "up",
     rays: int = 64,
     ao_distance: Distance = "auto",
+    position_space: Literal["object", "world"] = "object",
+    position_range: Literal["bbox", "raw"] = "bbox",
+    id: Literal["object", "material", "shell", "mesh"] = "object",
+    own_normals: Literal["smooth", "flat"] = "smooth",
+    ao_mode: Literal["cosine", "uniform"] = "cosine",
+    max_distance: Distance = "auto",
+    bent_space: Literal["tangent", "object"] = "tangent",
+    skew: float = 0,
+    ignore_backfaces: Literal["yes", "no"] = "no",
     padding: Padding = 0,
     samples: int = 1,
     sample_at: Literal["corner", "centre"] = "corner",
