@@ -247,7 +247,8 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
                   "With --match-by-name, the sources' suffix (then optionally .NNN)")
       ->capture_default_str();
   verb.add_option("--occluders", args->m_occluders,
-                  "What ambient-occlusion rays meet beside the target's own sources: all (every source of "
+                  "What ambient-occlusion and bent-normal rays meet beside the target's own sources: all "
+                  "(every source of "
                   "the run) or objects by name or id")
       ->type_name("all|NAME...");
   verb.add_option("--map", args->m_map,
@@ -271,7 +272,8 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
   verb.add_option("--normal-y", args->m_normal_y,
                   "Green of tangent-space normals: up (OpenGL) or down (DirectX)")
       ->check(CLI::IsMember({"up", "down"}));
-  verb.add_option("--rays", args->m_rays, "Ambient-occlusion rays per sample")
+  verb.add_option("--rays", args->m_rays,
+                  "Secondary rays per sample: ambient-occlusion, bent-normal, thickness")
       ->check(CLI::Range(1, kMaxOcclusionRays))
       ->capture_default_str();
   verb.add_option(

@@ -63,9 +63,6 @@ struct CTransferOptions
   int m_rays = kDefaultOcclusionRays; // ambient-occlusion rays per sample, 1 to kMaxOcclusionRays
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
-  // position: world coordinates rather than the object's. This host places no object by a
-  // transform (its points are where it lies), so the two give the same numbers.
-  bool m_bPositionWorld = false;
   // position: the coordinates as they are (for float images) rather than 0 .. 1 over the box
   // of the target and the sources, per axis (an axis the box is flat along reads 0.5).
   bool m_bPositionRaw = false;

@@ -90,9 +90,10 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
     return false;
   }
   options.m_rays = static_cast<int>(rays);
+  // Object and world coordinates are the same numbers on this host, which places no object by a
+  // transform: the space is checked and needs nothing more.
   int choice = 0;
   if (!ReadChoice(texts.m_position_space, "PositionSpace", {"object", "world"}, choice, reason)) return false;
-  options.m_bPositionWorld = choice == 1;
   if (!ReadChoice(texts.m_position_range, "PositionRange", {"bbox", "raw"}, choice, reason)) return false;
   options.m_bPositionRaw = choice == 1;
   if (!ReadChoice(texts.m_id, "Id", {"object", "material", "shell", "mesh"}, choice, reason)) return false;

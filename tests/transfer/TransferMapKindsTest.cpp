@@ -77,15 +77,13 @@ TEST(TransferMapKinds, PositionIsTheHitPointRawOrOverTheBoxOfTargetAndSources)
   const struct
   {
     bool m_bRaw;
-    bool m_bWorld;
     double m_scale_z; // of the expected z over u
-  } rows[] = {{false, false, 1.0}, {false, true, 1.0}, {true, false, 0.5}};
+  } rows[] = {{false, 1.0}, {true, 0.5}};
   for (const auto& row : rows)
   {
-    SCOPED_TRACE(testing::Message() << "raw " << row.m_bRaw << ", world " << row.m_bWorld);
+    SCOPED_TRACE(testing::Message() << "raw " << row.m_bRaw);
     CTransferOptions options = Map(ETransferMap::position);
     options.m_bPositionRaw = row.m_bRaw;
-    options.m_bPositionWorld = row.m_bWorld;
     CRhinoDib image;
     CRhinoFloatImage values;
     Bake(image, values, kSide, kSide, ramp, {ramp}, options);
