@@ -60,7 +60,8 @@ struct CTransferOptions
   double m_front = -1.0;
   double m_rear = -1.0;
   bool m_bGreenDown = false;          // normal-tangent: DirectX convention (-Y), green flipped
-  int m_rays = kDefaultOcclusionRays; // ambient-occlusion rays per sample, 1 to kMaxOcclusionRays
+  int m_rays = kDefaultOcclusionRays; // secondary rays per hit (occlusion, bent normals, thickness), 1 to
+                                      // kMaxOcclusionRays
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
   // position: the coordinates as they are (for float images) rather than 0 .. 1 over the box
@@ -136,8 +137,8 @@ public:
   // in steps of 1/255, so that it quantises to itself.
   static void IdColour(std::string_view name, float colour[3]);
 
-  // Objects (borrowed, none null) that the ambient-occlusion rays also meet, beside the
-  // sources; the other maps' rays see the sources alone. None by default.
+  // Objects (borrowed, none null) that the ambient-occlusion and bent-normal rays also meet,
+  // beside the sources; the other maps' rays see the sources alone. None by default.
   void SetOccluders(std::vector<const CRhinoObject*> occluders) { m_occluders = std::move(occluders); }
 
   // The cage distances Bake uses: the options', or 2 % of `diagonal` each.
