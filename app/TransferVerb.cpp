@@ -2,7 +2,7 @@
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
 // [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [map options:
 // --position-space, --position-range, --id, --own-normals, --ao-mode, --max-distance, --bent-space]
-// [--skew S] [--ignore-backfaces]
+// [--skew S | --skew-map PATH] [--ignore-backfaces]
 // [image options]
 // [--save [PATH]] [--force]: the plug-in's TransferTextures command, run as `velmora run` runs it (the
 // targets pre-selected, the sources answering the second pick, the rest the command's options and the
@@ -200,7 +200,8 @@ int Run(const CProgram& program, const CTransferArguments& args)
                        {"MaxDistance", args.m_map_options.m_max_distance},
                        {"BentSpace", args.m_map_options.m_bent_space},
                        {"Skew", args.m_map_options.m_skew},
-                       {"IgnoreBackfaces", args.m_bIgnoreBackfaces ? "yes" : "no"}};
+                       {"IgnoreBackfaces", args.m_bIgnoreBackfaces ? "yes" : "no"},
+                       {"SkewMap", args.m_map_options.m_skew_map}};
   if (args.m_save_option->count() > 0) request.m_save = args.m_save_path;
   request.m_bForce = args.m_bForce;
   // The run says what was written and saved.
@@ -316,6 +317,10 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
                   "blend between (rays still pass through the target point; not with --cage)")
       ->check(CLI::Range(0.0, 1.0))
       ->capture_default_str();
+  verb.add_option("--skew-map", args->m_map_options.m_skew_map,
+                  "A greyscale image over the target's texture space whose red gives the skew per texel (in "
+                  "place of --skew)")
+      ->type_name("PATH");
   verb.add_flag("--ignore-backfaces", args->m_bIgnoreBackfaces,
                 "The cage's rays pass through source faces they meet from behind");
   verb.add_option("--own-normals", args->m_map_options.m_own_normals,

@@ -193,7 +193,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"MaxDistance", &texts.m_ray_options.m_max_distance},
                 {L"BentSpace", &texts.m_ray_options.m_bent_space},
                 {L"Skew", &texts.m_ray_options.m_skew},
-                {L"IgnoreBackfaces", &texts.m_ray_options.m_ignore_backfaces}};
+                {L"IgnoreBackfaces", &texts.m_ray_options.m_ignore_backfaces},
+                {L"SkewMap", &texts.m_ray_options.m_skew_map}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
@@ -206,6 +207,10 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   if (!ReadOptions(texts, context.m_doc, options, maps, cage, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
 
+  // An unreadable skew map is bad input, refused before any work (the read is kept for the bake).
+  if (CRhinoDib skew_map;
+      !options.m_skew_map.empty() && !skew_map.ReadFromFile(ON_wString(options.m_skew_map.c_str())))
+    return CommandFailure(skew_map.LastError(), CRhinoApp::error_kind::input);
   if (!sources.empty() && options.m_bFlatOwnNormals)
     return CommandFailure("OwnNormals flat is for a target without sources", CRhinoApp::error_kind::input);
   std::vector<std::vector<const CRhinoObject*>> group_sources;

@@ -39,6 +39,7 @@ const COptionRow kOptionRows[] = {
     {"bent_space", python_option_transfer, nullptr, false, "BentSpace"},
     {"skew", python_option_transfer, nullptr, false, "Skew"},
     {"ignore_backfaces", python_option_transfer, nullptr, false, "IgnoreBackfaces"},
+    {"skew_map", python_option_transfer, nullptr, false, "SkewMap"},
 };
 
 const COptionRow* FindRow(const std::string& name, EPythonOptionUse use)

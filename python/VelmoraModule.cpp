@@ -229,7 +229,8 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, std::span<cons
                 {"MaxDistance", &CTransferOptionTexts::m_max_distance},
                 {"BentSpace", &CTransferOptionTexts::m_bent_space},
                 {"Skew", &CTransferOptionTexts::m_skew},
-                {"IgnoreBackfaces", &CTransferOptionTexts::m_ignore_backfaces}};
+                {"IgnoreBackfaces", &CTransferOptionTexts::m_ignore_backfaces},
+                {"SkewMap", &CTransferOptionTexts::m_skew_map}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),

@@ -194,6 +194,14 @@ struct CRayFan
   double m_turn_u, m_turn_v;
 };
 
+// The skew `map` gives at `texture_point`: its nearest pixel's red, 0 .. 1.
+double SkewAt(const CRhinoDib& map, const ON_2fPoint& texture_point)
+{
+  const int x = std::clamp(static_cast<int>(std::floor(texture_point.x * map.Width())), 0, map.Width() - 1);
+  const int y = std::clamp(static_cast<int>(std::floor(texture_point.y * map.Height())), 0, map.Height() - 1);
+  return map.Row(y)[CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x)] / 255.0;
+}
+
 // A normal's component as a colour, 0.5 c + 0.5. A component within 1e-5 of zero (far below
 // one level, the rounding noise of a normal compared with itself) is taken as zero, so that
 // it lands on 128 and not on either side of the tie at 127.5.
@@ -213,8 +221,9 @@ struct CSample
   int m_k; // the sample's number within its pixel
   const CFace* m_grid_face;
   const CTargetMesh* m_mesh;
-  int m_face;           // m_grid_face's number in m_mesh
-  double m_w[3];        // corner weights
+  int m_face;    // m_grid_face's number in m_mesh
+  double m_w[3]; // corner weights
+  ON_2fPoint m_texture_point;
   ON_3dVector m_normal; // unit
   double m_to_surface;  // distance along the ray from its start to the target point
 };
@@ -257,11 +266,12 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
 // What the maps beyond the rays' own hits read, the same for every row.
 struct CMapInputs
 {
-  double m_box_min[3];               // of the target and the sources
-  double m_box_size[3];              // its extent per axis
-  const CIdColours* m_ids = nullptr; // the id map's; null for the others
-  bool m_bOwn = false;               // no sources: the scene holds the target's meshes
-  double m_max_distance = 0;         // the thickness rays' reach, model units
+  double m_box_min[3];                   // of the target and the sources
+  double m_box_size[3];                  // its extent per axis
+  const CIdColours* m_ids = nullptr;     // the id map's; null for the others
+  bool m_bOwn = false;                   // no sources: the scene holds the target's meshes
+  double m_max_distance = 0;             // the thickness rays' reach, model units
+  const CRhinoDib* m_skew_map = nullptr; // null: the options' skew
 };
 
 // The pixel loop of one bake: what every row reads (the target meshes, the scene, the
@@ -403,7 +413,7 @@ void CTransferRows::Row(CRowState& state, int y) const
   int count = 0;
   m_walk.WalkRow(
       state.m_walk, y, m_width,
-      [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint&)
+      [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint& texture_point)
       {
         CSample& sample = state.m_samples[count];
         sample.m_x = x;
@@ -413,6 +423,7 @@ void CTransferRows::Row(CRowState& state, int y) const
         sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
         sample.m_w[1] = st.x;
         sample.m_w[2] = st.y;
+        sample.m_texture_point = texture_point;
         if (++count == kPacket)
         {
           Aim(state, count);
@@ -533,7 +544,9 @@ void CTransferRows::Aim(CRowState& state, int count) const
     CSample& sample = state.m_samples[i];
     const ON_3dPoint& point = state.m_points[i];
     ON_3dVector out = sample.m_normal;
-    if (m_options.m_skew > 0.0)
+    const double skew =
+        m_inputs.m_skew_map ? SkewAt(*m_inputs.m_skew_map, sample.m_texture_point) : m_options.m_skew;
+    if (skew > 0.0)
     {
       // Skewed towards the face's flat normal, through the same target point.
       const int* vi = sample.m_mesh->m_copy.m_F[sample.m_face].vi;
@@ -542,7 +555,7 @@ void CTransferRows::Aim(CRowState& state, int count) const
                                          Widen(sample.m_mesh->m_copy.m_V[vi[2]]) - p0);
       // The flat normal on the smooth normal's side (a face's corner order may disagree).
       if (flat.Unitize() && flat * sample.m_normal < 0.0) flat = -flat;
-      out = out * (1.0 - m_options.m_skew) + flat * m_options.m_skew;
+      out = out * (1.0 - skew) + flat * skew;
       if (!out.Unitize()) out = sample.m_normal;
     }
     ON_3dPoint origin = point + out * m_front;
@@ -877,9 +890,10 @@ struct CTransferPrepared
   std::unique_ptr<CTransferScene> m_scene;
   std::unique_ptr<CTransferScene> m_occlusion_scene; // the sources and the occluders; null: none
   double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0, m_max_distance = 0;
-  double m_size = 0;               // the diagonal of the box of the target and the sources
-  ON_3dPoint m_box_min, m_box_max; // that box
-  double m_epsilon = 0;            // how far a ray starts off a surface
+  double m_size = 0;                     // the diagonal of the box of the target and the sources
+  ON_3dPoint m_box_min, m_box_max;       // that box
+  std::unique_ptr<CRhinoDib> m_skew_map; // null: none
+  double m_epsilon = 0;                  // how far a ray starts off a surface
   double m_scene_seconds = 0;
 };
 
@@ -899,6 +913,12 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared) 
   if (m_width < 1 || m_height < 1) return fail("the image size must be at least 1 x 1 pixels");
   if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
   if (!(m_options.m_skew >= 0.0 && m_options.m_skew <= 1.0)) return fail("the skew must be from 0 to 1");
+  if (!m_options.m_skew_map.empty())
+  {
+    prepared.m_skew_map = std::make_unique<CRhinoDib>();
+    if (!prepared.m_skew_map->ReadFromFile(ON_wString(m_options.m_skew_map.c_str())))
+      return fail("cannot use the skew map: " + prepared.m_skew_map->LastError());
+  }
 
   // The target: texture-space copies without the faces whose points (on the target or
   // the cage) are not usable.
@@ -1167,6 +1187,7 @@ CTransferResult CTransferBaker::BakeMap(const CTransferPrepared& prepared, ETran
   inputs.m_box_size[0] = size.x, inputs.m_box_size[1] = size.y, inputs.m_box_size[2] = size.z;
   inputs.m_bOwn = m_sources.empty();
   inputs.m_max_distance = prepared.m_max_distance;
+  inputs.m_skew_map = prepared.m_skew_map.get();
   CIdColours ids;
   if (map == ETransferMap::id)
   {

@@ -84,6 +84,10 @@ struct CTransferOptions
   // face's flat normal, a blend between; the ray still passes through the target point. A
   // cage object gives its own directions.
   double m_skew = 0.0;
+  // A greyscale image over the target's texture space whose red channel (0 .. 1, the nearest
+  // pixel to each sample's texture point, v = 0 at the bottom) gives the skew in place of
+  // m_skew; empty: m_skew everywhere. An image that cannot be read fails the bake.
+  std::string m_skew_map;
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
   // pixels of one with a hit take its value); bits, dither and seams are not the bake's.
   CRhinoImageOptions m_image;

@@ -111,6 +111,12 @@ bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions
     reason = "bad Skew " + texts.m_skew + ": expected a number from 0 (smooth normals) to 1 (face normals)";
     return false;
   }
+  options.m_skew_map = texts.m_skew_map == "none" ? "" : texts.m_skew_map;
+  if (!options.m_skew_map.empty() && options.m_skew != 0.0)
+  {
+    reason = "Skew " + texts.m_skew + " and SkewMap " + texts.m_skew_map + " exclude each other";
+    return false;
+  }
   return true;
 }
 

@@ -25,6 +25,7 @@ struct CTransferOptionTexts
   std::string m_bent_space = "tangent";  // bent-normal: tangent or object
   std::string m_skew = "0";              // the offset cage's skew, 0 to 1
   std::string m_ignore_backfaces = "no"; // yes: the cage's rays pass through faces met from behind
+  std::string m_skew_map = "none";       // a greyscale image file of the skew per texel, or none
 };
 
 // The texts into the matching fields of `options` (others untouched). False with the

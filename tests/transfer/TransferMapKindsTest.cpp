@@ -2,10 +2,12 @@
 
 #include "host/rhino/CRhinoFloatImage.h"
 #include "tests/geometry/NormalMapExpectation.h"
+#include "tests/support/TestFolder.h"
 #include "tests/transfer/TransferScenes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -418,23 +420,41 @@ TEST(TransferMapKinds, FullSkewCastsAlongTheFaceNormalsSoTheTopRowsStayStraight)
   const CRhinoObject* high =
       doc.Add(Extruded({{0.0, 0.55}, {0.45, 0.55}, {0.55, 0.45}, {0.55, 0.0}}, -1.0, 2.0));
   constexpr int W = 40;
-  int bent = 0;
-  for (const double skew : {0.0, 1.0})
+  // A skew map: 1 over the top (u < 0.5), 0 over the side.
+  CTestFolder folder;
+  CRhinoDib map;
+  ASSERT_TRUE(map.CreateDib(4, 1, 24, false));
+  for (int x = 0; x < 4; x++)
+    std::fill_n(map.Row(0) + 3 * x, 3, x < 2 ? 255 : 0);
+  const std::string map_path = folder / "skew.png";
+  ASSERT_NE(map.WriteToFile(ON_wString(map_path.c_str())), 0) << map.LastError();
+  CRhinoDib images[3]; // skew 0, skew 1, the map
+  for (int i = 0; i < 3; i++)
   {
     CTransferOptions options = Map(ETransferMap::normal_object);
-    options.m_skew = skew;
-    CRhinoDib image;
+    options.m_skew = i == 1 ? 1.0 : 0.0;
+    options.m_skew_map = i == 2 ? map_path : "";
     CRhinoFloatImage values;
-    Bake(image, values, W, 2, low, {high}, options);
-    // The top's pixels, u < 0.45 (x < 0.45), under the high's flat top.
-    for (int x = 0; x < 18; x++)
-      if (Bytes(image, x, 1) != std::array<int, 3>{128, 128, 255})
-      {
-        EXPECT_EQ(skew, 0.0) << "pixel " << x;
-        bent++;
-      }
+    Bake(images[i], values, W, 2, low, {high}, options);
+  }
+  // The top's pixels, u < 0.45 (x < 0.45), lie under the high's flat top.
+  int bent = 0;
+  for (int x = 0; x < 18; x++)
+  {
+    EXPECT_EQ(Bytes(images[1], x, 1), (std::array<int, 3>{128, 128, 255})) << "pixel " << x;
+    bent += Bytes(images[0], x, 1) != std::array<int, 3>{128, 128, 255};
   }
   EXPECT_GT(bent, 0) << "the smooth rays hit the bevel";
+  // The map's pixels are those of its skew there.
+  for (int x = 0; x < W; x++)
+    EXPECT_EQ(Bytes(images[2], x, 1), Bytes(images[x < 20 ? 1 : 0], x, 1)) << "pixel " << x;
+
+  CRhinoDib image;
+  CTransferOptions unreadable = Map(ETransferMap::normal_object);
+  unreadable.m_skew_map = folder / "missing.png";
+  const CTransferResult result = CTransferBaker(4, 4, low, {high}, nullptr, unreadable).Bake(image);
+  EXPECT_FALSE(result.m_bDone);
+  EXPECT_EQ(result.m_error.rfind("cannot use the skew map: cannot read ", 0), 0u) << result.m_error;
 }
 
 TEST(TransferMapKinds, IgnoringBackfacesPassesAOneSidedPlaneInFrontOfTheSource)
