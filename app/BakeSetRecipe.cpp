@@ -61,6 +61,17 @@ const CFieldRow kFields[] = {
      &CTransferArguments::m_line_width},
     {"uv_background", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_uv_background,
      &CTransferArguments::m_uv_background},
+    // The options only some maps read (CTransferArguments::m_map_options).
+    {"position_space", EField::transfer_option, true, false, nullptr,
+     &CTransferOptionTexts::m_position_space},
+    {"position_range", EField::transfer_option, true, false, nullptr,
+     &CTransferOptionTexts::m_position_range},
+    {"id", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_id},
+    {"own_normals", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_own_normals},
+    {"ao_mode", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_ao_mode},
+    {"max_distance", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_max_distance},
+    {"bent_space", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_bent_space},
+    {"skew", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_skew},
     {"occluders", EField::occluders, true, false},
 };
 
@@ -218,7 +229,10 @@ bool CRecipeReader::ApplyField(const CFieldRow& row, const json& value, const st
     alone.*row.m_text = text;
     CTransferOptions options;
     if (!ReadTransferOptionTexts(alone, options, reason)) return m_reader.Fail(path, reason);
-    transfer.*row.m_argument = text;
+    if (row.m_argument)
+      transfer.*row.m_argument = text;
+    else
+      transfer.m_map_options.*row.m_text = text;
     return true;
   }
   case EField::maps:

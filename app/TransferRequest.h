@@ -6,6 +6,7 @@
 #include "app/ImageOptionFlags.h"
 #include "app/RunRequest.h"
 #include "transfer/TransferBaker.h"
+#include "transfer/TransferOptionTexts.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct CTransferArguments
   std::string m_curvature_scale = "1";
   std::string m_line_width = "1";
   std::string m_uv_background = "black";
+  // The options only some maps read (position, id, own normals, occlusion mode, thickness reach, bent
+  // space) and the cage's skew; their ray options (front ...) and the three above are not read from here.
+  CTransferOptionTexts m_map_options;
+  bool m_bIgnoreBackfaces = false;
   std::string m_cage = "none";
   bool m_bMatchByName = false;
   std::string m_low_suffix = "_low";

@@ -1,11 +1,13 @@
-// velmora transfer DOC (--to LOW [--to ...] --from HIGH [--from ...] | --match-by-name [--low-suffix S]
+// velmora transfer DOC (--to LOW [--to ...] [--from HIGH ...] | --match-by-name [--low-suffix S]
 // [--high-suffix S]) [--occluders all|NAME...] --map MAP[,MAP...] --image PATH|TEMPLATE --size WxH
-// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--curvature-scale S]
-// [--line-width N] [--uv-background black|transparent] [--cage OBJ] [image options]
-// [--save [PATH]] [--force] [--shard I/N|auto]: the plug-in's TransferTextures command, run as `velmora run`
-// runs it (the targets pre-selected, the sources answering the second pick, the rest the command's options
-// and the save-image prompt's answers) so that both behave alike. With --match-by-name the pairs are found
-// once the document is open, and each target's own sources reach the command as its Groups option. The values
+// [--front D --rear D] [--normal-y up|down] [--rays N] [--ao-distance D] [--cage OBJ] [map options:
+// --position-space, --position-range, --id, --own-normals, --ao-mode, --max-distance, --bent-space,
+// --curvature-scale, --line-width, --uv-background] [--skew S | --skew-map PATH] [--ignore-backfaces]
+// [image options] [--save [PATH]] [--force] [--shard I/N|auto]: the plug-in's TransferTextures command, run
+// as `velmora run` runs it (the targets pre-selected, the sources answering the second pick, the rest the
+// command's options and the save-image prompt's answers) so that both behave alike. Without --from the
+// target is its own source, for the maps it can make alone. With --match-by-name the pairs are found once
+// the document is open, and each target's own sources reach the command as its Groups option. The values
 // are checked here first, so that a bad one is a bad argument.
 
 #include "app/BakeSetPlan.h"
@@ -25,6 +27,7 @@
 #include "transfer/NameMatching.h"
 #include "transfer/TransferBaker.h"
 #include "transfer/TransferMaps.h"
+#include "transfer/TransferOptionTexts.h"
 
 #include <CLI/CLI.hpp>
 
@@ -130,13 +133,9 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
   std::vector<ETransferMap> maps;
   std::string map_reason;
   const bool bMaps = ReadTransferMapList(args.m_map, maps, map_reason);
-  // The uv-layout is the target's alone: it needs no --from.
-  const bool bTargetsAlone =
-      bMaps &&
-      std::all_of(maps.begin(), maps.end(), [](ETransferMap map) { return map == ETransferMap::uv_layout; });
-  if (!args.m_bMatchByName && (args.m_targets.empty() || (args.m_sources.empty() && !bTargetsAlone)))
+  if (!args.m_bMatchByName && args.m_targets.empty())
   {
-    reason = "transfer needs --to and --from, or --match-by-name";
+    reason = "transfer needs --to (with --from, or alone for its own maps), or --match-by-name";
     return false;
   }
   if (args.m_bMatchByName &&
@@ -161,10 +160,30 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
     reason = "bad --map " + args.m_map + ": " + map_reason;
     return false;
   }
+  // The options only some maps read, given for none of them, are refused.
+  CTransferOptionTexts map_options = args.m_map_options;
+  map_options.m_curvature_scale = args.m_curvature_scale;
+  map_options.m_line_width = args.m_line_width;
+  map_options.m_uv_background = args.m_uv_background;
+  if (!CheckTransferOptionsApply(map_options, maps, true, reason)) return false;
+  // Without --from the target is its own source, for the maps it can make alone.
+  const bool bOwn = !args.m_bMatchByName && args.m_sources.empty();
+  for (ETransferMap map : maps)
+    if (bOwn && !TransferMapWithoutSources(map))
+    {
+      reason = std::string("the map ") + TransferMapRow(map).m_name +
+               " needs --from (without sources: " + TransferMapNamesWithoutSources() + ")";
+      return false;
+    }
+  if (!bOwn && args.m_map_options.m_own_normals != "smooth")
+  {
+    reason = "--own-normals is for a target without --from";
+    return false;
+  }
   request.m_document = args.m_document;
   request.m_command = "TransferTextures";
   request.m_select = args.m_targets;
-  if (!args.m_sources.empty() || bTargetsAlone) request.m_picks = {args.m_sources};
+  if (!args.m_bMatchByName) request.m_picks = {args.m_sources}; // none: the target's own maps
   if (args.m_bMatchByName || !args.m_occluders.empty())
     request.m_prepare = [&args](CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)
     { return PrepareGroups(doc, answers, args); };
@@ -189,7 +208,17 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
                        {"CurvatureScale", args.m_curvature_scale},
                        {"LineWidth", args.m_line_width},
                        {"UvBackground", args.m_uv_background},
-                       {"Cage", args.m_cage}};
+                       {"Cage", args.m_cage},
+                       {"PositionSpace", args.m_map_options.m_position_space},
+                       {"PositionRange", args.m_map_options.m_position_range},
+                       {"Id", args.m_map_options.m_id},
+                       {"OwnNormals", args.m_map_options.m_own_normals},
+                       {"AoMode", args.m_map_options.m_ao_mode},
+                       {"MaxDistance", args.m_map_options.m_max_distance},
+                       {"BentSpace", args.m_map_options.m_bent_space},
+                       {"Skew", args.m_map_options.m_skew},
+                       {"IgnoreBackfaces", args.m_bIgnoreBackfaces ? "yes" : "no"},
+                       {"SkewMap", args.m_map_options.m_skew_map}};
   return true;
 }
 
@@ -282,7 +311,8 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
                   "With --match-by-name, the sources' suffix (then optionally .NNN)")
       ->capture_default_str();
   verb.add_option("--occluders", transfer.m_occluders,
-                  "What ambient-occlusion rays meet beside the target's own sources: all (every source of "
+                  "What ambient-occlusion and bent-normal rays meet beside the target's own sources: all "
+                  "(every source of "
                   "the run) or objects by name or id")
       ->type_name("all|NAME...");
   verb.add_option("--map", transfer.m_map,
@@ -308,7 +338,8 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
   verb.add_option("--normal-y", transfer.m_normal_y,
                   "Green of tangent-space normals: up (OpenGL) or down (DirectX)")
       ->check(CLI::IsMember({"up", "down"}));
-  verb.add_option("--rays", transfer.m_rays, "Ambient-occlusion rays per sample")
+  verb.add_option("--rays", transfer.m_rays,
+                  "Secondary rays per sample: ambient-occlusion, bent-normal, thickness")
       ->check(CLI::Range(1, kMaxOcclusionRays))
       ->capture_default_str();
   verb.add_option(
@@ -332,6 +363,48 @@ CVerbRunner DefineTransferVerb(CLI::App& verb)
   verb.add_option("--cage", transfer.m_cage,
                   "A cage object with the target's topology whose points start the rays")
       ->type_name("OBJ");
+  verb.add_option("--position-space", transfer.m_map_options.m_position_space,
+                  "position: the coordinates of the object or of the world (the same on this host: objects "
+                  "are placed by their points)")
+      ->check(CLI::IsMember({"object", "world"}))
+      ->capture_default_str();
+  verb.add_option("--position-range", transfer.m_map_options.m_position_range,
+                  "position: bbox (0 .. 1 per axis over the box of the target and the sources) or raw "
+                  "(the coordinates themselves; .exr images only)")
+      ->check(CLI::IsMember({"bbox", "raw"}))
+      ->capture_default_str();
+  verb.add_option("--id", transfer.m_map_options.m_id,
+                  "id: one flat colour per source object, material, UV shell or mesh (a hash of the name)")
+      ->check(CLI::IsMember({"object", "material", "shell", "mesh"}))
+      ->capture_default_str();
+  verb.add_option("--ao-mode", transfer.m_map_options.m_ao_mode,
+                  "ambient-occlusion and bent-normal: rays cosine-weighted (cosine) or spread evenly over "
+                  "the hemisphere, each counting alike (uniform)")
+      ->check(CLI::IsMember({"cosine", "uniform"}))
+      ->capture_default_str();
+  verb.add_option("--max-distance", transfer.m_map_options.m_max_distance,
+                  "thickness: how far its rays look, the map's 1 (default half the target's bounding-box "
+                  "diagonal; the same limit)")
+      ->check(kDistance);
+  verb.add_option("--bent-space", transfer.m_map_options.m_bent_space,
+                  "bent-normal: the target's tangent space or object space")
+      ->check(CLI::IsMember({"tangent", "object"}))
+      ->capture_default_str();
+  verb.add_option("--skew", transfer.m_map_options.m_skew,
+                  "The offset cage's ray direction: 0 the smooth normal, 1 the target face's flat normal, a "
+                  "blend between (rays still pass through the target point; not with --cage)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
+  verb.add_option("--skew-map", transfer.m_map_options.m_skew_map,
+                  "A greyscale image over the target's texture space whose red gives the skew per texel (in "
+                  "place of --skew)")
+      ->type_name("PATH");
+  verb.add_flag("--ignore-backfaces", transfer.m_bIgnoreBackfaces,
+                "The cage's rays pass through source faces they meet from behind");
+  verb.add_option("--own-normals", transfer.m_map_options.m_own_normals,
+                  "Without --from, the target's own normals: smooth (interpolated) or flat (per face)")
+      ->check(CLI::IsMember({"smooth", "flat"}))
+      ->capture_default_str();
   AddImageOptionFlags(verb, transfer.m_image_flags);
   args->m_save_option =
       verb.add_option("--save", args->m_save_path, "Write the changed document (to PATH, else over DOC)")

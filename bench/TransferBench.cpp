@@ -1,8 +1,10 @@
 // Transfer baking measured on one core (Embree's device and the pixel loop with one thread):
 // the scene build of a 1,001,472-triangle torus, and tangent-space normal and appearance
 // transfers from it onto a 2,000-triangle torus at 2048 x 2048 (primary rays per second of
-// the ray loop, scene build apart); and the normal transfer on every core. The source's material has a bitmap
-// through its surface parameters and a bitmap through a plane mapping, blended, as the bake benchmark's.
+// the ray loop, scene build apart); the normal transfer on every core; and the maps of secondary
+// rays, thickness and bent normals at 64 rays a hit, on every core (secondary rays per second). The source's
+// material has a bitmap through its surface parameters and a bitmap through a plane mapping, blended, as the
+// bake benchmark's.
 
 #include "bench/BakeBenchScene.h"
 #include "host/opennurbs/ON_Material.h"
@@ -98,7 +100,7 @@ void Transfer(benchmark::State& state, ETransferMap map, bool bAllCores = false)
     options.m_device_config = "threads=1";
     one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
   }
-  long long rays = 0;
+  long long rays = 0, hits = 0;
   for (auto _ : state)
   {
     CRhinoDib image;
@@ -108,9 +110,13 @@ void Transfer(benchmark::State& state, ETransferMap map, bool bAllCores = false)
     state.SetIterationTime(result.m_seconds - result.m_scene_seconds);
     state.counters["scene_s"] = result.m_scene_seconds;
     rays = result.m_covered;
+    hits = result.m_hit;
   }
   state.counters["Mrays/s"] =
       benchmark::Counter(static_cast<double>(rays) * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
+  if (map == ETransferMap::thickness || map == ETransferMap::bent_normal)
+    state.counters["Msecondary/s"] = benchmark::Counter(
+        static_cast<double>(hits) * options.m_rays * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_NormalTangent(benchmark::State& state)
@@ -127,6 +133,16 @@ void BM_NormalTangentAllCores(benchmark::State& state)
 {
   Transfer(state, ETransferMap::normal_tangent, true);
 }
+
+void BM_ThicknessAllCores(benchmark::State& state)
+{
+  Transfer(state, ETransferMap::thickness, true);
+}
+
+void BM_BentNormalAllCores(benchmark::State& state)
+{
+  Transfer(state, ETransferMap::bent_normal, true);
+}
 } // namespace
 
 BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -137,4 +153,14 @@ BENCHMARK(BM_NormalTangentAllCores)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5);
+BENCHMARK(BM_ThicknessAllCores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_BentNormalAllCores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK_MAIN();

@@ -14,6 +14,8 @@ enum class EMean
   plain,  // the mean of the values (occlusion, height)
   normal, // the mean vector, renormalised (the values are unit vectors, not yet encoded)
   colour, // the mean in linear light (sRGB-encoded colours)
+  share,  // the sum over all the pixel's samples, covered or not (coverage: each hit adds 1)
+  vote,   // the value most samples hold, ties to the first sample's (ids: never blended)
 };
 
 // What is evaluated at a covered sample.
@@ -29,6 +31,12 @@ enum class EEvaluator
   curvature,           // the source's mean curvature where the ray hits, as a grey level
   normal_divergence,   // the tangent-space normal map's divergence across texels, as a grey level
   uv_line,             // a texture-space edge drawn over the pixel
+  position,            // the hit point, scaled into a box or raw
+  opacity,             // 1 where the sample's ray hits a source
+  id,                  // the flat colour of what the ray hits
+  thickness,           // the mean distance inward to the next surface, over its reach
+  bent_normal_tangent, // the mean escaping occlusion direction, the target's tangent space
+  bent_normal_object,  // the same, object space
 };
 
 struct CEvaluatorRow
@@ -49,6 +57,12 @@ inline constexpr CEvaluatorRow evaluator_rows[] = {
     {EEvaluator::curvature, EMean::plain, {0.5f, 0.5f, 0.5f}},
     {EEvaluator::normal_divergence, EMean::plain, {0.5f, 0.5f, 0.5f}},
     {EEvaluator::uv_line, EMean::plain, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::position, EMean::plain, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::opacity, EMean::share, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::id, EMean::vote, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::thickness, EMean::plain, {0.0f, 0.0f, 0.0f}},
+    {EEvaluator::bent_normal_tangent, EMean::normal, {0.5f, 0.5f, 1.0f}},
+    {EEvaluator::bent_normal_object, EMean::normal, {0.5f, 0.5f, 0.5f}},
 };
 
 // The row of `evaluator`; the first row for an evaluator without one (a fault: asserted).

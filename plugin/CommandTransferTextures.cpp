@@ -40,8 +40,7 @@ constexpr int kProposedSide = 1024;
 struct COptionTexts
 {
   std::string m_map = "normal-tangent";
-  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth,
-                                      // UvBackground
+  CTransferOptionTexts m_ray_options; // Front, Rear, NormalY, Rays, AoDistance, PositionSpace, ...
   std::string m_cage = "none";
   // Which sources each target takes: "all" of them, or "TARGET:SOURCE,SOURCE;TARGET:..." by id.
   std::string m_groups = "all";
@@ -115,12 +114,9 @@ bool ReadOptions(const COptionTexts& texts, const CRhinoDoc& doc, CTransferOptio
 {
   if (!ReadTransferMapList(texts.m_map, maps, reason)) return false;
   options.m_map = maps.front();
-  if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason)) return false;
-  if (std::optional<std::string> misplaced = MisplacedTransferOption(texts.m_ray_options, maps))
-  {
-    reason = std::move(*misplaced);
+  if (!ReadTransferOptionTexts(texts.m_ray_options, options, reason) ||
+      !CheckTransferOptionsApply(texts.m_ray_options, maps, false, reason))
     return false;
-  }
   cage = nullptr;
   if (texts.m_cage != "none" && !(cage = doc.FindObject(ON_wString(texts.m_cage.c_str()))))
   {
@@ -215,8 +211,8 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   }
 
   CRhinoGetObject source_pick;
+  // None: the target is its own source (its own normals, points and coverage).
   source_pick.SetCommandPrompt(L"Select source objects");
-  // None is a choice for maps of the target alone (uv-layout), refused below for the others.
   if (source_pick.GetObjects(0, 0) != CRhinoGet::object) return cancel;
   std::vector<const CRhinoObject*> sources;
   for (int i = 0; i < source_pick.ObjectCount(); i++)
@@ -241,7 +237,17 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
                 {L"UvBackground", &texts.m_ray_options.m_uv_background},
                 {L"Cage", &texts.m_cage},
                 {L"Groups", &texts.m_groups},
-                {L"Occluders", &texts.m_occluders}};
+                {L"Occluders", &texts.m_occluders},
+                {L"PositionSpace", &texts.m_ray_options.m_position_space},
+                {L"PositionRange", &texts.m_ray_options.m_position_range},
+                {L"Id", &texts.m_ray_options.m_id},
+                {L"OwnNormals", &texts.m_ray_options.m_own_normals},
+                {L"AoMode", &texts.m_ray_options.m_ao_mode},
+                {L"MaxDistance", &texts.m_ray_options.m_max_distance},
+                {L"BentSpace", &texts.m_ray_options.m_bent_space},
+                {L"Skew", &texts.m_ray_options.m_skew},
+                {L"IgnoreBackfaces", &texts.m_ray_options.m_ignore_backfaces},
+                {L"SkewMap", &texts.m_ray_options.m_skew_map}};
   for (std::size_t i = 0; i < std::size(fields); i++)
     get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
@@ -255,10 +261,18 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
     return CommandFailure(reason, CRhinoApp::error_kind::input);
   if (sources.empty())
     for (ETransferMap map : maps)
-      if (map != ETransferMap::uv_layout)
-        return CommandFailure(std::string("the map ") + TransferMapRow(map).m_name + " needs source objects",
+      if (!TransferMapWithoutSources(map))
+        return CommandFailure(std::string("the map ") + TransferMapRow(map).m_name +
+                                  " needs source objects (without them: " + TransferMapNamesWithoutSources() +
+                                  ")",
                               CRhinoApp::error_kind::input);
 
+  // An unreadable skew map is bad input, refused before any work (the read is kept for the bake).
+  if (CRhinoDib skew_map;
+      !options.m_skew_map.empty() && !skew_map.ReadFromFile(ON_wString(options.m_skew_map.c_str())))
+    return CommandFailure(skew_map.LastError(), CRhinoApp::error_kind::input);
+  if (!sources.empty() && options.m_bFlatOwnNormals)
+    return CommandFailure("OwnNormals flat is for a target without sources", CRhinoApp::error_kind::input);
   std::vector<std::vector<const CRhinoObject*>> group_sources;
   std::vector<const CRhinoObject*> occluders;
   if (!ReadGroups(context.m_doc, texts.m_groups, targets, sources, group_sources, reason) ||
@@ -302,9 +316,15 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   std::vector<std::string> files;
   if (!ExpandImageNames(name_template, names, files, reason))
     return CommandFailure(reason, CRhinoApp::error_kind::input);
+  // Raw positions leave 0 .. 1: only a float image (an .exr file, at any bits) holds them.
   for (std::size_t i = 0; i < files.size(); i++)
   {
     const ETransferMap map = maps[i % maps.size()];
+    if (options.m_bPositionRaw && map == ETransferMap::position &&
+        !CRhinoFloatImage::KeepsMoreThan8Bits(files[i], 8))
+      return CommandFailure("PositionRange raw needs an .exr image, not " + files[i] +
+                                " (other formats hold 0 .. 1 alone)",
+                            CRhinoApp::error_kind::input);
     if (IsSvgFile(files[i]) && map != ETransferMap::uv_layout)
       return CommandFailure(files[i] + ": only the uv-layout map writes SVG, not " +
                                 TransferMapRow(map).m_name,
@@ -406,13 +426,14 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   {
     const CRhinoObject& target = *targets[t];
     CTransferBaker baker(width, height, &target, group_sources[t], cage, options);
-    // The occluders beside the target's own sources, for the occlusion map alone.
+    // The occluders beside the target's own sources, for the occlusion rays alone.
     std::vector<const CRhinoObject*> extra;
     for (const CRhinoObject* occluder : occluders)
       if (occluder != &target &&
           std::find(group_sources[t].begin(), group_sources[t].end(), occluder) == group_sources[t].end())
         extra.push_back(occluder);
-    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end())
+    if (std::find(maps.begin(), maps.end(), ETransferMap::ambient_occlusion) != maps.end() ||
+        std::find(maps.begin(), maps.end(), ETransferMap::bent_normal) != maps.end())
       baker.SetOccluders(std::move(extra));
     if (!bUdim) return baker.BakeMaps(maps, bValues, done);
     // The tiles in one bake: the target's frames and the scene made once for all of them.

@@ -33,6 +33,16 @@ const COptionRow kOptionRows[] = {
     {"line_width", python_option_transfer, nullptr, false, "LineWidth"},
     {"uv_background", python_option_transfer, nullptr, false, "UvBackground"},
     {"cage", python_option_transfer, nullptr, false, "Cage"},
+    {"position_space", python_option_transfer, nullptr, false, "PositionSpace"},
+    {"position_range", python_option_transfer, nullptr, false, "PositionRange"},
+    {"id", python_option_transfer, nullptr, false, "Id"},
+    {"own_normals", python_option_transfer, nullptr, false, "OwnNormals"},
+    {"ao_mode", python_option_transfer, nullptr, false, "AoMode"},
+    {"max_distance", python_option_transfer, nullptr, false, "MaxDistance"},
+    {"bent_space", python_option_transfer, nullptr, false, "BentSpace"},
+    {"skew", python_option_transfer, nullptr, false, "Skew"},
+    {"ignore_backfaces", python_option_transfer, nullptr, false, "IgnoreBackfaces"},
+    {"skew_map", python_option_transfer, nullptr, false, "SkewMap"},
 };
 
 const COptionRow* FindRow(const std::string& name, EPythonOptionUse use)

@@ -34,8 +34,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace py = pybind11;
 
@@ -210,13 +212,13 @@ CArgumentMesh ReadMeshTuple(const py::handle& value, bool bLow, const std::strin
 
 // The transfer's command options read as TransferTextures reads them (the same names,
 // checks and messages), for bakes without a command and to refuse a bad value as a bad
-// argument before a command runs. The cage names an object: only a command takes it. With
-// `maps`, an option given for none of them is refused too (a command checks that itself).
-CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap map, bool bCage,
-                                   std::span<const ETransferMap> maps = {})
+// argument before a command runs. The cage names an object: only a command takes it. An option
+// given for none of `maps` is refused too.
+CTransferOptions TransferOptionsOf(const CPythonOptions& options, std::span<const ETransferMap> maps,
+                                   bool bCage)
 {
   CTransferOptions out;
-  out.m_map = map;
+  out.m_map = maps.front();
   CTransferOptionTexts texts;
   const struct
   {
@@ -229,7 +231,17 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
                 {"AoDistance", &CTransferOptionTexts::m_ao_distance},
                 {"CurvatureScale", &CTransferOptionTexts::m_curvature_scale},
                 {"LineWidth", &CTransferOptionTexts::m_line_width},
-                {"UvBackground", &CTransferOptionTexts::m_uv_background}};
+                {"UvBackground", &CTransferOptionTexts::m_uv_background},
+                {"PositionSpace", &CTransferOptionTexts::m_position_space},
+                {"PositionRange", &CTransferOptionTexts::m_position_range},
+                {"Id", &CTransferOptionTexts::m_id},
+                {"OwnNormals", &CTransferOptionTexts::m_own_normals},
+                {"AoMode", &CTransferOptionTexts::m_ao_mode},
+                {"MaxDistance", &CTransferOptionTexts::m_max_distance},
+                {"BentSpace", &CTransferOptionTexts::m_bent_space},
+                {"Skew", &CTransferOptionTexts::m_skew},
+                {"IgnoreBackfaces", &CTransferOptionTexts::m_ignore_backfaces},
+                {"SkewMap", &CTransferOptionTexts::m_skew_map}};
   for (const auto& [name, text] : options.m_transfer)
   {
     const auto field = std::find_if(std::begin(fields), std::end(fields),
@@ -240,10 +252,9 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, ETransferMap m
       RaisePythonError(EPythonError::argument,
                        "transfer_arrays takes no cage: it names an object of a document");
   }
-  if (std::string reason; !ReadTransferOptionTexts(texts, out, reason))
+  if (std::string reason;
+      !ReadTransferOptionTexts(texts, out, reason) || !CheckTransferOptionsApply(texts, maps, false, reason))
     RaisePythonError(EPythonError::argument, reason);
-  if (std::optional<std::string> misplaced = MisplacedTransferOption(texts, maps))
-    RaisePythonError(EPythonError::argument, *misplaced);
   unsigned given = 0;
   if (std::string error; !ReadImageOptionFlags(options.m_image, out.m_image, given, error))
     RaisePythonError(EPythonError::argument, error);
@@ -364,7 +375,7 @@ public:
     }
     const auto [width, height] = ReadSize(size);
     const CPythonOptions options = ReadOptions(kwargs, python_option_transfer);
-    TransferOptionsOf(options, ETransferMap::height, true, kinds); // every value checked before any work
+    TransferOptionsOf(options, kinds, true); // every value checked before any work
     CRhinoImageOptions image_options;
     unsigned given = 0;
     std::string error;
@@ -576,7 +587,7 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
   for (const std::string& map : maps)
     kinds.push_back(MapRow(map).m_map);
   // Every option checked before any work.
-  const CTransferOptions bake = TransferOptionsOf(options, kinds.front(), false, kinds);
+  const CTransferOptions bake = TransferOptionsOf(options, kinds, false);
   std::vector<CArgumentMesh> meshes;
   meshes.push_back(ReadMeshTuple(low, true, "low"));
   for (std::size_t i = 0; i < high.size(); i++)
@@ -606,10 +617,14 @@ py::dict TransferArrays(const py::object& low, const py::list& high, const std::
           for (std::size_t i = 0; i < meshes.size(); i++)
           {
             ON_Mesh mesh;
-            if (!BuildArrayMesh(meshes[i].m_arrays, i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]",
-                                mesh, error))
-              return false;
-            objects.push_back(doc.AddObject(CRhinoObject::CreateMeshObject(std::move(mesh))));
+            const std::string label = i == 0 ? "low" : "high[" + std::to_string(i - 1) + "]";
+            if (!BuildArrayMesh(meshes[i].m_arrays, label, mesh, error)) return false;
+            // Named by its label, so that the id map gives it the same colour in every call.
+            std::unique_ptr<CRhinoObject> object = CRhinoObject::CreateMeshObject(std::move(mesh));
+            ON_3dmObjectAttributes attributes = object->Attributes();
+            attributes.m_name = ON_wString(label.c_str());
+            object->SetAttributes(attributes);
+            objects.push_back(doc.AddObject(std::move(object)));
           }
           const std::vector<const CRhinoObject*> sources(objects.begin() + 1, objects.end());
           std::size_t next = 0;

@@ -14,6 +14,7 @@
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDib.h"
 #include "host/rhino/CRhinoFloatImage.h"
+#include "host/rhino/CRhinoMaterialTable.h"
 #include "host/rhino/CRhinoObject.h"
 #include "host/rhino/RhinoSrgb.h"
 #include "host/rhino/RhinoTangentFrames.h"
@@ -32,6 +33,14 @@
 #include <numbers>
 #include <optional>
 #include <string>
+
+// The id map's colours: for each mesh of the scene, a colour per shell, and each triangle's
+// shell (empty: every triangle is shell 0).
+struct CIdColours
+{
+  std::vector<std::vector<std::array<float, 3>>> m_colours;
+  std::vector<std::vector<int>> m_shells;
+};
 
 namespace
 {
@@ -156,6 +165,49 @@ double PixelHash(int x, int y, std::uint32_t salt)
   return h * (1.0 / 4294967296.0);
 }
 
+// The half-angle of the cone thickness rays are cast in around the inverted normal, and its
+// sin^2, the share of the cosine-weighted hemisphere's (sin^2 theta) range it takes.
+constexpr double kThicknessConeDegrees = 10.0;
+const double kThicknessConeSpread = std::pow(std::sin(kThicknessConeDegrees * std::numbers::pi / 180.0), 2);
+
+// The fixed fan of a sample's secondary rays around unit `m_n` (`m_a`, `m_b` complete its frame),
+// turned by a hash of the pixel and the sample.
+struct CRayFan
+{
+  CRayFan(const ON_3dVector& n, int x, int y, int k)
+      : m_n(n), m_a(Perpendicular(n)), m_b(ON_CrossProduct(n, m_a))
+  {
+    // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
+    const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
+    m_turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt);
+    m_turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
+  }
+  // Ray `ray` of `count`: cosine-weighted within the cone whose sin^2 of its half-angle is
+  // `spread` (1: the hemisphere), or spread evenly over the hemisphere when `bUniform`.
+  ON_3dVector Direction(int ray, int count, double spread, bool bUniform) const
+  {
+    // Both terms lie in [0, 1), so their sum's fraction is exact without fmod.
+    const auto fraction = [](double value) { return value >= 1.0 ? value - 1.0 : value; };
+    const double u = fraction((ray + 0.5) / count + m_turn_u);
+    const double v = fraction(RadicalInverse(static_cast<std::uint32_t>(ray)) + m_turn_v);
+    const double r2 = bUniform ? u * (2.0 - u) : u * spread;
+    const double r = std::sqrt(r2), phi = 2.0 * std::numbers::pi * v;
+    return m_a * (r * std::cos(phi)) + m_b * (r * std::sin(phi)) +
+           m_n * (bUniform ? 1.0 - u : std::sqrt(1.0 - r2));
+  }
+
+  ON_3dVector m_n, m_a, m_b;
+  double m_turn_u, m_turn_v;
+};
+
+// The skew `map` gives at `texture_point`: its nearest pixel's red, 0 .. 1.
+double SkewAt(const CRhinoDib& map, const ON_2fPoint& texture_point)
+{
+  const int x = std::clamp(static_cast<int>(std::floor(texture_point.x * map.Width())), 0, map.Width() - 1);
+  const int y = std::clamp(static_cast<int>(std::floor(texture_point.y * map.Height())), 0, map.Height() - 1);
+  return map.Row(y)[CRhinoUiDib::BytesPerPixel * static_cast<std::size_t>(x)] / 255.0;
+}
+
 // A normal's component as a colour, 0.5 c + 0.5. A component within 1e-5 of zero (far below
 // one level, the rounding noise of a normal compared with itself) is taken as zero, so that
 // it lands on 128 and not on either side of the tie at 127.5.
@@ -175,8 +227,9 @@ struct CSample
   int m_k; // the sample's number within its pixel
   const CFace* m_grid_face;
   const CTargetMesh* m_mesh;
-  int m_face;           // m_grid_face's number in m_mesh
-  double m_w[3];        // corner weights
+  int m_face;    // m_grid_face's number in m_mesh
+  double m_w[3]; // corner weights
+  ON_2fPoint m_texture_point;
   ON_3dVector m_normal; // unit
   double m_to_surface;  // distance along the ray from its start to the target point
 };
@@ -189,6 +242,7 @@ struct CMapSums
   std::vector<float> m_firsts;
   std::vector<float> m_sums;
   std::vector<int> m_counts;
+  std::vector<float> m_votes; // EMean::vote: each hit sample's value, SamplesPerPixel() slots a pixel
   long long m_hit = 0;
 };
 
@@ -220,6 +274,19 @@ struct alignas(64) CRowState // a cache line of its own: the face search is writ
   std::array<int, kPacket> m_members; // the rays of one source object's hits
   std::vector<CMapSums> m_maps;       // [map of the pass]
   std::size_t m_map = 0;              // the map being evaluated: Add adds to its sums
+  CTransferRays m_secondary;          // a packet of one hit's secondary rays (thickness)
+  std::array<CTransferHit, kPacket> m_secondary_hits;
+};
+
+// What the maps beyond the rays' own hits read, the same for every row.
+struct CMapInputs
+{
+  double m_box_min[3];                   // of the target and the sources
+  double m_box_size[3];                  // its extent per axis
+  const CIdColours* m_ids = nullptr;     // the id map's; null for the others
+  bool m_bOwn = false;                   // no sources: the scene holds the target's meshes
+  double m_max_distance = 0;             // the thickness rays' reach, model units
+  const CRhinoDib* m_skew_map = nullptr; // null: the options' skew
 };
 
 } // namespace
@@ -248,10 +315,11 @@ public:
   // (made W x H) are borrowed; their hit flags are written.
   CTransferRows(const std::vector<CTargetMesh>& targets, const CTransferScene& scene,
                 const CTransferScene& occlusion_scene, const CTransferOptions& options, double front,
-                double rear, double ao_distance, double epsilon, const CTexelWalk& walk,
-                std::span<CTransferMapImage> images)
+                double rear, double ao_distance, double epsilon, const CMapInputs& inputs,
+                const CTexelWalk& walk, std::span<CTransferMapImage> images)
       : m_targets(targets), m_scene(scene), m_occlusion_scene(occlusion_scene), m_options(options),
-        m_front(front), m_rear(rear), m_ao_distance(ao_distance), m_epsilon(epsilon),
+        m_inputs(inputs), m_samples_per_pixel(walk.SamplesPerPixel()), m_bOwn(inputs.m_bOwn), m_front(front),
+        m_rear(rear), m_ao_distance(ao_distance), m_max_distance(inputs.m_max_distance), m_epsilon(epsilon),
         m_rays(std::clamp(options.m_rays, 1, kMaxOcclusionRays)), m_width(images.front().m_bitmap->Width()),
         m_walk(walk), m_images(images)
   {
@@ -260,7 +328,7 @@ public:
     for (const CTransferMapImage& image : images)
     {
       const CMapEvaluator& evaluator = EvaluatorOf(image.m_map);
-      m_passes.push_back({&evaluator, &EvaluatorRow(evaluator.m_evaluator)});
+      m_passes.push_back({&evaluator, &EvaluatorRow(RowOf(evaluator.m_evaluator, options))});
     }
   }
 
@@ -296,12 +364,25 @@ private:
   static const CMapEvaluator map_evaluators[];
   // The row of `map`; the first row (object normals) for a map without one.
   static const CMapEvaluator& EvaluatorOf(ETransferMap map);
+  // The bakes' evaluator row of `evaluator` under the options (bent normals in object space
+  // have that space's uncovered value).
+  static EEvaluator RowOf(EEvaluator evaluator, const CTransferOptions& options)
+  {
+    return evaluator == EEvaluator::bent_normal_tangent && options.m_bBentObject
+               ? EEvaluator::bent_normal_object
+               : evaluator;
+  }
   void ObjectNormals(CRowState& state, int y, int hits) const;
   void TangentNormals(CRowState& state, int y, int hits) const;
   void Heights(CRowState& state, int y, int hits) const;
   void Occlusions(CRowState& state, int y, int hits) const;
   void Appearances(CRowState& state, int y, int hits) const;
   void Curvatures(CRowState& state, int y, int hits) const;
+  void Positions(CRowState& state, int y, int hits) const;
+  void Opacities(CRowState& state, int y, int hits) const;
+  void Ids(CRowState& state, int y, int hits) const;
+  void Thicknesses(CRowState& state, int y, int hits) const;
+  void BentNormals(CRowState& state, int y, int hits) const;
 
   // The target mesh whose face grid holds `face`, and the face's number in it; `last`
   // (the mesh of the previous pixel) is tried first.
@@ -324,6 +405,13 @@ private:
   // escape, for sample k of pixel (x, y).
   double Occlusion(CRowState& state, const CTransferSurface& surface, const ON_3dVector& direction, int x,
                    int y, int k) const;
+  // The mean distance of the thickness rays from a hit, over their reach (0 .. 1).
+  double Thickness(CRowState& state, const CTransferSurface& surface, const ON_3dVector& direction, int x,
+                   int y, int k) const;
+  // The unit mean direction of the occlusion rays from a hit that escape (the outward normal
+  // when none does), world coordinates.
+  ON_3dVector BentNormal(CRowState& state, const CTransferSurface& surface, const ON_3dVector& direction,
+                         int x, int y, int k) const;
   // Each source object colours the packet's `hits` (m_hit_rays, m_surfaces) on it, through
   // the same sources as its bake.
   void StoreAppearances(CRowState& state, int hits) const;
@@ -333,11 +421,15 @@ private:
   const CTransferScene& m_scene;
   const CTransferScene& m_occlusion_scene;
   const CTransferOptions& m_options;
+  const CMapInputs& m_inputs;
+  int m_samples_per_pixel;
+  bool m_bOwn; // the scene is the target's own meshes, hit where each ray starts
   double m_front;
   double m_rear;
   double m_ao_distance;
-  double m_epsilon; // occlusion rays start this far off the surface
-  int m_rays;       // occlusion rays per sample
+  double m_max_distance; // of the thickness rays
+  double m_epsilon;      // occlusion rays start this far off the surface
+  int m_rays;            // occlusion rays per sample
   int m_width;
   const CTexelWalk& m_walk; // over the targets' grids
   std::span<CTransferMapImage> m_images;
@@ -371,11 +463,15 @@ void CTransferRows::Row(CRowState& state, int y) const
     sums.m_sums.assign(3 * static_cast<std::size_t>(m_width), 0.0f);
     sums.m_counts.assign(static_cast<std::size_t>(m_width), 0);
   }
+  for (std::size_t m = 0; m < m_passes.size(); m++)
+    if (m_passes[m].m_row->m_mean == EMean::vote)
+      state.m_maps[m].m_votes.resize(3 * static_cast<std::size_t>(m_width) *
+                                     static_cast<std::size_t>(m_samples_per_pixel));
   const CTargetMesh* last = nullptr;
   int count = 0;
   m_walk.WalkRow(
       state.m_walk, y, m_width,
-      [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint&)
+      [&](int x, int k, const CFace& face, const ON_2fVector& st, const ON_2fPoint& texture_point)
       {
         CSample& sample = state.m_samples[count];
         sample.m_x = x;
@@ -385,6 +481,7 @@ void CTransferRows::Row(CRowState& state, int y) const
         sample.m_w[0] = 1.0 - double(st.x) - double(st.y);
         sample.m_w[1] = st.x;
         sample.m_w[2] = st.y;
+        sample.m_texture_point = texture_point;
         if (++count == kPacket)
         {
           Aim(state, count);
@@ -410,6 +507,11 @@ void CTransferRows::Add(CRowState& state, int x, double a, double b, double c) c
   const EMean mean = m_passes[state.m_map].m_row->m_mean;
   const std::size_t at = 3 * static_cast<std::size_t>(x);
   const float value[3] = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
+  if (mean == EMean::vote)
+    std::copy_n(value, 3,
+                sums.m_votes.data() +
+                    3 * (static_cast<std::size_t>(x) * static_cast<std::size_t>(m_samples_per_pixel) +
+                         static_cast<std::size_t>(sums.m_counts[x])));
   if (sums.m_counts[x]++ == 0) std::copy_n(value, 3, sums.m_firsts.data() + at);
   for (int i = 0; i < 3; i++)
     sums.m_sums[at + i] += mean == EMean::colour   ? SrgbToLinearFast(value[i])
@@ -442,7 +544,25 @@ void CTransferRows::FinishMap(CMapSums& sums, const CEvaluatorRow& evaluator, CT
     {
       hit_flags[x] = 1;
       sums.m_hit++;
-      if (n > 1 && mean == EMean::normal)
+      if (mean == EMean::share)
+        for (int c = 0; c < 3; c++)
+          value[c] = sum[c] / static_cast<float>(m_samples_per_pixel);
+      else if (n > 1 && mean == EMean::vote)
+      {
+        // The value most samples hold; the first of those that tie.
+        const float* votes = sums.m_votes.data() +
+                             3 * static_cast<std::size_t>(x) * static_cast<std::size_t>(m_samples_per_pixel);
+        int best = 0, best_count = 0;
+        for (int i = 0; i < n; i++)
+        {
+          int same = 0;
+          for (int j = 0; j < n; j++)
+            same += std::equal(votes + 3 * i, votes + 3 * i + 3, votes + 3 * j) ? 1 : 0;
+          if (same > best_count) best = i, best_count = same;
+        }
+        std::copy_n(votes + 3 * best, 3, value);
+      }
+      else if (n > 1 && mean == EMean::normal)
       {
         // The mean vector renormalised, then encoded.
         ON_3dVector vector(sum[0], sum[1], sum[2]);
@@ -488,8 +608,23 @@ void CTransferRows::Aim(CRowState& state, int count) const
   {
     CSample& sample = state.m_samples[i];
     const ON_3dPoint& point = state.m_points[i];
-    ON_3dPoint origin = point + sample.m_normal * m_front;
-    ON_3dVector direction = -sample.m_normal;
+    ON_3dVector out = sample.m_normal;
+    const double skew =
+        m_inputs.m_skew_map ? SkewAt(*m_inputs.m_skew_map, sample.m_texture_point) : m_options.m_skew;
+    if (skew > 0.0)
+    {
+      // Skewed towards the face's flat normal, through the same target point.
+      const int* vi = sample.m_mesh->m_copy.m_F[sample.m_face].vi;
+      const ON_3dPoint p0 = Widen(sample.m_mesh->m_copy.m_V[vi[0]]);
+      ON_3dVector flat = ON_CrossProduct(Widen(sample.m_mesh->m_copy.m_V[vi[1]]) - p0,
+                                         Widen(sample.m_mesh->m_copy.m_V[vi[2]]) - p0);
+      // The flat normal on the smooth normal's side (a face's corner order may disagree).
+      if (flat.Unitize() && flat * sample.m_normal < 0.0) flat = -flat;
+      out = out * (1.0 - skew) + flat * skew;
+      if (!out.Unitize()) out = sample.m_normal;
+    }
+    ON_3dPoint origin = point + out * m_front;
+    ON_3dVector direction = -out;
     sample.m_to_surface = m_front;
     if (sample.m_mesh->m_cage.VertexCount() > 0)
     {
@@ -519,7 +654,21 @@ void CTransferRows::Aim(CRowState& state, int count) const
 void CTransferRows::Shade(CRowState& state, int y, int count) const
 {
   assert(state.m_rays.m_count == count);
-  m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data());
+  if (m_bOwn)
+    // The target is its own source: each ray hits where it starts from the surface.
+    for (int i = 0; i < count; i++)
+    {
+      const CSample& sample = state.m_samples[i];
+      CTransferHit& hit = state.m_hits[i];
+      hit.m_bHit = true;
+      hit.m_t = sample.m_to_surface;
+      hit.m_mesh = static_cast<int>(sample.m_mesh - m_targets.data());
+      hit.m_triangle = sample.m_face;
+      hit.m_u = static_cast<float>(sample.m_w[1]);
+      hit.m_v = static_cast<float>(sample.m_w[2]);
+    }
+  else
+    m_scene.Intersect(state.m_rays, 0.0, state.m_hits.data(), m_options.m_bIgnoreBackfaces);
   int hits = 0;
   for (int i = 0; i < count; i++)
     if (state.m_hits[i].m_bHit) state.m_hit_rays[hits++] = i;
@@ -534,6 +683,12 @@ const CTransferRows::CMapEvaluator CTransferRows::map_evaluators[] = {
     {ETransferMap::ambient_occlusion, EEvaluator::occlusion, &CTransferRows::Occlusions},
     {ETransferMap::height, EEvaluator::height, &CTransferRows::Heights},
     {ETransferMap::curvature, EEvaluator::curvature, &CTransferRows::Curvatures},
+    {ETransferMap::position, EEvaluator::position, &CTransferRows::Positions},
+    {ETransferMap::normal_world, EEvaluator::object_normal, &CTransferRows::ObjectNormals},
+    {ETransferMap::opacity, EEvaluator::opacity, &CTransferRows::Opacities},
+    {ETransferMap::id, EEvaluator::id, &CTransferRows::Ids},
+    {ETransferMap::thickness, EEvaluator::thickness, &CTransferRows::Thicknesses},
+    {ETransferMap::bent_normal, EEvaluator::bent_normal_tangent, &CTransferRows::BentNormals},
 };
 
 const CTransferRows::CMapEvaluator& CTransferRows::EvaluatorOf(ETransferMap map)
@@ -622,6 +777,75 @@ void CTransferRows::Curvatures(CRowState& state, int, int hits) const
   }
 }
 
+void CTransferRows::Positions(CRowState& state, int, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const ON_3dPoint p = m_scene.SurfaceAt(state.m_hits[state.m_hit_rays[j]]).m_point;
+    double value[3] = {p.x, p.y, p.z};
+    if (!m_options.m_bPositionRaw)
+      // Clamped: a hit on the box's face may lie a rounding error outside it.
+      for (int c = 0; c < 3; c++)
+        value[c] = m_inputs.m_box_size[c] > 0.0
+                       ? std::clamp((value[c] - m_inputs.m_box_min[c]) / m_inputs.m_box_size[c], 0.0, 1.0)
+                       : 0.5;
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, value[0], value[1], value[2]);
+  }
+}
+
+void CTransferRows::Opacities(CRowState& state, int, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, 1.0, 1.0, 1.0);
+}
+
+void CTransferRows::Ids(CRowState& state, int, int hits) const
+{
+  assert(m_inputs.m_ids);
+  for (int j = 0; j < hits; j++)
+  {
+    const CTransferHit& hit = state.m_hits[state.m_hit_rays[j]];
+    const std::size_t mesh = static_cast<std::size_t>(hit.m_mesh);
+    const std::vector<int>& shells = m_inputs.m_ids->m_shells[mesh];
+    const std::array<float, 3>& colour =
+        m_inputs.m_ids
+            ->m_colours[mesh][shells.empty() ? 0 : static_cast<std::size_t>(shells[hit.m_triangle])];
+    Add(state, state.m_samples[state.m_hit_rays[j]].m_x, colour[0], colour[1], colour[2]);
+  }
+}
+
+void CTransferRows::Thicknesses(CRowState& state, int y, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const int i = state.m_hit_rays[j];
+    const double value = Thickness(state, m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i],
+                                   state.m_samples[i].m_x, y, state.m_samples[i].m_k);
+    Add(state, state.m_samples[i].m_x, value, value, value);
+  }
+}
+
+void CTransferRows::BentNormals(CRowState& state, int y, int hits) const
+{
+  for (int j = 0; j < hits; j++)
+  {
+    const int i = state.m_hit_rays[j];
+    const CSample& sample = state.m_samples[i];
+    ON_3dVector n = BentNormal(state, m_scene.SurfaceAt(state.m_hits[i]), state.m_directions[i], sample.m_x,
+                               y, sample.m_k);
+    if (!m_options.m_bBentObject)
+    {
+      ON_3dVector tangent;
+      double sign = 0.0;
+      TargetTangentAt(sample, tangent, sign);
+      n = CTangentFrame(sample.m_normal, tangent, sign).ToTangentSpace(n);
+      if (!n.Unitize()) n = ON_3dVector(0, 0, 1);
+      if (m_options.m_bGreenDown) n.y = -n.y;
+    }
+    Add(state, sample.m_x, Encode(n.x), Encode(n.y), Encode(n.z));
+  }
+}
+
 void CTransferRows::TargetTangentAt(const CSample& sample, ON_3dVector& tangent, double& w) const
 {
   tangent = ON_3dVector(0, 0, 0);
@@ -640,31 +864,69 @@ double CTransferRows::Occlusion(CRowState& state, const CTransferSurface& surfac
   // The hemisphere on the side the ray came from.
   ON_3dVector n = surface.m_face_normal;
   if (n * direction > 0.0) n = -n;
-  const ON_3dVector a = Perpendicular(n), b = ON_CrossProduct(n, a);
+  const CRayFan fan(n, x, y, k);
   const ON_3dPoint from = surface.m_point + n * m_epsilon;
-  // Each sample of a pixel turns the sequence its own way; the first as a plain pixel.
-  const std::uint32_t salt = static_cast<std::uint32_t>(k) * 0x632BE5ABu;
-  const double turn_u = PixelHash(x, y, 0x9E3779B9u ^ salt), turn_v = PixelHash(x, y, 0x7F4A7C15u ^ salt);
-  // Both terms lie in [0, 1), so their sum's fraction is exact without fmod.
-  const auto fraction = [](double value) { return value >= 1.0 ? value - 1.0 : value; };
   int escaped = 0;
   for (int first = 0; first < m_rays; first += CTransferRays::kSize)
   {
     const int count = std::min(CTransferRays::kSize, m_rays - first);
     state.m_occlusion_rays.Clear();
     for (int ray = first; ray < first + count; ray++)
-    {
-      const double u = fraction((ray + 0.5) / m_rays + turn_u);
-      const double v = fraction(RadicalInverse(static_cast<std::uint32_t>(ray)) + turn_v);
-      const double r = std::sqrt(u), phi = 2.0 * std::numbers::pi * v;
-      const ON_3dVector d = a * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1.0 - u);
-      state.m_occlusion_rays.Add(from, d, m_ao_distance);
-    }
+      state.m_occlusion_rays.Add(from, fan.Direction(ray, m_rays, 1.0, m_options.m_bUniformAo),
+                                 m_ao_distance);
     m_occlusion_scene.Occluded(state.m_occlusion_rays, 0.0, state.m_occluded.data());
     escaped +=
         static_cast<int>(std::count(state.m_occluded.begin(), state.m_occluded.begin() + count, false));
   }
   return static_cast<float>(escaped) / static_cast<float>(m_rays);
+}
+
+double CTransferRows::Thickness(CRowState& state, const CTransferSurface& surface,
+                                const ON_3dVector& direction, int x, int y, int k) const
+{
+  // Inward: against the side the ray came from, starting just under the surface.
+  ON_3dVector n = surface.m_face_normal;
+  if (n * direction < 0.0) n = -n;
+  const CRayFan fan(n, x, y, k);
+  const ON_3dPoint from = surface.m_point + n * m_epsilon;
+  double sum = 0.0;
+  for (int first = 0; first < m_rays; first += kPacket)
+  {
+    const int count = std::min(kPacket, m_rays - first);
+    state.m_secondary.Clear();
+    for (int ray = first; ray < first + count; ray++)
+      state.m_secondary.Add(from, fan.Direction(ray, m_rays, kThicknessConeSpread, false), m_max_distance);
+    m_scene.Intersect(state.m_secondary, 0.0, state.m_secondary_hits.data());
+    for (int i = 0; i < count; i++)
+      sum += state.m_secondary_hits[i].m_bHit ? std::min(state.m_secondary_hits[i].m_t, m_max_distance)
+                                              : m_max_distance;
+  }
+  return m_max_distance > 0.0 ? sum / (m_rays * m_max_distance) : 0.0;
+}
+
+ON_3dVector CTransferRows::BentNormal(CRowState& state, const CTransferSurface& surface,
+                                      const ON_3dVector& direction, int x, int y, int k) const
+{
+  ON_3dVector n = surface.m_face_normal;
+  if (n * direction > 0.0) n = -n;
+  const CRayFan fan(n, x, y, k);
+  const ON_3dPoint from = surface.m_point + n * m_epsilon;
+  ON_3dVector sum(0, 0, 0);
+  for (int first = 0; first < m_rays; first += CTransferRays::kSize)
+  {
+    const int count = std::min(CTransferRays::kSize, m_rays - first);
+    state.m_occlusion_rays.Clear();
+    ON_3dVector directions[CTransferRays::kSize];
+    for (int ray = first; ray < first + count; ray++)
+    {
+      directions[ray - first] = fan.Direction(ray, m_rays, 1.0, m_options.m_bUniformAo);
+      state.m_occlusion_rays.Add(from, directions[ray - first], m_ao_distance);
+    }
+    m_occlusion_scene.Occluded(state.m_occlusion_rays, 0.0, state.m_occluded.data());
+    for (int i = 0; i < count; i++)
+      if (!state.m_occluded[i]) sum = sum + directions[i];
+  }
+  return sum.Unitize() ? sum : n;
 }
 
 void CTransferRows::StoreAppearances(CRowState& state, int hits) const
@@ -751,9 +1013,11 @@ struct CTransferPrepared
   std::vector<CTargetMesh> m_targets;
   std::unique_ptr<CTransferScene> m_scene;
   std::unique_ptr<CTransferScene> m_occlusion_scene; // the sources and the occluders; null: none
-  double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0;
-  double m_size = 0;    // the diagonal of the box of the target and the sources
-  double m_epsilon = 0; // how far a ray starts off a surface
+  double m_diagonal = 0, m_front = 0, m_rear = 0, m_ao_distance = 0, m_max_distance = 0;
+  double m_size = 0;                     // the diagonal of the box of the target and the sources
+  ON_3dPoint m_box_min, m_box_max;       // that box
+  std::unique_ptr<CRhinoDib> m_skew_map; // null: none
+  double m_epsilon = 0;                  // how far a ray starts off a surface
   double m_scene_seconds = 0;
 };
 
@@ -774,6 +1038,13 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, 
   if (!m_options.m_image.IsValid()) return fail("the image options are out of their ranges");
   if (!(m_options.m_curvature_scale > 0.0) || !std::isfinite(m_options.m_curvature_scale))
     return fail("the curvature scale must be a number above 0");
+  if (!(m_options.m_skew >= 0.0 && m_options.m_skew <= 1.0)) return fail("the skew must be from 0 to 1");
+  if (!m_options.m_skew_map.empty())
+  {
+    prepared.m_skew_map = std::make_unique<CRhinoDib>();
+    if (!prepared.m_skew_map->ReadFromFile(ON_wString(m_options.m_skew_map.c_str())))
+      return fail("cannot use the skew map: " + prepared.m_skew_map->LastError());
+  }
 
   // The target: texture-space copies without the faces whose points (on the target or
   // the cage) are not usable.
@@ -840,7 +1111,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, 
     if (left_out > 0)
       RhinoApp().Warning(LeftOutFacesWarning(ObjectName(*m_sources[s]), left_out, kTransferMaxCoordinate));
   }
-  if (source_meshes == 0 && bSources) return fail("the sources have no render mesh");
+  if (source_meshes == 0 && !m_sources.empty() && bSources) return fail("the sources have no render mesh");
   prepared.m_scene_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scene_start).count();
 
@@ -849,6 +1120,7 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, 
   const double diagonal = BoxDiagonal(targets);
   prepared.m_diagonal = diagonal;
   prepared.m_ao_distance = m_options.m_ao_distance < 0.0 ? diagonal : m_options.m_ao_distance;
+  prepared.m_max_distance = m_options.m_max_distance < 0.0 ? 0.5 * diagonal : m_options.m_max_distance;
   const double front = prepared.m_front = CageDistance(m_options.m_front, diagonal);
   const double rear = prepared.m_rear = CageDistance(m_options.m_rear, diagonal);
   CBox box = TargetBox(targets);
@@ -856,6 +1128,8 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, 
   if (scene.Bounds(scene_min, scene_max)) box.Add(scene_min), box.Add(scene_max);
   const double size = box.Diagonal();
   prepared.m_size = size;
+  prepared.m_box_min = box.m_min;
+  prepared.m_box_max = box.m_max;
   const double bound = kMaxDistanceInSizes * size;
   const auto beyond = [&](const std::string& what) { return fail(BeyondReason(what, size)); };
   // The occlusion distance is checked by each map that casts occlusion rays.
@@ -875,9 +1149,20 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, 
         NewGridOfTextureSpaceCopy(target.m_copy, EFaceSearch::automatic, m_options.m_image.m_tile);
     if (target.m_grid->Failed()) return fail(target.m_grid->Error());
     assert(target.m_grid->FaceCount() == target.m_copy.FaceCount());
+    if (m_sources.empty())
+    {
+      // Its own source: the copy, triangle for triangle, with its smooth normals or none (flat).
+      ON_Mesh own = target.m_copy;
+      own.m_N.Empty();
+      if (!m_options.m_bFlatOwnNormals)
+        for (const ON_3fVector& n : target.m_normals)
+          own.m_N.Append(n);
+      scene.AddMesh(own, -1);
+    }
   }
   scene_start = std::chrono::steady_clock::now();
   std::string error;
+  if (m_options.m_bIgnoreBackfaces) scene.AllowBackfacePassing();
   if (!scene.Commit(error)) return fail(error);
   if (!m_occluders.empty())
   {
@@ -895,16 +1180,68 @@ std::optional<std::string> CTransferBaker::Prepare(CTransferPrepared& prepared, 
   return std::nullopt;
 }
 
+void CTransferBaker::IdColour(std::string_view name, float colour[3])
+{
+  std::uint32_t h = 0x811C9DC5u;
+  for (const char c : name)
+    h = (h ^ static_cast<unsigned char>(c)) * 0x01000193u;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  for (int c = 0; c < 3; c++)
+    colour[c] = static_cast<float>((h >> (8 * c)) & 0xFFu) / 255.0f;
+}
+
+void CTransferBaker::IdColoursOf(const CTransferScene& scene, CIdColours& ids) const
+{
+  std::vector<int> meshes_of(m_sources.size(), 0); // render meshes of each source so far
+  for (int m = 0; m < scene.MeshCount(); m++)
+  {
+    const CRhinoObject& source = *m_sources[static_cast<std::size_t>(scene.Owner(m))];
+    std::string name = ObjectName(source);
+    if (name.empty()) name = ON_UuidToString(source.Attributes().m_uuid);
+    const int mesh = meshes_of[static_cast<std::size_t>(scene.Owner(m))]++;
+    // A shell's and a mesh's names are the object's with their numbers: "bolt/0", "bolt/0/2".
+    if (m_options.m_id == ETransferId::material)
+      name = ON_wString(source.ObjectMaterial().m_material_name).ToUtf8();
+    else if (m_options.m_id != ETransferId::object)
+      name += "/" + std::to_string(mesh);
+    std::vector<int> shells;
+    int count = 1;
+    if (m_options.m_id == ETransferId::shell)
+    {
+      shells = scene.TriangleShells(m);
+      count = shells.empty() ? 1 : *std::max_element(shells.begin(), shells.end()) + 1;
+    }
+    std::vector<std::array<float, 3>> colours(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; k++)
+      IdColour(m_options.m_id == ETransferId::shell ? name + "/" + std::to_string(k) : name,
+               colours[static_cast<std::size_t>(k)].data());
+    ids.m_colours.push_back(std::move(colours));
+    ids.m_shells.push_back(std::move(shells));
+  }
+}
+
 namespace
 {
 // Makes `image`'s bitmap (and values, when asked for) W x H for its map; the reason when the
-// map cannot be cast from `prepared` or the image cannot be made.
+// map cannot be cast from `prepared` (`bOwn`: the target is its own source) or the image cannot
+// be made.
 std::optional<std::string> MakeMapImage(const CTransferPrepared& prepared, CTransferMapImage& image,
-                                        int width, int height)
+                                        int width, int height, bool bOwn)
 {
-  if (image.m_map == ETransferMap::ambient_occlusion)
+  if (bOwn && !TransferMapWithoutSources(image.m_map))
+    return std::string("the map ") + TransferMapRow(image.m_map).m_name +
+           " needs sources to cast rays at (without them: " + TransferMapNamesWithoutSources() + ")";
+  if (image.m_map == ETransferMap::ambient_occlusion || image.m_map == ETransferMap::bent_normal)
     if (std::optional<std::string> reason =
             DistanceReason(prepared.m_ao_distance, "ambient-occlusion", prepared.m_size))
+      return reason;
+  if (image.m_map == ETransferMap::thickness)
+    if (std::optional<std::string> reason =
+            DistanceReason(prepared.m_max_distance, "thickness", prepared.m_size))
       return reason;
   if (!image.m_bitmap->CreateDib(width, height, 24, false) ||
       (image.m_unquantised && !image.m_unquantised->Create(width, height)))
@@ -931,7 +1268,7 @@ CTransferResult CTransferBaker::Bake(CRhinoDib& bitmap, CRhinoFloatImage* unquan
   CTransferResult result;
   CTransferMapImage image{m_options.m_map, &bitmap, unquantised, {}};
   std::optional<std::string> error = Prepare(prepared, NeedsSources(m_options.m_map));
-  if (!error) error = MakeMapImage(prepared, image, m_width, m_height);
+  if (!error) error = MakeMapImage(prepared, image, m_width, m_height, m_sources.empty());
   if (error)
   {
     result.m_error = std::move(*error);
@@ -1016,7 +1353,8 @@ bool CTransferBaker::BakePrepared(const CTransferPrepared& prepared, std::span<c
   for (std::size_t m = 0; m < maps.size() && !refusal; m++)
   {
     images.push_back({maps[m], &bitmaps[m], bUnquantised ? &values[m] : nullptr, {}});
-    if ((refusal = MakeMapImage(prepared, images.back(), width, height))) images.pop_back();
+    if ((refusal = MakeMapImage(prepared, images.back(), width, height, m_sources.empty())))
+      images.pop_back();
   }
   prepare_seconds += SecondsSince(start);
   // The maps the rays give in one pass; each post pass's map on its own.
@@ -1067,10 +1405,25 @@ std::vector<CTransferResult> CTransferBaker::BakePass(const CTransferPrepared& p
   for (const CTargetMesh& target : targets)
     grids.Append(target.m_grid.get());
   const CTexelWalk walk(grids, options.m_image, width, height);
+  CMapInputs inputs;
+  const ON_3dPoint& low = prepared.m_box_min;
+  const ON_3dVector size = prepared.m_box_max - low;
+  inputs.m_box_min[0] = low.x, inputs.m_box_min[1] = low.y, inputs.m_box_min[2] = low.z;
+  inputs.m_box_size[0] = size.x, inputs.m_box_size[1] = size.y, inputs.m_box_size[2] = size.z;
+  inputs.m_bOwn = m_sources.empty();
+  inputs.m_max_distance = prepared.m_max_distance;
+  inputs.m_skew_map = prepared.m_skew_map.get();
+  CIdColours ids;
+  if (std::any_of(images.begin(), images.end(),
+                  [](const CTransferMapImage& image) { return image.m_map == ETransferMap::id; }))
+  {
+    IdColoursOf(*prepared.m_scene, ids);
+    inputs.m_ids = &ids;
+  }
   CTransferRows rows(targets, *prepared.m_scene,
                      prepared.m_occlusion_scene ? *prepared.m_occlusion_scene : *prepared.m_scene, options,
-                     prepared.m_front, prepared.m_rear, prepared.m_ao_distance, prepared.m_epsilon, walk,
-                     images);
+                     prepared.m_front, prepared.m_rear, prepared.m_ao_distance, prepared.m_epsilon, inputs,
+                     walk, images);
   // Curvature: each source mesh's once, relative to the sources' size.
   std::vector<std::vector<float>> curvatures;
   if (std::any_of(images.begin(), images.end(),

@@ -32,11 +32,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRhinoDib;
 class CRhinoFloatImage;
 class CRhinoObject;
+class CTransferScene;
+struct CIdColours;
 struct CTransferMapImage;
 struct CTransferPrepared;
 
@@ -48,6 +51,15 @@ constexpr int kMaxOcclusionRays = 4096;
 // The widest uv-layout line, pixels.
 constexpr int kMaxLineWidth = 64;
 
+// What one colour of the id map stands for.
+enum class ETransferId
+{
+  object,   // each source object, by its name (its id where it has none)
+  material, // each source's material, by its name
+  shell,    // each UV shell of each source mesh
+  mesh,     // each render mesh of each source object
+};
+
 struct CTransferOptions
 {
   ETransferMap m_map = ETransferMap::normal_tangent;
@@ -55,9 +67,34 @@ struct CTransferOptions
   double m_front = -1.0;
   double m_rear = -1.0;
   bool m_bGreenDown = false;          // normal-tangent: DirectX convention (-Y), green flipped
-  int m_rays = kDefaultOcclusionRays; // ambient-occlusion rays per sample, 1 to kMaxOcclusionRays
+  int m_rays = kDefaultOcclusionRays; // secondary rays per hit (occlusion, bent normals, thickness), 1 to
+                                      // kMaxOcclusionRays
   // How far an occlusion ray looks, model units; negative: the target's bounding-box diagonal.
   double m_ao_distance = -1.0;
+  // position: the coordinates as they are (for float images) rather than 0 .. 1 over the box
+  // of the target and the sources, per axis (an axis the box is flat along reads 0.5).
+  bool m_bPositionRaw = false;
+  ETransferId m_id = ETransferId::object; // id: what a colour stands for
+  // Without sources, the target's own flat face normals rather than its smooth ones.
+  bool m_bFlatOwnNormals = false;
+  // Ambient occlusion and bent normals: rays spread evenly over the hemisphere, each counting
+  // alike, rather than cosine-weighted.
+  bool m_bUniformAo = false;
+  // thickness: how far its rays look, model units; negative: half the target's bounding-box
+  // diagonal. A ray that meets nothing within it counts as that far.
+  double m_max_distance = -1.0;
+  bool m_bBentObject = false; // bent-normal: object space rather than the target's tangent space
+  // The cage's rays pass through source faces they meet from behind (whose normal, by the
+  // order of their corners, points along the ray); the secondary rays still meet them.
+  bool m_bIgnoreBackfaces = false;
+  // The offset cage's ray direction, 0 .. 1: 0 the smooth interpolated normal, 1 the target
+  // face's flat normal, a blend between; the ray still passes through the target point. A
+  // cage object gives its own directions.
+  double m_skew = 0.0;
+  // A greyscale image over the target's texture space whose red channel (0 .. 1, the nearest
+  // pixel to each sample's texture point, v = 0 at the bottom) gives the skew in place of
+  // m_skew; empty: m_skew everywhere. An image that cannot be read fails the bake.
+  std::string m_skew_map;
   // Sampling and edge padding (geometry/EdgePadding.h: pixels without a hit within that many
   // pixels of one with a hit take its value), the dither of the 8-bit image when the bake keeps
   // unquantised values (geometry/BakeFinish.h), and the UDIM tile the image shows (m_tile: the
@@ -88,6 +125,10 @@ class CTransferBaker
 public:
   // All objects borrowed and only read; `cage` may be null (the offset cage), else its
   // default meshes must have the target's topology (same meshes, vertices and faces).
+  // Without sources the target is its own: each sample's ray hits the target where it starts,
+  // so normal-object and normal-world are the target's own smooth (or flat, by the options)
+  // normals, normal-tangent those in its tangent frame ((128, 128, 255) where smooth),
+  // position its points and opacity its coverage; a map that needs sources fails.
   CTransferBaker(int width, int height, const CRhinoObject* target, std::vector<const CRhinoObject*> sources,
                  const CRhinoObject* cage, CTransferOptions options);
 
@@ -115,6 +156,11 @@ public:
   // pass (m_scene_seconds too), the others' only their own finishing.
   CTransferResult BakeMaps(std::span<const ETransferMap> maps, bool bUnquantised, const CMapDone& done) const;
 
+  // The colour the id map gives `name` (UTF-8): the bytes of its 32-bit FNV-1a hash, spread by
+  // MurmurHash3's finaliser, red from the lowest; the same in every run. Each channel 0 .. 1
+  // in steps of 1/255, so that it quantises to itself.
+  static void IdColour(std::string_view name, float colour[3]);
+
   // A UDIM tile of BakeTiles: its number (1001..1100) and its image's size (at least 1 x 1).
   struct CTransferTile
   {
@@ -132,8 +178,8 @@ public:
   CTransferResult BakeTiles(std::span<const CTransferTile> tiles, std::span<const ETransferMap> maps,
                             bool bUnquantised, const CTileMapDone& done) const;
 
-  // Objects (borrowed, none null) that the ambient-occlusion rays also meet, beside the
-  // sources; the other maps' rays see the sources alone. None by default.
+  // Objects (borrowed, none null) that the ambient-occlusion and bent-normal rays also meet,
+  // beside the sources; the other maps' rays see the sources alone. None by default.
   void SetOccluders(std::vector<const CRhinoObject*> occluders) { m_occluders = std::move(occluders); }
 
   // The cage distances Bake uses: the options', or 2 % of `diagonal` each.
@@ -161,6 +207,8 @@ private:
   // cast for it (green up, unpadded), then finished.
   CTransferResult BakePostPass(const CTransferPrepared& prepared, CTransferMapImage& image, int width,
                                int height, int tile) const;
+  // The id map's colours for each mesh of `scene` (of these sources), by the options' kind.
+  void IdColoursOf(const CTransferScene& scene, CIdColours& ids) const;
 
   int m_width;
   int m_height;

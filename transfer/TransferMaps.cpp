@@ -13,7 +13,17 @@ const CTransferMapRow map_rows[] = {
     {"curvature", ETransferMap::curvature, false},
     {"curvature-from-normal", ETransferMap::curvature_from_normal, false},
     {"uv-layout", ETransferMap::uv_layout, false},
+    {"position", ETransferMap::position, false},
+    {"normal-world", ETransferMap::normal_world, true},
+    {"opacity", ETransferMap::opacity, false},
+    {"id", ETransferMap::id, false},
+    {"thickness", ETransferMap::thickness, false},
+    {"bent-normal", ETransferMap::bent_normal, true},
 };
+
+const ETransferMap maps_without_sources[] = {ETransferMap::normal_object, ETransferMap::normal_tangent,
+                                             ETransferMap::position,      ETransferMap::normal_world,
+                                             ETransferMap::opacity,       ETransferMap::uv_layout};
 } // namespace
 
 std::span<const CTransferMapRow> TransferMaps()
@@ -33,6 +43,20 @@ const CTransferMapRow& TransferMapRow(ETransferMap map)
   for (const CTransferMapRow& row : map_rows)
     if (row.m_map == map) return row;
   return map_rows[0];
+}
+
+bool TransferMapWithoutSources(ETransferMap map)
+{
+  return std::find(std::begin(maps_without_sources), std::end(maps_without_sources), map) !=
+         std::end(maps_without_sources);
+}
+
+std::string TransferMapNamesWithoutSources()
+{
+  std::string names;
+  for (ETransferMap map : maps_without_sources)
+    names += (names.empty() ? "" : ", ") + std::string(TransferMapRow(map).m_name);
+  return names;
 }
 
 std::string TransferMapNames()

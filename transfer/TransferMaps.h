@@ -18,6 +18,12 @@ enum class ETransferMap
   curvature,             // the source's mean curvature at the hit (geometry/MeshCurvature.h), flat 0.5
   curvature_from_normal, // the divergence of the tangent-space normal map across texels, flat 0.5
   uv_layout,             // the target's texture-space edges as white lines over black; needs no source
+  position,              // the hit point, in the box of the target and the sources (0 .. 1) or raw
+  normal_world,          // the source's normal at the hit, world coordinates, 0.5 n + 0.5
+  opacity,               // the share of the pixel's samples whose ray hit a source
+  id,                    // a flat colour per source object, material, UV shell or mesh
+  thickness,             // the mean distance of rays cast inward from the hit to the next surface
+  bent_normal,           // the mean direction of the occlusion rays that escape, 0.5 n + 0.5
 };
 
 struct CTransferMapRow
@@ -31,7 +37,11 @@ std::span<const CTransferMapRow> TransferMaps();
 // The row named `name`; null for a name that names no map.
 const CTransferMapRow* FindTransferMap(std::string_view name);
 const CTransferMapRow& TransferMapRow(ETransferMap map);
-// "normal-object, normal-tangent, appearance, ambient-occlusion, height".
+// Whether a target without sources makes `map` from itself (its own normals, points, coverage).
+bool TransferMapWithoutSources(ETransferMap map);
+// The names of those maps, "normal-object, normal-tangent, ...".
+std::string TransferMapNamesWithoutSources();
+// "normal-object, normal-tangent, appearance, ambient-occlusion, height, ...".
 std::string TransferMapNames();
 // A comma-separated list of map names, each named once ("normal-tangent,height"), into `maps`
 // in its order; false with a one-line reason for the first name that names no map or repeats.

@@ -1,13 +1,13 @@
 #pragma once
 // The transfer's ray and map options as text, as the TransferTextures command asks them (its
-// options Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, LineWidth, UvBackground) and the Python
+// options Front, Rear, NormalY, Rays, AoDistance, CurvatureScale, PositionSpace, ...) and the Python
 // module hands them on: read once, here, with one set of checks and messages.
 
 #include "transfer/TransferBaker.h"
 
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct CTransferOptionTexts
 {
@@ -19,6 +19,16 @@ struct CTransferOptionTexts
   std::string m_curvature_scale = "1";                        // a number above 0 (curvature maps)
   std::string m_line_width = "1";                             // whole pixels, 1 to kMaxLineWidth (uv-layout)
   std::string m_uv_background = "black";                      // black or transparent (uv-layout)
+  std::string m_position_space = "object";                    // position: object or world
+  std::string m_position_range = "bbox";                      // position: bbox (0 .. 1 over the box) or raw
+  std::string m_id = "object";                                // id: object, material, shell or mesh
+  std::string m_own_normals = "smooth";                       // without sources: smooth or flat
+  std::string m_ao_mode = "cosine";      // ambient occlusion and bent normals: cosine or uniform
+  std::string m_max_distance = "auto";   // thickness: a distance of 0 or more, or auto
+  std::string m_bent_space = "tangent";  // bent-normal: tangent or object
+  std::string m_skew = "0";              // the offset cage's skew, 0 to 1
+  std::string m_ignore_backfaces = "no"; // yes: the cage's rays pass through faces met from behind
+  std::string m_skew_map = "none";       // a greyscale image file of the skew per texel, or none
 };
 
 // The texts into the matching fields of `options` (others untouched). False with the
@@ -26,10 +36,11 @@ struct CTransferOptionTexts
 bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions& options,
                              std::string& reason);
 
-// Whether the command option `name` applies to `map` (true for an option of every map).
-bool TransferOptionApplies(const std::string& name, ETransferMap map);
-
-// The reason when an option is given (not its default text) for maps it does not apply to
-// ("CurvatureScale applies to the curvature maps only"); none when every option given applies.
-std::optional<std::string> MisplacedTransferOption(const CTransferOptionTexts& texts,
-                                                   std::span<const ETransferMap> maps);
+// Whether the map `map` reads the command option `command_name` (every map reads the options
+// that are not of some maps alone).
+bool TransferOptionApplies(std::string_view command_name, ETransferMap map);
+// False with a one-line reason when an option that only some maps read is given a value other
+// than its default and none of `maps` reads it ("--id material needs the map id, which is not
+// baked"). `bFlags` names the options as the program's flags (--id) rather than the command's (Id).
+bool CheckTransferOptionsApply(const CTransferOptionTexts& texts, std::span<const ETransferMap> maps,
+                               bool bFlags, std::string& reason);

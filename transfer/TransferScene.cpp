@@ -11,6 +11,9 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 // The Embree objects, released in reverse order.
@@ -158,6 +161,40 @@ int CTransferScene::AddMesh(const ON_Mesh& mesh, int owner)
   rtcReleaseGeometry(geometry);
   return left_out;
 }
+void CTransferScene::AllowBackfacePassing()
+{
+  assert(!m_embree->m_bCommitted);
+  m_bBackfacePassing = true;
+  if (m_embree->m_scene)
+    rtcSetSceneFlags(m_embree->m_scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+}
+
+namespace
+{
+// The context of rays that pass through faces met from behind: Embree's, then the scene.
+struct CBackfaceContext
+{
+  RTCIntersectContext m_context;
+  const void* m_scene;
+};
+} // namespace
+
+void CTransferScene::PassBackfaces(const RTCFilterFunctionNArguments* args)
+{
+  const auto* scene =
+      static_cast<const CTransferScene*>(reinterpret_cast<const CBackfaceContext*>(args->context)->m_scene);
+  for (unsigned i = 0; i < args->N; i++)
+  {
+    if (args->valid[i] != -1) continue;
+    const ON_Mesh& mesh = scene->m_meshes[RTCHitN_geomID(args->hit, args->N, i)].m_mesh;
+    const int* vi = mesh.m_F[static_cast<int>(RTCHitN_primID(args->hit, args->N, i))].vi;
+    const ON_3dVector n = ON_CrossProduct(Widen(mesh.m_V[vi[1]]) - Widen(mesh.m_V[vi[0]]),
+                                          Widen(mesh.m_V[vi[2]]) - Widen(mesh.m_V[vi[0]]));
+    const ON_3dVector d(RTCRayN_dir_x(args->ray, args->N, i), RTCRayN_dir_y(args->ray, args->N, i),
+                        RTCRayN_dir_z(args->ray, args->N, i));
+    if (n * d > 0.0) args->valid[i] = 0;
+  }
+}
 
 bool CTransferScene::Commit(std::string& error)
 {
@@ -245,14 +282,19 @@ bool FillPacket(const CTransferRays& rays, double near, RTCRay16& packet, int* v
 }
 } // namespace
 
-void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const
+void CTransferScene::Intersect(const CTransferRays& rays, double near, CTransferHit* hits,
+                               bool bFrontOnly) const
 {
   constexpr int kSize = CTransferRays::kSize;
   const int count = rays.m_count;
   assert(m_embree->m_bCommitted && count >= 0 && count <= kSize);
   if (count == 0) return;
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
+  CBackfaceContext front;
+  rtcInitIntersectContext(&front.m_context);
+  front.m_scene = this;
+  RTCIntersectContext& context = front.m_context;
+  assert(!bFrontOnly || m_bBackfacePassing);
+  if (bFrontOnly && m_bBackfacePassing) context.filter = &CTransferScene::PassBackfaces;
   context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
   RTCRayHit16 packet;
   alignas(64) int valid[kSize];
@@ -385,4 +427,44 @@ void CTransferScene::NormalsAt(const CTransferHit* hits, const int* rays, int co
     if (!VertexNormal(source, vi, w, normals[j]))
       normals[j] = FaceNormal(Widen(mesh.m_V[vi[0]]), Widen(mesh.m_V[vi[1]]), Widen(mesh.m_V[vi[2]]));
   }
+}
+
+std::vector<int> CTransferScene::TriangleShells(int mesh) const
+{
+  const ON_Mesh& copy = m_meshes[static_cast<std::size_t>(mesh)].m_mesh;
+  const bool bUv = copy.m_T.Count() == copy.VertexCount();
+  // Corners weld by point and texture coordinate, so that vertices split only for their
+  // normals stay in one shell and those split along a UV seam do not.
+  std::map<std::tuple<float, float, float, float, float>, int> welded;
+  std::vector<int> key(static_cast<std::size_t>(copy.VertexCount()));
+  for (int i = 0; i < copy.VertexCount(); i++)
+  {
+    const ON_3fPoint& p = copy.m_V[i];
+    const float u = bUv ? copy.m_T[i].x : 0.0f, v = bUv ? copy.m_T[i].y : 0.0f;
+    key[static_cast<std::size_t>(i)] =
+        welded.emplace(std::tuple{p.x, p.y, p.z, u, v}, static_cast<int>(welded.size())).first->second;
+  }
+  // Union-find over the welded corners.
+  std::vector<int> parent(welded.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto root = [&parent](int a)
+  {
+    while (parent[static_cast<std::size_t>(a)] != a)
+      a = parent[static_cast<std::size_t>(a)] =
+          parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(a)])];
+    return a;
+  };
+  for (const ON_MeshFace& face : copy.m_F)
+    for (int k = 1; k < 3; k++)
+      parent[static_cast<std::size_t>(root(key[static_cast<std::size_t>(face.vi[k])]))] =
+          root(key[static_cast<std::size_t>(face.vi[0])]);
+  std::vector<int> number(welded.size(), -1), shells;
+  int next = 0;
+  for (const ON_MeshFace& face : copy.m_F)
+  {
+    int& shell = number[static_cast<std::size_t>(root(key[static_cast<std::size_t>(face.vi[0])]))];
+    if (shell < 0) shell = next++;
+    shells.push_back(shell);
+  }
+  return shells;
 }

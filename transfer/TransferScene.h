@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+struct RTCFilterFunctionNArguments;
+
 // The largest coordinate magnitude of a point the scene and the transfer take, model units:
 // a point beyond it, or one that is not finite, is not usable (geometry/FiniteFaces.h).
 constexpr double kTransferMaxCoordinate = 1e12;
@@ -90,6 +92,8 @@ public:
   // that is not usable under kTransferMaxCoordinate: their count is returned, for the
   // caller's warning. Before Commit only.
   int AddMesh(const ON_Mesh& mesh, int owner);
+  // Lets Intersect pass through faces met from behind when asked (before Commit only).
+  void AllowBackfacePassing();
   // Builds the acceleration structure. False with a one-line reason when Embree refuses
   // (no device: the processor lacks what it needs, or the memory ran out).
   bool Commit(std::string& error);
@@ -109,14 +113,21 @@ public:
   // distance that is NaN or negative. After a successful Commit only.
   CTransferHit Intersect(const ON_3dPoint& origin, const ON_3dVector& direction, double near,
                          double far) const;
-  // Intersect for the rays of `rays` at once (t from `near`), hits[i] for ray i.
-  void Intersect(const CTransferRays& rays, double near, CTransferHit* hits) const;
+  // Intersect for the rays of `rays` at once (t from `near`), hits[i] for ray i. With
+  // `bFrontOnly` (after AllowBackfacePassing), a triangle whose normal (by its corners' order)
+  // points along the ray is passed through, as if it were not there.
+  void Intersect(const CTransferRays& rays, double near, CTransferHit* hits, bool bFrontOnly = false) const;
   // True when something lies along the ray within [near, far]; false for a ray Embree does
   // not take (as Intersect).
   bool Occluded(const ON_3dPoint& origin, const ON_3dVector& direction, double near, double far) const;
   // Occluded for the rays of `rays` at once (t from `near`), occluded[i] for ray i; the same
   // answers as one ray at a time.
   void Occluded(const CTransferRays& rays, double near, bool* occluded) const;
+  // The UV shell of each triangle of mesh `mesh` (in the scene's triangle order): triangles
+  // that share a corner with the same point and texture coordinate are in one shell. Shells
+  // are numbered 0, 1, ... in the order of their first triangle, so the same mesh numbers
+  // them alike in every run.
+  std::vector<int> TriangleShells(int mesh) const;
   // What the sources show at `hit` (which must be a hit).
   CTransferSurface SurfaceAt(const CTransferHit& hit) const;
   // SurfaceAt(hits[rays[j]]).m_normal alone into normals[j] for j < count, for the maps
@@ -131,6 +142,8 @@ private:
     int m_owner;
   };
   struct CEmbree;
+  // Embree's filter for rays that pass through faces met from behind.
+  static void PassBackfaces(const RTCFilterFunctionNArguments* args);
   // The unit vertex normal of `source` interpolated with weights `w` over the corners `vi`;
   // false when the mesh has no vertex normals or they sum to zero there.
   static bool VertexNormal(const CSourceMesh& source, const int* vi, const double w[3], ON_3dVector& normal);
@@ -139,4 +152,5 @@ private:
   std::vector<CSourceMesh> m_meshes;
   ON_3dPoint m_min, m_max;
   bool m_bEmpty = true;
+  bool m_bBackfacePassing = false;
 };

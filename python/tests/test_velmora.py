@@ -133,7 +133,12 @@ def test_transfer_arrays_equal_the_program_on_the_same_meshes(tmp_path, program)
     low, high = arrays_document(tmp_path)
     arrays = velmora.transfer_arrays(low=low, high=[high], maps=list(velmora.TRANSFER_MAPS), size=SIZE, samples=4,
                                      front=0.2, rear=0.2)
+    # The id map colours by name: the document's "High" is the arrays' "high[0]".
+    assert (arrays["id"] == velmora.transfer_arrays(low=low, high=[high], maps=["id"], size=SIZE, samples=4,
+                                                     front=0.2, rear=0.2)["id"]).all()
     for map_name, array in arrays.items():
+        if map_name == "id":
+            continue
         png = tmp_path / (map_name + ".png")
         program("transfer", tmp_path / "doc.velmora", "--to", "Low", "--from", "High", "--map", map_name,
                 "--image", png, "--size", "%dx%d" % SIZE, "--samples", "4", "--front", "0.2", "--rear", "0.2")
@@ -173,7 +178,7 @@ def test_the_uv_layout_svg_is_xml_with_every_edge_of_the_target_once(tmp_path, p
     np.testing.assert_array_equal(alone["uv-layout"], decode_png(png))
     both = doc.transfer(to="Low", sources=["Low"], maps=["height", "uv-layout"], size=(64, 32), line_width=2)
     np.testing.assert_array_equal(both["uv-layout"], alone["uv-layout"])
-    with pytest.raises(velmora.ArgumentError, match="LineWidth applies to the uv-layout map only"):
+    with pytest.raises(velmora.ArgumentError, match="LineWidth 2 needs the map uv-layout, which is not baked"):
         doc.transfer(to="Low", sources=["Low"], maps=["height"], size=(64, 32), line_width=2)
 
 
@@ -249,6 +254,15 @@ def test_errors_carry_the_program_message(examples, tmp_path):
         doc.transfer(to="Ball", sources=["Ball"], maps=["height"], size=SIZE, rays=0)
     with pytest.raises(velmora.Error):
         doc.transfer(to="Ball", sources=["Ball"], maps=["height"], size=SIZE, front=1e12)
+    with pytest.raises(ValueError, match="Id material needs the map id, which is not baked"):
+        doc.transfer(to="Ball", sources=["Ball"], maps=["height"], size=SIZE, id="material")
+
+
+def test_a_map_option_reaches_its_own_map_alone(examples):
+    # doc.transfer runs one map at a time: the id map's option must not refuse the height run.
+    doc = velmora.open(str(examples / "transfer.velmora"))
+    arrays = doc.transfer(to="Low", sources=["Detailed"], maps=["id", "height"], size=(8, 8), id="material")
+    assert set(arrays) == {"id", "height"}
 
 
 def test_warnings_go_through_python_warnings(tmp_path):

@@ -600,7 +600,7 @@ TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)
        "bad Padding=4.5: expected a whole number of pixels from 0 to 65536 or infinite"},
       {with(to_low, {"--image", Path("out.png"), "--option", "Cage=Nothing"}), 2, "no cage object Nothing"},
       {with(to_low, {"--image", Path("out.png"), "--option", "LineWidth=3"}), 2,
-       "LineWidth applies to the uv-layout map only"},
+       "LineWidth 3 needs the map uv-layout, which is not baked"},
       {with(to_low,
             {"--image", Path("out.png"), "--option", "Map=curvature", "--option", "CurvatureScale=0"}),
        2, "bad CurvatureScale 0: expected a number above 0"},

@@ -71,6 +71,21 @@ TEST_F(TransferVerbTest, QuietLeavesOutTheReportButNotTheWarnings)
   EXPECT_EQ(missed.m_err.rfind("warning: no ray hit a source: ", 0), 0u) << missed.m_err;
 }
 
+TEST_F(TransferVerbTest, WithoutSourcesTheTargetBakesItsOwnNormalsAndRefusesMapsThatNeedRays)
+{
+  const std::string image = m_folder / "own.png";
+  const CProgramRun own = RunVelmora({"transfer", kExample, "--to", "Low", "--map", "normal-tangent",
+                                      "--size", "16x8", "--image", image, "--own-normals", "flat"});
+  ASSERT_EQ(own.m_exit_code, 0) << own.m_err;
+  CRhinoDib written;
+  ASSERT_EQ(written.ReadFromFile(ON_wString(image.c_str())), 1);
+  EXPECT_EQ(written.Width(), 16);
+  const CProgramRun refused = RunVelmora({"transfer", kExample, "--to", "Low", "--map", "ambient-occlusion",
+                                          "--size", "16x8", "--image", image});
+  EXPECT_EQ(refused.m_exit_code, 2);
+  EXPECT_NE(refused.m_err.find("the map ambient-occlusion needs --from"), std::string::npos) << refused.m_err;
+}
+
 TEST_F(TransferVerbTest, TakesTheImageOptionsOfTheOtherBakesAndWritesSixteenBitsAndExr)
 {
   const std::string png = m_folder / "n16.png", exr = m_folder / "h.exr";
@@ -99,13 +114,29 @@ TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
       {{"--map", "height", "--image", "x.png", "--cage", "Nowhere"}, 2, "no cage object Nowhere"},
       {{"--map", "height", "--image", "x.png", "--uv-background", "transparent"},
        2,
-       "UvBackground applies to the uv-layout map only"},
+       "--uv-background transparent needs the map uv-layout, which is not baked"},
       {{"--map", "uv-layout", "--image", "x.jpg", "--uv-background", "transparent"},
        2,
        "x.jpg: a transparent uv-layout is written as an 8-bit .png or an .svg"},
       {{"--map", "uv-layout", "--image", "x.png", "--line-width", "65"},
        2,
        "bad LineWidth 65: expected a whole number of pixels from 1 to 64"},
+      {{"--map", "normal-tangent", "--image", "x.png", "--own-normals", "flat"},
+       2,
+       "velmora: --own-normals is for a target without --from"},
+      {{"--map", "height", "--image", "x.png", "--skew", "1.5"}, 2, "--skew"},
+      {{"--map", "height", "--image", "x.png", "--skew", "0.5", "--skew-map", "s.png"},
+       2,
+       "velmora: Skew 0.5 and SkewMap s.png exclude each other"},
+      {{"--map", "height", "--image", "x.png", "--skew-map", "/nonexistent/s.png"},
+       2,
+       "cannot read /nonexistent/s.png"},
+      {{"--map", "height", "--image", "x.png", "--id", "material"},
+       2,
+       "velmora: --id material needs the map id, which is not baked"},
+      {{"--map", "position", "--image", "x.png", "--position-range", "raw"},
+       2,
+       "PositionRange raw needs an .exr"},
       {{"--map", "height", "--image", "/nonexistent-folder/x.png"},
        3,
        "cannot write /nonexistent-folder/x.png"},
@@ -485,7 +516,7 @@ TEST_F(TransferVerbTest, ATargetWithoutSourcesAndASourceOfNoTargetAreWarnedOfAnd
        "no object named X_x with a source named X_y"},
       {{"--match-by-name", "--to", "Plate_low"}, "--match-by-name takes no --to or --from"},
       {{"--match-by-name", "--high-suffix", "_low"}, "expected two different suffixes"},
-      {{"--to", "Plate_low"}, "transfer needs --to and --from, or --match-by-name"},
+      {{"--to", "Plate_low"}, "the map height needs --from (without sources: normal-object, "},
       {{"--match-by-name", "--occluders", "Nothing"}, "no object named Nothing"},
   };
   for (const auto& refusal : refusals)

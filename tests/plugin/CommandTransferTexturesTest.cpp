@@ -145,6 +145,26 @@ TEST_F(CommandTransferTexturesTest, FailuresSayWhyAndChangeNothing)
          t.m_ui.m_options = {{L"Front", L"-1"}};
        },
        CRhinoCommand::failure, "bad Front -1: expected a distance of 0 or more, or auto"},
+      {"an option of a map not baked",
+       [](auto& t) {
+         t.m_ui.m_options = {{L"Id", L"material"}};
+       },
+       CRhinoCommand::failure, "Id material needs the map id, which is not baked"},
+      {"raw positions to a PNG",
+       [](auto& t) {
+         t.m_ui.m_options = {{L"Map", L"position"}, {L"PositionRange", L"raw"}};
+       },
+       CRhinoCommand::failure, ""},
+      {"skew beyond 1",
+       [](auto& t) {
+         t.m_ui.m_options = {{L"Skew", L"1.5"}};
+       },
+       CRhinoCommand::failure, "bad Skew 1.5: expected a number from 0 (smooth normals) to 1 (face normals)"},
+      {"bad id kind",
+       [](auto& t) {
+         t.m_ui.m_options = {{L"Map", L"id"}, {L"Id", L"colour"}};
+       },
+       CRhinoCommand::failure, "bad Id colour: expected object, material, shell, mesh"},
       {"target without texture coordinates",
        [](auto& t)
        {
