@@ -607,9 +607,10 @@ TEST_F(HonestResultsTest, EveryCommandFailsInOneLineWithTheExitCodeOfWhatFailed)
       {with(to_low, {"--image", Path("out.svg")}), 2,
        Path("out.svg") + ": only the uv-layout map writes SVG, not normal-tangent"},
       {{"run", transfer, "TransferTextures", "--select", "Low", "--pick", "", "--size", "8x8", "--image",
-        Path("out.png")},
+        Path("out.png"), "--option", "Map=height"},
        2,
-       "the map normal-tangent needs source objects"},
+       "the map height needs source objects (without them: normal-object, normal-tangent, position, "
+       "normal-world, opacity, uv-layout)"},
       {{"export", m_doc, "--out", Path("out.obj")},
        2,
        "cannot export to " + Path("out.obj") + ": the file name must end in .glb or .gltf"},
