@@ -193,19 +193,25 @@ std::string FileLabel(const CRhinoObject& object, int place)
 }
 
 // The mesh as an OBJ file: positions, the texture coordinates (its surface parameters, over
-// [0,1]^2), normals when it has them; triangles.
-bool WriteObj(const ON_Mesh& mesh, const std::string& path, std::string& error)
+// [0,1]^2), normals when it has them; triangles. With `bYUp` (a document whose mesh files are
+// y-up, turned to z-up as they are read) points and normals are turned back, (x, y, z) ->
+// (x, z, -y), so that the file reads as the mesh it was.
+bool WriteObj(const ON_Mesh& mesh, bool bYUp, const std::string& path, std::string& error)
 {
   std::string text = "# low copy made by velmora lowpoly\n";
   char line[160];
   for (const ON_3fPoint& p : mesh.m_V)
-    text.append(line, std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", p.x, p.y, p.z));
+    text.append(line, bYUp ? std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", p.x, p.z, -p.y)
+                           : std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", p.x, p.y, p.z));
   for (const ON_2dPoint& s : mesh.m_S)
     text.append(line, std::snprintf(line, sizeof line, "vt %.9g %.9g\n", s.x, s.y));
   const bool bNormals = mesh.m_N.Count() == mesh.VertexCount();
   for (int i = 0; bNormals && i < mesh.VertexCount(); i++)
-    text.append(line, std::snprintf(line, sizeof line, "vn %.7g %.7g %.7g\n", mesh.m_N[i].x, mesh.m_N[i].y,
-                                    mesh.m_N[i].z));
+  {
+    const ON_3fVector& n = mesh.m_N[i];
+    text.append(line, bYUp ? std::snprintf(line, sizeof line, "vn %.7g %.7g %.7g\n", n.x, n.z, -n.y)
+                           : std::snprintf(line, sizeof line, "vn %.7g %.7g %.7g\n", n.x, n.y, n.z));
+  }
   for (const ON_MeshFace& f : mesh.m_F)
   {
     text += "f";
@@ -327,7 +333,7 @@ const CRhinoObject* CLowPolyRoad::Make(const CRhinoObject& original, int place,
   // The copy, in a mesh file of its own so that a saved document names it.
   const std::string obj = m_stem + "-" + label + "-low.obj";
   if (reason = ReadFileProblem(obj, m_doc); !reason.empty()) return nullptr;
-  if (!WriteObj(low.m_mesh, obj, reason)) return nullptr;
+  if (!WriteObj(low.m_mesh, m_doc.m_bMeshFilesYUp, obj, reason)) return nullptr;
   CRhinoGeometrySource source;
   source.m_kind = CRhinoGeometrySource::kind::mesh_file;
   source.m_file = std::filesystem::absolute(obj).string();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,30 @@ TEST_F(LowPolyVerbTest, MakesALowCopyWithItsOwnTextureSpaceAndEveryMapInOneValid
   EXPECT_EQ(again.m_exit_code, 3) << again.m_err;
   EXPECT_TRUE(Contains(again.m_err, "ball-Ball-low.obj: it is a mesh file the document reads"))
       << again.m_err;
+}
+
+TEST_F(LowPolyVerbTest, TheSavedCopyOfAYUpMeshFileLiesWhereTheOriginalDoes)
+{
+  // A glTF file is y-up: its document turns every mesh file it reads, the copy's OBJ too, so the
+  // copy is written turned back. Turned twice, it lay on its side and the rays from it missed.
+  const std::string crate = VELMORA_SOURCE_DIR "/examples/meshes/crate.glb";
+  const CProgramRun run =
+      Velmora({"lowpoly", crate, "--objects", "Crate", "--ratio", "0.5", "--maps", "normal-tangent", "--size",
+               "64x64", "--out", Path("crate.glb"), "--save", Path("low.velmora")});
+  ASSERT_EQ(run.m_exit_code, 0) << run.m_err;
+  const std::size_t cage = run.m_err.find("(cage ");
+  ASSERT_NE(cage, std::string::npos) << run.m_err;
+  const std::string distance = run.m_err.substr(cage + 6, run.m_err.find(')', cage) - cage - 6);
+  const CProgramRun transfer =
+      Velmora({"transfer", Path("low.velmora"), "--to", "Crate-low", "--from", "Crate", "--map", "opacity",
+               "--image", Path("opacity.png"), "--size", "64x64", "--front", distance, "--rear", distance});
+  ASSERT_EQ(transfer.m_exit_code, 0) << transfer.m_err;
+  std::string counts = transfer.m_err; // "3,319 of 3,320 pixels hit, ..." without its digit grouping
+  std::erase(counts, ',');
+  long long hit = 0, covered = 0;
+  ASSERT_EQ(std::sscanf(counts.c_str(), "%lld of %lld pixels hit", &hit, &covered), 2) << transfer.m_err;
+  EXPECT_GT(covered, 1000);
+  EXPECT_GE(hit * 100, covered * 99) << transfer.m_err;
 }
 
 TEST_F(LowPolyVerbTest, TakesAMeshFileInPlaceOfADocumentAndKeepsItsTextureCoordinatesAndColour)
