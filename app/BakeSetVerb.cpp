@@ -34,6 +34,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -166,23 +167,50 @@ std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std:
   return {};
 }
 
-// The recipe's whole set checked against its document before any work, its outputs as every
-// run's are (a missing folder is refused, not made). With `plan`, the set planned for its shards
-// (`shard_count`); the outputs are not checked when `bWrites` is off. The exit code; the reason
-// said on refusal.
-int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRecipe& recipe,
-             CBakeSetPlan* plan = nullptr, int shard_count = 1, bool bWrites = true)
+// The recipe's whole set checked against its document `doc` before any work, its outputs as
+// every run's are (a missing folder is refused, not made). With `plan`, the set planned for its
+// shards (`shard_count`); the outputs are not checked when `bWrites` is off. The exit code; the
+// reason said on refusal.
+int CheckSet(const CProgram& program, const std::string& recipe_path, const CRhinoDoc& doc,
+             CBakeSetRecipe& recipe, CBakeSetPlan* plan, int shard_count, bool bWrites)
 {
   std::string error;
-  const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, error);
-  if (!doc) return program.Fail(exit_bad_input, error);
   int refused_code = exit_success;
-  if (std::string refused = CheckBakeSet(*doc, recipe, refused_code, bWrites); !refused.empty())
+  if (std::string refused = CheckBakeSet(doc, recipe, refused_code, bWrites); !refused.empty())
     return program.Fail(refused_code, refused.starts_with("$") ? recipe_path + ": " + refused : refused);
-  if (plan && !PlanBakeSet(*doc, recipe, shard_count, *plan, error))
+  if (plan && !PlanBakeSet(doc, recipe, shard_count, *plan, error))
     return program.Fail(exit_bad_input, recipe_path + ": " + error);
   return exit_success;
 }
+
+// What a command changes in the document it runs on (objects' attributes, the materials it
+// modifies), taken before an item and put back after it, so that every item of a set finds
+// the document as it was read. Materials a command adds stay at the table's end, used by
+// no object.
+class CDocumentState
+{
+public:
+  explicit CDocumentState(const CRhinoDoc& doc)
+  {
+    for (int i = 0; i < doc.ObjectCount(); i++)
+      m_attributes.push_back(doc.Object(i)->Attributes());
+    for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
+      m_materials.push_back(doc.m_material_table[i]);
+  }
+  void Restore(CRhinoDoc& doc) const
+  {
+    assert(doc.ObjectCount() == static_cast<int>(m_attributes.size())); // a set's commands add none
+    for (std::size_t i = 0; i < m_attributes.size(); i++)
+      doc.ModifyObjectAttributes(CRhinoObjRef(doc.Object(static_cast<int>(i))), m_attributes[i]);
+    for (std::size_t i = 0; i < m_materials.size(); i++)
+      doc.m_material_table.ModifyMaterial(m_materials[i], static_cast<int>(i));
+    doc.UnselectAll();
+  }
+
+private:
+  std::vector<ON_3dmObjectAttributes> m_attributes; // by object index
+  std::vector<ON_Material> m_materials;             // by table index
+};
 
 } // namespace
 
@@ -298,12 +326,26 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
                  shard.m_source.c_str());
   CBakeSetPlan plan;
   const bool bPlanned = !args.m_shard.empty() || args.m_bPlan || args.m_bReport;
-  if (const int refused = CheckSet(program, args.m_recipe, recipe, bPlanned ? &plan : nullptr, shard.m_count,
-                                   !args.m_bPlan && !args.m_bReport);
+  if (args.m_bPlan || args.m_bReport)
+  {
+    // Nothing runs: the document alone, without the plug-in.
+    const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, reason);
+    if (!doc) return program.Fail(exit_bad_input, reason);
+    if (const int refused = CheckSet(program, args.m_recipe, *doc, recipe, &plan, shard.m_count, false);
+        refused != exit_success)
+      return refused;
+    return args.m_bPlan ? PrintPlan(program, plan) : CheckOutputs(program, plan);
+  }
+  // The document is read once: every item runs on it, put back as read after each.
+  CHostSession session;
+  if (!session.LoadPlugIn(reason) || !session.OpenDocument(recipe.m_document, reason))
+    return program.Fail(exit_bad_input, reason);
+  CRhinoDoc& doc = session.Document();
+  if (const int refused =
+          CheckSet(program, args.m_recipe, doc, recipe, bPlanned ? &plan : nullptr, shard.m_count, true);
       refused != exit_success)
     return refused;
-  if (args.m_bPlan) return PrintPlan(program, plan);
-  if (args.m_bReport) return CheckOutputs(program, plan);
+  const CDocumentState as_read(doc);
   if (!args.m_shard.empty()) recipe.m_items = ShardItems(plan, shard.m_index);
 
   // A bake entry's objects run as one command: its items that follow one another.
@@ -347,7 +389,9 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
     }
     else if (!MakeTransferRequest(item.m_transfer, request, reason))
       code = item_program.Fail(exit_bad_input, reason);
+    request.m_session = &session;
     if (code == exit_success) code = RunCommandRequest(item_program, request);
+    as_read.Restore(doc);
     if (program.m_report)
       program.m_report->EndItem(
           code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

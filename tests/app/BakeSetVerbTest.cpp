@@ -204,6 +204,22 @@ TEST_F(BakeSetVerbTest, AMalformedRecipeIsRefusedWithItsJsonPathBeforeAnyWork)
   EXPECT_EQ(big.m_err.rfind("velmora: cannot read big.json: larger than ", 0), 0u) << big.m_err;
 }
 
+// The items share one read of the document, yet each finds it as read: the second bake of a
+// textured ball does not bake the image material the first gave it.
+TEST_F(BakeSetVerbTest, EachItemFindsTheDocumentAsRead)
+{
+  fs::copy_file(VELMORA_SOURCE_DIR "/examples/bake.velmora", m_folder / "bake.velmora");
+  fs::copy(VELMORA_SOURCE_DIR "/examples/images", m_folder / "images");
+  const CProgramRun set = BakeSet(R"({"version": 1, "document": "bake.velmora", "bake": [
+    {"objects": ["Ball"], "image": "set/first.png", "size": "32x32"},
+    {"objects": ["Ball"], "image": "set/again.png", "size": "24x24"}]})");
+  ASSERT_EQ(set.m_exit_code, 0) << set.m_err;
+  const CProgramRun alone =
+      Velmora({"bake", "bake.velmora", "Ball", "--image", "cli/again.png", "--size", "24x24"});
+  ASSERT_EQ(alone.m_exit_code, 0) << alone.m_err;
+  EXPECT_EQ(Bytes("set/again.png"), Bytes("cli/again.png"));
+}
+
 TEST_F(BakeSetVerbTest, OutputsOutsideTheFolderNeedAllowOutsideAndOutDirMovesThem)
 {
   const std::string recipe = R"({"version": 1, "document": "parts.velmora",
@@ -267,7 +283,7 @@ TEST_F(BakeSetVerbTest, JsonIsOneObjectOnStandardOutputListingWhatWasWritten)
   EXPECT_GT(lid["coverage"].get<double>(), 0.5);
   EXPECT_GT(lid["hits"].get<double>(), 0.5);
   EXPECT_TRUE(record["outputs"][4]["hits"].is_null()) << "a bake casts no rays";
-  EXPECT_EQ(record["items"].size(), 3u);
+  EXPECT_EQ(record["items"].size(), 3u); // a bake entry is one item
 
   // A failure is a record too, with its reason; the message stays on standard error.
   const CProgramRun bad =
