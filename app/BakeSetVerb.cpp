@@ -11,6 +11,7 @@
 
 #include "app/BakeSetPlan.h"
 #include "app/BakeSetRecipe.h"
+#include "app/ConsoleUserInterface.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
 #include "app/ImageFileCheck.h"
@@ -37,6 +38,7 @@
 #include <cassert>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,8 +338,10 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
       return refused;
     return args.m_bPlan ? PrintPlan(program, plan) : CheckOutputs(program, plan);
   }
-  // The document is read once: every item runs on it, put back as read after each.
-  CHostSession session;
+  // The document is read once: every item runs on it, put back as read after each. What the
+  // read warns of is said once, as a run says it (each item then answers through its own).
+  CConsoleUserInterface read_ui({}, nullptr, std::cerr, nullptr, program.m_bQuiet);
+  CHostSession session(&read_ui);
   if (!session.LoadPlugIn(reason) || !session.OpenDocument(recipe.m_document, reason))
     return program.Fail(exit_bad_input, reason);
   CRhinoDoc& doc = session.Document();

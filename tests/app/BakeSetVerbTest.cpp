@@ -197,6 +197,12 @@ TEST_F(BakeSetVerbTest, AMalformedRecipeIsRefusedWithItsJsonPathBeforeAnyWork)
     }
     EXPECT_TRUE(Files("out").empty()) << c.m_recipe;
   }
+  // Tiles are not shared out: a plan of them is refused.
+  const CProgramRun plan = BakeSet(R"({"version": 1, "document": "parts.velmora",
+    "bake": [{"objects": ["Body_low"], "size": "8x8", "image": "out/{object}.png", "udim": true}]})",
+                                   {"--plan"});
+  EXPECT_EQ(plan.m_exit_code, 2);
+  EXPECT_NE(plan.m_err.find("UDIM tiles are not shared out yet"), std::string::npos) << plan.m_err;
   // Too big: refused by its size before it is read.
   std::ofstream(m_folder / "big.json") << std::string(4 * 1024 * 1024 + 1, ' ');
   const CProgramRun big = Velmora({"bake-set", "big.json"});
