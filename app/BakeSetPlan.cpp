@@ -31,6 +31,12 @@ bool ReadImage(const std::string& size, const CImageOptionFlags& flags, CWorkIte
   CRhinoImageOptions options;
   unsigned given = 0;
   if (!ReadImageOptionFlags(flags, options, given, reason)) return false;
+  if (options.m_bUdim)
+  {
+    // A share's runs are narrowed by maps alone, not by tile.
+    reason = "UDIM tiles are not shared out yet: bake them without --shard, --plan or --report";
+    return false;
+  }
   work.m_samples = options.m_samples;
   return true;
 }

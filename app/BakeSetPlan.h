@@ -27,7 +27,8 @@ struct CBakeSetPlan
 
 // Plans `recipe` for `shard_count` shards (1 or more) against its document, whose objects the
 // recipe's items name (checked before). False with the one-line reason when an image name
-// cannot be made or a size or option is out of range.
+// cannot be made, a size or option is out of range, or an item bakes UDIM tiles (not planned
+// yet: a share's runs are narrowed by maps alone).
 bool PlanBakeSet(const CRhinoDoc& doc, const CBakeSetRecipe& recipe, int shard_count, CBakeSetPlan& plan,
                  std::string& reason);
 

@@ -22,6 +22,8 @@ enum class EField
   transfer_option, // through the transfer's option texts (transfer/TransferOptionTexts.h)
   maps,            // an array of map names
   occluders,       // "all" or an array of object names or ids
+  transfer_flag,   // true or false: a flag of the transfer's (--ignore-backfaces)
+  input,           // a file the transfer reads, relative to the recipe's folder (--skew-map)
 };
 
 // The fields that defaults, groups and bake entries share, by the CLI flag each stands for.
@@ -34,6 +36,7 @@ struct CFieldRow
   std::string CImageOptionFlags::*m_flag = nullptr;
   std::string CTransferOptionTexts::*m_text = nullptr;
   std::string CTransferArguments::*m_argument = nullptr;
+  bool CTransferArguments::*m_bool = nullptr;
 };
 const CFieldRow kFields[] = {
     {"size", EField::size, true, true},
@@ -43,6 +46,9 @@ const CFieldRow kFields[] = {
     {"sample_at", EField::image_option, true, true, &CImageOptionFlags::m_sample_at},
     {"bits", EField::image_option, true, true, &CImageOptionFlags::m_bits},
     {"dither", EField::image_option, true, false, &CImageOptionFlags::m_dither},
+    {"udim", EField::image_option, true, true, &CImageOptionFlags::m_udim},
+    {"tiles", EField::image_option, true, true, &CImageOptionFlags::m_tiles},
+    {"tile_size", EField::image_option, true, true, &CImageOptionFlags::m_tile_size},
     {"seams", EField::image_option, false, true, &CImageOptionFlags::m_seams},
     {"maps", EField::maps, true, false},
     {"front", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_front,
@@ -72,6 +78,9 @@ const CFieldRow kFields[] = {
     {"max_distance", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_max_distance},
     {"bent_space", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_bent_space},
     {"skew", EField::transfer_option, true, false, nullptr, &CTransferOptionTexts::m_skew},
+    {"skew_map", EField::input, true, false, nullptr, &CTransferOptionTexts::m_skew_map},
+    {"ignore_backfaces", EField::transfer_flag, true, false, nullptr, nullptr, nullptr,
+     &CTransferArguments::m_bIgnoreBackfaces},
     {"occluders", EField::occluders, true, false},
 };
 
@@ -215,6 +224,8 @@ bool CRecipeReader::ApplyField(const CFieldRow& row, const json& value, const st
     if (!Text(value, path, text)) return false;
     CImageOptionFlags alone;
     alone.*row.m_flag = text;
+    // The tiles' fields are read as with udim on; an item without it is refused when complete.
+    if (row.m_flag != &CImageOptionFlags::m_udim) alone.m_udim = "on";
     CRhinoImageOptions options;
     unsigned given = 0;
     if (!ReadImageOptionFlags(alone, options, given, reason)) return m_reader.Fail(path, reason);
@@ -261,6 +272,19 @@ bool CRecipeReader::ApplyField(const CFieldRow& row, const json& value, const st
     else
       return Names(value, path, transfer.m_occluders);
     return true;
+  case EField::transfer_flag:
+    if (!value.is_boolean()) return m_reader.Fail(path, "expected true or false");
+    transfer.*row.m_bool = value.get<bool>();
+    return true;
+  case EField::input:
+  {
+    if (!value.is_string() || value.get<std::string>().empty())
+      return m_reader.Fail(path, "expected an image file's name, or \"none\"");
+    const std::string given = value.get<std::string>();
+    transfer.m_map_options.*row.m_text =
+        given == "none" ? given : (std::filesystem::path(m_folder) / given).string();
+    return true;
+  }
   }
   return m_reader.Fail(path, "unknown field");
 }
@@ -282,9 +306,20 @@ bool CRecipeReader::Complete(const CBakeSetItem& item)
   const std::string& image = bTransfer ? item.m_transfer.m_image : item.m_bake.m_image;
   const char* missing = size.empty() ? "size" : image.empty() ? "image" : nullptr;
   if (!missing && bTransfer && item.m_transfer.m_map.empty()) missing = "maps";
-  if (!missing) return true;
-  return m_reader.Fail(CRhinoJsonReader::Member(item.m_path, missing),
-                       std::string("expected a value here or in $.defaults.") + missing);
+  if (missing)
+    return m_reader.Fail(CRhinoJsonReader::Member(item.m_path, missing),
+                         std::string("expected a value here or in $.defaults.") + missing);
+  // What each field's own check cannot see: options that need or exclude another.
+  CRhinoImageOptions image_options;
+  unsigned given = 0;
+  std::string reason;
+  if (!ReadImageOptionFlags(bTransfer ? item.m_transfer.m_image_flags : item.m_bake.m_options, image_options,
+                            given, reason))
+    return m_reader.Fail(item.m_path, reason);
+  CTransferOptions transfer;
+  if (bTransfer && !ReadTransferOptionTexts(item.m_transfer.m_map_options, transfer, reason))
+    return m_reader.Fail(item.m_path, reason);
+  return true;
 }
 
 bool CRecipeReader::Read(const json& root, CBakeSetRecipe& recipe)
@@ -375,14 +410,15 @@ bool CRecipeReader::Read(const json& root, CBakeSetRecipe& recipe)
     if (!Names(entry["objects"], path + ".objects", objects) ||
         !Apply(entry, path, EPlace::bake, unused, arguments))
       return false;
-    for (const std::string& object : objects)
+    for (std::size_t o = 0; o < objects.size(); o++)
     {
       CBakeSetItem& item = recipe.m_items.emplace_back();
       item.m_kind = CBakeSetItem::EKind::bake;
-      item.m_name = object;
+      item.m_name = objects[o];
       item.m_path = path;
       item.m_bake = arguments;
-      item.m_bake.m_object = object;
+      item.m_bake.m_object = objects[o];
+      item.m_bake_template = arguments.m_image;
       if (!Complete(item)) return false;
     }
   }

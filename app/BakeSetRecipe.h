@@ -32,6 +32,10 @@ struct CBakeSetItem
   std::string m_path; // the item's JSON path ("$.groups[1]"), for messages
   CTransferArguments m_transfer;
   CObjectImageArguments m_bake;
+  // A bake entry's image as given (CheckBakeSet expands m_bake.m_image for its object). An
+  // entry's objects are one item each, with the entry's m_path; a set runs the items of one
+  // entry that follow one another as one command over them, as `velmora bake --objects` does.
+  std::string m_bake_template;
 };
 
 struct CBakeSetRecipe

@@ -1,26 +1,29 @@
 // velmora bake-set RECIPE.json [--out-dir DIR] [--allow-outside] [--stop-on-error]
-// [--shard I/N|auto] [--plan | --report]: runs a
-// recipe's items (app/BakeSetRecipe.h) one after another, each as the verb it stands for
-// (`transfer` for a group and for the pairs matched by name, `bake` for an object), so that
-// each writes the bytes that verb writes. Everything is checked before any work: the recipe,
-// the objects it names in the document, and every file the set writes (none twice, none over
-// an input). A failed item does not stop the others unless --stop-on-error; the exit code is
-// the worst of them. A table of targets x maps ends the run on standard error (not with -q).
-// With --shard it runs only its share of the set's images (app/BakeSetPlan.h); --plan prints
-// the plan and --report checks the set's files, neither bakes.
+// [--shard I/N|auto] [--plan | --report]: runs a recipe's items (app/BakeSetRecipe.h) one after
+// another, each as the verb it stands for (`transfer` for a group and for the pairs matched by
+// name, `bake --objects` for a bake entry), so that each writes the bytes that verb writes.
+// Everything is checked before any work: the recipe, the objects it names in the document, and
+// every file the set writes (none twice, none over an input). A failed item does not stop the
+// others unless --stop-on-error; the exit code is the worst of them. A table of targets x maps
+// ends the run on standard error (not with -q). With --shard it runs only its share of the
+// set's images (app/BakeSetPlan.h); --plan prints the plan and --report checks the set's files,
+// neither bakes.
 
 #include "app/BakeSetPlan.h"
 #include "app/BakeSetRecipe.h"
+#include "app/ConsoleUserInterface.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
 #include "app/ImageFileCheck.h"
 #include "app/ImageOptionFlags.h"
+#include "app/ImageSize.h"
 #include "app/OutputCheck.h"
 #include "app/Program.h"
 #include "app/RunReport.h"
 #include "app/ShardChoice.h"
 #include "app/TransferRequest.h"
 #include "app/Verbs.h"
+#include "geometry/UdimTiles.h"
 #include "host/rhino/CRhinoApp.h"
 #include "host/rhino/CRhinoDoc.h"
 #include "host/rhino/CRhinoObject.h"
@@ -32,8 +35,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +69,26 @@ std::vector<std::string> SplitCommas(const std::string& list)
   return names;
 }
 
+// An item's image options, read through the door (checked when the recipe was read).
+CRhinoImageOptions ItemImageOptions(const CImageOptionFlags& flags)
+{
+  CRhinoImageOptions options;
+  unsigned given = 0;
+  std::string reason;
+  ReadImageOptionFlags(flags, options, given, reason);
+  return options;
+}
+
+// The tiles an item bakes of `object`, as the run finds them: with udim those its faces touch
+// (of the named ones), else one image (tile 0).
+std::vector<int> ItemTiles(const CRhinoObject& object, const CRhinoImageOptions& options)
+{
+  if (!options.m_bUdim) return {0};
+  ON_SimpleArray<const ON_Mesh*> meshes;
+  object.GetMeshes(ON::default_mesh, meshes);
+  return UdimTilesToBake(TouchedUdimTiles(meshes), options.m_tiles);
+}
+
 // What one item asks of the document: its objects found, and the files it writes appended
 // to `files` (a bake entry's template expanded into its plain path). The reason, with the
 // item's JSON path, when an object is missing or a name cannot be made.
@@ -86,7 +111,9 @@ std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std:
                          reason))
       return item.m_path + ".image: " + reason;
     item.m_bake.m_image = file;
-    files.push_back(file);
+    const CRhinoImageOptions options = ItemImageOptions(item.m_bake.m_options);
+    for (const int tile : ItemTiles(object, options))
+      files.push_back(options.m_bUdim ? UdimTilePath(file, tile) : file);
     return {};
   }
   const CTransferArguments& transfer = item.m_transfer;
@@ -118,32 +145,74 @@ std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std:
         return missing;
   if (transfer.m_cage != "none")
     if (std::string missing = find(transfer.m_cage, "cage"); !missing.empty()) return missing;
+  const std::string& skew_map = transfer.m_map_options.m_skew_map;
+  if (skew_map != "none" && !std::filesystem::is_regular_file(skew_map))
+    return item.m_path + ".skew_map: cannot read " + skew_map + ": no such file";
+  const CRhinoImageOptions options = ItemImageOptions(transfer.m_image_flags);
+  int width = 0, height = 0;
+  ParseImageSize(transfer.m_size, width, height);
   for (const CRhinoObject* target : targets)
-    for (const std::string& map : SplitCommas(transfer.m_map))
-      fields.push_back({CommandObjectName(*target), map, transfer.m_size, std::nullopt});
+    for (const int tile : ItemTiles(*target, options))
+      for (const std::string& map : SplitCommas(transfer.m_map))
+      {
+        int tile_width = width, tile_height = height;
+        options.TileSize(tile, tile_width, tile_height);
+        fields.push_back({CommandObjectName(*target), map,
+                          std::to_string(tile_width) + "x" + std::to_string(tile_height),
+                          options.m_bUdim ? std::optional<std::string>(std::to_string(tile)) : std::nullopt});
+      }
   std::vector<std::string> names;
-  if (!ExpandImageNames(transfer.m_image, fields, names, reason)) return item.m_path + ".image: " + reason;
+  if (!ExpandImageNames(options.m_bUdim ? TileNameTemplate(transfer.m_image) : transfer.m_image, fields,
+                        names, reason))
+    return item.m_path + ".image: " + reason;
   files.insert(files.end(), names.begin(), names.end());
   return {};
 }
 
-// The recipe's whole set checked against its document before any work, its outputs as every
-// run's are (a missing folder is refused, not made). With `plan`, the set planned for its shards
-// (`shard_count`); the outputs are not checked when `bWrites` is off. The exit code; the reason
-// said on refusal.
-int CheckSet(const CProgram& program, const std::string& recipe_path, CBakeSetRecipe& recipe,
-             CBakeSetPlan* plan = nullptr, int shard_count = 1, bool bWrites = true)
+// The recipe's whole set checked against its document `doc` before any work, its outputs as
+// every run's are (a missing folder is refused, not made). With `plan`, the set planned for its
+// shards (`shard_count`); the outputs are not checked when `bWrites` is off. The exit code; the
+// reason said on refusal.
+int CheckSet(const CProgram& program, const std::string& recipe_path, const CRhinoDoc& doc,
+             CBakeSetRecipe& recipe, CBakeSetPlan* plan, int shard_count, bool bWrites)
 {
   std::string error;
-  const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, error);
-  if (!doc) return program.Fail(exit_bad_input, error);
   int refused_code = exit_success;
-  if (std::string refused = CheckBakeSet(*doc, recipe, refused_code, bWrites); !refused.empty())
+  if (std::string refused = CheckBakeSet(doc, recipe, refused_code, bWrites); !refused.empty())
     return program.Fail(refused_code, refused.starts_with("$") ? recipe_path + ": " + refused : refused);
-  if (plan && !PlanBakeSet(*doc, recipe, shard_count, *plan, error))
+  if (plan && !PlanBakeSet(doc, recipe, shard_count, *plan, error))
     return program.Fail(exit_bad_input, recipe_path + ": " + error);
   return exit_success;
 }
+
+// What a command changes in the document it runs on (objects' attributes, the materials it
+// modifies), taken before an item and put back after it, so that every item of a set finds
+// the document as it was read. Materials a command adds stay at the table's end, used by
+// no object.
+class CDocumentState
+{
+public:
+  explicit CDocumentState(const CRhinoDoc& doc)
+  {
+    for (int i = 0; i < doc.ObjectCount(); i++)
+      m_attributes.push_back(doc.Object(i)->Attributes());
+    for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
+      m_materials.push_back(doc.m_material_table[i]);
+  }
+  void Restore(CRhinoDoc& doc) const
+  {
+    assert(doc.ObjectCount() == static_cast<int>(m_attributes.size())); // a set's commands add none
+    for (std::size_t i = 0; i < m_attributes.size(); i++)
+      doc.ModifyObjectAttributes(CRhinoObjRef(doc.Object(static_cast<int>(i))), m_attributes[i]);
+    for (std::size_t i = 0; i < m_materials.size(); i++)
+      doc.m_material_table.ModifyMaterial(m_materials[i], static_cast<int>(i));
+    doc.UnselectAll();
+  }
+
+private:
+  std::vector<ON_3dmObjectAttributes> m_attributes; // by object index
+  std::vector<ON_Material> m_materials;             // by table index
+};
 
 } // namespace
 
@@ -157,6 +226,20 @@ std::string CheckBakeSet(const CRhinoDoc& doc, CBakeSetRecipe& recipe, int& refu
       return refused;
     }
   if (!bWrites) return {};
+  // The skew maps the set reads are inputs no output may replace.
+  for (const CBakeSetItem& item : recipe.m_items)
+  {
+    const std::string& skew_map = item.m_transfer.m_map_options.m_skew_map;
+    std::error_code error;
+    const std::filesystem::path read = std::filesystem::weakly_canonical(skew_map, error);
+    if (item.m_kind != CBakeSetItem::EKind::transfer || skew_map == "none" || error) continue;
+    for (const std::string& file : files)
+      if (std::filesystem::weakly_canonical(file, error) == read && !error)
+      {
+        refused_code = exit_bad_input;
+        return item.m_path + ".skew_map: " + skew_map + " is read by the set, and the set also writes it";
+      }
+  }
   std::vector<CRunOutput> outputs;
   for (const std::string& file : files)
     outputs.push_back({file});
@@ -245,29 +328,74 @@ int Run(const CProgram& program, const CBakeSetArguments& args)
                  shard.m_source.c_str());
   CBakeSetPlan plan;
   const bool bPlanned = !args.m_shard.empty() || args.m_bPlan || args.m_bReport;
-  if (const int refused = CheckSet(program, args.m_recipe, recipe, bPlanned ? &plan : nullptr, shard.m_count,
-                                   !args.m_bPlan && !args.m_bReport);
+  if (args.m_bPlan || args.m_bReport)
+  {
+    // Nothing runs: the document alone, without the plug-in.
+    const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(recipe.m_document, reason);
+    if (!doc) return program.Fail(exit_bad_input, reason);
+    if (const int refused = CheckSet(program, args.m_recipe, *doc, recipe, &plan, shard.m_count, false);
+        refused != exit_success)
+      return refused;
+    return args.m_bPlan ? PrintPlan(program, plan) : CheckOutputs(program, plan);
+  }
+  // The document is read once: every item runs on it, put back as read after each. What the
+  // read warns of is said once, as a run says it (each item then answers through its own).
+  CConsoleUserInterface read_ui({}, nullptr, std::cerr, nullptr, program.m_bQuiet);
+  CHostSession session(&read_ui);
+  if (!session.LoadPlugIn(reason) || !session.OpenDocument(recipe.m_document, reason))
+    return program.Fail(exit_bad_input, reason);
+  CRhinoDoc& doc = session.Document();
+  if (const int refused =
+          CheckSet(program, args.m_recipe, doc, recipe, bPlanned ? &plan : nullptr, shard.m_count, true);
       refused != exit_success)
     return refused;
-  if (args.m_bPlan) return PrintPlan(program, plan);
-  if (args.m_bReport) return CheckOutputs(program, plan);
+  const CDocumentState as_read(doc);
   if (!args.m_shard.empty()) recipe.m_items = ShardItems(plan, shard.m_index);
 
+  // A bake entry's objects run as one command: its items that follow one another.
+  std::vector<std::vector<std::string>> entry_objects(recipe.m_items.size());
+  std::vector<CBakeSetItem> runs;
+  for (const CBakeSetItem& item : recipe.m_items)
+    if (item.m_kind == CBakeSetItem::EKind::bake && !runs.empty() &&
+        runs.back().m_kind == CBakeSetItem::EKind::bake && runs.back().m_path == item.m_path)
+    {
+      runs.back().m_name += ", " + item.m_name;
+      entry_objects[runs.size() - 1].push_back(item.m_bake.m_object);
+    }
+    else
+    {
+      runs.push_back(item);
+      entry_objects[runs.size() - 1] = {item.m_bake.m_object};
+    }
+
   int worst = exit_success;
-  for (CBakeSetItem& item : recipe.m_items)
+  for (std::size_t r = 0; r < runs.size(); r++)
   {
+    const CBakeSetItem& item = runs[r];
     const auto start = std::chrono::steady_clock::now();
-    if (program.m_report) program.m_report->BeginItem(item.m_name, recipe.m_items.size());
+    if (program.m_report) program.m_report->BeginItem(item.m_name, runs.size());
     // The item's failure says which item it was.
     CProgram item_program = program;
     item_program.m_context = args.m_recipe + ": " + item.m_path + " " + item.m_name + ": ";
     int code = exit_success;
     CRunRequest request;
     if (item.m_kind == CBakeSetItem::EKind::bake)
+    {
+      const std::vector<std::string>& objects = entry_objects[r];
       request = ObjectImageRequest(item.m_bake, "BakeTextures");
+      if (objects.size() > 1)
+      {
+        // The command expands the entry's template for each object, as CheckBakeSet did.
+        request.m_select = objects;
+        request.m_image = item.m_bake_template;
+        request.m_image_maps = {"diffuse"};
+      }
+    }
     else if (!MakeTransferRequest(item.m_transfer, request, reason))
       code = item_program.Fail(exit_bad_input, reason);
+    request.m_session = &session;
     if (code == exit_success) code = RunCommandRequest(item_program, request);
+    as_read.Restore(doc);
     if (program.m_report)
       program.m_report->EndItem(
           code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class CHostSession;
 class CProgram;
 class CRhinoDoc;
 
@@ -39,6 +40,10 @@ struct CRunRequest
   // Set: called once the document is open and m_select selected, to select more and add
   // answers from what the document holds; a non-empty return is a bad argument's reason.
   std::function<std::string(CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)> m_prepare;
+  // Set: the run borrows this session, whose plug-in is loaded and whose document (m_document)
+  // is open, instead of opening its own; it starts with nothing selected and leaves the
+  // document as the command changed it. Null: a session of its own, the document read anew.
+  CHostSession* m_session = nullptr;
 };
 
 // Runs the request; the exit code (EExitCode), with the one-line reason said on failure.

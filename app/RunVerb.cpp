@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -176,10 +177,28 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
       if (m_program.m_report) m_program.m_report->Add(m_ui.WrittenImages(), m_ui.Warnings());
     }
   } record{program, ui};
-  CHostSession session(&ui);
-
-  if (!session.LoadPlugIn(error) || !session.OpenDocument(args.m_document, error))
-    return program.Fail(exit_bad_input, error);
+  std::optional<CHostSession> own_session;
+  // A borrowed session answers through this run's interface while it runs.
+  struct CBorrowedInterface
+  {
+    bool m_bBorrowed;
+    ~CBorrowedInterface()
+    {
+      if (m_bBorrowed) RhinoApp().SetUserInterface(nullptr);
+    }
+  } borrowed{args.m_session != nullptr};
+  if (args.m_session)
+  {
+    RhinoApp().SetUserInterface(&ui);
+    args.m_session->Document().UnselectAll();
+  }
+  else
+  {
+    own_session.emplace(&ui);
+    if (!own_session->LoadPlugIn(error) || !own_session->OpenDocument(args.m_document, error))
+      return program.Fail(exit_bad_input, error);
+  }
+  CHostSession& session = args.m_session ? *args.m_session : *own_session;
   CRhinoDoc& doc = session.Document();
   for (int i = 0; args.m_bSelectAll && i < doc.ObjectCount(); i++)
     doc.Select(doc.Object(i));

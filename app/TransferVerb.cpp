@@ -240,7 +240,7 @@ int RunShard(const CProgram& program, const CTransferVerbArguments& args)
   const std::unique_ptr<CRhinoDoc> doc = CHostSession::ReadDocument(args.m_transfer.m_document, reason);
   if (!doc) return program.Fail(exit_bad_input, reason);
   CBakeSetRecipe recipe{args.m_transfer.m_document, {}};
-  recipe.m_items.push_back({CBakeSetItem::EKind::transfer, "transfer", "transfer", args.m_transfer, {}});
+  recipe.m_items.push_back({CBakeSetItem::EKind::transfer, "transfer", "transfer", args.m_transfer, {}, {}});
   CBakeSetPlan plan;
   if (!PlanBakeSet(*doc, recipe, shard.m_count, plan, reason)) return program.Fail(exit_bad_input, reason);
   const std::vector<CBakeSetItem> items = ShardItems(plan, shard.m_index);

@@ -23,6 +23,7 @@ protected:
   BakeSetVerbTest()
   {
     fs::copy_file(VELMORA_SOURCE_DIR "/examples/parts.velmora", m_folder / "parts.velmora");
+    fs::copy_file(VELMORA_SOURCE_DIR "/examples/images/checker.png", m_folder / "skew.png");
     for (const char* folder : {"set", "cli", "out"})
       fs::create_directory(m_folder / folder);
   }
@@ -54,19 +55,22 @@ protected:
   CTestFolder m_folder;
 };
 
-// Two groups with their own overrides, the pairs matched by name and a bake: each file the
-// bytes of the CLI run it stands for.
+// Two groups with their own overrides and a bake of two objects: each file the bytes of the
+// CLI run it stands for.
 const char* const kRecipe = R"({
   "version": 1,
   "document": "parts.velmora",
   "defaults": { "size": "32x32", "maps": ["normal-tangent", "height"], "padding": 2,
                 "image": "set/{object}_{map}.png" },
   "groups": [
-    { "target": "Body_low", "sources": ["Body_high"] },
-    { "target": "Lid_low", "sources": ["Lid_high"], "maps": ["ambient-occlusion"], "rays": 4,
-      "occluders": ["Body_high"], "size": "16x16", "image": "set/lid_{map}_{size}.png" }
+    { "target": "Body_low", "sources": ["Body_high"], "udim": true, "tile_size": "1001=16x16",
+      "skew_map": "skew.png" },
+    { "target": "Lid_low", "sources": ["Lid_high"], "maps": ["ambient-occlusion", "height"], "rays": 4,
+      "occluders": ["Body_high"], "size": "16x16", "image": "set/lid_{map}_{size}.png",
+      "front": 1, "rear": 1, "ignore_backfaces": true }
   ],
-  "bake": [ { "objects": ["Handle_low"], "image": "set/{object}_diffuse.png", "seams": false } ]
+  "bake": [ { "objects": ["Handle_low", "Body_low"], "image": "set/{object}_diffuse.png", "seams": false,
+              "udim": true, "tiles": "1001" } ]
 })";
 
 TEST_F(BakeSetVerbTest, ARecipeWritesTheBytesOfTheRunsItStandsFor)
@@ -74,17 +78,21 @@ TEST_F(BakeSetVerbTest, ARecipeWritesTheBytesOfTheRunsItStandsFor)
   const CProgramRun set = BakeSet(kRecipe);
   ASSERT_EQ(set.m_exit_code, 0) << set.m_err;
   EXPECT_EQ(Files("set"),
-            (std::vector<std::string>{"Body_low_height.png", "Body_low_normal-tangent.png",
-                                      "Handle_low_diffuse.png", "lid_ambient-occlusion_16x16.png"}));
+            (std::vector<std::string>{"Body_low_diffuse.1001.png", "Body_low_height.1001.png",
+                                      "Body_low_normal-tangent.1001.png", "Handle_low_diffuse.1001.png",
+                                      "lid_ambient-occlusion_16x16.png", "lid_height_16x16.png"}));
+  // clang-format off
   const std::vector<std::vector<std::string>> runs = {
       {"transfer", "parts.velmora", "--to", "Body_low", "--from", "Body_high", "--map",
-       "normal-tangent,height", "--padding", "2", "--image", "cli/{object}_{map}.png", "--size", "32x32"},
-      {"transfer", "parts.velmora", "--to", "Lid_low", "--from", "Lid_high", "--map", "ambient-occlusion",
-       "--rays", "4", "--occluders", "Body_high", "--padding", "2", "--image", "cli/lid_{map}_{size}.png",
-       "--size", "16x16"},
-      {"bake", "parts.velmora", "Handle_low", "--seams", "off", "--padding", "2", "--image",
-       "cli/Handle_low_diffuse.png", "--size", "32x32"},
+       "normal-tangent,height", "--padding", "2", "--image", "cli/{object}_{map}.png", "--size", "32x32",
+       "--udim", "--tile-size", "1001=16x16", "--skew-map", "skew.png"},
+      {"transfer", "parts.velmora", "--to", "Lid_low", "--from", "Lid_high", "--map",
+       "ambient-occlusion,height", "--rays", "4", "--occluders", "Body_high", "--padding", "2", "--image",
+       "cli/lid_{map}_{size}.png", "--size", "16x16", "--front", "1", "--rear", "1", "--ignore-backfaces"},
+      {"bake", "parts.velmora", "--objects", "Handle_low", "Body_low", "--seams", "off", "--padding", "2",
+       "--image", "cli/{object}_diffuse.png", "--size", "32x32", "--udim", "--tiles", "1001"},
   };
+  // clang-format on
   for (const auto& run : runs)
   {
     const CProgramRun cli = Velmora(run);
@@ -154,6 +162,27 @@ TEST_F(BakeSetVerbTest, AMalformedRecipeIsRefusedWithItsJsonPathBeforeAnyWork)
            R"("groups": [{"target": "Body_low", "sources": ["Body_high"]},
                          {"target": "Lid_low", "sources": ["Lid_high"]}]})",
        ""},
+      {"{" + head + R"("defaults": {"udim": "maybe"}, )" + group + "}",
+       "$.defaults.udim: bad --udim maybe: expected on or off"},
+      {"{" + head + R"("defaults": {"tile_size": "1001=0x4"}, )" + group + "}",
+       "$.defaults.tile_size: bad --tile-size 1001=0x4: expected TILE=WxH"},
+      {"{" + head + defaults +
+           R"("groups": [{"target": "Body_low", "sources": ["Body_high"], "tiles": "1001"}]})",
+       "$.groups[0]: --tiles 1001 needs --udim"},
+      {"{" + head + R"("defaults": {"ignore_backfaces": "yes"}, )" + group + "}",
+       "$.defaults.ignore_backfaces: expected true or false"},
+      {"{" + head + defaults +
+           R"("groups": [{"target": "Body_low", "sources": ["Body_high"], "skew_map": "none.png"}]})",
+       "$.groups[0].skew_map: cannot read none.png: no such file"},
+      {"{" + head + defaults +
+           R"("groups": [{"target": "Body_low", "sources": ["Body_high"], "skew_map": "skew.png",
+                          "skew": 0.5}]})",
+       "$.groups[0]: Skew 0.5 and SkewMap skew.png exclude each other"},
+      // An output over the skew map the set reads.
+      {"{" + head + defaults +
+           R"("groups": [{"target": "Body_low", "sources": ["Body_high"], "skew_map": "out/../skew.png",
+                          "image": "skew.png"}]})",
+       "$.groups[0].skew_map: out/../skew.png is read by the set, and the set also writes it"},
       {std::string(300, '[') + std::string(300, ']'), "$"},
       {"{}", "$.version: expected an integer"},
   };
@@ -168,11 +197,33 @@ TEST_F(BakeSetVerbTest, AMalformedRecipeIsRefusedWithItsJsonPathBeforeAnyWork)
     }
     EXPECT_TRUE(Files("out").empty()) << c.m_recipe;
   }
+  // Tiles are not shared out: a plan of them is refused.
+  const CProgramRun plan = BakeSet(R"({"version": 1, "document": "parts.velmora",
+    "bake": [{"objects": ["Body_low"], "size": "8x8", "image": "out/{object}.png", "udim": true}]})",
+                                   {"--plan"});
+  EXPECT_EQ(plan.m_exit_code, 2);
+  EXPECT_NE(plan.m_err.find("UDIM tiles are not shared out yet"), std::string::npos) << plan.m_err;
   // Too big: refused by its size before it is read.
   std::ofstream(m_folder / "big.json") << std::string(4 * 1024 * 1024 + 1, ' ');
   const CProgramRun big = Velmora({"bake-set", "big.json"});
   EXPECT_EQ(big.m_exit_code, 2);
   EXPECT_EQ(big.m_err.rfind("velmora: cannot read big.json: larger than ", 0), 0u) << big.m_err;
+}
+
+// The items share one read of the document, yet each finds it as read: the second bake of a
+// textured ball does not bake the image material the first gave it.
+TEST_F(BakeSetVerbTest, EachItemFindsTheDocumentAsRead)
+{
+  fs::copy_file(VELMORA_SOURCE_DIR "/examples/bake.velmora", m_folder / "bake.velmora");
+  fs::copy(VELMORA_SOURCE_DIR "/examples/images", m_folder / "images");
+  const CProgramRun set = BakeSet(R"({"version": 1, "document": "bake.velmora", "bake": [
+    {"objects": ["Ball"], "image": "set/first.png", "size": "32x32"},
+    {"objects": ["Ball"], "image": "set/again.png", "size": "24x24"}]})");
+  ASSERT_EQ(set.m_exit_code, 0) << set.m_err;
+  const CProgramRun alone =
+      Velmora({"bake", "bake.velmora", "Ball", "--image", "cli/again.png", "--size", "24x24"});
+  ASSERT_EQ(alone.m_exit_code, 0) << alone.m_err;
+  EXPECT_EQ(Bytes("set/again.png"), Bytes("cli/again.png"));
 }
 
 TEST_F(BakeSetVerbTest, OutputsOutsideTheFolderNeedAllowOutsideAndOutDirMovesThem)
@@ -225,7 +276,7 @@ TEST_F(BakeSetVerbTest, JsonIsOneObjectOnStandardOutputListingWhatWasWritten)
   EXPECT_EQ(record["command"], "bake-set");
   EXPECT_EQ(record["status"], "ok");
   EXPECT_EQ(record["exit_code"], 0);
-  ASSERT_EQ(record["outputs"].size(), 4u) << set.m_out;
+  ASSERT_EQ(record["outputs"].size(), 6u) << set.m_out;
   for (const nlohmann::json& output : record["outputs"])
   {
     EXPECT_TRUE(fs::exists(m_folder / output["path"].get<std::string>())) << output;
@@ -237,8 +288,8 @@ TEST_F(BakeSetVerbTest, JsonIsOneObjectOnStandardOutputListingWhatWasWritten)
   EXPECT_EQ(lid["width"], 16);
   EXPECT_GT(lid["coverage"].get<double>(), 0.5);
   EXPECT_GT(lid["hits"].get<double>(), 0.5);
-  EXPECT_TRUE(record["outputs"][3]["hits"].is_null()) << "a bake casts no rays";
-  EXPECT_EQ(record["items"].size(), 3u);
+  EXPECT_TRUE(record["outputs"][4]["hits"].is_null()) << "a bake casts no rays";
+  EXPECT_EQ(record["items"].size(), 3u); // a bake entry is one item
 
   // A failure is a record too, with its reason; the message stays on standard error.
   const CProgramRun bad =
