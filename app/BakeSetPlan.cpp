@@ -87,18 +87,6 @@ std::vector<CBakeSetItem> NarrowTransfer(const CRhinoDoc& doc, const CBakeSetIte
   return runs;
 }
 
-// The maps of a comma-separated list, in its order.
-std::vector<std::string> Maps(const std::string& list)
-{
-  std::vector<std::string> maps;
-  for (std::size_t start = 0; start <= list.size();)
-  {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    maps.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return maps;
-}
 } // namespace
 
 bool PlanBakeSet(const CRhinoDoc& doc, const CBakeSetRecipe& recipe, int shard_count, CBakeSetPlan& plan,
@@ -136,8 +124,15 @@ bool PlanBakeSet(const CRhinoDoc& doc, const CBakeSetRecipe& recipe, int shard_c
       }
       int rays = 1;
       std::from_chars(transfer.m_rays.data(), transfer.m_rays.data() + transfer.m_rays.size(), rays);
-      for (const std::string& map : Maps(transfer.m_map))
+      std::vector<ETransferMap> kinds;
+      if (!ReadTransferMapList(transfer.m_map, kinds, reason))
       {
+        reason = item.m_path + ".maps: " + reason;
+        return false;
+      }
+      for (const ETransferMap kind : kinds)
+      {
+        const std::string map = TransferMapRow(kind).m_name;
         CWorkItem work{group, 0, map, {}};
         if (!ReadImage(transfer.m_size, transfer.m_image_flags, work, reason) ||
             !ExpandImageName(transfer.m_image,
@@ -147,8 +142,8 @@ bool PlanBakeSet(const CRhinoDoc& doc, const CBakeSetRecipe& recipe, int shard_c
           reason = item.m_path + ": " + reason;
           return false;
         }
-        // Rays a sample: occlusion casts its ray count, the other maps one.
-        work.m_rays = map == TransferMapRow(ETransferMap::ambient_occlusion).m_name ? std::max(rays, 1) : 1;
+        // Rays a sample: the maps of secondary rays cast their ray count, the others one.
+        work.m_rays = TransferMapCastsSecondaryRays(kind) ? std::max(rays, 1) : 1;
         plan.m_work.push_back(work);
         plan.m_run_of_work.push_back(plan.m_runs.size() - 1);
       }

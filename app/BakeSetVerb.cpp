@@ -12,6 +12,7 @@
 #include "app/BakeSetPlan.h"
 #include "app/BakeSetRecipe.h"
 #include "app/ConsoleUserInterface.h"
+#include "app/DocumentState.h"
 #include "app/ExitCode.h"
 #include "app/HostSession.h"
 #include "app/ImageFileCheck.h"
@@ -55,19 +56,6 @@ struct CBakeSetArguments
   bool m_bPlan = false;
   bool m_bReport = false;
 };
-
-// The names of `list` separated by commas.
-std::vector<std::string> SplitCommas(const std::string& list)
-{
-  std::vector<std::string> names;
-  for (std::size_t start = 0; start <= list.size();)
-  {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    names.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return names;
-}
 
 // An item's image options, read through the door (checked when the recipe was read).
 CRhinoImageOptions ItemImageOptions(const CImageOptionFlags& flags)
@@ -151,10 +139,13 @@ std::string CheckItem(const CRhinoDoc& doc, CBakeSetItem& item, std::vector<std:
   const CRhinoImageOptions options = ItemImageOptions(transfer.m_image_flags);
   int width = 0, height = 0;
   ParseImageSize(transfer.m_size, width, height);
+  std::vector<ETransferMap> kinds;
+  if (!ReadTransferMapList(transfer.m_map, kinds, reason)) return item.m_path + ".maps: " + reason;
   for (const CRhinoObject* target : targets)
     for (const int tile : ItemTiles(*target, options))
-      for (const std::string& map : SplitCommas(transfer.m_map))
+      for (const ETransferMap kind : kinds)
       {
+        const char* map = TransferMapRow(kind).m_name;
         int tile_width = width, tile_height = height;
         options.TileSize(tile, tile_width, tile_height);
         fields.push_back({CommandObjectName(*target), map,
@@ -184,35 +175,6 @@ int CheckSet(const CProgram& program, const std::string& recipe_path, const CRhi
     return program.Fail(exit_bad_input, recipe_path + ": " + error);
   return exit_success;
 }
-
-// What a command changes in the document it runs on (objects' attributes, the materials it
-// modifies), taken before an item and put back after it, so that every item of a set finds
-// the document as it was read. Materials a command adds stay at the table's end, used by
-// no object.
-class CDocumentState
-{
-public:
-  explicit CDocumentState(const CRhinoDoc& doc)
-  {
-    for (int i = 0; i < doc.ObjectCount(); i++)
-      m_attributes.push_back(doc.Object(i)->Attributes());
-    for (int i = 0; i < doc.m_material_table.MaterialCount(); i++)
-      m_materials.push_back(doc.m_material_table[i]);
-  }
-  void Restore(CRhinoDoc& doc) const
-  {
-    assert(doc.ObjectCount() == static_cast<int>(m_attributes.size())); // a set's commands add none
-    for (std::size_t i = 0; i < m_attributes.size(); i++)
-      doc.ModifyObjectAttributes(CRhinoObjRef(doc.Object(static_cast<int>(i))), m_attributes[i]);
-    for (std::size_t i = 0; i < m_materials.size(); i++)
-      doc.m_material_table.ModifyMaterial(m_materials[i], static_cast<int>(i));
-    doc.UnselectAll();
-  }
-
-private:
-  std::vector<ON_3dmObjectAttributes> m_attributes; // by object index
-  std::vector<ON_Material> m_materials;             // by table index
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "app/BakeSetRecipe.h"
 #include "app/CommandLine.h"
+#include "app/DocumentState.h"
 #include "app/ExitCode.h"
 #include "app/RunRequest.h"
 #include "app/TransferRequest.h"
@@ -490,6 +491,8 @@ public:
     const std::filesystem::path base = paths.m_out_dir.empty() ? folder : paths.m_out_dir;
     CPythonRunResult total;
     py::dict arrays;
+    // Every item finds the document as it was, as `velmora bake-set` runs them.
+    const CDocumentState as_read(*m_doc);
     for (const CBakeSetItem& item : set.m_items)
     {
       CRunRequest request;
@@ -511,6 +514,7 @@ public:
         py::gil_scoped_release release;
         result = RunPythonCommand(*m_doc, run, interrupt.Hook());
       }
+      as_read.Restore(*m_doc);
       interrupt.RaiseIfInterrupted();
       total.m_warnings.insert(total.m_warnings.end(), result.m_warnings.begin(), result.m_warnings.end());
       if (result.m_exit_code != exit_success && total.m_exit_code == exit_success)

@@ -24,6 +24,9 @@ const CTransferMapRow map_rows[] = {
 const ETransferMap maps_without_sources[] = {ETransferMap::normal_object, ETransferMap::normal_tangent,
                                              ETransferMap::position,      ETransferMap::normal_world,
                                              ETransferMap::opacity,       ETransferMap::uv_layout};
+
+const ETransferMap maps_with_secondary_rays[] = {ETransferMap::ambient_occlusion, ETransferMap::thickness,
+                                                 ETransferMap::bent_normal};
 } // namespace
 
 std::span<const CTransferMapRow> TransferMaps()
@@ -89,4 +92,10 @@ bool ReadTransferMapList(std::string_view text, std::vector<ETransferMap>& maps,
     if (comma == text.size()) return true;
     start = comma + 1;
   }
+}
+
+bool TransferMapCastsSecondaryRays(ETransferMap map)
+{
+  return std::find(std::begin(maps_with_secondary_rays), std::end(maps_with_secondary_rays), map) !=
+         std::end(maps_with_secondary_rays);
 }

@@ -39,6 +39,9 @@ const CTransferMapRow* FindTransferMap(std::string_view name);
 const CTransferMapRow& TransferMapRow(ETransferMap map);
 // Whether a target without sources makes `map` from itself (its own normals, points, coverage).
 bool TransferMapWithoutSources(ETransferMap map);
+// Whether `map` casts the options' ray count of secondary rays from each hit (occlusion,
+// thickness, bent normals), so that its cost grows with them.
+bool TransferMapCastsSecondaryRays(ETransferMap map);
 // The names of those maps, "normal-object, normal-tangent, ...".
 std::string TransferMapNamesWithoutSources();
 // "normal-object, normal-tangent, appearance, ambient-occlusion, height, ...".

@@ -315,6 +315,15 @@ def test_bake_set_writes_and_gives_what_the_program_writes(examples, tmp_path, p
     assert sorted(p.name for p in tmp_path.iterdir()) == ["examples", "module", "program"]
 
 
+def test_bake_set_gives_each_item_the_document_as_it_was(examples, tmp_path, program):
+    # A bake gives the object a material showing its image: the next item must not bake that.
+    recipe = {"version": 1, "bake": [{"objects": ["Ball"], "image": "first.png", "size": "32x32"},
+                                     {"objects": ["Ball"], "image": "again.png", "size": "24x24"}]}
+    arrays = velmora.open(str(examples / "bake.velmora")).bake_set(recipe, out_dir=str(tmp_path))
+    program("bake", examples / "bake.velmora", "Ball", "--image", tmp_path / "alone.png", "--size", "24x24")
+    np.testing.assert_array_equal(arrays["again.png"], decode_png(tmp_path / "alone.png"))
+
+
 @pytest.mark.parametrize(
     "recipe, message",
     [
