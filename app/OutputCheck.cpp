@@ -167,7 +167,7 @@ struct COutputFile
 } // namespace
 
 std::string CheckRunOutputs(const std::vector<CRunOutput>& outputs, const CRhinoDoc& doc, bool bForce,
-                            int& exit_code)
+                            int& exit_code, const std::vector<std::string>& also_reads)
 {
   std::vector<COutputFile> files;
   for (const CRunOutput& output : outputs)
@@ -184,7 +184,9 @@ std::string CheckRunOutputs(const std::vector<CRunOutput>& outputs, const CRhino
                (files[i].m_shown == files[j].m_shown
                     ? std::string("two outputs of this run are that file")
                     : "it is the same file as " + files[j].m_shown + ", which this run also writes");
-  const std::vector<CInputFile> inputs = RunInputs(doc);
+  std::vector<CInputFile> inputs = RunInputs(doc);
+  for (const std::string& path : also_reads)
+    inputs.push_back({path, "an image this run reads"});
   for (const COutputFile& file : files)
   {
     if (!file.m_bDocument && SameFile(file.m_path, doc.Path()))

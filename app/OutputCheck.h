@@ -25,10 +25,10 @@ struct CRunOutput
 //   ("cannot write A: two outputs of this run are that file" when both are spelt alike);
 // - exit_bad_input, "cannot write P: it is the document this run reads" (unless
 //   m_bDocument), "...: it is a mesh file this run reads", "...: it is a file that the mesh
-//   file M names", "...: it is an image this run reads";
+//   file M names", "...: it is an image this run reads" (the document's, or one of `also_reads`);
 // - exit_bad_input, "cannot write P: it is read-only (--force replaces it)" for a document
 //   over a regular file this process may not write or that has no write bit, unless bForce;
 // - exit_failed, "cannot write P: REASON" where RhinoCanWriteFile finds the output cannot be
 //   written (a missing or read-only folder, a folder at its name).
 std::string CheckRunOutputs(const std::vector<CRunOutput>& outputs, const CRhinoDoc& doc, bool bForce,
-                            int& exit_code);
+                            int& exit_code, const std::vector<std::string>& also_reads = {});

@@ -34,6 +34,7 @@ struct CRunRequest
   std::optional<std::string> m_save;      // write the document: to this path, or over DOC if empty
   bool m_bForce = false;                  // with m_save, replace a read-only document file
   std::vector<std::string> m_also_writes; // further files the command writes (checked first)
+  std::vector<std::string> m_also_reads;  // files it reads beside the document's (no output may be one)
   // Non-empty: m_image is a name template (transfer/ImageNameTemplate.h) the command expands
   // for each selected object and each of these maps; the names are checked and reported.
   std::vector<std::string> m_image_maps;

@@ -258,7 +258,8 @@ int RunCommandRequest(const CProgram& program, const CRunRequest& args)
     outputs.push_back({path});
   if (args.m_save) outputs.push_back({save_path, true});
   int refused_code = exit_success;
-  if (std::string refused = CheckRunOutputs(outputs, doc, args.m_bForce, refused_code); !refused.empty())
+  if (std::string refused = CheckRunOutputs(outputs, doc, args.m_bForce, refused_code, args.m_also_reads);
+      !refused.empty())
     return program.Fail(refused_code, refused);
   const ON_wString command(args.m_command.c_str());
   if (!RhinoApp().CommandTable().FindCommand(command))

@@ -188,6 +188,8 @@ bool MakeTransferRequest(const CTransferArguments& args, CRunRequest& request, s
     request.m_prepare = [&args](CRhinoDoc& doc, CConsoleUserInterface::CAnswers& answers)
     { return PrepareGroups(doc, answers, args); };
   request.m_image = args.m_image;
+  if (args.m_map_options.m_skew_map != "none" && !args.m_map_options.m_skew_map.empty())
+    request.m_also_reads.push_back(args.m_map_options.m_skew_map);
   request.m_size = args.m_size;
   request.m_image_flags = args.m_image_flags;
   // An SVG file (uv-layout) is no image format: the command checks each file it writes.

@@ -100,6 +100,17 @@ TEST_F(TransferVerbTest, TakesTheImageOptionsOfTheOtherBakesAndWritesSixteenBits
   EXPECT_EQ(ReadFileBytes(exr).compare(0, 4, "\x76\x2f\x31\x01"), 0) << "an OpenEXR file";
 }
 
+TEST_F(TransferVerbTest, NoImageIsWrittenOverTheSkewMapItReads)
+{
+  const std::string skew = m_folder / "skew.png";
+  std::filesystem::copy_file(VELMORA_SOURCE_DIR "/examples/images/logo.png", skew);
+  const std::string before = ReadFileBytes(skew);
+  const CProgramRun run = Transfer({"--map", "height", "--image", skew, "--skew-map", skew});
+  EXPECT_EQ(run.m_exit_code, 2) << run.m_err;
+  EXPECT_EQ(run.m_err, "velmora: cannot write " + skew + ": it is an image this run reads\n");
+  EXPECT_EQ(ReadFileBytes(skew), before);
+}
+
 TEST_F(TransferVerbTest, BadArgumentsAndFailuresAreOneLineWithTheirCodes)
 {
   struct
