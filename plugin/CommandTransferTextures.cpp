@@ -221,38 +221,18 @@ CRhinoCommand::result CCommandTransferTextures::RunCommand(const CRhinoCommandCo
   COptionTexts texts;
   CRhinoGetOption get_options;
   get_options.SetCommandPrompt(L"Transfer options");
-  // The options in the order they are asked, with their names.
-  const struct
-  {
-    const wchar_t* m_name;
-    std::string* m_text;
-  } fields[] = {{L"Map", &texts.m_map},
-                {L"Front", &texts.m_ray_options.m_front},
-                {L"Rear", &texts.m_ray_options.m_rear},
-                {L"NormalY", &texts.m_ray_options.m_normal_y},
-                {L"Rays", &texts.m_ray_options.m_rays},
-                {L"AoDistance", &texts.m_ray_options.m_ao_distance},
-                {L"CurvatureScale", &texts.m_ray_options.m_curvature_scale},
-                {L"LineWidth", &texts.m_ray_options.m_line_width},
-                {L"UvBackground", &texts.m_ray_options.m_uv_background},
-                {L"Cage", &texts.m_cage},
-                {L"Groups", &texts.m_groups},
-                {L"Occluders", &texts.m_occluders},
-                {L"PositionSpace", &texts.m_ray_options.m_position_space},
-                {L"PositionRange", &texts.m_ray_options.m_position_range},
-                {L"Id", &texts.m_ray_options.m_id},
-                {L"OwnNormals", &texts.m_ray_options.m_own_normals},
-                {L"AoMode", &texts.m_ray_options.m_ao_mode},
-                {L"MaxDistance", &texts.m_ray_options.m_max_distance},
-                {L"BentSpace", &texts.m_ray_options.m_bent_space},
-                {L"Skew", &texts.m_ray_options.m_skew},
-                {L"IgnoreBackfaces", &texts.m_ray_options.m_ignore_backfaces},
-                {L"SkewMap", &texts.m_ray_options.m_skew_map}};
-  for (std::size_t i = 0; i < std::size(fields); i++)
-    get_options.AddCommandOption(fields[i].m_name, ON_wString(fields[i].m_text->c_str()));
+  // The options in the order they are asked, with their names: the map, the maps' and rays'
+  // options of the one table, then the objects.
+  std::vector<std::pair<std::string, std::string*>> fields = {{"Map", &texts.m_map}};
+  for (const CTransferOptionTextRow& row : TransferOptionTextRows())
+    fields.emplace_back(row.m_name, &(texts.m_ray_options.*row.m_text));
+  fields.insert(fields.end(),
+                {{"Cage", &texts.m_cage}, {"Groups", &texts.m_groups}, {"Occluders", &texts.m_occluders}});
+  for (const auto& [name, text] : fields)
+    get_options.AddCommandOption(ON_wString(name.c_str()), ON_wString(text->c_str()));
   if (get_options.GetOption() == CRhinoGet::cancel) return cancel;
-  for (std::size_t i = 0; i < std::size(fields); i++)
-    *fields[i].m_text = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
+  for (std::size_t i = 0; i < fields.size(); i++)
+    *fields[i].second = get_options.OptionValue(static_cast<int>(i)).ToUtf8();
   CTransferOptions options;
   std::vector<ETransferMap> maps;
   const CRhinoObject* cage = nullptr;

@@ -221,34 +221,10 @@ CTransferOptions TransferOptionsOf(const CPythonOptions& options, std::span<cons
   CTransferOptions out;
   out.m_map = maps.front();
   CTransferOptionTexts texts;
-  const struct
-  {
-    const char* m_name;
-    std::string CTransferOptionTexts::*m_text;
-  } fields[] = {{"Front", &CTransferOptionTexts::m_front},
-                {"Rear", &CTransferOptionTexts::m_rear},
-                {"NormalY", &CTransferOptionTexts::m_normal_y},
-                {"Rays", &CTransferOptionTexts::m_rays},
-                {"AoDistance", &CTransferOptionTexts::m_ao_distance},
-                {"CurvatureScale", &CTransferOptionTexts::m_curvature_scale},
-                {"LineWidth", &CTransferOptionTexts::m_line_width},
-                {"UvBackground", &CTransferOptionTexts::m_uv_background},
-                {"PositionSpace", &CTransferOptionTexts::m_position_space},
-                {"PositionRange", &CTransferOptionTexts::m_position_range},
-                {"Id", &CTransferOptionTexts::m_id},
-                {"OwnNormals", &CTransferOptionTexts::m_own_normals},
-                {"AoMode", &CTransferOptionTexts::m_ao_mode},
-                {"MaxDistance", &CTransferOptionTexts::m_max_distance},
-                {"BentSpace", &CTransferOptionTexts::m_bent_space},
-                {"Skew", &CTransferOptionTexts::m_skew},
-                {"IgnoreBackfaces", &CTransferOptionTexts::m_ignore_backfaces},
-                {"SkewMap", &CTransferOptionTexts::m_skew_map}};
   for (const auto& [name, text] : options.m_transfer)
   {
-    const auto field = std::find_if(std::begin(fields), std::end(fields),
-                                    [&name = name](const auto& f) { return name == f.m_name; });
-    if (field != std::end(fields))
-      texts.*(field->m_text) = text;
+    if (const CTransferOptionTextRow* row = FindTransferOptionText(name))
+      texts.*(row->m_text) = text;
     else if (name != "Cage" || !bCage)
       RaisePythonError(EPythonError::argument,
                        "transfer_arrays takes no cage: it names an object of a document");

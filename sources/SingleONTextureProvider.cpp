@@ -71,6 +71,15 @@ void BlendInto(const double b[4], const double k[4], const unsigned char* texel,
 }
 
 constexpr std::size_t kAllTerms = 15;
+
+// A sampled texel (channels 0 .. 1) blended into `colour` with every term.
+void BlendSampled(const double b[4], const double k[4], const CRhRdkColor& texel, CRhRdkColor& colour)
+{
+  colour.Set(BlendChannel<kAllTerms>(b, k[0], colour.FRed(), texel.FRed()),
+             BlendChannel<kAllTerms>(b, k[1], colour.FGreen(), texel.FGreen()),
+             BlendChannel<kAllTerms>(b, k[2], colour.FBlue(), texel.FBlue()),
+             BlendChannel<kAllTerms>(b, k[3], colour.FAlpha(), 1.0));
+}
 using BlendFunction = void (*)(const double b[4], const double k[4], const unsigned char* texel,
                                CRhRdkColor& colour);
 template <std::size_t... kTerms>
@@ -151,10 +160,7 @@ inline bool CSingleONTextureProvider::Colour(const ON_3dPoint& point, const ON_3
                                     CRhRdkImageSampler::repeat, texel))
       return false;
     // Every term: with the colour so far finite, the zero ones add nothing.
-    colour.Set(BlendChannel<kAllTerms>(m_blend, m_constant[0], colour.FRed(), texel.FRed()),
-               BlendChannel<kAllTerms>(m_blend, m_constant[1], colour.FGreen(), texel.FGreen()),
-               BlendChannel<kAllTerms>(m_blend, m_constant[2], colour.FBlue(), texel.FBlue()),
-               BlendChannel<kAllTerms>(m_blend, m_constant[3], colour.FAlpha(), 1.0));
+    BlendSampled(m_blend, m_constant, texel, colour);
     return true;
   }
 
@@ -177,10 +183,7 @@ bool CSingleONTextureProvider::SetColour(const ON_3dPoint& uvw, CRhRdkColor& col
                                                : CRhRdkImageSampler::nearest,
                                            CRhRdkImageSampler::clamp, texel))
     return false;
-  colour.Set(BlendChannel<kAllTerms>(m_blend, m_constant[0], colour.FRed(), texel.FRed()),
-             BlendChannel<kAllTerms>(m_blend, m_constant[1], colour.FGreen(), texel.FGreen()),
-             BlendChannel<kAllTerms>(m_blend, m_constant[2], colour.FBlue(), texel.FBlue()),
-             BlendChannel<kAllTerms>(m_blend, m_constant[3], colour.FAlpha(), 1.0));
+  BlendSampled(m_blend, m_constant, texel, colour);
   return true;
 }
 

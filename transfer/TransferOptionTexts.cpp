@@ -64,6 +64,27 @@ const CMapOptionRow map_option_rows[] = {
     {"LineWidth", "--line-width", &CTransferOptionTexts::m_line_width, {ETransferMap::uv_layout}},
     {"UvBackground", "--uv-background", &CTransferOptionTexts::m_uv_background, {ETransferMap::uv_layout}},
 };
+
+const CTransferOptionTextRow option_text_rows[] = {
+    {"Front", &CTransferOptionTexts::m_front},
+    {"Rear", &CTransferOptionTexts::m_rear},
+    {"NormalY", &CTransferOptionTexts::m_normal_y},
+    {"Rays", &CTransferOptionTexts::m_rays},
+    {"AoDistance", &CTransferOptionTexts::m_ao_distance},
+    {"CurvatureScale", &CTransferOptionTexts::m_curvature_scale},
+    {"LineWidth", &CTransferOptionTexts::m_line_width},
+    {"UvBackground", &CTransferOptionTexts::m_uv_background},
+    {"PositionSpace", &CTransferOptionTexts::m_position_space},
+    {"PositionRange", &CTransferOptionTexts::m_position_range},
+    {"Id", &CTransferOptionTexts::m_id},
+    {"OwnNormals", &CTransferOptionTexts::m_own_normals},
+    {"AoMode", &CTransferOptionTexts::m_ao_mode},
+    {"MaxDistance", &CTransferOptionTexts::m_max_distance},
+    {"BentSpace", &CTransferOptionTexts::m_bent_space},
+    {"Skew", &CTransferOptionTexts::m_skew},
+    {"IgnoreBackfaces", &CTransferOptionTexts::m_ignore_backfaces},
+    {"SkewMap", &CTransferOptionTexts::m_skew_map},
+};
 } // namespace
 
 bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions& options,
@@ -174,4 +195,16 @@ bool CheckTransferOptionsApply(const CTransferOptionTexts& texts, std::span<cons
     return false;
   }
   return true;
+}
+
+std::span<const CTransferOptionTextRow> TransferOptionTextRows()
+{
+  return option_text_rows;
+}
+
+const CTransferOptionTextRow* FindTransferOptionText(std::string_view name)
+{
+  for (const CTransferOptionTextRow& row : option_text_rows)
+    if (name == row.m_name) return &row;
+  return nullptr;
 }

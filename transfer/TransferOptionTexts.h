@@ -31,6 +31,17 @@ struct CTransferOptionTexts
   std::string m_skew_map = "none";       // a greyscale image file of the skew per texel, or none
 };
 
+// A command option's name (as TransferTextures asks it) and its text, one row each, in the
+// order the command asks them; the command and the Python module read their options by it.
+struct CTransferOptionTextRow
+{
+  const char* m_name;
+  std::string CTransferOptionTexts::*m_text;
+};
+std::span<const CTransferOptionTextRow> TransferOptionTextRows();
+// The row named `name`; null for none.
+const CTransferOptionTextRow* FindTransferOptionText(std::string_view name);
+
 // The texts into the matching fields of `options` (others untouched). False with the
 // reason for the first bad value ("bad Rays 0: expected a whole number from 1 to 4096").
 bool ReadTransferOptionTexts(const CTransferOptionTexts& texts, CTransferOptions& options,
